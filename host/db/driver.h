@@ -1,0 +1,78 @@
+#pragma once
+// The engine interface every query runs through. Statements carry :NAME
+// markers; values are always bound, never spliced into the SQL text.
+// Column reads hand out views into the engine's own row buffer, valid until
+// the next step(), so streaming a result copies nothing it does not need.
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "date_time.h"
+
+namespace host::db {
+
+class Statement {
+ public:
+  virtual ~Statement() = default;
+  Statement() = default;
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  // Distinct marker names in order of first appearance, without the colon.
+  virtual const std::vector<std::string>& parameter_names() const = 0;
+
+  // Binding a name the statement does not hold is an error (std::invalid_argument).
+  virtual void bind_null(std::string_view name) = 0;
+  virtual void bind_text(std::string_view name, std::string_view value) = 0;
+  virtual void bind_real(std::string_view name, double value) = 0;
+  virtual void bind_datetime(std::string_view name, TDateTime value) = 0;
+
+  // Runs the statement on the first call; true while a row is current.
+  virtual bool step() = 0;
+  // Back to before the first row, bindings kept.
+  virtual void reset() = 0;
+
+  virtual int column_count() const = 0;
+  // Upper case, whatever the engine reports.
+  virtual std::string_view column_name(int column) const = 0;
+  virtual bool column_is_null(int column) const = 0;
+  // Text of the current row's value (numbers in their shortest form, dates
+  // as yyyy-mm-dd or yyyy-mm-dd hh:mm:ss, fixed CHAR padding trimmed).
+  virtual std::string_view column_text(int column) const = 0;
+  virtual double column_real(int column) const = 0;
+};
+
+class Connection {
+ public:
+  virtual ~Connection() = default;
+  Connection() = default;
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  // Errors of the engine are thrown as DatabaseError with its message.
+  virtual std::unique_ptr<Statement> prepare(std::string_view sql) = 0;
+  // "sqlite", "postgresql", "firebird", "odbc".
+  virtual std::string engine() const = 0;
+};
+
+struct DatabaseError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct ConnectionSettings {
+  std::string engine{"sqlite"};  // sqlite | postgresql | firebird | odbc
+  std::string database;          // file for sqlite; database name or DSN otherwise
+  std::string host;
+  int port{0};
+  std::string user;
+  std::string password;  // never logged or shown
+  bool read_only{true};
+};
+
+// Opens the engine the settings name. Throws DatabaseError with a message
+// fit for the user (the password never appears in it).
+std::unique_ptr<Connection> open_connection(const ConnectionSettings& settings);
+
+}  // namespace host::db
