@@ -27,4 +27,11 @@ std::string format_br_date(TDateTime value);     // "dd/mm/yyyy"
 std::string format_iso_date(TDateTime value);    // "yyyy-mm-dd"
 std::string format_iso_datetime(TDateTime value);  // "yyyy-mm-dd hh:mm:ss"
 
+// Times of day are rounded to the nearest second.
+TDateTime EncodeTime(int hour, int minute, int second);  // the fraction of a day
+bool has_time_of_day(TDateTime value);
+// "yyyy-mm-dd" when the time of day is 0, else "yyyy-mm-dd hh:mm:ss": the
+// text form dates are stored and compared in on SQLite.
+std::string format_iso_compact(TDateTime value);
+
 }  // namespace host

@@ -63,11 +63,11 @@ struct DatabaseError : std::runtime_error {
 
 struct ConnectionSettings {
   std::string engine{"sqlite"};  // sqlite | postgresql | firebird | odbc
-  std::string database;          // file for sqlite; database name or DSN otherwise
-  std::string host;
+  std::string database{};        // file for sqlite; database name or DSN otherwise
+  std::string host{};
   int port{0};
-  std::string user;
-  std::string password;  // never logged or shown
+  std::string user{};
+  std::string password{};  // never logged or shown
   bool read_only{true};
 };
 

@@ -1,0 +1,16 @@
+# cmake -DSCHEMA=... -DLOOKUP=... -DOUT=... -P embed_sql.cmake
+# Writes a source file holding both scripts as raw string literals.
+set(delimiter "vmq_sql")
+foreach(var SCHEMA LOOKUP)
+  file(READ "${${var}}" text)
+  if(text MATCHES "\\)${delimiter}\"")
+    message(FATAL_ERROR "${${var}} contains the literal's delimiter")
+  endif()
+  set(${var}_TEXT "${text}")
+endforeach()
+set(source "// Generated from the sample database's scripts; do not edit.\n#include \"embedded_sql.h\"\n\nnamespace vmq::data {\n\n")
+string(APPEND source "std::string_view schema_sql() {\n  return R\"${delimiter}(${SCHEMA_TEXT})${delimiter}\";\n}\n\n")
+string(APPEND source "std::string_view lookup_sql() {\n  return R\"${delimiter}(${LOOKUP_TEXT})${delimiter}\";\n}\n\n}  // namespace vmq::data\n")
+file(WRITE "${OUT}.new" "${source}")
+file(COPY_FILE "${OUT}.new" "${OUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUT}.new")

@@ -1,0 +1,33 @@
+#include "host/db/data_module.h"
+
+namespace host::db {
+
+bool TSharedConnectionLink::Connected() const { return module_->Connected(); }
+
+Connection& TSharedConnectionLink::connection() const { return module_->connection(); }
+
+TdtmDBGeral::TdtmDBGeral()
+    : adcGeral(*this, "adcGeral"), dtbGeral(*this, "dtbGeral"), ibtGeral(*this, "ibtGeral", dtbGeral) {}
+
+TdtmDBGeral::~TdtmDBGeral() = default;
+
+void TdtmDBGeral::Connect(const ConnectionSettings& settings) { Connect(open_connection(settings)); }
+
+void TdtmDBGeral::Connect(std::unique_ptr<Connection> connection) {
+  if (!connection) throw DatabaseError(Name + ": no connection given");
+  connection_ = std::move(connection);
+}
+
+void TdtmDBGeral::Disconnect() { connection_.reset(); }
+
+Connection& TdtmDBGeral::connection() const {
+  if (!connection_) throw DatabaseError("The shared data module " + Name + " is not connected to a database");
+  return *connection_;
+}
+
+TdtmDBGeral& dtmDBGeral() {
+  static TdtmDBGeral instance;
+  return instance;
+}
+
+}  // namespace host::db

@@ -1,0 +1,89 @@
+#pragma once
+// A result held on the client: every row fetched when it opens, a current
+// row, and the fields that read it. The query component fills it; it can
+// also be loaded with rows directly (tests, lists built in memory).
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/db/fields.h"
+
+namespace host::db {
+
+class TDataSet {
+ public:
+  using Row = std::vector<std::optional<std::string>>;  // nullopt = SQL null
+
+  TDataSet() = default;
+  TDataSet(const TDataSet&) = delete;
+  TDataSet& operator=(const TDataSet&) = delete;
+  ~TDataSet();
+
+  std::string Name;
+
+  bool Active() const { return active_; }
+  // On a query's data set these are the query's Open and Close. On a data
+  // set loaded directly, Close hides the rows and Open shows them again.
+  void Open();
+  void Close();
+
+  int RecordCount() const { return active_ ? static_cast<int>(rows_.size()) : 0; }
+  bool IsEmpty() const { return RecordCount() == 0; }
+  int RecNo() const { return IsEmpty() ? 0 : current_ + 1; }  // 1-based, 0 when empty
+  void First();
+  void Last();
+  // Past the last row Eof turns true and the last row stays current.
+  void Next();
+  void Prior();
+  bool Eof() const { return IsEmpty() || eof_; }
+  bool Bof() const { return IsEmpty() || bof_; }
+  // Throws std::out_of_range outside 1..RecordCount().
+  void MoveTo(int recno);
+
+  // The persistent fields, or one default field per column while open when
+  // there are none.
+  const std::vector<TADOIBStringField*>& Fields() const { return fields_; }
+  // By column name, case-insensitive; throws std::out_of_range naming it.
+  TADOIBStringField& FieldByName(std::string_view field_name) const;
+  TADOIBStringField* FindField(std::string_view field_name) const;
+
+  // Plain row access, what lists and search dialogs read.
+  int ColumnCount() const { return active_ ? static_cast<int>(columns_.size()) : 0; }
+  std::string ColumnName(int column) const;  // throws std::out_of_range
+  std::optional<int> FindColumn(std::string_view name) const;
+  std::optional<std::string> Value(int row0, int column) const;  // throws std::out_of_range
+
+  // Replaces the content and opens on the first row. Persistent fields are
+  // bound by column name; one without its column throws DatabaseError
+  // naming it and leaves the data set as it was.
+  void Load(std::vector<std::string> columns, std::vector<Row> rows);
+
+  // The field a query registers as persistent; it must outlive this data set
+  // or be removed before.
+  void add_persistent_field(TADOIBStringField& field);
+
+ private:
+  friend class TADOIBStringField;
+  friend class TADOIBQuery;
+
+  const std::optional<std::string>* current_value(int column) const;
+  void deactivate();
+
+  std::vector<std::string> columns_;
+  std::vector<Row> rows_;
+  std::vector<TADOIBStringField*> persistent_;
+  std::vector<std::unique_ptr<TADOIBStringField>> default_fields_;
+  std::vector<TADOIBStringField*> fields_;
+  int current_{0};
+  bool active_{false};
+  bool eof_{false};
+  bool bof_{false};
+  // Set by the owning query so the data set opens and closes through it.
+  std::function<void()> open_;
+  std::function<void()> close_;
+};
+
+}  // namespace host::db

@@ -1,0 +1,299 @@
+#include "host/db/qt_sql_driver.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QVariant>
+
+#include <atomic>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/db/sql_markers.h"
+#include "host/db/text_util.h"
+
+namespace host::db {
+namespace {
+
+QString qstring(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string utf8(const QString& text) { return text.toUtf8().toStdString(); }
+
+// Nothing the user typed as a password may reach a message, whatever the
+// engine chose to echo back.
+std::string scrub(std::string message, const std::string& password) {
+  if (password.empty()) return message;
+  for (std::size_t at = message.find(password); at != std::string::npos;
+       at = message.find(password, at)) {
+    message.replace(at, password.size(), "***");
+    at += 3;
+  }
+  return message;
+}
+
+std::string excerpt(std::string_view sql) {
+  constexpr std::size_t limit = 200;
+  std::string text(sql.substr(0, limit));
+  for (char& c : text) {
+    if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+  }
+  if (sql.size() > limit) text += "...";
+  return text;
+}
+
+// Native type codes of fixed-width character columns, whose values come
+// back padded with blanks.
+bool is_fixed_char(const std::string& engine, int type_id) {
+  if (engine == "postgresql") return type_id == 1042;  // bpchar
+  if (engine == "odbc") return type_id == 1 || type_id == -8;  // SQL_CHAR, SQL_WCHAR
+  return false;
+}
+
+// The Qt connection registry entry; removed when the last user is gone.
+class Registration {
+ public:
+  Registration(QString name, std::string engine, std::string password)
+      : name_(std::move(name)), engine_(std::move(engine)), password_(std::move(password)) {}
+  Registration(const Registration&) = delete;
+  Registration& operator=(const Registration&) = delete;
+  ~Registration() {
+    {
+      QSqlDatabase db = QSqlDatabase::database(name_, false);
+      if (db.isValid()) db.close();
+    }
+    QSqlDatabase::removeDatabase(name_);
+  }
+  QSqlDatabase database() const { return QSqlDatabase::database(name_, false); }
+  const std::string& engine() const { return engine_; }
+  std::string message(const std::string& text) const { return scrub(text, password_); }
+
+ private:
+  QString name_;
+  std::string engine_;
+  std::string password_;
+};
+
+class QtStatement final : public Statement {
+ public:
+  QtStatement(std::shared_ptr<Registration> registration, std::string_view sql)
+      : registration_(std::move(registration)),
+        sql_(sql),
+        names_(parameter_markers(sql)),
+        values_(names_.size(), null_value()),
+        query_(registration_->database()) {
+    const std::string positional = to_positional(sql, order_);
+    query_.setForwardOnly(true);
+    query_.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+    if (!query_.prepare(qstring(positional))) fail("preparing");
+  }
+
+  const std::vector<std::string>& parameter_names() const override { return names_; }
+
+  void bind_null(std::string_view name) override { value_of(name) = null_value(); }
+  void bind_text(std::string_view name, std::string_view value) override {
+    value_of(name) = QVariant(qstring(value));
+  }
+  void bind_real(std::string_view name, double value) override { value_of(name) = QVariant(value); }
+  void bind_datetime(std::string_view name, TDateTime value) override {
+    // As text, the same form on every engine; the server converts it where
+    // the column is a date.
+    value_of(name) = QVariant(qstring(format_iso_compact(value)));
+  }
+
+  bool step() override {
+    if (!executed_) {
+      for (std::size_t position = 0; position < order_.size(); ++position) {
+        query_.bindValue(static_cast<int>(position), values_[index_of(order_[position])]);
+      }
+      if (!query_.exec()) fail("running");
+      executed_ = true;
+      const QSqlRecord record = query_.record();
+      columns_.clear();
+      for (int i = 0; i < record.count(); ++i) {
+        const QSqlField field = record.field(i);
+        columns_.push_back({to_upper_ascii(utf8(field.name())),
+                            registration_->engine() == "firebird" ||
+                                is_fixed_char(registration_->engine(), field.typeID())});
+      }
+    }
+    cache_.assign(columns_.size(), std::nullopt);
+    on_row_ = query_.next();
+    if (!on_row_ && query_.lastError().isValid()) fail("reading");
+    return on_row_;
+  }
+
+  void reset() override {
+    query_.finish();
+    executed_ = on_row_ = false;
+    cache_.clear();
+  }
+
+  int column_count() const override { return static_cast<int>(columns_.size()); }
+  std::string_view column_name(int column) const override { return columns_.at(checked(column)).name; }
+  bool column_is_null(int column) const override {
+    return current(column).isNull();
+  }
+  std::string_view column_text(int column) const override {
+    const std::size_t index = checked(column);
+    if (!cache_.at(index)) cache_[index] = convert(current(column), columns_[index].trim);
+    return *cache_[index];
+  }
+  double column_real(int column) const override {
+    const QVariant value = current(column);
+    if (value.isNull()) return 0;
+    if (value.typeId() == QMetaType::QString) return value.toString().trimmed().toDouble();
+    return value.toDouble();
+  }
+
+ private:
+  struct Column {
+    std::string name;
+    bool trim;  // fixed CHAR padding to drop (all text on Firebird)
+  };
+
+  static QVariant null_value() { return QVariant(QMetaType::fromType<QString>()); }
+
+  static std::string convert(const QVariant& value, bool trim) {
+    if (value.isNull()) return {};
+    switch (value.typeId()) {
+      case QMetaType::QDate: return utf8(value.toDate().toString(QStringLiteral("yyyy-MM-dd")));
+      case QMetaType::QDateTime:
+        return utf8(value.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+      case QMetaType::QTime: return utf8(value.toTime().toString(QStringLiteral("hh:mm:ss")));
+      case QMetaType::Double:
+      case QMetaType::Float: return shortest_number(value.toDouble());
+      case QMetaType::QByteArray: return value.toByteArray().toStdString();
+      default: break;
+    }
+    std::string text = utf8(value.toString());
+    if (trim) {
+      const std::size_t end = text.find_last_not_of(' ');
+      text.erase(end == std::string::npos ? 0 : end + 1);
+    }
+    return text;
+  }
+
+  QVariant current(int column) const {
+    checked(column);
+    if (!on_row_) throw std::logic_error("No current row");
+    return query_.value(column);
+  }
+
+  std::size_t checked(int column) const {
+    if (column < 0 || column >= column_count()) {
+      throw std::out_of_range("Column " + std::to_string(column) + " out of range");
+    }
+    return static_cast<std::size_t>(column);
+  }
+
+  std::size_t index_of(std::string_view name) const {
+    if (!name.empty() && name.front() == ':') name.remove_prefix(1);
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+      if (iequals(names_[i], name)) return i;
+    }
+    throw std::invalid_argument("The statement has no parameter " + std::string(name));
+  }
+
+  QVariant& value_of(std::string_view name) {
+    const std::size_t index = index_of(name);
+    if (executed_) reset();  // a new binding starts the statement over
+    return values_[index];
+  }
+
+  [[noreturn]] void fail(const char* what) const {
+    const QSqlError error = query_.lastError();
+    throw DatabaseError(registration_->message(registration_->engine() + ": " + utf8(error.text()) +
+                                               " (" + what + ": " + excerpt(sql_) + ")"));
+  }
+
+  std::shared_ptr<Registration> registration_;
+  std::string sql_;
+  std::vector<std::string> names_;
+  std::vector<QVariant> values_;
+  std::vector<std::string> order_;
+  mutable QSqlQuery query_;
+  std::vector<Column> columns_;
+  mutable std::vector<std::optional<std::string>> cache_;
+  bool executed_{false};
+  bool on_row_{false};
+};
+
+class QtConnection final : public Connection {
+ public:
+  explicit QtConnection(std::shared_ptr<Registration> registration)
+      : registration_(std::move(registration)) {}
+
+  std::unique_ptr<Statement> prepare(std::string_view sql) override {
+    return std::make_unique<QtStatement>(registration_, sql);
+  }
+  std::string engine() const override { return registration_->engine(); }
+
+ private:
+  std::shared_ptr<Registration> registration_;
+};
+
+QString driver_for(const std::string& engine) {
+  if (engine == "postgresql") return QStringLiteral("QPSQL");
+  if (engine == "firebird") return QStringLiteral("QIBASE");
+  if (engine == "odbc") return QStringLiteral("QODBC");
+  return {};
+}
+
+}  // namespace
+
+std::unique_ptr<Connection> open_qt_sql(const ConnectionSettings& settings) {
+  const QString driver = driver_for(settings.engine);
+  if (driver.isEmpty()) throw DatabaseError("Qt SQL does not serve the engine \"" + settings.engine + "\"");
+  if (QCoreApplication::instance() == nullptr) {
+    throw DatabaseError(settings.engine +
+                        ": the application object must exist before connecting (Qt loads its "
+                        "database drivers through it)");
+  }
+  if (!QSqlDatabase::isDriverAvailable(driver)) {
+    throw DatabaseError(settings.engine + ": the Qt SQL driver " + utf8(driver) +
+                        " is not installed");
+  }
+  static std::atomic<unsigned> counter{0};
+  const QString name = QStringLiteral("host_db_%1").arg(++counter);
+  auto registration = std::make_shared<Registration>(name, settings.engine, settings.password);
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase(driver, name);
+    db.setDatabaseName(qstring(settings.database));
+    if (!settings.host.empty()) db.setHostName(qstring(settings.host));
+    if (settings.port > 0) db.setPort(settings.port);
+    if (!settings.user.empty()) db.setUserName(qstring(settings.user));
+    if (!settings.password.empty()) db.setPassword(qstring(settings.password));
+    if (settings.engine == "firebird") db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+    if (settings.engine == "odbc" && settings.read_only) {
+      db.setConnectOptions(QStringLiteral("SQL_ATTR_ACCESS_MODE=SQL_MODE_READ_ONLY"));
+    }
+    if (!db.open()) {
+      std::string where = "\"" + settings.database + "\"";
+      if (!settings.host.empty()) {
+        where += " on " + settings.host + (settings.port > 0 ? ":" + std::to_string(settings.port) : "");
+      }
+      if (!settings.user.empty()) where += " as " + settings.user;
+      throw DatabaseError(registration->message(settings.engine + ": cannot connect to " + where +
+                                                ": " + utf8(db.lastError().text())));
+    }
+    if (settings.engine == "postgresql" && settings.read_only) {
+      QSqlQuery query(db);
+      if (!query.exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"))) {
+        throw DatabaseError(registration->message(settings.engine + ": cannot make the session read-only: " +
+                                                  utf8(query.lastError().text())));
+      }
+    }
+  }
+  return std::make_unique<QtConnection>(std::move(registration));
+}
+
+}  // namespace host::db

@@ -1,0 +1,242 @@
+#include "host/db/sqlite_driver.h"
+
+#include <sqlite3.h>
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "host/db/text_util.h"
+
+namespace host::db {
+namespace {
+
+// Statement text shown in messages: enough to recognise it, never a value
+// (values are bound, so they are not in the text).
+std::string excerpt(std::string_view sql) {
+  constexpr std::size_t limit = 200;
+  std::string text(sql.substr(0, limit));
+  for (char& c : text) {
+    if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+  }
+  if (sql.size() > limit) text += "...";
+  return text;
+}
+
+struct DbCloser {
+  void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+struct StmtFinalizer {
+  void operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
+};
+using DbHandle = std::shared_ptr<sqlite3>;
+using StmtHandle = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
+
+class SqliteStatement final : public Statement {
+ public:
+  SqliteStatement(DbHandle db, StmtHandle stmt, std::string sql)
+      : db_(std::move(db)), stmt_(std::move(stmt)), sql_(std::move(sql)) {
+    const int count = sqlite3_bind_parameter_count(stmt_.get());
+    for (int index = 1; index <= count; ++index) {
+      const char* raw = sqlite3_bind_parameter_name(stmt_.get(), index);
+      // Only :NAME markers are ours; SQLite's other forms stay unbound (null).
+      if (raw == nullptr || raw[0] != ':') continue;
+      const std::string_view name(raw + 1);
+      bool known = false;
+      for (const std::string& existing : names_) known = known || iequals(existing, name);
+      if (!known) names_.emplace_back(name);
+      indexes_.push_back({std::string(name), index});
+    }
+    const int columns = sqlite3_column_count(stmt_.get());
+    for (int column = 0; column < columns; ++column) {
+      const char* name = sqlite3_column_name(stmt_.get(), column);
+      column_names_.push_back(to_upper_ascii(name == nullptr ? "" : name));
+    }
+    number_text_.resize(static_cast<std::size_t>(columns));
+  }
+
+  const std::vector<std::string>& parameter_names() const override { return names_; }
+
+  void bind_null(std::string_view name) override {
+    for (int index : indexes_of(name)) check(sqlite3_bind_null(stmt_.get(), index), "binding", name);
+  }
+  void bind_text(std::string_view name, std::string_view value) override {
+    for (int index : indexes_of(name)) {
+      check(sqlite3_bind_text64(stmt_.get(), index, value.data(), value.size(), SQLITE_TRANSIENT,
+                                SQLITE_UTF8),
+            "binding", name);
+    }
+  }
+  void bind_real(std::string_view name, double value) override {
+    for (int index : indexes_of(name)) check(sqlite3_bind_double(stmt_.get(), index, value), "binding", name);
+  }
+  void bind_datetime(std::string_view name, TDateTime value) override {
+    // Dates are stored as ISO text on SQLite and compare as text.
+    bind_text(name, format_iso_compact(value));
+  }
+
+  bool step() override {
+    if (done_) return false;
+    const int rc = sqlite3_step(stmt_.get());
+    if (rc == SQLITE_ROW) {
+      started_ = true;
+      return true;
+    }
+    done_ = true;
+    if (rc == SQLITE_DONE) return false;
+    throw DatabaseError(std::string("SQLite: ") + sqlite3_errmsg(db_.get()) +
+                        " (running: " + excerpt(sql_) + ")");
+  }
+
+  void reset() override {
+    sqlite3_reset(stmt_.get());
+    started_ = done_ = false;
+  }
+
+  int column_count() const override { return static_cast<int>(column_names_.size()); }
+  std::string_view column_name(int column) const override {
+    return column_names_.at(checked(column));
+  }
+  bool column_is_null(int column) const override {
+    return sqlite3_column_type(stmt_.get(), static_cast<int>(checked(column))) == SQLITE_NULL;
+  }
+  std::string_view column_text(int column) const override {
+    const auto index = checked(column);
+    const int c = static_cast<int>(index);
+    switch (sqlite3_column_type(stmt_.get(), c)) {
+      case SQLITE_NULL: return {};
+      case SQLITE_FLOAT:
+        // SQLite's own text keeps 15 digits; ours reads back exactly.
+        number_text_[index] = shortest_number(sqlite3_column_double(stmt_.get(), c));
+        return number_text_[index];
+      case SQLITE_BLOB: {
+        const void* data = sqlite3_column_blob(stmt_.get(), c);
+        const int size = sqlite3_column_bytes(stmt_.get(), c);
+        return {static_cast<const char*>(data), static_cast<std::size_t>(size)};
+      }
+      default: {
+        const unsigned char* text = sqlite3_column_text(stmt_.get(), c);
+        const int size = sqlite3_column_bytes(stmt_.get(), c);
+        if (text == nullptr) return {};
+        return {reinterpret_cast<const char*>(text), static_cast<std::size_t>(size)};
+      }
+    }
+  }
+  double column_real(int column) const override {
+    return sqlite3_column_double(stmt_.get(), static_cast<int>(checked(column)));
+  }
+
+ private:
+  struct Index {
+    std::string name;
+    int index;
+  };
+
+  std::vector<int> indexes_of(std::string_view name) {
+    if (!name.empty() && name.front() == ':') name.remove_prefix(1);
+    std::vector<int> found;
+    for (const Index& entry : indexes_) {
+      if (iequals(entry.name, name)) found.push_back(entry.index);
+    }
+    if (found.empty()) {
+      throw std::invalid_argument("The statement has no parameter " + std::string(name));
+    }
+    // Binding again after rows were read starts the statement over.
+    if (started_ || done_) reset();
+    return found;
+  }
+
+  std::size_t checked(int column) const {
+    if (column < 0 || column >= column_count()) {
+      throw std::out_of_range("Column " + std::to_string(column) + " out of range");
+    }
+    return static_cast<std::size_t>(column);
+  }
+
+  void check(int rc, const char* what, std::string_view name) const {
+    if (rc != SQLITE_OK) {
+      throw DatabaseError(std::string("SQLite: ") + sqlite3_errmsg(db_.get()) + " (" + what +
+                          " parameter " + std::string(name) + ")");
+    }
+  }
+
+  DbHandle db_;  // keeps the connection alive while the statement lives
+  StmtHandle stmt_;
+  std::string sql_;
+  std::vector<std::string> names_;
+  std::vector<Index> indexes_;
+  std::vector<std::string> column_names_;
+  mutable std::vector<std::string> number_text_;
+  bool started_{false};
+  bool done_{false};
+};
+
+class SqliteConnection final : public Connection {
+ public:
+  explicit SqliteConnection(DbHandle db) : db_(std::move(db)) {}
+
+  std::unique_ptr<Statement> prepare(std::string_view sql) override {
+    sqlite3_stmt* raw = nullptr;
+    const char* tail = nullptr;
+    const int rc = sqlite3_prepare_v3(db_.get(), sql.data(), static_cast<int>(sql.size()), 0, &raw, &tail);
+    StmtHandle stmt(raw);
+    if (rc != SQLITE_OK) {
+      throw DatabaseError(std::string("SQLite: ") + sqlite3_errmsg(db_.get()) +
+                          " (preparing: " + excerpt(sql) + ")");
+    }
+    if (!stmt) throw DatabaseError("SQLite: the statement text is empty");
+    // One statement per text: whatever follows must be blanks or comments.
+    const std::size_t used = static_cast<std::size_t>(tail - sql.data());
+    if (used < sql.size()) {
+      sqlite3_stmt* extra = nullptr;
+      const std::string_view rest = sql.substr(used);
+      sqlite3_prepare_v3(db_.get(), rest.data(), static_cast<int>(rest.size()), 0, &extra, nullptr);
+      const StmtHandle extra_handle(extra);
+      if (extra_handle) {
+        throw DatabaseError("SQLite: the text holds more than one statement (preparing: " +
+                            excerpt(sql) + ")");
+      }
+    }
+    return std::make_unique<SqliteStatement>(db_, std::move(stmt), std::string(sql));
+  }
+
+  std::string engine() const override { return "sqlite"; }
+
+ private:
+  DbHandle db_;
+};
+
+}  // namespace
+
+std::unique_ptr<Connection> open_sqlite(const ConnectionSettings& settings) {
+  if (settings.database.empty()) {
+    throw DatabaseError("SQLite: no database file is configured");
+  }
+  // No SQLITE_OPEN_CREATE: a wrong path must fail, not leave an empty
+  // database behind. No SQLITE_OPEN_URI: the setting is a plain path.
+  const int flags = (settings.read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
+                    SQLITE_OPEN_NOMUTEX;
+  sqlite3* raw = nullptr;
+  const int rc = sqlite3_open_v2(settings.database.c_str(), &raw, flags, nullptr);
+  DbHandle db(raw, DbCloser{});
+  if (rc != SQLITE_OK) {
+    const std::string reason = raw != nullptr ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
+    throw DatabaseError("SQLite: cannot open the database file \"" + settings.database +
+                        "\": " + reason + " (it must exist; it is never created)");
+  }
+  sqlite3_extended_result_codes(db.get(), 1);
+  sqlite3_busy_timeout(db.get(), 5000);
+  // Reading the schema now turns "not a database" into an error at connect
+  // time rather than at the first query.
+  char* message = nullptr;
+  if (sqlite3_exec(db.get(), "PRAGMA schema_version", nullptr, nullptr, &message) != SQLITE_OK) {
+    const std::string reason = message != nullptr ? message : sqlite3_errmsg(db.get());
+    sqlite3_free(message);
+    throw DatabaseError("SQLite: cannot read the database file \"" + settings.database +
+                        "\": " + reason);
+  }
+  return std::make_unique<SqliteConnection>(std::move(db));
+}
+
+}  // namespace host::db

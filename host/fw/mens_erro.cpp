@@ -1,0 +1,17 @@
+#include "host/fw/mens_erro.h"
+
+#include "host/vcl/forms.h"
+
+namespace host {
+
+void MensErro(const std::string& text, bool abort_action) {
+  vcl::Application().Front().show_message(text, vcl::MessageKind::Error);
+  if (abort_action) throw vcl::EAbort{};
+}
+
+void MensErro(const std::string& text) {
+  MensErro(text, true);
+  throw vcl::EAbort{};  // not reached; keeps [[noreturn]] honest
+}
+
+}  // namespace host

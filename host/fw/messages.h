@@ -1,0 +1,31 @@
+#pragma once
+// A message catalogue: one entry a line, "key|text".
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/vcl/component.h"
+
+namespace host {
+
+class TMessages : public vcl::TComponent {
+ public:
+  using vcl::TComponent::TComponent;
+  std::string ClassName() const override { return "TMessages"; }
+
+  const std::vector<std::string>& Lines() const { return lines_; }
+  void Lines(std::vector<std::string> lines) { lines_ = std::move(lines); }
+  // The text after the first "|" of the line whose key matches exactly;
+  // a missing key is a programming error reported with the key's name
+  // (std::out_of_range), so a typo never shows an empty message.
+  std::string Msg(std::string_view key) const;
+  bool Has(std::string_view key) const;
+
+ private:
+  std::vector<std::string> lines_;
+};
+
+// Replaces each "%s" of the text with the next argument, in order.
+std::string Format(const std::string& text, const std::vector<std::string>& args);
+
+}  // namespace host

@@ -1,0 +1,56 @@
+#include "host/fw/valida_filial.h"
+
+#include <optional>
+
+#include "host/db/data_module.h"
+#include "host/db/driver.h"
+#include "host/fw/messages.h"
+
+namespace host {
+
+namespace {
+// Trailing blanks of fixed-width columns never belong to a code.
+std::string trim_right(std::string_view text) {
+  const auto last = text.find_last_not_of(' ');
+  return last == std::string_view::npos ? std::string{} : std::string(text.substr(0, last + 1));
+}
+
+std::optional<std::string> find_branch_name(db::Connection& connection, const std::string& code) {
+  auto statement = connection.prepare(
+      "SELECT NMFILIAL FROM FILIAL WHERE CDFILIAL = :P_CDFILIAL");
+  statement->bind_text("P_CDFILIAL", code);
+  if (!statement->step()) return std::nullopt;
+  return trim_right(statement->column_text(0));
+}
+
+bool operator_may_use(db::Connection& connection, const std::string& operator_code,
+                      const std::string& code) {
+  auto statement = connection.prepare(
+      "SELECT CDFILIAL FROM OPERADOR_FILIAL "
+      "WHERE CDOPERADOR = :P_CDOPERADOR AND CDFILIAL = :P_CDFILIAL");
+  statement->bind_text("P_CDOPERADOR", operator_code);
+  statement->bind_text("P_CDFILIAL", code);
+  return statement->step();
+}
+}  // namespace
+
+std::string ValidaFilial(const std::string& code, const std::string& operator_code,
+                         bool raise_on_refusal) {
+  auto refuse = [&](const std::string& message) -> std::string {
+    if (raise_on_refusal) throw EBranchRefused(message);
+    return {};
+  };
+  if (trim_right(code).empty()) return refuse("Filial deve ser informada.");
+  auto& connection = db::dtmDBGeral().connection();
+  const auto name = find_branch_name(connection, code);
+  if (!name) return refuse(Format("Filial '%s' não cadastrada.", {code}));
+  if (!operator_may_use(connection, operator_code, code))
+    return refuse(Format("O operador '%s' não tem acesso à filial '%s'.", {operator_code, code}));
+  return *name;
+}
+
+std::string BranchName(const std::string& code) {
+  return find_branch_name(db::dtmDBGeral().connection(), code).value_or(std::string{});
+}
+
+}  // namespace host

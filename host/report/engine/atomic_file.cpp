@@ -1,0 +1,80 @@
+#include "host/report/engine/atomic_file.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+#include <vector>
+
+#include "host/report/engine/report_error.h"
+
+namespace host::report {
+namespace {
+
+constexpr std::size_t kBufferSize = 1 << 20;
+
+std::string errno_text(int error) { return std::strerror(error); }
+
+}  // namespace
+
+AtomicFile::AtomicFile(std::filesystem::path target) : target_(std::move(target)) {
+  if (target_.filename().empty()) fail("o nome do arquivo está vazio");
+  auto directory = target_.parent_path();
+  if (directory.empty()) directory = ".";
+  std::string pattern = (directory / ("." + target_.filename().string() + ".tmp-XXXXXX")).string();
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  const int fd = ::mkstemp(name.data());
+  if (fd < 0) fail(errno_text(errno));
+  temp_ = name.data();
+  // mkstemp gives 0600; a report is an ordinary document.
+  ::fchmod(fd, 0644);
+  stream_ = ::fdopen(fd, "wb");
+  if (stream_ == nullptr) {
+    const int error = errno;
+    ::close(fd);
+    std::error_code ignored;
+    std::filesystem::remove(temp_, ignored);
+    fail(errno_text(error));
+  }
+  std::setvbuf(stream_, nullptr, _IOFBF, kBufferSize);
+}
+
+AtomicFile::~AtomicFile() {
+  if (stream_ != nullptr) std::fclose(stream_);
+  if (!committed_) {
+    std::error_code ignored;
+    std::filesystem::remove(temp_, ignored);
+  }
+}
+
+void AtomicFile::fail(const std::string& reason) const {
+  throw ReportError("Não foi possível gravar o arquivo '" + target_.string() + "': " + reason + ".");
+}
+
+void AtomicFile::write(std::string_view bytes) {
+  if (stream_ == nullptr) fail("o arquivo já foi fechado");
+  if (std::fwrite(bytes.data(), 1, bytes.size(), stream_) != bytes.size()) fail(errno_text(errno));
+}
+
+void AtomicFile::release_handle() {
+  if (stream_ == nullptr) return;
+  const int result = std::fclose(stream_);
+  stream_ = nullptr;
+  if (result != 0) fail(errno_text(errno));
+}
+
+void AtomicFile::commit() {
+  if (stream_ != nullptr) {
+    if (std::fflush(stream_) != 0 || ::fsync(::fileno(stream_)) != 0) fail(errno_text(errno));
+    release_handle();
+  }
+  std::error_code error;
+  std::filesystem::rename(temp_, target_, error);
+  if (error) fail(error.message());
+  committed_ = true;
+}
+
+}  // namespace host::report

@@ -1,0 +1,40 @@
+#pragma once
+// An output file that appears under its name only when it is complete: the
+// bytes go to a temporary file in the same directory (so the rename stays on
+// one file system and is atomic), which commit() renames over the target.
+// Destroyed without commit(), it removes the temporary file and leaves any
+// existing target untouched.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace host::report {
+
+class AtomicFile {
+ public:
+  explicit AtomicFile(std::filesystem::path target);  // throws ReportError
+  ~AtomicFile();
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+
+  const std::filesystem::path& target() const { return target_; }
+  const std::filesystem::path& temp_path() const { return temp_; }
+
+  void write(std::string_view bytes);
+  // For writers that open the file by name themselves (PDF, XLSX): closes our
+  // handle; the writer then fills temp_path().
+  void release_handle();
+  void commit();
+
+  // "Não foi possível gravar o arquivo '<target>': <reason>."
+  [[noreturn]] void fail(const std::string& reason) const;
+
+ private:
+  std::filesystem::path target_;
+  std::filesystem::path temp_;
+  std::FILE* stream_{nullptr};
+  bool committed_{false};
+};
+
+}  // namespace host::report

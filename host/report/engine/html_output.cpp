@@ -1,0 +1,161 @@
+// A standalone UTF-8 page: title and header lines, one table per outermost
+// group (inner groups as header and footer rows), the total at the end.
+// Every text from the definition or the data is escaped.
+#include "host/report/engine/flat_outputs.h"
+#include "host/report/engine/value_format.h"
+
+namespace host::report::detail {
+namespace {
+
+constexpr std::size_t kFlushAt = 1 << 16;
+
+constexpr const char* kStyle =
+    "body{font-family:'DejaVu Sans',Arial,sans-serif;font-size:10pt;margin:1.5em}"
+    "h1{font-size:14pt;margin:0 0 .3em}"
+    "p.header{margin:.1em 0}"
+    "h2{font-size:11pt;margin:1.2em 0 .3em}"
+    "table{border-collapse:collapse;width:100%;margin-bottom:.3em}"
+    "th{text-align:left;border-bottom:1px solid #000;padding:2px 4px}"
+    "td{padding:1px 4px;vertical-align:top}"
+    ".right{text-align:right}.center{text-align:center}"
+    "tr.group-header td{font-weight:bold;padding-top:.5em}"
+    "tr.group-footer td,p.group-footer{font-style:italic}"
+    "p.total{font-weight:bold;border-top:1px solid #000;padding-top:.3em}";
+
+void append_escaped(std::string& out, std::string_view text) {
+  for (const char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out += c;
+    }
+  }
+}
+
+const char* align_class(Alignment align) {
+  switch (align) {
+    case Alignment::Right: return " class=\"right\"";
+    case Alignment::Center: return " class=\"center\"";
+    case Alignment::Left: break;
+  }
+  return "";
+}
+
+class HtmlOutput : public RunVisitor {
+ public:
+  HtmlOutput(ReportRun& run, AtomicFile& file) : run_(run), file_(file) {}
+
+  void begin() override {
+    const auto title = run_.title({});
+    out_ += "<!DOCTYPE html>\n<html lang=\"pt-BR\">\n<head>\n<meta charset=\"utf-8\">\n<title>";
+    append_escaped(out_, title);
+    out_ += "</title>\n<style>";
+    out_ += kStyle;
+    out_ += "</style>\n</head>\n<body>\n<h1>";
+    append_escaped(out_, title);
+    out_ += "</h1>\n";
+    for (std::size_t i = 0; i < run_.header_lines(); ++i) {
+      out_ += "<p class=\"header\">";
+      append_escaped(out_, run_.header_line(i, {0, 1, 1}));
+      out_ += "</p>\n";
+    }
+    if (run_.definition().groups.empty()) open_table();
+  }
+
+  void group_header(std::size_t level, const std::string& text) override {
+    if (level == 0) {
+      out_ += "<section>\n<h2>";
+      append_escaped(out_, text);
+      out_ += "</h2>\n";
+      open_table();
+    } else {
+      group_row("group-header", level, text);
+    }
+  }
+
+  void row(const RowView& row) override {
+    out_ += "<tr>";
+    for (const auto& bound : run_.body_columns()) {
+      out_ += "<td";
+      out_ += align_class(bound.column->align);
+      out_ += '>';
+      value_.clear();
+      append_value(value_, *bound.column, row.text(bound), row.is_null(bound), ValueTarget::Display);
+      append_escaped(out_, value_);
+      out_ += "</td>";
+    }
+    out_ += "</tr>\n";
+    if (out_.size() >= kFlushAt) flush();
+  }
+
+  void group_footer(std::size_t level, const std::string& text) override {
+    if (level == 0) {
+      close_table();
+      if (!text.empty()) {
+        out_ += "<p class=\"group-footer\">";
+        append_escaped(out_, text);
+        out_ += "</p>\n";
+      }
+      out_ += "</section>\n";
+    } else if (!text.empty()) {
+      group_row("group-footer", level, text);
+    }
+  }
+
+  void end(const std::string& footer) override {
+    if (run_.definition().groups.empty()) close_table();
+    if (!footer.empty()) {
+      out_ += "<p class=\"total\">";
+      append_escaped(out_, footer);
+      out_ += "</p>\n";
+    }
+    out_ += "</body>\n</html>\n";
+    flush();
+  }
+
+ private:
+  void open_table() {
+    out_ += "<table>\n<thead><tr>";
+    for (const auto& bound : run_.body_columns()) {
+      out_ += "<th";
+      out_ += align_class(bound.column->align);
+      out_ += '>';
+      append_escaped(out_, bound.column->title);
+      out_ += "</th>";
+    }
+    out_ += "</tr></thead>\n<tbody>\n";
+  }
+
+  void close_table() { out_ += "</tbody>\n</table>\n"; }
+
+  void group_row(const char* kind, std::size_t level, const std::string& text) {
+    out_ += "<tr class=\"";
+    out_ += kind;
+    out_ += " level-" + std::to_string(level) + "\"><td colspan=\"" +
+            std::to_string(run_.body_columns().size()) + "\">";
+    append_escaped(out_, text);
+    out_ += "</td></tr>\n";
+  }
+
+  void flush() {
+    file_.write(out_);
+    out_.clear();
+  }
+
+  ReportRun& run_;
+  AtomicFile& file_;
+  std::string out_;
+  std::string value_;
+};
+
+}  // namespace
+
+std::int64_t write_html(ReportRun& run, AtomicFile& file) {
+  HtmlOutput output(run, file);
+  return run.execute(output);
+}
+
+}  // namespace host::report::detail

@@ -1,0 +1,223 @@
+#include "host/report/engine/paged_output.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QPen>
+
+#include <algorithm>
+
+#include "host/report/engine/value_format.h"
+
+namespace host::report::detail {
+namespace {
+
+QFont report_font(double points, bool bold = false, bool italic = false) {
+  QFont font(QStringLiteral("DejaVu Sans"));
+  font.setStyleHint(QFont::SansSerif);
+  font.setPointSizeF(points);
+  font.setBold(bold);
+  font.setItalic(italic);
+  return font;
+}
+
+QString qs(const std::string& text) { return QString::fromStdString(text); }
+
+Qt::Alignment alignment(Alignment align) {
+  switch (align) {
+    case Alignment::Right: return Qt::AlignRight;
+    case Alignment::Center: return Qt::AlignHCenter;
+    case Alignment::Left: break;
+  }
+  return Qt::AlignLeft;
+}
+
+struct Style {
+  QFont font;
+  double height{};  // of one line, spacing included
+  explicit Style(QFont f, QPaintDevice* device, double spacing) : font(std::move(f)) {
+    height = QFontMetricsF(font, device).height() * spacing;
+  }
+};
+
+class PagedLayout : public RunVisitor {
+ public:
+  PagedLayout(ReportRun& run, const PageGeometry& geometry, PageCanvas* canvas, int pages_total)
+      : run_(run),
+        area_(geometry.area),
+        canvas_(canvas),
+        pages_total_(pages_total),
+        mm_(geometry.metrics->logicalDpiX() / 25.4),
+        title_(report_font(13, true), geometry.metrics, 1.2),
+        header_(report_font(9), geometry.metrics, 1.15),
+        column_title_(report_font(8, true), geometry.metrics, 1.3),
+        body_(report_font(8), geometry.metrics, 1.15),
+        group_(report_font(8, true), geometry.metrics, 1.35),
+        footer_(report_font(8, false, true), geometry.metrics, 1.3),
+        page_footer_(report_font(7), geometry.metrics, 1.2) {}
+
+  int pages() const { return page_; }
+
+  void begin() override {
+    double total = 0;
+    for (const auto& bound : run_.body_columns()) total += bound.column->width * mm_;
+    const double scale = total > area_.width() ? area_.width() / total : 1.0;
+    double x = area_.left();
+    for (const auto& bound : run_.body_columns()) {
+      const double width = bound.column->width * mm_ * scale;
+      columns_.push_back({x, width});
+      x += width;
+    }
+    start_page();
+  }
+
+  void group_header(std::size_t level, const std::string& text) override {
+    // Keep a header with at least its first row.
+    ensure(group_.height + body_.height);
+    if (open_.size() <= level) open_.resize(level + 1);
+    open_[level] = text;
+    draw_group_line(level, text, group_);
+  }
+
+  void row(const RowView& row) override {
+    ensure(body_.height);
+    at_body_top_ = false;
+    if (painter_ != nullptr) {
+      painter_->setFont(body_.font);
+      const double pad = 0.8 * mm_;
+      const QFontMetricsF metrics(body_.font, painter_->device());
+      for (std::size_t i = 0; i < columns_.size(); ++i) {
+        const auto& bound = run_.body_columns()[i];
+        value_.clear();
+        append_value(value_, *bound.column, row.text(bound), row.is_null(bound), ValueTarget::Display);
+        if (value_.empty()) continue;
+        const QRectF cell(columns_[i].x + pad, y_, columns_[i].width - 2 * pad, body_.height);
+        const auto text = metrics.elidedText(qs(value_), Qt::ElideRight, cell.width());
+        painter_->drawText(cell, alignment(bound.column->align) | Qt::AlignVCenter | Qt::TextSingleLine, text);
+      }
+    }
+    y_ += body_.height;
+  }
+
+  void group_footer(std::size_t level, const std::string& text) override {
+    if (!text.empty()) {
+      ensure(footer_.height);
+      draw_group_line(level, text, footer_);
+    }
+    open_.resize(level);
+  }
+
+  void end(const std::string& footer) override {
+    if (!footer.empty()) {
+      ensure(footer_.height + mm_);
+      y_ += mm_ * 0.5;
+      rule(y_);
+      draw_text(area_.left(), y_, area_.width(), footer_, footer, Qt::AlignLeft, true);
+      y_ += footer_.height;
+    }
+    finish_page();
+  }
+
+ private:
+  struct Column {
+    double x, width;
+  };
+
+  double body_bottom() const { return area_.bottom() - page_footer_.height - mm_; }
+
+  void ensure(double height) {
+    if (y_ + height <= body_bottom() || at_body_top_) return;
+    finish_page();
+    start_page();
+    for (std::size_t level = 0; level < open_.size(); ++level) {
+      draw_group_line(level, open_[level] + " (continuação)", group_);
+    }
+  }
+
+  void start_page() {
+    ++page_;
+    painter_ = canvas_ != nullptr ? &canvas_->start_page() : nullptr;
+    y_ = area_.top();
+    const Counters counters{0, page_, pages_total_};
+    draw_text(area_.left(), y_, area_.width(), title_, run_.title(counters), Qt::AlignLeft, false);
+    y_ += title_.height;
+    for (std::size_t i = 0; i < run_.header_lines(); ++i) {
+      draw_text(area_.left(), y_, area_.width(), header_, run_.header_line(i, counters), Qt::AlignLeft, false);
+      y_ += header_.height;
+    }
+    y_ += mm_;
+    rule(y_);
+    for (std::size_t i = 0; i < columns_.size(); ++i) {
+      const auto& bound = run_.body_columns()[i];
+      draw_text(columns_[i].x + 0.8 * mm_, y_, columns_[i].width - 1.6 * mm_, column_title_,
+                bound.column->title, alignment(bound.column->align), true);
+    }
+    y_ += column_title_.height;
+    rule(y_);
+    at_body_top_ = true;
+  }
+
+  void finish_page() {
+    const double top = area_.bottom() - page_footer_.height;
+    rule(top);
+    draw_text(area_.left(), top, area_.width() / 2, page_footer_, run_.definition().code, Qt::AlignLeft, true);
+    const auto numbering = "página " + std::to_string(page_) + " de " + std::to_string(std::max(pages_total_, page_));
+    draw_text(area_.center().x(), top, area_.width() / 2, page_footer_, numbering, Qt::AlignRight, true);
+    if (canvas_ != nullptr) canvas_->finish_page();
+    painter_ = nullptr;
+  }
+
+  void draw_group_line(std::size_t level, const std::string& text, const Style& style) {
+    const double indent = static_cast<double>(level) * 3 * mm_;
+    draw_text(area_.left() + indent, y_, area_.width() - indent, style, text, Qt::AlignLeft, true);
+    y_ += style.height;
+  }
+
+  void draw_text(double x, double y, double width, const Style& style, const std::string& text, Qt::Alignment align,
+                 bool elide) {
+    at_body_top_ = false;
+    if (painter_ == nullptr || text.empty()) return;
+    painter_->setFont(style.font);
+    auto shown = qs(text);
+    if (elide) shown = QFontMetricsF(style.font, painter_->device()).elidedText(shown, Qt::ElideRight, width);
+    painter_->drawText(QRectF(x, y, width, style.height), align | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+  }
+
+  void rule(double y) {
+    if (painter_ == nullptr) return;
+    painter_->setPen(QPen(Qt::black, 0.2 * mm_));
+    painter_->drawLine(QPointF(area_.left(), y), QPointF(area_.right(), y));
+  }
+
+  ReportRun& run_;
+  QRectF area_;
+  PageCanvas* canvas_;
+  int pages_total_;
+  double mm_;
+  Style title_, header_, column_title_, body_, group_, footer_, page_footer_;
+  std::vector<Column> columns_;
+  std::vector<std::string> open_;
+  std::string value_;
+  QPainter* painter_{nullptr};
+  double y_{0};
+  int page_{0};
+  bool at_body_top_{false};
+};
+
+}  // namespace
+
+void require_gui(const std::string& what) {
+  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) {
+    throw ReportError("Não é possível gerar " + what + ": o programa não iniciou a parte gráfica (QGuiApplication).");
+  }
+}
+
+PagedResult lay_out(ReportRun& run, const PageGeometry& geometry, PageCanvas& canvas) {
+  PagedLayout measure(run, geometry, nullptr, 0);
+  run.execute(measure);
+  PagedLayout paint(run, geometry, &canvas, measure.pages());
+  const auto rows = run.execute(paint);
+  return {rows, paint.pages()};
+}
+
+}  // namespace host::report::detail

@@ -1,0 +1,443 @@
+#include "host/report/engine/report_definition.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QJsonValue>
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+
+#include "host/report/engine/atomic_file.h"
+#include "host/report/engine/report_error.h"
+#include "host/report/engine/report_template.h"
+
+namespace host::report {
+namespace {
+
+std::string upper(std::string_view text) {
+  std::string result(text);
+  std::transform(result.begin(), result.end(), result.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return result;
+}
+
+QString qs(const std::string& text) { return QString::fromStdString(text); }
+std::string ss(const QString& text) { return text.toStdString(); }
+
+// Reads one JSON object, remembering the key path for messages and which
+// keys were consumed so the rest lands in `extra`.
+class Reader {
+ public:
+  Reader(const QJsonObject& object, std::string path, const std::string& origin)
+      : object_(object), path_(std::move(path)), origin_(origin) {}
+
+  [[noreturn]] void fail(const std::string& key, const std::string& problem) const {
+    throw DefinitionError("Definição de relatório inválida em '" + origin_ + "': chave '" +
+                          key_path(key) + "': " + problem + ".");
+  }
+
+  std::string key_path(const std::string& key) const {
+    if (key.empty()) return path_;
+    return path_.empty() ? key : path_ + "." + key;
+  }
+
+  bool has(const char* key) const { return object_.contains(QLatin1String(key)); }
+
+  QJsonValue take(const char* key) {
+    used_.insert(key);
+    return object_.value(QLatin1String(key));
+  }
+
+  std::string string(const char* key, bool required, const std::string& fallback = {}) {
+    const auto value = take(key);
+    if (value.isUndefined()) {
+      if (required) fail(key, "obrigatória e ausente");
+      return fallback;
+    }
+    if (!value.isString()) fail(key, "deve ser um texto");
+    return ss(value.toString());
+  }
+
+  std::string nonempty_string(const char* key) {
+    auto value = string(key, true);
+    if (value.empty()) fail(key, "não pode ser vazia");
+    return value;
+  }
+
+  std::string template_text(const char* key) {
+    auto value = string(key, false);
+    check_template(key, value);
+    return value;
+  }
+
+  void check_template(const std::string& key, const std::string& text) const {
+    try {
+      (void)parse_template(text);
+    } catch (const std::invalid_argument& error) {
+      fail(key, std::string("modelo de texto inválido: ") + error.what());
+    }
+  }
+
+  double number(const char* key, double fallback) {
+    const auto value = take(key);
+    if (value.isUndefined()) return fallback;
+    if (!value.isDouble()) fail(key, "deve ser um número");
+    return value.toDouble();
+  }
+
+  bool boolean(const char* key, bool fallback) {
+    const auto value = take(key);
+    if (value.isUndefined()) return fallback;
+    if (!value.isBool()) fail(key, "deve ser true ou false");
+    return value.toBool();
+  }
+
+  QJsonArray array(const char* key, bool required) {
+    const auto value = take(key);
+    if (value.isUndefined()) {
+      if (required) fail(key, "obrigatória e ausente");
+      return {};
+    }
+    if (!value.isArray()) fail(key, "deve ser uma lista");
+    return value.toArray();
+  }
+
+  QJsonObject object_at(const QJsonArray& items, qsizetype index, const char* key) const {
+    if (!items.at(index).isObject()) fail(element(key, index), "deve ser um objeto");
+    return items.at(index).toObject();
+  }
+
+  std::string element(const char* key, qsizetype index) const {
+    return std::string(key) + "[" + std::to_string(index) + "]";
+  }
+
+  Reader child(const QJsonObject& object, const std::string& key) const {
+    return Reader(object, key_path(key), origin_);
+  }
+
+  QJsonObject extra() const {
+    QJsonObject rest;
+    for (auto it = object_.begin(); it != object_.end(); ++it) {
+      if (!used_.contains(ss(it.key()))) rest.insert(it.key(), it.value());
+    }
+    return rest;
+  }
+
+  void mark_used(const std::string& key) { used_.insert(key); }
+  const QJsonObject& object() const { return object_; }
+
+ private:
+  QJsonObject object_;
+  std::string path_;
+  const std::string& origin_;
+  std::set<std::string> used_;
+};
+
+template <typename Enum, std::size_t N>
+Enum choose(Reader& reader, const char* key, const std::pair<const char*, Enum> (&choices)[N],
+            Enum fallback) {
+  const auto text = reader.string(key, false);
+  if (text.empty() && !reader.object().contains(QLatin1String(key))) return fallback;
+  for (const auto& [name, value] : choices) {
+    if (text == name) return value;
+  }
+  std::string names;
+  for (const auto& choice : choices) names += (names.empty() ? "" : ", ") + std::string(choice.first);
+  reader.fail(key, "valor desconhecido '" + text + "' (use " + names + ")");
+}
+
+constexpr std::pair<const char*, PageOrientation> kOrientations[] = {
+    {"portrait", PageOrientation::Portrait}, {"landscape", PageOrientation::Landscape}};
+constexpr std::pair<const char*, ParamType> kParamTypes[] = {
+    {"datetime", ParamType::DateTime}, {"string", ParamType::String}, {"float", ParamType::Float}};
+constexpr std::pair<const char*, ColumnFormat> kFormats[] = {
+    {"text", ColumnFormat::Text},     {"date", ColumnFormat::Date},
+    {"datetime", ColumnFormat::DateTime}, {"number", ColumnFormat::Number},
+    {"hours", ColumnFormat::Hours},   {"map", ColumnFormat::Map}};
+constexpr std::pair<const char*, Alignment> kAlignments[] = {
+    {"left", Alignment::Left}, {"center", Alignment::Center}, {"right", Alignment::Right}};
+constexpr const char* kPageSizes[] = {"A3", "A4", "A5", "Letter", "Legal"};
+
+template <typename Enum, std::size_t N>
+const char* name_of(Enum value, const std::pair<const char*, Enum> (&choices)[N]) {
+  for (const auto& [name, choice] : choices) {
+    if (choice == value) return name;
+  }
+  return choices[0].first;
+}
+
+ColumnDefinition read_column(Reader reader) {
+  ColumnDefinition column;
+  column.field = upper(reader.nonempty_string("field"));
+  column.title = reader.string("title", false);
+  column.width = reader.number("width", column.width);
+  if (!(column.width > 0.0)) reader.fail("width", "deve ser maior que zero");
+  column.align = choose(reader, "align", kAlignments, Alignment::Left);
+  column.format = choose(reader, "format", kFormats, ColumnFormat::Text);
+  const double decimals = reader.number("decimals", 0);
+  if (decimals < 0 || decimals > 10 || decimals != static_cast<int>(decimals)) {
+    reader.fail("decimals", "deve ser um inteiro de 0 a 10");
+  }
+  column.decimals = static_cast<int>(decimals);
+  const auto map = reader.take("map");
+  if (!map.isUndefined()) {
+    if (!map.isObject()) reader.fail("map", "deve ser um objeto de textos");
+    const auto object = map.toObject();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+      if (!it.value().isString()) reader.fail("map." + ss(it.key()), "deve ser um texto");
+      column.map.emplace(ss(it.key()), ss(it.value().toString()));
+    }
+  }
+  if (column.format == ColumnFormat::Map && column.map.empty()) {
+    reader.fail("map", "obrigatória para o formato map");
+  }
+  column.extra = reader.extra();
+  return column;
+}
+
+std::vector<ColumnDefinition> read_columns(Reader& reader, const char* key, bool required) {
+  const auto items = reader.array(key, required);
+  if (required && items.isEmpty()) reader.fail(key, "deve ter ao menos uma coluna");
+  std::vector<ColumnDefinition> columns;
+  for (qsizetype i = 0; i < items.size(); ++i) {
+    columns.push_back(read_column(reader.child(reader.object_at(items, i, key), reader.element(key, i))));
+  }
+  return columns;
+}
+
+QueryDefinition read_query(Reader reader) {
+  QueryDefinition query;
+  query.name = reader.nonempty_string("name");
+  query.main = reader.boolean("main", false);
+  query.sql = reader.nonempty_string("sql");
+  const auto params = reader.array("params", false);
+  std::set<std::string> seen;
+  for (qsizetype i = 0; i < params.size(); ++i) {
+    auto param_reader = reader.child(reader.object_at(params, i, "params"), reader.element("params", i));
+    ParamDefinition param;
+    param.name = upper(param_reader.nonempty_string("name"));
+    if (!seen.insert(param.name).second) param_reader.fail("name", "parâmetro repetido " + param.name);
+    if (!param_reader.has("type")) param_reader.fail("type", "obrigatória e ausente");
+    param.type = choose(param_reader, "type", kParamTypes, ParamType::String);
+    param.extra = param_reader.extra();
+    query.params.push_back(std::move(param));
+  }
+  for (auto it = reader.object().begin(); it != reader.object().end(); ++it) {
+    const auto key = ss(it.key());
+    if (key.rfind("sql_", 0) != 0) continue;
+    if (!it.value().isString() || it.value().toString().isEmpty()) {
+      reader.fail(key, "deve ser um texto não vazio");
+    }
+    query.engine_sql.emplace(key.substr(4), ss(it.value().toString()));
+    reader.mark_used(key);
+  }
+  query.extra = reader.extra();
+  return query;
+}
+
+void check_unique_main(const std::vector<QueryDefinition>& queries, const Reader& reader) {
+  const auto mains = std::count_if(queries.begin(), queries.end(), [](const auto& q) { return q.main; });
+  if (mains == 0) reader.fail("queries", "nenhuma consulta marcada com \"main\": true");
+  if (mains > 1) reader.fail("queries", "mais de uma consulta marcada com \"main\": true");
+  std::set<std::string> names;
+  for (const auto& query : queries) {
+    if (!names.insert(upper(query.name)).second) reader.fail("queries", "consulta repetida '" + query.name + "'");
+  }
+}
+
+QJsonObject column_to_json(const ColumnDefinition& column) {
+  QJsonObject object = column.extra;
+  object.insert("field", qs(column.field));
+  object.insert("title", qs(column.title));
+  object.insert("width", column.width);
+  if (column.align != Alignment::Left) object.insert("align", name_of(column.align, kAlignments));
+  if (column.format != ColumnFormat::Text) object.insert("format", name_of(column.format, kFormats));
+  if (column.format == ColumnFormat::Number) object.insert("decimals", column.decimals);
+  if (!column.map.empty()) {
+    QJsonObject map;
+    for (const auto& [key, value] : column.map) map.insert(qs(key), qs(value));
+    object.insert("map", map);
+  }
+  return object;
+}
+
+QJsonArray columns_to_json(const std::vector<ColumnDefinition>& columns) {
+  QJsonArray array;
+  for (const auto& column : columns) array.append(column_to_json(column));
+  return array;
+}
+
+QJsonArray strings_to_json(const std::vector<std::string>& items) {
+  QJsonArray array;
+  for (const auto& item : items) array.append(qs(item));
+  return array;
+}
+
+std::string file_code(const std::filesystem::path& file) {
+  const auto name = file.filename().string();
+  return name.substr(0, name.find('.'));
+}
+
+}  // namespace
+
+std::string_view format_name(ColumnFormat format) { return name_of(format, kFormats); }
+
+const std::string& QueryDefinition::sql_for(std::string_view engine) const {
+  const auto it = engine_sql.find(std::string(engine));
+  return it == engine_sql.end() ? sql : it->second;
+}
+
+const QueryDefinition& ReportDefinition::main_query() const {
+  const auto it = std::find_if(queries.begin(), queries.end(), [](const auto& q) { return q.main; });
+  if (it == queries.end()) throw DefinitionError("O relatório " + code + " não tem consulta principal.");
+  return *it;
+}
+
+ReportDefinition definition_from_json(const QJsonObject& object, const std::string& origin) {
+  Reader reader(object, "", origin);
+  ReportDefinition definition;
+  definition.code = reader.nonempty_string("code");
+  definition.title = reader.template_text("title");
+  if (!reader.has("title")) reader.fail("title", "obrigatória e ausente");
+
+  const auto page = reader.take("page");
+  if (!page.isUndefined()) {
+    if (!page.isObject()) reader.fail("page", "deve ser um objeto");
+    auto page_reader = reader.child(page.toObject(), "page");
+    definition.page.size = page_reader.string("size", false, "A4");
+    if (std::none_of(std::begin(kPageSizes), std::end(kPageSizes),
+                     [&](const char* size) { return definition.page.size == size; })) {
+      page_reader.fail("size", "tamanho desconhecido '" + definition.page.size + "' (use A3, A4, A5, Letter ou Legal)");
+    }
+    definition.page.orientation = choose(page_reader, "orientation", kOrientations, PageOrientation::Portrait);
+    definition.page.extra = page_reader.extra();
+  }
+
+  const auto header = reader.array("header", false);
+  for (qsizetype i = 0; i < header.size(); ++i) {
+    if (!header.at(i).isString()) reader.fail(reader.element("header", i), "deve ser um texto");
+    definition.header.push_back(ss(header.at(i).toString()));
+    reader.check_template(reader.element("header", i), definition.header.back());
+  }
+
+  const auto queries = reader.array("queries", true);
+  if (queries.isEmpty()) reader.fail("queries", "deve ter ao menos uma consulta");
+  for (qsizetype i = 0; i < queries.size(); ++i) {
+    definition.queries.push_back(
+        read_query(reader.child(reader.object_at(queries, i, "queries"), reader.element("queries", i))));
+  }
+  check_unique_main(definition.queries, reader);
+
+  const auto groups = reader.array("groups", false);
+  for (qsizetype i = 0; i < groups.size(); ++i) {
+    auto group_reader = reader.child(reader.object_at(groups, i, "groups"), reader.element("groups", i));
+    GroupDefinition group;
+    const auto key = group_reader.array("key", true);
+    if (key.isEmpty()) group_reader.fail("key", "deve ter ao menos um campo");
+    for (qsizetype k = 0; k < key.size(); ++k) {
+      if (!key.at(k).isString() || key.at(k).toString().isEmpty()) {
+        group_reader.fail(group_reader.element("key", k), "deve ser um nome de campo");
+      }
+      group.key.push_back(upper(ss(key.at(k).toString())));
+    }
+    group.header = group_reader.template_text("header");
+    group.footer = group_reader.template_text("footer");
+    group.columns = read_columns(group_reader, "columns", false);
+    group.extra = group_reader.extra();
+    definition.groups.push_back(std::move(group));
+  }
+
+  definition.columns = read_columns(reader, "columns", true);
+  definition.footer = reader.template_text("footer");
+  definition.extra = reader.extra();
+  return definition;
+}
+
+QJsonObject definition_to_json(const ReportDefinition& definition) {
+  QJsonObject object = definition.extra;
+  object.insert("code", qs(definition.code));
+  object.insert("title", qs(definition.title));
+  QJsonObject page = definition.page.extra;
+  page.insert("size", qs(definition.page.size));
+  page.insert("orientation", name_of(definition.page.orientation, kOrientations));
+  object.insert("page", page);
+  object.insert("header", strings_to_json(definition.header));
+  QJsonArray queries;
+  for (const auto& query : definition.queries) {
+    QJsonObject item = query.extra;
+    item.insert("name", qs(query.name));
+    if (query.main) item.insert("main", true);
+    QJsonArray params;
+    for (const auto& param : query.params) {
+      QJsonObject p = param.extra;
+      p.insert("name", qs(param.name));
+      p.insert("type", name_of(param.type, kParamTypes));
+      params.append(p);
+    }
+    item.insert("params", params);
+    item.insert("sql", qs(query.sql));
+    for (const auto& [engine, sql] : query.engine_sql) item.insert(qs("sql_" + engine), qs(sql));
+    queries.append(item);
+  }
+  object.insert("queries", queries);
+  QJsonArray groups;
+  for (const auto& group : definition.groups) {
+    QJsonObject item = group.extra;
+    item.insert("key", strings_to_json(group.key));
+    item.insert("header", qs(group.header));
+    item.insert("footer", qs(group.footer));
+    if (!group.columns.empty()) item.insert("columns", columns_to_json(group.columns));
+    groups.append(item);
+  }
+  object.insert("groups", groups);
+  object.insert("columns", columns_to_json(definition.columns));
+  object.insert("footer", qs(definition.footer));
+  return object;
+}
+
+void validate_definition(const ReportDefinition& definition, const std::string& origin) {
+  // One set of rules: what loads is valid, so check by a round trip.
+  (void)definition_from_json(definition_to_json(definition), origin);
+}
+
+ReportDefinition load_definition(const std::filesystem::path& file) {
+  const auto origin = file.string();
+  QFile input(QString::fromStdString(origin));
+  if (!input.open(QIODevice::ReadOnly)) {
+    throw DefinitionError("Não foi possível ler a definição de relatório '" + origin + "': " +
+                          ss(input.errorString()) + ".");
+  }
+  const QByteArray bytes = input.readAll();
+  QJsonParseError error{};
+  const auto document = QJsonDocument::fromJson(bytes, &error);
+  if (error.error != QJsonParseError::NoError) {
+    const auto before = bytes.left(error.offset);
+    const auto line = before.count('\n') + 1;
+    throw DefinitionError("Definição de relatório inválida em '" + origin + "': JSON malformado na linha " +
+                          std::to_string(line) + ": " + ss(error.errorString()) + ".");
+  }
+  if (!document.isObject()) {
+    throw DefinitionError("Definição de relatório inválida em '" + origin + "': o conteúdo deve ser um objeto JSON.");
+  }
+  auto definition = definition_from_json(document.object(), origin);
+  if (upper(definition.code) != upper(file_code(file))) {
+    throw DefinitionError("Definição de relatório inválida em '" + origin + "': chave 'code': '" +
+                          definition.code + "' não corresponde ao nome do arquivo.");
+  }
+  return definition;
+}
+
+void save_definition(const ReportDefinition& definition, const std::filesystem::path& file) {
+  const auto object = definition_to_json(definition);
+  (void)definition_from_json(object, file.string());
+  const auto bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
+  AtomicFile output(file);
+  output.write(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+  output.commit();
+}
+
+}  // namespace host::report

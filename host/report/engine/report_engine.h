@@ -1,0 +1,60 @@
+#pragma once
+// Running a report definition against a connection and writing its outputs.
+// Rows stream from the driver one at a time; every file output goes through
+// a temporary file renamed into place, so a failed or cancelled run leaves an
+// existing file as it was.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/db/driver.h"
+#include "host/db/params.h"
+#include "host/report/engine/report_definition.h"
+#include "host/report/engine/report_error.h"
+
+class QPagedPaintDevice;
+
+namespace host::report {
+
+struct RunContext {
+  db::Connection* connection{nullptr};
+  // Raised before every execution of a query (also when a paged output runs
+  // the queries a second time) with that query's declared parameters, unset.
+  // May throw: the run stops, the exception passes through unchanged, and
+  // nothing is written.
+  std::function<void(const QueryDefinition&, db::TParams&)> before_query;
+  // Fields of host data sources for {SOURCE.FIELD} templates; nullopt or no
+  // callback shows an empty text.
+  std::function<std::optional<std::string>(std::string_view source, std::string_view field)> lookup;
+  // Called after every 1024th row and after the last one with the rows read
+  // in the current pass; false cancels (RunCancelled, nothing written).
+  std::function<bool(std::int64_t rows_done)> progress;
+};
+
+enum class OutputFormat { Pdf, Xlsx, Csv, Html };
+
+// By extension, case-insensitive; anything else is a ReportError naming the
+// four known ones.
+OutputFormat format_for_path(const std::filesystem::path& path);
+
+struct RunSummary {
+  std::int64_t rows{0};
+  int pages{0};  // paged outputs only
+  std::vector<std::filesystem::path> files;
+};
+
+RunSummary save_report(const ReportDefinition& definition, RunContext& context,
+                       const std::filesystem::path& out);
+// page-0001.png, page-0002.png ... in `directory` (created if missing); pages
+// of an earlier run there are replaced only once all new pages exist.
+RunSummary render_png_pages(const ReportDefinition& definition, RunContext& context,
+                            const std::filesystem::path& directory, int dpi = 96);
+// Lays the report out on a printer, a print preview or a PDF writer. Sets the
+// device's page size, orientation and margins from the definition.
+RunSummary paint_report(const ReportDefinition& definition, RunContext& context, QPagedPaintDevice& device);
+
+}  // namespace host::report

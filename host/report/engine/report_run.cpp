@@ -1,0 +1,305 @@
+#include "host/report/engine/report_run.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <set>
+
+#include "host/db/date_time.h"
+#include "host/report/engine/report_template.h"
+#include "host/report/engine/value_format.h"
+
+namespace host::report::detail {
+namespace {
+
+std::string upper(std::string_view text) {
+  std::string result(text);
+  std::transform(result.begin(), result.end(), result.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return result;
+}
+
+db::TFieldType field_type(ParamType type) {
+  switch (type) {
+    case ParamType::DateTime: return db::TFieldType::ftDateTime;
+    case ParamType::Float: return db::TFieldType::ftFloat;
+    case ParamType::String: return db::TFieldType::ftString;
+  }
+  return db::TFieldType::ftUnknown;
+}
+
+// Parameters keep a raw text: a date-time as yyyy-mm-dd[ hh:mm:ss], a float
+// in its shortest form; templates show them in the Brazilian forms.
+std::string raw_param_text(const db::TParam& param) {
+  if (!param.IsSet()) return {};
+  switch (param.ValueType()) {
+    case db::TFieldType::ftDateTime: {
+      const double value = param.AsDateTime();
+      if (value == 0.0) return {};
+      return value == std::floor(value) ? format_iso_date(value) : format_iso_datetime(value);
+    }
+    case db::TFieldType::ftFloat: {
+      char buffer[64];
+      const auto end = std::to_chars(buffer, buffer + sizeof buffer, param.AsFloat()).ptr;
+      return std::string(buffer, end);
+    }
+    default: return param.AsString();
+  }
+}
+
+std::string show(std::optional<ColumnFormat> format, std::string_view raw) {
+  if (!format || *format == ColumnFormat::Text || *format == ColumnFormat::Map) return std::string(raw);
+  if (*format == ColumnFormat::Number) {
+    const auto number = parse_number(raw);
+    return number ? format_shortest(*number) : std::string(raw);
+  }
+  return format_value(*format, raw);
+}
+
+}  // namespace
+
+std::string CompiledTemplate::expand(const RowSnapshot& row, const Counters& counters) const {
+  std::string out;
+  for (const auto& part : parts_) {
+    switch (part.kind) {
+      case Kind::Literal: out += part.text; break;
+      case Kind::Column:
+        if (part.index >= 0 && static_cast<std::size_t>(part.index) < row.size()) {
+          out += show(part.format, row[static_cast<std::size_t>(part.index)]);
+        }
+        break;
+      case Kind::Count: out += std::to_string(counters.count); break;
+      case Kind::Page: out += std::to_string(counters.page); break;
+      case Kind::Pages: out += std::to_string(counters.pages); break;
+    }
+  }
+  return out;
+}
+
+ReportRun::ReportRun(const ReportDefinition& definition, RunContext& context)
+    : definition_(definition), context_(context) {}
+
+void ReportRun::query_failed(const QueryDefinition& query, const std::exception& error) const {
+  throw ReportError("Erro na consulta '" + query.name + "' do relatório " + definition_.code + ": " +
+                    error.what());
+}
+
+std::unique_ptr<db::Statement> ReportRun::open(const QueryDefinition& query) {
+  db::TParams params;
+  for (const auto& declared : query.params) {
+    params.CreateParam(declared.name, field_type(declared.type), db::TParamType::ptInput);
+  }
+  if (context_.before_query) context_.before_query(query, params);
+  for (const auto& param : params) params_[upper(param.Name())] = {param.ValueType(), raw_param_text(param)};
+
+  std::unique_ptr<db::Statement> statement;
+  try {
+    statement = context_.connection->prepare(query.sql_for(context_.connection->engine()));
+  } catch (const db::DatabaseError& error) {
+    query_failed(query, error);
+  }
+  // An undeclared marker would silently run as null and select nothing.
+  for (const auto& name : statement->parameter_names()) {
+    if (params.FindParam(name) == nullptr) {
+      throw ReportError("A consulta '" + query.name + "' do relatório " + definition_.code +
+                        " usa o parâmetro :" + name + ", que não está declarado em \"params\".");
+    }
+  }
+  try {
+    db::bind_params(*statement, params);
+  } catch (const std::exception& error) {
+    query_failed(query, error);
+  }
+  return statement;
+}
+
+bool ReportRun::step(db::Statement& statement, const QueryDefinition& query) {
+  try {
+    return statement.step();
+  } catch (const db::DatabaseError& error) {
+    query_failed(query, error);
+  }
+}
+
+void ReportRun::run_auxiliary(const QueryDefinition& query) {
+  auto statement = open(query);
+  auto& fields = auxiliary_rows_[upper(query.name)];
+  fields.clear();
+  if (!step(*statement, query)) return;
+  for (int i = 0; i < statement->column_count(); ++i) {
+    fields.emplace(upper(statement->column_name(i)), std::string(statement->column_text(i)));
+  }
+}
+
+void ReportRun::bind_columns(const db::Statement& statement) {
+  columns_.clear();
+  for (int i = 0; i < statement.column_count(); ++i) columns_.emplace(upper(statement.column_name(i)), i);
+  const bool known = statement.column_count() > 0;
+  auto bind = [&](const ColumnDefinition& column) {
+    const auto it = columns_.find(column.field);
+    if (it == columns_.end() && known) {
+      throw ReportError("O campo " + column.field + " da coluna \"" + column.title + "\" não existe no resultado da consulta '" +
+                        definition_.main_query().name + "' do relatório " + definition_.code + ".");
+    }
+    return BoundColumn{&column, it == columns_.end() ? -1 : it->second};
+  };
+  body_.clear();
+  flat_.clear();
+  for (const auto& group : definition_.groups) {
+    for (const auto& column : group.columns) flat_.push_back(bind(column));
+  }
+  for (const auto& column : definition_.columns) body_.push_back(bind(column));
+  flat_.insert(flat_.end(), body_.begin(), body_.end());
+}
+
+CompiledTemplate ReportRun::compile(const std::string& text) {
+  std::vector<CompiledTemplate::Part> parts;
+  for (auto& piece : parse_template(text)) {
+    CompiledTemplate::Part part;
+    part.format = piece.format;
+    if (piece.literal) {
+      part.text = std::move(piece.text);
+    } else if (piece.source.empty()) {
+      const auto name = upper(piece.text);
+      if (name == "COUNT") {
+        part.kind = CompiledTemplate::Kind::Count;
+      } else if (name == "PAGE") {
+        part.kind = CompiledTemplate::Kind::Page;
+      } else if (name == "PAGES") {
+        part.kind = CompiledTemplate::Kind::Pages;
+      } else if (const auto param = params_.find(name); param != params_.end()) {
+        auto format = piece.format;
+        if (!format && param->second.first == db::TFieldType::ftDateTime) format = ColumnFormat::Date;
+        if (!format && param->second.first == db::TFieldType::ftFloat) format = ColumnFormat::Number;
+        part.text = show(format, param->second.second);
+      } else {
+        part.kind = CompiledTemplate::Kind::Column;
+        const auto column = columns_.find(name);
+        part.index = column == columns_.end() ? -1 : column->second;
+      }
+    } else if (const auto query = auxiliary_rows_.find(upper(piece.source)); query != auxiliary_rows_.end()) {
+      const auto field = query->second.find(upper(piece.text));
+      if (field != query->second.end()) part.text = show(piece.format, field->second);
+    } else if (context_.lookup) {
+      if (const auto value = context_.lookup(piece.source, piece.text)) part.text = show(piece.format, *value);
+    }
+    parts.push_back(std::move(part));
+  }
+  return CompiledTemplate(std::move(parts));
+}
+
+RowSnapshot ReportRun::snapshot(const db::Statement& statement) const {
+  RowSnapshot row;
+  row.reserve(static_cast<std::size_t>(statement.column_count()));
+  for (int i = 0; i < statement.column_count(); ++i) {
+    row.emplace_back(statement.column_is_null(i) ? std::string_view{} : statement.column_text(i));
+  }
+  return row;
+}
+
+void ReportRun::report_progress() {
+  if (context_.progress && !context_.progress(rows_)) throw RunCancelled();
+}
+
+std::string ReportRun::title(const Counters& counters) const { return title_.expand(first_row_, counters); }
+
+std::string ReportRun::header_line(std::size_t line, const Counters& counters) const {
+  return header_.at(line).expand(first_row_, counters);
+}
+
+std::int64_t ReportRun::execute(RunVisitor& visitor) {
+  if (context_.connection == nullptr) {
+    throw ReportError("O relatório " + definition_.code + " não tem conexão com o banco de dados.");
+  }
+  rows_ = 0;
+  params_.clear();
+  auxiliary_rows_.clear();
+  const auto& main = definition_.main_query();
+  for (const auto& query : definition_.queries) {
+    if (!query.main) run_auxiliary(query);
+  }
+  auto statement = open(main);
+  bool has_row = step(*statement, main);
+  bind_columns(*statement);
+
+  title_ = compile(definition_.title);
+  header_.clear();
+  for (const auto& line : definition_.header) header_.push_back(compile(line));
+  const auto footer = compile(definition_.footer);
+
+  struct Level {
+    std::vector<int> key;
+    std::vector<std::string> values;
+    CompiledTemplate header, footer;
+    RowSnapshot first_row;
+    std::int64_t count{0};
+  };
+  std::vector<Level> levels;
+  for (const auto& group : definition_.groups) {
+    Level level;
+    for (const auto& field : group.key) {
+      const auto it = columns_.find(field);
+      if (it == columns_.end() && statement->column_count() > 0) {
+        throw ReportError("O campo " + field + " do agrupamento não existe no resultado da consulta '" +
+                          main.name + "' do relatório " + definition_.code + ".");
+      }
+      level.key.push_back(it == columns_.end() ? -1 : it->second);
+    }
+    level.header = compile(group.header);
+    level.footer = compile(group.footer);
+    levels.push_back(std::move(level));
+  }
+
+  if (has_row) first_row_ = snapshot(*statement);
+  else first_row_.assign(static_cast<std::size_t>(std::max(0, statement->column_count())), std::string{});
+  visitor.begin();
+
+  const RowView view(*statement);
+  auto close_from = [&](std::size_t from) {
+    for (std::size_t level = levels.size(); level-- > from;) {
+      visitor.group_footer(level, levels[level].footer.expand(levels[level].first_row, {levels[level].count, 0, 0}));
+    }
+  };
+  bool open_groups = false;
+  while (has_row) {
+    std::size_t changed = levels.size();
+    for (std::size_t level = 0; level < levels.size() && changed == levels.size(); ++level) {
+      auto& current = levels[level];
+      for (std::size_t k = 0; k < current.key.size(); ++k) {
+        const auto index = current.key[k];
+        const auto text = index < 0 ? std::string_view{} : statement->column_text(index);
+        if (!open_groups || text != current.values[k]) {
+          changed = level;
+          break;
+        }
+      }
+    }
+    if (changed < levels.size()) {
+      if (open_groups) close_from(changed);
+      auto row = snapshot(*statement);
+      for (std::size_t level = changed; level < levels.size(); ++level) {
+        auto& current = levels[level];
+        current.values.clear();
+        for (const auto index : current.key) {
+          current.values.emplace_back(index < 0 ? std::string{} : row[static_cast<std::size_t>(index)]);
+        }
+        current.first_row = row;
+        current.count = 0;
+        visitor.group_header(level, current.header.expand(current.first_row, {0, 0, 0}));
+      }
+      open_groups = true;
+    }
+    visitor.row(view);
+    ++rows_;
+    for (auto& level : levels) ++level.count;
+    if ((rows_ & 1023) == 0) report_progress();
+    has_row = step(*statement, main);
+  }
+  if (open_groups) close_from(0);
+  report_progress();
+  visitor.end(footer.expand(first_row_, {rows_, 0, 0}));
+  return rows_;
+}
+
+}  // namespace host::report::detail

@@ -1,0 +1,178 @@
+#include "host/report/engine/value_format.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace host::report {
+namespace {
+
+bool read_int(std::string_view text, std::size_t pos, std::size_t len, int& value) {
+  if (pos + len > text.size()) return false;
+  value = 0;
+  for (std::size_t i = pos; i < pos + len; ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    value = value * 10 + (text[i] - '0');
+  }
+  return true;
+}
+
+void append_two(std::string& out, int value) {
+  out += static_cast<char>('0' + value / 10 % 10);
+  out += static_cast<char>('0' + value % 10);
+}
+
+void append_br_date(std::string& out, const DateParts& date) {
+  append_two(out, date.day);
+  out += '/';
+  append_two(out, date.month);
+  out += '/';
+  char year[8];
+  const auto end = std::to_chars(year, year + sizeof year, date.year).ptr;
+  out.append(year, end);
+}
+
+// Howard Hinnant's days-from-civil, shifted to the 30/12/1899 epoch.
+long days_since_epoch(int year, int month, int day) {
+  year -= month <= 2 ? 1 : 0;
+  const long era = (year >= 0 ? year : year - 399) / 400;
+  const long yoe = year - era * 400;
+  const long doy = (153L * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468 + 25569;
+}
+
+}  // namespace
+
+std::optional<DateParts> parse_iso_datetime(std::string_view text) {
+  DateParts date;
+  if (text.size() < 10 || text[4] != '-' || text[7] != '-' || !read_int(text, 0, 4, date.year) ||
+      !read_int(text, 5, 2, date.month) || !read_int(text, 8, 2, date.day) || date.month < 1 ||
+      date.month > 12 || date.day < 1 || date.day > 31) {
+    return std::nullopt;
+  }
+  if (text.size() == 10) return date;
+  if ((text[10] != ' ' && text[10] != 'T') || text.size() < 16 || text[13] != ':' ||
+      !read_int(text, 11, 2, date.hour) || !read_int(text, 14, 2, date.minute)) {
+    return std::nullopt;
+  }
+  if (text.size() >= 19 && text[16] == ':') read_int(text, 17, 2, date.second);
+  return date;
+}
+
+std::optional<double> parse_number(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  double value{};
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc{} || end != text.data() + text.size() || text.empty()) return std::nullopt;
+  return value;
+}
+
+double date_serial(const DateParts& date) {
+  return static_cast<double>(days_since_epoch(date.year, date.month, date.day)) +
+         (date.hour * 3600.0 + date.minute * 60.0 + date.second) / 86400.0;
+}
+
+std::string format_number(double value, int decimals, bool thousands) {
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+  std::string_view digits(buffer, static_cast<std::size_t>(result.ptr - buffer));
+  bool negative = !digits.empty() && digits.front() == '-';
+  if (negative) {
+    digits.remove_prefix(1);
+    // No "-0,0" for a value that rounds to zero.
+    negative = digits.find_first_not_of("0.") != std::string_view::npos;
+  }
+  const auto point = digits.find('.');
+  const auto integer = digits.substr(0, point);
+  std::string out;
+  out.reserve(digits.size() + digits.size() / 3 + 2);
+  if (negative) out += '-';
+  for (std::size_t i = 0; i < integer.size(); ++i) {
+    if (thousands && i > 0 && (integer.size() - i) % 3 == 0) out += '.';
+    out += integer[i];
+  }
+  if (point != std::string_view::npos) {
+    out += ',';
+    out.append(digits.substr(point + 1));
+  }
+  return out;
+}
+
+std::string format_shortest(double value) {
+  char buffer[64];
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+  std::string out(buffer, end);
+  for (auto& c : out) {
+    if (c == '.') c = ',';
+  }
+  return out;
+}
+
+std::string format_hours(double hours) {
+  const long long minutes = std::llround(hours * 60.0);
+  if (minutes < 0) return format_shortest(hours);
+  std::string out;
+  const long long h = minutes / 60;
+  if (h >= 100) out += std::to_string(h);
+  else append_two(out, static_cast<int>(h));
+  out += ':';
+  append_two(out, static_cast<int>(minutes % 60));
+  return out;
+}
+
+void append_value(std::string& out, const ColumnDefinition& column, std::string_view text, bool is_null,
+                  ValueTarget target) {
+  if (is_null) return;
+  switch (column.format) {
+    case ColumnFormat::Text:
+      out.append(text);
+      return;
+    case ColumnFormat::Map: {
+      const auto it = column.map.find(std::string(text));
+      out.append(it == column.map.end() ? text : std::string_view(it->second));
+      return;
+    }
+    case ColumnFormat::Date:
+    case ColumnFormat::DateTime: {
+      const auto date = parse_iso_datetime(text);
+      if (!date) {
+        out.append(text);
+        return;
+      }
+      append_br_date(out, *date);
+      if (column.format == ColumnFormat::DateTime) {
+        out += ' ';
+        append_two(out, date->hour);
+        out += ':';
+        append_two(out, date->minute);
+      }
+      return;
+    }
+    case ColumnFormat::Number:
+    case ColumnFormat::Hours: {
+      const auto number = parse_number(text);
+      if (!number) {
+        out.append(text);
+      } else if (column.format == ColumnFormat::Hours) {
+        out += format_hours(*number);
+      } else {
+        out += format_number(*number, column.decimals, target == ValueTarget::Display);
+      }
+      return;
+    }
+  }
+}
+
+std::string format_value(ColumnFormat format, std::string_view text, int decimals) {
+  ColumnDefinition column;
+  column.format = format;
+  column.decimals = decimals;
+  std::string out;
+  append_value(out, column, text, false, ValueTarget::Display);
+  return out;
+}
+
+}  // namespace host::report

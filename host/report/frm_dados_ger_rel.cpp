@@ -1,0 +1,160 @@
+#include "host/report/frm_dados_ger_rel.h"
+
+#include <algorithm>
+
+#include "host/fw/mens_erro.h"
+#include "host/report/engine/definition_files.h"
+#include "host/report/engine/report_engine.h"
+#include "host/report/report_front_end.h"
+
+namespace host::report {
+
+namespace {
+
+template <class T>
+T& place(vcl::TComponent& owner, const char* name, vcl::TWinControl& parent, int left, int top,
+         int width, int height) {
+  T& control = owner.Make<T>(name);
+  control.Parent(&parent);
+  control.SetBounds(left, top, width, height);
+  return control;
+}
+
+const std::vector<vcl::FileFilter>& save_filters() {
+  static const std::vector<vcl::FileFilter> filters{
+      {"PDF (*.pdf)", "pdf"},
+      {"Planilha do Excel (*.xlsx)", "xlsx"},
+      {"CSV separado por ponto e vírgula (*.csv)", "csv"},
+      {"Página HTML (*.html)", "html"},
+  };
+  return filters;
+}
+
+}  // namespace
+
+TfrmDadosGerRel::TfrmDadosGerRel(vcl::TComponent* AOwner, std::string name)
+    : vcl::TForm(AOwner, std::move(name)),
+      panMenu(place<vcl::TPanel>(*this, "panMenu", *this, 0, 0, 373, 26)),
+      sbtPrint(place<vcl::TSpeedButton>(*this, "sbtPrint", panMenu, 2, 2, 16, 22)),
+      sbtPreview(place<vcl::TSpeedButton>(*this, "sbtPreview", panMenu, 18, 2, 16, 22)),
+      sbtSalvarComo(place<vcl::TSpeedButton>(*this, "sbtSalvarComo", panMenu, 34, 2, 16, 22)),
+      sbtReportEdit(place<vcl::TSpeedButton>(*this, "sbtReportEdit", panMenu, 50, 2, 16, 22)),
+      cbbReportNames(place<vcl::TComboBox>(*this, "cbbReportNames", panMenu, 70, 2, 300, 21)),
+      grbDadosRel(place<vcl::TGroupBox>(*this, "grbDadosRel", *this, 4, 26, 369, 210)),
+      panRelat(place<vcl::TPanel>(*this, "panRelat", grbDadosRel, -2, 8, 373, 66)),
+      lblCodTela(place<vcl::TLabel>(*this, "lblCodTela", panRelat, 8, 1, 60, 13)),
+      lblCodRel(place<vcl::TLabel>(*this, "lblCodRel", panRelat, 320, 1, 40, 13)),
+      bvlSeparator(place<vcl::TBevel>(*this, "bvlSeparator", panRelat, 4, 14, 365, 2)),
+      msgPadrao(Make<TMessages>("msgPadrao")),
+      msgMensagens(Make<TMessages>("msgMensagens")),
+      rpddPadrao(Make<TReportDesignerDialog>("rpddPadrao")),
+      svdSaveReport(Make<TSaveDialog>("svdSaveReport")),
+      ppmSalvarRelatorio(Make<TPopupMenu>("ppmSalvarRelatorio")) {
+  sbtPrint.Hint("Imprimir");
+  sbtPreview.Hint("Visualizar");
+  sbtSalvarComo.Hint("Salvar como");
+  sbtReportEdit.Hint("Editar relatório");
+  cbbReportNames.TabOrder(0);
+  grbDadosRel.TabOrder(1);
+  panRelat.TabOrder(0);
+  panRelat.Align(vcl::TAlign::alTop);
+  msgPadrao.Lines({
+      "Arq_Rel_Err|O arquivo contendo a definição do relatório de código '%s' não foi encontrado no diretório '%s'.",
+      "NovoCaption|Título do relatório",
+      "NovoPrompt|Informe o título do relatório:",
+  });
+
+  OnCreate = [this](vcl::TObject* s) { FormCreate(s); };
+  OnActivate = [this](vcl::TObject* s) { FormActivate(s); };
+  OnClose = [this](vcl::TObject* s, vcl::TCloseAction& a) { FormClose(s, a); };
+  sbtPrint.OnClick = [this](vcl::TObject* s) { sbtPrintClick(s); };
+  sbtPreview.OnClick = [this](vcl::TObject* s) { sbtPreviewClick(s); };
+  sbtSalvarComo.OnClick = [this](vcl::TObject* s) { sbtSalvarComoClick(s); };
+  sbtReportEdit.OnClick = [this](vcl::TObject* s) { sbtReportEditClick(s); };
+}
+
+TfrmDadosGerRel::~TfrmDadosGerRel() = default;
+
+void TfrmDadosGerRel::FormCreate(vcl::TObject* /*Sender*/) { ReloadReportNames(); }
+
+void TfrmDadosGerRel::FormActivate(vcl::TObject* /*Sender*/) {}
+
+void TfrmDadosGerRel::FormClose(vcl::TObject* /*Sender*/, vcl::TCloseAction& Action) {
+  Action = vcl::TCloseAction::caFree;
+}
+
+void TfrmDadosGerRel::ReloadReportNames() {
+  const std::string selected = cbbReportNames.Text();
+  definition_paths_ = find_definitions(CurrentReportSettings().reports_dir, ReportCode());
+  std::vector<std::string> titles;
+  for (const auto& path : definition_paths_) {
+    try {
+      titles.push_back(load_definition(path).title);
+    } catch (const ReportError&) {
+      // A broken variant must not hide the others; choosing it reports why.
+      titles.push_back(path.filename().string());
+    }
+  }
+  cbbReportNames.Items(titles);
+  const auto again = std::find(titles.begin(), titles.end(), selected);
+  cbbReportNames.ItemIndex(titles.empty() ? -1
+                           : again != titles.end() ? static_cast<int>(again - titles.begin())
+                                                   : 0);
+}
+
+std::filesystem::path TfrmDadosGerRel::SelectedDefinitionPath() const {
+  const int index = cbbReportNames.ItemIndex();
+  if (index >= 0 && index < static_cast<int>(definition_paths_.size()))
+    return definition_paths_[static_cast<std::size_t>(index)];
+  const auto found = find_definitions(CurrentReportSettings().reports_dir, ReportCode());
+  return found.empty() ? std::filesystem::path{} : found.front();
+}
+
+void TfrmDadosGerRel::RegisterDataSource(db::TDataSource& source) {
+  if (std::find(data_sources_.begin(), data_sources_.end(), &source) == data_sources_.end())
+    data_sources_.push_back(&source);
+}
+
+db::TDataSource* TfrmDadosGerRel::FindDataSource(std::string_view name) const {
+  for (auto* source : data_sources_)
+    if (source->Name == name) return source;
+  return nullptr;
+}
+
+void TfrmDadosGerRel::ExposeValue(std::string name, std::function<std::string()> reader) {
+  exposed_.emplace_back(std::move(name), std::move(reader));
+}
+
+void TfrmDadosGerRel::sbtPrintClick(vcl::TObject* /*Sender*/) { run_output("sbtPrintClick"); }
+void TfrmDadosGerRel::sbtPreviewClick(vcl::TObject* /*Sender*/) { run_output("sbtPreviewClick"); }
+void TfrmDadosGerRel::sbtSalvarComoClick(vcl::TObject* /*Sender*/) { run_output("sbtSalvarComoClick"); }
+void TfrmDadosGerRel::sbtReportEditClick(vcl::TObject* /*Sender*/) { run_output("sbtReportEditClick"); }
+
+void TfrmDadosGerRel::run_output(const std::string& routine) {
+  base_calls_.push_back(routine);
+  const auto& settings = CurrentReportSettings();
+  const std::filesystem::path path = SelectedDefinitionPath();
+  if (path.empty() || !std::filesystem::exists(path))
+    MensErro(Format(msgPadrao.Msg("Arq_Rel_Err"), {ReportCode(), settings.reports_dir.string()}));
+
+  ReportJob job(*this, path, load_definition(path));
+  last_run_ = std::make_unique<ReportRunRecord>();
+  last_run_->routine = routine;
+  auto& front = CurrentReportFrontEnd();
+  if (routine == "sbtPrintClick") {
+    front.print(job);
+  } else if (routine == "sbtPreviewClick") {
+    front.preview(job);
+  } else if (routine == "sbtReportEditClick") {
+    front.design(job);
+  } else {
+    const auto target = vcl::Application().Front().save_file_name(
+        "Salvar relatório como", save_filters(), ReportCode() + ".pdf");
+    if (!target) return;  // the user gave up; nothing ran
+    RunContext context = job.context();
+    save_report(job.definition(), context, *target);
+    job.add_output(*target);
+  }
+}
+
+}  // namespace host::report

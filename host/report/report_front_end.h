@@ -1,0 +1,65 @@
+#pragma once
+// How a front-end carries out the outputs the base report screen prepares:
+// the desktop prints through the system's dialogs and shows a preview
+// window; the headless host writes a PDF for print and PNG pages for
+// preview. Save as is the same everywhere and lives in the base screen.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "host/report/engine/report_definition.h"
+#include "host/report/engine/report_engine.h"
+
+namespace host::report {
+
+class TfrmDadosGerRel;
+
+// One output request, ready to run: the definition and a context whose
+// before-query hook raises the screen's designer event.
+class ReportJob {
+ public:
+  ReportJob(TfrmDadosGerRel& screen, std::filesystem::path definition_path,
+            ReportDefinition definition);
+
+  TfrmDadosGerRel& screen() const { return *screen_; }
+  const std::filesystem::path& definition_path() const { return definition_path_; }
+  const ReportDefinition& definition() const { return definition_; }
+  ReportDefinition& definition() { return definition_; }
+  // A fresh context for one run of the engine.
+  RunContext context();
+  // Runs every query of the definition once, as the designer does when it
+  // prepares its data, without laying anything out.
+  std::int64_t run_queries();
+  // Records an output the run produced (a file, a printer).
+  void add_output(std::string output);
+
+ private:
+  TfrmDadosGerRel* screen_;
+  std::filesystem::path definition_path_;
+  ReportDefinition definition_;
+};
+
+class ReportFrontEnd {
+ public:
+  virtual ~ReportFrontEnd() = default;
+  virtual void print(ReportJob& job) = 0;
+  virtual void preview(ReportJob& job) = 0;
+  virtual void design(ReportJob& job) = 0;
+  // Rows read so far in a long run; false cancels it (nothing is written).
+  virtual bool progress(std::int64_t /*rows*/) { return true; }
+};
+
+struct ReportSettings {
+  std::filesystem::path reports_dir{"reports"};
+  std::string printer;                  // empty: the system's default
+  std::filesystem::path print_pdf;      // headless print target
+  std::filesystem::path preview_dir;    // headless preview pages
+};
+
+void SetReportSettings(ReportSettings settings);
+const ReportSettings& CurrentReportSettings();
+void SetReportFrontEnd(ReportFrontEnd* front_end);  // not owned
+ReportFrontEnd& CurrentReportFrontEnd();
+
+}  // namespace host::report

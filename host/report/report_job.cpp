@@ -1,0 +1,110 @@
+#include <algorithm>
+#include <utility>
+
+#include "host/db/data_module.h"
+#include "host/report/frm_dados_ger_rel.h"
+#include "host/report/report_front_end.h"
+
+namespace host::report {
+
+namespace {
+
+db::TFieldType field_type(ParamType type) {
+  switch (type) {
+    case ParamType::DateTime: return db::TFieldType::ftDateTime;
+    case ParamType::Float: return db::TFieldType::ftFloat;
+    case ParamType::String: break;
+  }
+  return db::TFieldType::ftString;
+}
+
+}  // namespace
+
+ReportJob::ReportJob(TfrmDadosGerRel& screen, std::filesystem::path definition_path,
+                     ReportDefinition definition)
+    : screen_(&screen),
+      definition_path_(std::move(definition_path)),
+      definition_(std::move(definition)) {}
+
+RunContext ReportJob::context() {
+  RunContext context;
+  context.connection = &db::dtmDBGeral().connection();
+  TfrmDadosGerRel* screen = screen_;
+  context.before_query = [screen](const QueryDefinition& query, db::TParams& params) {
+    params.Clear();
+    for (const auto& param : query.params)
+      params.CreateParam(param.name, field_type(param.type), db::TParamType::ptInput);
+    screen->rpddPadrao.RaiseBeforeGetQueryParams(params);
+    if (!screen->last_run_) return;
+    // Paged outputs run a query twice (measure, then paint): keep one
+    // record per query, with the values of its last run.
+    auto& queries = screen->last_run_->queries;
+    auto same = std::find_if(queries.begin(), queries.end(),
+                             [&](const QueryRunRecord& q) { return q.name == query.name; });
+    if (same == queries.end())
+      queries.push_back({query.name, params, 0});
+    else
+      same->params = params;
+  };
+  context.lookup = [screen](std::string_view source_name,
+                            std::string_view field) -> std::optional<std::string> {
+    const db::TDataSource* source = screen->FindDataSource(source_name);
+    if (source == nullptr || source->DataSet == nullptr || !source->DataSet->Active()) return std::nullopt;
+    const db::TADOIBStringField* found = source->DataSet->FindField(field);
+    if (found == nullptr || source->DataSet->IsEmpty()) return std::nullopt;
+    return found->AsString();
+  };
+  context.progress = [](std::int64_t rows) { return CurrentReportFrontEnd().progress(rows); };
+  return context;
+}
+
+std::int64_t ReportJob::run_queries() {
+  RunContext run = context();
+  std::int64_t total = 0;
+  for (const auto& query : definition_.queries) {
+    db::TParams params;
+    run.before_query(query, params);
+    auto statement = run.connection->prepare(query.sql_for(run.connection->engine()));
+    db::bind_params(*statement, params);
+    std::int64_t rows = 0;
+    while (statement->step()) ++rows;
+    if (screen_->last_run_)
+      for (auto& record : screen_->last_run_->queries)
+        if (record.name == query.name) record.rows = rows;
+    total += rows;
+  }
+  return total;
+}
+
+void ReportJob::add_output(std::string output) {
+  if (screen_->last_run_) screen_->last_run_->outputs.push_back(std::move(output));
+}
+
+namespace {
+ReportSettings& settings_storage() {
+  static ReportSettings settings;
+  return settings;
+}
+ReportFrontEnd*& front_end_storage() {
+  static ReportFrontEnd* front_end = nullptr;
+  return front_end;
+}
+
+// Without a front-end every output only prepares its data.
+class QueriesOnlyFrontEnd final : public ReportFrontEnd {
+ public:
+  void print(ReportJob& job) override { job.run_queries(); }
+  void preview(ReportJob& job) override { job.run_queries(); }
+  void design(ReportJob& job) override { job.run_queries(); }
+};
+}  // namespace
+
+void SetReportSettings(ReportSettings settings) { settings_storage() = std::move(settings); }
+const ReportSettings& CurrentReportSettings() { return settings_storage(); }
+void SetReportFrontEnd(ReportFrontEnd* front_end) { front_end_storage() = front_end; }
+ReportFrontEnd& CurrentReportFrontEnd() {
+  static QueriesOnlyFrontEnd fallback;
+  return front_end_storage() != nullptr ? *front_end_storage() : fallback;
+}
+
+}  // namespace host::report

@@ -1,0 +1,158 @@
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include "host/report/engine/definition_files.h"
+#include "report_fixture.h"
+
+namespace report_test {
+namespace {
+
+using host::report::ColumnFormat;
+using host::report::DefinitionError;
+using host::report::ParamType;
+
+TEST(SampleDefinition, DeclaresTheTenParametersAndTheLayout) {
+  const auto definition = sample_definition();
+  EXPECT_EQ(definition.code, "VMQ350");
+  EXPECT_EQ(definition.title, "Mapa de Enteral/Parenteral");
+  const auto& main = definition.main_query();
+  EXPECT_EQ(main.name, "qryMapa");
+  const std::vector<std::pair<std::string, ParamType>> expected{
+      {"P_DTINI", ParamType::DateTime},       {"P_DTFIN", ParamType::DateTime},
+      {"P_CDFILIAL", ParamType::String},      {"P_CDSERVFILI", ParamType::String},
+      {"P_TCDSERVFILI", ParamType::String},   {"P_CDDIETPAD", ParamType::String},
+      {"P_TCDDIETPAD", ParamType::String},    {"P_HRCONSCONFINI", ParamType::Float},
+      {"P_HRCONSCONFFIM", ParamType::Float},  {"P_DTINIMAIOR", ParamType::String}};
+  ASSERT_EQ(main.params.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(main.params[i].name, expected[i].first);
+    EXPECT_EQ(main.params[i].type, expected[i].second) << expected[i].first;
+  }
+  // Every engine the host connects to gets a statement it can type.
+  EXPECT_NE(main.sql_for("postgresql"), main.sql);
+  EXPECT_NE(main.sql_for("firebird"), main.sql);
+  EXPECT_EQ(main.sql_for("odbc"), main.sql);
+  ASSERT_EQ(definition.groups.size(), 2u);
+  EXPECT_EQ(definition.groups[0].key, std::vector<std::string>{"CDSERVFILI"});
+  EXPECT_EQ(definition.groups[1].key, std::vector<std::string>{"CDINTERNACAO"});
+  ASSERT_EQ(definition.columns.size(), 6u);
+  EXPECT_EQ(definition.columns[2].format, ColumnFormat::Map);
+  EXPECT_EQ(definition.columns[2].map.at("P"), "Parenteral");
+  EXPECT_EQ(definition.columns[5].format, ColumnFormat::Hours);
+}
+
+TEST(DefinitionFile, SaveAndLoadKeepEverythingIncludingUnknownKeys) {
+  TempDir dir;
+  auto object = QJsonDocument::fromJson(QByteArray::fromStdString(read_file(
+                                            std::filesystem::path(VMQ_REPORTS_DIR) / "VMQ350.json")))
+                    .object();
+  object.insert("designer", QJsonObject{{"zoom", 150}});
+  auto columns = object.value("columns").toArray();
+  auto first = columns[0].toObject();
+  first.insert("color", "#ff0000");
+  columns[0] = first;
+  object.insert("columns", columns);
+  write_file(dir / "VMQ350.json", QJsonDocument(object).toJson().toStdString());
+
+  auto definition = host::report::load_definition(dir / "VMQ350.json");
+  definition.title = "Mapa de Enteral/Parenteral (cópia)";
+  const auto copy = dir / "VMQ350.1.json";
+  host::report::save_definition(definition, copy);
+  const auto again = host::report::load_definition(copy);
+  EXPECT_EQ(again.title, "Mapa de Enteral/Parenteral (cópia)");
+  EXPECT_EQ(host::report::definition_to_json(again), host::report::definition_to_json(definition));
+  EXPECT_EQ(again.extra.value("designer").toObject().value("zoom").toInt(), 150);
+  EXPECT_EQ(again.columns[0].extra.value("color").toString(), "#ff0000");
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"VMQ350.1.json", "VMQ350.json"}));
+}
+
+TEST(DefinitionFile, SavingIntoAMissingDirectoryFailsClearly) {
+  TempDir dir;
+  const auto target = dir / "missing" / "VMQ350.1.json";
+  try {
+    host::report::save_definition(sample_definition(), target);
+    FAIL() << "no error";
+  } catch (const host::report::ReportError& error) {
+    EXPECT_NE(std::string(error.what()).find(target.string()), std::string::npos) << error.what();
+  }
+}
+
+struct BadDefinition {
+  const char* what;
+  std::string (*edit)(std::string);  // turns the valid sample into a broken one
+  std::vector<std::string> message_parts;
+};
+
+std::string replace(std::string text, const std::string& from, const std::string& to) {
+  const auto at = text.find(from);
+  if (at == std::string::npos) throw std::runtime_error("fixture text not found: " + from);
+  return text.replace(at, from.size(), to);
+}
+
+const BadDefinition kBadDefinitions[] = {
+    {"malformed JSON", [](std::string t) { return replace(t, "\"code\": \"VMQ350\",", "\"code\": \"VMQ350\""); },
+     {"JSON malformado", "linha"}},
+    {"no main query", [](std::string t) { return replace(t, "\"main\": true", "\"main\": false"); },
+     {"'queries'", "main"}},
+    {"unknown format", [](std::string t) { return replace(t, "\"format\": \"date\"", "\"format\": \"money\""); },
+     {"'columns[0].format'", "money", "text, date, datetime, number, hours, map"}},
+    {"map without values",
+     [](std::string t) { return replace(t, "\"map\": {\n        \"E\": \"Enteral\",\n        \"P\": \"Parenteral\"\n      }", "\"map\": {}"); },
+     {"'columns[2].map'"}},
+    {"unknown parameter type", [](std::string t) { return replace(t, "\"type\": \"float\"", "\"type\": \"real\""); },
+     {"'queries[0].params[7].type'", "real"}},
+    {"broken template", [](std::string t) { return replace(t, "{P_DTFIN}", "{P_DTFIN"); }, {"'header[0]'", "'{'"}},
+    {"unknown page size", [](std::string t) { return replace(t, "\"A4\"", "\"B9\""); }, {"'page.size'", "B9"}},
+    {"code of another report", [](std::string t) { return replace(t, "\"code\": \"VMQ350\"", "\"code\": \"VMQ351\""); },
+     {"'code'", "VMQ351"}},
+    {"no columns", [](std::string t) { return replace(t, "\"columns\": [\n    {\n      \"field\": \"DTPRESC\"", "\"xcolumns\": [\n    {\n      \"field\": \"DTPRESC\""); },
+     {"'columns'", "ausente"}},
+    {"empty SQL", [](std::string t) { return replace(t, "\"sql\": \"SELECT", "\"sql\": \"\", \"old\": \"SELECT"); },
+     {"'queries[0].sql'"}},
+};
+
+TEST(DefinitionFile, RefusesBrokenDefinitionsNamingFileAndKey) {
+  const auto valid = read_file(std::filesystem::path(VMQ_REPORTS_DIR) / "VMQ350.json");
+  for (const auto& bad : kBadDefinitions) {
+    SCOPED_TRACE(bad.what);
+    TempDir dir;
+    const auto file = dir / "VMQ350.json";
+    write_file(file, bad.edit(valid));
+    try {
+      (void)host::report::load_definition(file);
+      ADD_FAILURE() << "accepted";
+    } catch (const DefinitionError& error) {
+      const std::string message = error.what();
+      EXPECT_NE(message.find(file.string()), std::string::npos) << message;
+      for (const auto& part : bad.message_parts) EXPECT_NE(message.find(part), std::string::npos) << message;
+    }
+  }
+}
+
+TEST(DefinitionFile, MissingFileIsAClearError) {
+  TempDir dir;
+  EXPECT_THROW((void)host::report::load_definition(dir / "VMQ350.json"), DefinitionError);
+}
+
+TEST(DefinitionFiles, StandardFirstThenVariantsByNumber) {
+  TempDir dir;
+  for (const char* name : {"VMQ350.10.json", "VMQ350.json", "VMQ350.2.json", "VMQ350.1.json", "VMQ3500.json",
+                           "VMQ350.x.json", "VMQ350.0.json", "VMQ350.json.bak", "VMQ35.json"}) {
+    write_file(dir / name, "{}");
+  }
+  std::filesystem::create_directory(dir / "VMQ350.3.json");
+  std::vector<std::string> found;
+  for (const auto& path : host::report::find_definitions(dir.path(), "VMQ350")) found.push_back(path.filename().string());
+  EXPECT_EQ(found, (std::vector<std::string>{"VMQ350.json", "VMQ350.1.json", "VMQ350.2.json", "VMQ350.10.json"}));
+  EXPECT_EQ(host::report::next_variant_path(dir.path(), "VMQ350"), dir / "VMQ350.11.json");
+}
+
+TEST(DefinitionFiles, NoneFound) {
+  TempDir dir;
+  EXPECT_TRUE(host::report::find_definitions(dir.path(), "VMQ350").empty());
+  EXPECT_TRUE(host::report::find_definitions(dir / "missing", "VMQ350").empty());
+  EXPECT_EQ(host::report::next_variant_path(dir.path(), "VMQ350"), dir / "VMQ350.1.json");
+}
+
+}  // namespace
+}  // namespace report_test

@@ -1,0 +1,132 @@
+#include <unistd.h>
+
+#include "report_fixture.h"
+
+namespace report_test {
+namespace {
+
+using host::report::ReportError;
+using host::report::save_report;
+
+struct ScreenAbort {};  // what a failed check of the screen throws: no std::exception
+
+const char* const kOutputs[] = {"mapa.csv", "mapa.xlsx", "mapa.html", "mapa.pdf"};
+
+class FailedRuns : public ReportTest {
+ protected:
+  // An earlier output under the same name must survive a failed run.
+  std::filesystem::path existing(const char* name) {
+    const auto file = dir_ / name;
+    write_file(file, "previous");
+    return file;
+  }
+  void expect_untouched(const std::filesystem::path& file) {
+    EXPECT_EQ(read_file(file), "previous");
+    EXPECT_EQ(dir_.names(), (std::vector<std::string>{file.filename().string(), "fixture-0.db"}))
+        << "temporary file left behind";
+  }
+};
+
+TEST_F(FailedRuns, BeforeQueryThrowingPassesThroughAndWritesNothing) {
+  for (const char* name : kOutputs) {
+    SCOPED_TRACE(name);
+    const auto file = existing(name);
+    auto run = context();
+    run.before_query = [](const host::report::QueryDefinition&, host::db::TParams&) { throw ScreenAbort{}; };
+    EXPECT_THROW(save_report(definition_, run, file), ScreenAbort);
+    expect_untouched(file);
+    std::filesystem::remove(file);
+  }
+}
+
+TEST_F(FailedRuns, CancelInAnyPassWritesNothing) {
+  for (const char* name : kOutputs) {
+    for (int cancel_at_call : {1, 2}) {
+      SCOPED_TRACE(std::string(name) + " cancelled at progress call " + std::to_string(cancel_at_call));
+      const auto file = existing(name);
+      auto run = context();
+      int calls = 0;
+      run.progress = [&](std::int64_t) { return ++calls < cancel_at_call; };
+      const bool two_passes = std::string(name).ends_with(".pdf");
+      if (cancel_at_call == 1 || two_passes) {
+        EXPECT_THROW(save_report(definition_, run, file), host::report::RunCancelled);
+        expect_untouched(file);
+      } else {
+        EXPECT_NO_THROW(save_report(definition_, run, file));
+      }
+      std::filesystem::remove(file);
+    }
+  }
+}
+
+TEST_F(FailedRuns, QueryErrorNamesTheQueryAndWritesNothing) {
+  definition_.queries[0].sql = "SELECT * FROM TABELA_QUE_NAO_EXISTE WHERE X = :P_CDFILIAL";
+  for (const char* name : kOutputs) {
+    SCOPED_TRACE(name);
+    const auto file = existing(name);
+    auto run = context();
+    try {
+      save_report(definition_, run, file);
+      ADD_FAILURE() << "no error";
+    } catch (const ReportError& error) {
+      EXPECT_NE(std::string(error.what()).find("qryMapa"), std::string::npos) << error.what();
+      EXPECT_NE(std::string(error.what()).find("TABELA_QUE_NAO_EXISTE"), std::string::npos) << error.what();
+    }
+    expect_untouched(file);
+    std::filesystem::remove(file);
+  }
+}
+
+TEST_F(FailedRuns, DefinitionNotMatchingTheQueryIsNamed) {
+  struct Case {
+    const char* what;
+    void (*edit)(host::report::ReportDefinition&);
+    const char* message_part;
+  };
+  const Case cases[] = {
+      {"column field missing from the result", [](auto& d) { d.columns[1].field = "DSDIETA"; }, "DSDIETA"},
+      {"group key missing from the result", [](auto& d) { d.groups[0].key = {"CDSERV"}; }, "CDSERV"},
+      {"marker not declared", [](auto& d) { d.queries[0].params.pop_back(); }, ":P_DTINIMAIOR"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto definition = sample_definition();
+    c.edit(definition);
+    auto run = context();
+    try {
+      save_report(definition, run, dir_ / "mapa.csv");
+      ADD_FAILURE() << "no error";
+    } catch (const ReportError& error) {
+      EXPECT_NE(std::string(error.what()).find(c.message_part), std::string::npos) << error.what();
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "mapa.csv"));
+  }
+}
+
+TEST_F(FailedRuns, UnwritableTargetIsAClearError) {
+  std::vector<std::filesystem::path> targets{dir_ / "missing" / "mapa.csv", dir_ / "fixture-0.db" / "mapa.pdf"};
+  for (const auto& target : targets) {
+    auto run = context();
+    try {
+      save_report(definition_, run, target);
+      ADD_FAILURE() << target << " written";
+    } catch (const ReportError& error) {
+      EXPECT_NE(std::string(error.what()).find("Não foi possível gravar o arquivo '" + target.string() + "'"),
+                std::string::npos)
+          << error.what();
+    }
+  }
+}
+
+TEST_F(FailedRuns, ReadOnlyDirectoryKeepsTheExistingFile) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only directories";
+  const auto file = existing("mapa.csv");
+  std::filesystem::permissions(dir_.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  auto run = context();
+  EXPECT_THROW(save_report(definition_, run, file), ReportError);
+  std::filesystem::permissions(dir_.path(), std::filesystem::perms::owner_all);
+  expect_untouched(file);
+}
+
+}  // namespace
+}  // namespace report_test
