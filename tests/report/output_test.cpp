@@ -32,7 +32,8 @@ TEST_F(Outputs, EmptySelectionStillGivesHeadersAndTotals) {
   auto run = context();
   EXPECT_EQ(save_report(definition_, run, dir_ / "vazio.csv").rows, 0);
   EXPECT_EQ(save_report(definition_, run, dir_ / "vazio.html").rows, 0);
-  EXPECT_EQ(std::count(read_file(dir_ / "vazio.csv").begin(), read_file(dir_ / "vazio.csv").end(), '\n'), 1);
+  const auto csv = read_file(dir_ / "vazio.csv");
+  EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 1);
   EXPECT_NE(read_file(dir_ / "vazio.html").find("Total de administrações: 0"), std::string::npos);
 }
 

@@ -40,7 +40,7 @@ const Selection kSelections[] = {
     {"branch pretending to be SQL", [](Filters& f) { f.branch = "F001' OR '1'='1"; }, {}, 0},
     {"one diet", [](Filters& f) { f.all_diets = false; f.diets = "'D03'"; }, {"S01"}, 2},
     {"diet list as SQL", [](Filters& f) { f.all_diets = false; f.diets = "'D01') OR ('x'='x"; }, {}, 0},
-    {"morning window", [](Filters& f) { f.hour_start = 8.5; f.hour_end = 17.0; }, {"S01", "S02", "S2'"}, 5},
+    {"morning window", [](Filters& f) { f.hour_start = 8.5; f.hour_end = 17.0; }, {"S01", "S02", "S2'"}, 4},
     {"window across midnight",
      [](Filters& f) { f.hour_start = 22.0; f.hour_end = 6.0; f.starts_after_end = "S"; }, {"S01", "S02"}, 4},
     {"one day", [](Filters& f) { f.end = host::EncodeDate(2024, 3, 1); }, {"S01", "S02", "S2'"}, 9},

@@ -1,5 +1,7 @@
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "report_fixture.h"
 
 namespace report_test {
@@ -22,8 +24,9 @@ class FailedRuns : public ReportTest {
   }
   void expect_untouched(const std::filesystem::path& file) {
     EXPECT_EQ(read_file(file), "previous");
-    EXPECT_EQ(dir_.names(), (std::vector<std::string>{file.filename().string(), "fixture-0.db"}))
-        << "temporary file left behind";
+    std::vector<std::string> expected{file.filename().string(), "fixture-0.db"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(dir_.names(), expected) << "temporary file left behind";
   }
 };
 

@@ -1,0 +1,24 @@
+#pragma once
+// Where the desktop front-end plugs into the executable. apps/CMakeLists.txt
+// adds apps/desktop when it exists and VMQ_BUILD_DESKTOP is on; that folder
+// defines the static library target `vmq_desktop`, which provides
+// run_desktop, and the executable is then built with VMQ_HAVE_DESKTOP.
+//
+// When run_desktop is called, main has already: read the settings, made
+// XDG_RUNTIME_DIR and chosen the Qt platform (offscreen only without a
+// display), connected dtmDBGeral, filled the session (branch name from
+// FILIAL) and the report settings. run_desktop creates the QApplication
+// itself (with argc/argv as given to main), pins the locale after it
+// (app::pin_locale), installs its vcl::FrontEnd and its
+// host::report::ReportFrontEnd, loads the module with
+// app::ModuleLoader(settings.module_path) and calls its IniProc inside
+// vcl::Application().Dispatch when the user asks for the screen. Before it
+// returns it calls app::stop_host() while the module and the QApplication
+// still exist. Its result is the process's exit status.
+#include "apps/settings.h"
+
+namespace app {
+
+int run_desktop(const Settings& settings, int argc, char** argv);
+
+}  // namespace app

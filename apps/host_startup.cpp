@@ -1,0 +1,76 @@
+#include "apps/host_startup.h"
+
+#include <sys/stat.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <locale>
+#include <string>
+
+#include "host/db/data_module.h"
+#include "host/fw/session.h"
+#include "host/fw/valida_filial.h"
+#include "host/report/report_front_end.h"
+#include "host/vcl/forms.h"
+
+namespace app {
+
+namespace {
+bool unset_or_empty(const char* name) {
+  const char* value = std::getenv(name);
+  return value == nullptr || *value == '\0';
+}
+}  // namespace
+
+RuntimeDirectory::RuntimeDirectory() {
+  if (!unset_or_empty("XDG_RUNTIME_DIR")) return;
+  std::error_code error;
+  const auto base = std::filesystem::temp_directory_path(error);
+  std::string pattern = ((error ? std::filesystem::path("/tmp") : base) / "vmq35000-runtime-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) return;  // Qt then only warns
+  ::chmod(pattern.c_str(), S_IRWXU);
+  made_ = pattern;
+  ::setenv("XDG_RUNTIME_DIR", pattern.c_str(), 1);
+}
+
+RuntimeDirectory::~RuntimeDirectory() {
+  if (made_.empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(made_, ignored);
+}
+
+void choose_qt_platform(bool headless) {
+  if (!unset_or_empty("QT_QPA_PLATFORM")) return;
+  if (headless || (unset_or_empty("DISPLAY") && unset_or_empty("WAYLAND_DISPLAY")))
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+}
+
+void pin_locale() {
+  if (std::setlocale(LC_ALL, "C.UTF-8") == nullptr) std::setlocale(LC_ALL, "C");
+  try {
+    std::locale::global(std::locale("C.UTF-8"));
+  } catch (const std::runtime_error&) {
+    std::locale::global(std::locale::classic());
+  }
+}
+
+void start_host(const Settings& settings) {
+  host::db::dtmDBGeral().Connect(settings.database);
+  host::Session session;
+  session.branch = settings.branch;
+  session.branch_name = host::BranchName(settings.branch);
+  session.bound_to_branch = settings.bound_to_branch;
+  session.operator_code = settings.operator_code;
+  host::SetSession(std::move(session));
+  host::report::SetReportSettings(settings.reports);
+}
+
+void stop_host() {
+  auto& application = vcl::Application();
+  for (vcl::TForm* form : application.Forms()) application.DestroyComponent(*form);
+  application.SetFrontEnd(nullptr);
+  host::report::SetReportFrontEnd(nullptr);
+  host::db::dtmDBGeral().Disconnect();
+}
+
+}  // namespace app

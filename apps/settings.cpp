@@ -1,0 +1,243 @@
+#include "apps/settings.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace app {
+
+namespace {
+
+std::string trim(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return {};
+  const auto last = text.find_last_not_of(" \t\r\n");
+  return text.substr(first, last - first + 1);
+}
+
+// The first candidate that exists, else the last one.
+std::filesystem::path first_existing(const std::vector<std::filesystem::path>& candidates) {
+  std::error_code ignored;
+  for (const auto& candidate : candidates)
+    if (std::filesystem::exists(candidate, ignored)) return candidate.lexically_normal();
+  return candidates.back();
+}
+
+bool parse_bool(const std::string& value, const std::string& where) {
+  if (value == "1" || value == "true" || value == "yes" || value == "on") return true;
+  if (value == "0" || value == "false" || value == "no" || value == "off") return false;
+  throw SettingsError(where + ": expected 0 or 1, got '" + value + "'");
+}
+
+int parse_port(const std::string& value, const std::string& where) {
+  int port = 0;
+  std::size_t used = 0;
+  try {
+    port = std::stoi(value, &used);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  if (used != value.size() || port < 0 || port > 65535)
+    throw SettingsError(where + ": '" + value + "' is not a port number");
+  return port;
+}
+
+// One key of one section; the same table serves the file and, through
+// their option names, the command line.
+void set_key(Settings& settings, const std::string& section, const std::string& key, const std::string& value,
+             const std::string& where) {
+  auto& db = settings.database;
+  auto& reports = settings.reports;
+  if (section == "database") {
+    if (key == "engine") {
+      if (value != "sqlite" && value != "postgresql" && value != "firebird" && value != "odbc")
+        throw SettingsError(where + ": engine must be sqlite, postgresql, firebird or odbc, got '" + value + "'");
+      db.engine = value;
+    } else if (key == "database") {
+      db.database = value;
+    } else if (key == "host") {
+      db.host = value;
+    } else if (key == "port") {
+      db.port = parse_port(value, where);
+    } else if (key == "user") {
+      db.user = value;
+    } else if (key == "password_env") {
+      settings.password_env = value;
+    } else if (key == "password") {
+      throw SettingsError(where + ": passwords are not kept in the settings; put the password in an environment "
+                                  "variable and name it with password_env");
+    } else {
+      throw SettingsError(where + ": unknown key '" + key + "' in [database]");
+    }
+  } else if (section == "session") {
+    if (key == "branch") {
+      settings.branch = value;
+    } else if (key == "operator") {
+      settings.operator_code = value;
+    } else if (key == "bound_to_branch") {
+      settings.bound_to_branch = parse_bool(value, where);
+    } else {
+      throw SettingsError(where + ": unknown key '" + key + "' in [session]");
+    }
+  } else if (section == "reports") {
+    if (key == "dir") {
+      reports.reports_dir = value;
+    } else if (key == "printer") {
+      reports.printer = value;
+    } else if (key == "print_pdf") {
+      reports.print_pdf = value;
+    } else if (key == "preview_dir") {
+      reports.preview_dir = value;
+    } else {
+      throw SettingsError(where + ": unknown key '" + key + "' in [reports]");
+    }
+  } else if (section == "module") {
+    if (key == "path") {
+      settings.module_path = value;
+    } else {
+      throw SettingsError(where + ": unknown key '" + key + "' in [module]");
+    }
+  } else {
+    throw SettingsError(where + ": unknown section [" + section + "]");
+  }
+}
+
+struct OptionKey {
+  const char* option;
+  const char* section;
+  const char* key;
+};
+
+constexpr OptionKey kOptionKeys[] = {
+    {"engine", "database", "engine"},       {"db", "database", "database"},
+    {"host", "database", "host"},           {"port", "database", "port"},
+    {"user", "database", "user"},           {"password-env", "database", "password_env"},
+    {"branch", "session", "branch"},        {"operator", "session", "operator"},
+    {"bound-to-branch", "session", "bound_to_branch"},
+    {"reports", "reports", "dir"},          {"printer", "reports", "printer"},
+    {"print-pdf", "reports", "print_pdf"},  {"preview-dir", "reports", "preview_dir"},
+    {"module", "module", "path"},
+};
+
+}  // namespace
+
+Settings default_settings(const std::filesystem::path& executable_dir) {
+  Settings settings;
+  settings.database.engine = "sqlite";
+  settings.database.read_only = true;
+  settings.database.database =
+      first_existing({executable_dir / ".." / "data" / "sample.db", std::filesystem::path("data") / "sample.db"})
+          .string();
+  std::vector<std::filesystem::path> report_dirs;
+#ifdef VMQ_SOURCE_REPORTS_DIR
+  report_dirs.emplace_back(VMQ_SOURCE_REPORTS_DIR);
+#endif
+  report_dirs.push_back(executable_dir / ".." / "data" / "reports");
+  report_dirs.push_back(std::filesystem::path("data") / "reports");
+  settings.reports.reports_dir = first_existing(report_dirs);
+  settings.module_path = executable_dir / "Pkg_VMQ35000.so";
+  return settings;
+}
+
+std::filesystem::path default_config_path() {
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && *xdg != '\0')
+    return std::filesystem::path(xdg) / "vmq35000" / "vmq35000.ini";
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0')
+    return std::filesystem::path(home) / ".config" / "vmq35000" / "vmq35000.ini";
+  return {};
+}
+
+void apply_ini(Settings& settings, std::istream& in, const std::string& source_name) {
+  std::string line;
+  std::string section;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    const std::string where = source_name + ":" + std::to_string(number);
+    const std::string text = trim(line);
+    if (text.empty() || text[0] == ';' || text[0] == '#') continue;
+    if (text.front() == '[') {
+      if (text.back() != ']' || text.size() < 3) throw SettingsError(where + ": malformed section header");
+      section = trim(text.substr(1, text.size() - 2));
+      if (section != "database" && section != "session" && section != "reports" && section != "module")
+        throw SettingsError(where + ": unknown section [" + section + "]");
+      continue;
+    }
+    const auto equals = text.find('=');
+    if (equals == std::string::npos) throw SettingsError(where + ": expected key = value");
+    if (section.empty()) throw SettingsError(where + ": key outside a section");
+    set_key(settings, section, trim(text.substr(0, equals)), trim(text.substr(equals + 1)), where);
+  }
+}
+
+const std::vector<OptionSpec>& settings_options() {
+  static const std::vector<OptionSpec> specs{
+      {"config", Arity::Required, "FILE", "settings file (default ~/.config/vmq35000/vmq35000.ini if present)"},
+      {"db", Arity::Required, "FILE", "database (a file for sqlite; name or DSN otherwise)"},
+      {"engine", Arity::Required, "NAME", "sqlite (default), postgresql, firebird or odbc"},
+      {"host", Arity::Required, "HOST", "database server"},
+      {"port", Arity::Required, "PORT", "database server port"},
+      {"user", Arity::Required, "USER", "database user"},
+      {"password-env", Arity::Required, "VAR", "environment variable that holds the database password"},
+      {"reports", Arity::Required, "DIR", "directory of the report definitions"},
+      {"branch", Arity::Required, "CODE", "session branch (default 0001)"},
+      {"operator", Arity::Required, "CODE", "session operator (default ADMIN)"},
+      {"bound-to-branch", Arity::Required, "0|1", "module bound to the session's branch (default 0)"},
+      {"printer", Arity::Required, "NAME", "printer for print (default: a PDF file, see --print-pdf)"},
+      {"print-pdf", Arity::Required, "FILE", "PDF written by print when no printer is set (default ./VMQ350.pdf)"},
+      {"preview-dir", Arity::Required, "DIR", "directory of the preview's PNG pages (default ./VMQ350-preview)"},
+      {"module", Arity::Required, "FILE", "the screen module (default Pkg_VMQ35000.so next to the executable)"},
+  };
+  return specs;
+}
+
+Settings load_settings(const ParsedOptions& options, const std::filesystem::path& executable_dir) {
+  Settings settings = default_settings(executable_dir);
+
+  std::filesystem::path config;
+  if (const auto given = options.get("config")) {
+    config = *given;
+    if (config.empty()) throw SettingsError("--config needs a file name");
+    if (!std::filesystem::exists(config)) throw SettingsError("settings file '" + config.string() + "' not found");
+  } else {
+    std::error_code ignored;
+    if (auto candidate = default_config_path(); !candidate.empty() && std::filesystem::exists(candidate, ignored))
+      config = std::move(candidate);
+  }
+  if (!config.empty()) {
+    std::ifstream in(config);
+    if (!in) throw SettingsError("can not read settings file '" + config.string() + "'");
+    apply_ini(settings, in, config.string());
+    settings.config_file = config;
+  }
+
+  for (const auto& entry : kOptionKeys)
+    if (const auto value = options.get(entry.option))
+      set_key(settings, entry.section, entry.key, *value, std::string("--") + entry.option);
+
+  if (!settings.password_env.empty()) {
+    const char* password = std::getenv(settings.password_env.c_str());
+    if (password == nullptr)
+      throw SettingsError("the environment variable '" + settings.password_env +
+                          "' named by password_env is not set");
+    settings.database.password = password;
+  }
+  if (settings.reports.print_pdf.empty()) settings.reports.print_pdf = "VMQ350.pdf";
+  if (settings.reports.preview_dir.empty()) settings.reports.preview_dir = "VMQ350-preview";
+  return settings;
+}
+
+std::string describe_settings(const Settings& settings) {
+  std::ostringstream text;
+  const auto& db = settings.database;
+  text << "database: " << db.engine << " " << db.database;
+  if (!db.host.empty()) text << " on " << db.host << (db.port != 0 ? ":" + std::to_string(db.port) : "");
+  if (!db.user.empty()) text << " as " << db.user;
+  if (!settings.password_env.empty()) text << " (password from $" << settings.password_env << ")";
+  text << "\nsession: branch " << settings.branch << ", operator " << settings.operator_code
+       << (settings.bound_to_branch ? ", bound to the branch" : "") << "\nreports: " << settings.reports.reports_dir.string()
+       << "\nmodule: " << settings.module_path.string() << "\n";
+  return text.str();
+}
+
+}  // namespace app

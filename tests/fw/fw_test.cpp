@@ -1,0 +1,208 @@
+// Framework routines and components the screens build on.
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "host/db/data_module.h"
+#include "host/db/data_source.h"
+#include "host/fw/btn_pesquisa.h"
+#include "host/fw/date_edit_plus.h"
+#include "host/fw/messages.h"
+#include "host/fw/pesquisa_lista.h"
+#include "host/fw/selection_list.h"
+#include "host/fw/text_routines.h"
+#include "host/fw/valida_filial.h"
+#include "host/vcl/forms.h"
+
+namespace {
+
+TEST(TextRoutines, AjustaAllTrimEmptyString) {
+  struct Case {
+    const char* text;
+    int width;
+    const char* adjusted;
+  };
+  const Case cases[] = {{"", 2, ""},      {"  ", 2, ""},    {"8", 2, "08"},      {" 8", 2, "08"},
+                        {"8 ", 2, "08"},  {"12", 2, "12"},  {"1", 4, "0001"},    {"  12", 4, "0012"},
+                        {"AB", 4, "AB"},  {"123", 2, "23"}, {"0001", 4, "0001"}, {"A001", 4, "A001"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("'") + c.text + "'");
+    EXPECT_EQ(host::Ajusta(c.text, c.width), c.adjusted);
+  }
+  EXPECT_TRUE(host::EmptyString(""));
+  EXPECT_TRUE(host::EmptyString("    "));
+  EXPECT_FALSE(host::EmptyString(" x "));
+  EXPECT_EQ(host::AllTrim("  a b  "), "a b");
+  EXPECT_NEAR(static_cast<double>(host::RoundDec(1.0L / 60.0L, 8)), 0.01666667, 1e-12);
+  EXPECT_NEAR(static_cast<double>(host::RoundDec(23.0L + 59.0L / 60.0L, 8)), 23.98333333, 1e-12);
+}
+
+TEST(SelectionList, RoundTripsAnyKey) {
+  const std::vector<std::vector<std::string>> lists = {
+      {}, {"S01"}, {"S01", "S02"}, {"A,B", "it's", "''", ""}, {"x' OR '1'='1"}};
+  for (const auto& keys : lists) EXPECT_EQ(host::DecodeSelectionList(host::EncodeSelectionList(keys)), keys);
+  EXPECT_EQ(host::EncodeSelectionList({"S01", "it's"}), "'S01','it''s'");
+  EXPECT_EQ(host::EncodeSelectionList({}), "");
+}
+
+TEST(Messages, LooksUpByExactKeyAndFormats) {
+  host::TMessages messages(nullptr, "msg");
+  messages.Lines({"A|first", "A2|second|with bar", "B|'%s' e '%s'"});
+  EXPECT_EQ(messages.Msg("A"), "first");
+  EXPECT_EQ(messages.Msg("A2"), "second|with bar");
+  EXPECT_THROW(messages.Msg("a"), std::out_of_range);
+  EXPECT_EQ(host::Format(messages.Msg("B"), {"x", "y"}), "'x' e 'y'");
+}
+
+class Recorder final : public vcl::FrontEnd {
+ public:
+  std::vector<std::string> messages;
+  std::vector<vcl::SearchRequest> requests;
+  std::deque<std::optional<int>> picks;
+  std::deque<std::optional<std::vector<int>>> choices;
+  void show_message(const std::string& text, vcl::MessageKind) override { messages.push_back(text); }
+  std::optional<int> pick_one(const vcl::SearchRequest& r) override {
+    requests.push_back(r);
+    auto a = picks.empty() ? std::nullopt : picks.front();
+    if (!picks.empty()) picks.pop_front();
+    return a;
+  }
+  std::optional<std::vector<int>> choose_many(const vcl::SearchRequest& r) override {
+    requests.push_back(r);
+    auto a = choices.empty() ? std::nullopt : choices.front();
+    if (!choices.empty()) choices.pop_front();
+    return a;
+  }
+  std::optional<std::string> input_text(const std::string&, const std::string&, const std::string&) override {
+    return std::nullopt;
+  }
+  std::optional<std::string> save_file_name(const std::string&, const std::vector<vcl::FileFilter>&,
+                                            const std::string&) override {
+    return std::nullopt;
+  }
+};
+
+class FrameworkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host::db::ConnectionSettings settings;
+    settings.engine = "sqlite";
+    settings.database = VMQ_SAMPLE_DB;
+    host::db::dtmDBGeral().Connect(settings);
+    vcl::Application().SetFrontEnd(&front);
+    data_set.Load({"CODE", "NAME"}, {{"K1", "one"}, {"K'2", "two"}, {"K3", std::nullopt}});
+    source.DataSet = &data_set;
+  }
+  void TearDown() override { vcl::Application().SetFrontEnd(nullptr); }
+  Recorder front;
+  host::db::TDataSet data_set;
+  host::db::TDataSource source{"dtsTest"};
+};
+
+TEST_F(FrameworkTest, ValidaFilialNamesOrRefuses) {
+  EXPECT_EQ(host::ValidaFilial("0002", "NUTRI", true), "Unidade Norte");
+  struct Refusal {
+    const char* code;
+    const char* operator_code;
+    const char* message;
+  };
+  const Refusal refusals[] = {
+      {"0003", "NUTRI", "O operador 'NUTRI' não tem acesso à filial '0003'."},
+      {"0009", "ADMIN", "Filial '0009' não cadastrada."},
+      {"", "ADMIN", "Filial deve ser informada."},
+      {"0001' OR '1'='1", "ADMIN", "Filial '0001' OR '1'='1' não cadastrada."},
+      {"0001", "ADMIN' OR '1'='1", "O operador 'ADMIN' OR '1'='1' não tem acesso à filial '0001'."},
+  };
+  for (const auto& r : refusals) {
+    SCOPED_TRACE(r.code);
+    try {
+      host::ValidaFilial(r.code, r.operator_code, true);
+      ADD_FAILURE() << "accepted";
+    } catch (const host::EBranchRefused& refusal) {
+      EXPECT_STREQ(refusal.what(), r.message);
+    }
+    EXPECT_EQ(host::ValidaFilial(r.code, r.operator_code, false), "");
+  }
+}
+
+TEST_F(FrameworkTest, PesquisaListaWritesTheChosenKeys) {
+  std::string list = "'K3'";
+  front.choices.push_back(std::vector<int>{1, 0});
+  host::PesquisaLista(source, "CODE", "Título|Lista vazia", false, list);
+  ASSERT_EQ(front.requests.size(), 1U);
+  EXPECT_EQ(front.requests[0].title, "Título");
+  EXPECT_EQ(front.requests[0].empty_text, "Lista vazia");
+  EXPECT_EQ(front.requests[0].preselected, std::vector<int>{2});
+  EXPECT_EQ(list, "'K1','K''2'");
+
+  front.choices.push_back(std::nullopt);  // cancel keeps the list
+  host::PesquisaLista(source, "CODE", "T|E", false, list);
+  EXPECT_EQ(list, "'K1','K''2'");
+  front.choices.push_back(std::vector<int>{});
+  host::PesquisaLista(source, "CODE", "T|E", false, list);
+  EXPECT_EQ(list, "");
+  EXPECT_THROW(host::PesquisaLista(source, "NOPE", "T|E", false, list), std::invalid_argument);
+}
+
+TEST_F(FrameworkTest, SearchButtonPicksARowOrShowsItsEmptyError) {
+  host::TBtnPesquisa button(nullptr, "btp");
+  button.Title("Itens");
+  button.EmptyError("Nada aqui.");
+  button.DataSource(&source);
+  std::string picked;
+  button.OnAfterPesq = [&](vcl::TObject*, host::db::TDataSet& d) { picked = d.FieldByName("CODE").AsString(); };
+  front.picks.push_back(2);
+  vcl::Application().Dispatch([&] { button.Click(); });
+  EXPECT_EQ(picked, "K3");
+  EXPECT_EQ(front.requests.back().title, "Itens");
+
+  front.picks.push_back(std::nullopt);
+  picked.clear();
+  vcl::Application().Dispatch([&] { button.Click(); });
+  EXPECT_EQ(picked, "");  // no pick, no event
+
+  data_set.Load({"CODE", "NAME"}, {});
+  EXPECT_FALSE(vcl::Application().Dispatch([&] { button.Click(); }));
+  EXPECT_EQ(front.messages.back(), "Nada aqui.");
+
+  bool own_click = false;
+  button.OnClick = [&](vcl::TObject*) { own_click = true; };
+  vcl::Application().Dispatch([&] { button.Click(); });
+  EXPECT_TRUE(own_click);
+}
+
+TEST_F(FrameworkTest, DateEditReadsAndChecksDates) {
+  vcl::TForm form(nullptr, "frm");
+  form.Visible(true);
+  auto& date = form.Make<host::TDateEditPlus>("dep");
+  date.Parent(&form);
+  struct Case {
+    const char* keys;
+    const char* text;
+    bool valid;
+    const char* weekday;
+  };
+  const Case cases[] = {{"", "", false, ""},
+                        {"18122026", "18/12/2026", true, "Sexta"},
+                        {"18/12/2026", "18/12/2026", true, "Sexta"},
+                        {"29022024", "29/02/2024", true, "Quinta"},
+                        {"29022026", "29/02/2026", false, ""},
+                        {"1812", "18/12", false, ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    date.TypeText(c.keys);
+    EXPECT_EQ(date.Text(), c.text);
+    EXPECT_EQ(date.HasValidDate(), c.valid);
+    EXPECT_EQ(date.WeekdayName(), c.weekday);
+  }
+  date.TypeText("");
+  EXPECT_DOUBLE_EQ(date.GetDate(), 0.0);
+  EXPECT_TRUE(vcl::Application().Dispatch([&] { date.CheckValidDate(); }));
+  date.TypeText("31042026");
+  EXPECT_FALSE(vcl::Application().Dispatch([&] { date.CheckValidDate(); }));
+  EXPECT_EQ(front.messages.back(), "'31/04/2026' não é uma data válida.");
+  date.SetDate(host::EncodeDate(2027, 1, 31));
+  EXPECT_EQ(date.Text(), "31/01/2027");
+}
+
+}  // namespace
