@@ -19,7 +19,7 @@ class Tracked : public TComponent {
   Log& log_;
 };
 
-TEST(OwnerTree, DestroysOwnedComponentsNewestFirstAndDepthFirst) {
+TEST(OwnerTree, DestroysOwnedComponentsNewestFirst) {
   Log log;
   {
     TComponent root(nullptr, "root");
@@ -32,7 +32,8 @@ TEST(OwnerTree, DestroysOwnedComponentsNewestFirstAndDepthFirst) {
     EXPECT_EQ(root.FindComponent("B"), &root.Components(1));  // names are case-insensitive
     EXPECT_EQ(root.FindComponent("a1"), nullptr);            // direct children only
   }
-  EXPECT_EQ(log, (Log{"c", "b", "a2", "a1", "a"}));
+  // Each destructor starts before the components it owns go.
+  EXPECT_EQ(log, (Log{"c", "b", "a", "a2", "a1"}));
 }
 
 TEST(OwnerTree, DestroyComponentTakesOneOutAndRefusesStrangers) {

@@ -17,17 +17,7 @@ struct KeysCase {
   const char* text;
 };
 
-class TypedKeys : public ::testing::TestWithParam<KeysCase> {};
-
-TEST_P(TypedKeys, LeaveTheMaskedText) {
-  const KeysCase& c = GetParam();
-  TMaskEdit edit(nullptr, "medTest");
-  edit.EditMask(c.mask);
-  edit.TypeText(c.keys);
-  EXPECT_EQ(edit.Text(), c.text) << "mask \"" << c.mask << "\" keys \"" << c.keys << "\"";
-}
-
-INSTANTIATE_TEST_SUITE_P(EditMask, TypedKeys, ::testing::Values(
+const KeysCase kTypedKeys[] = {
     // branch code: letters or digits, upper case, at most four, no trailing blanks
     KeysCase{kBranch, "ab1", "AB1"},
     KeysCase{kBranch, "a-b", "AB"},     // '-' refused, the cursor stays
@@ -52,7 +42,17 @@ INSTANTIATE_TEST_SUITE_P(EditMask, TypedKeys, ::testing::Values(
     KeysCase{"99:99;1;_", "0830", "08:30"},
     KeysCase{"99:99;1;_", "08", "08"},
     KeysCase{"<LL", "AB", "ab"},
-    KeysCase{"\\A99;0;_", "A12", "12"}));  // an escaped picture letter is a literal
+    KeysCase{"\\A99;0;_", "A12", "12"},  // an escaped picture letter is a literal
+};
+
+TEST(MaskEdit, TypedKeysLeaveTheMaskedText) {
+  for (const KeysCase& c : kTypedKeys) {
+    TMaskEdit edit(nullptr, "medTest");
+    edit.EditMask(c.mask);
+    edit.TypeText(c.keys);
+    EXPECT_EQ(edit.Text(), c.text) << "mask \"" << c.mask << "\" keys \"" << c.keys << "\"";
+  }
+}
 
 struct TextCase {
   const char* mask;
@@ -61,18 +61,7 @@ struct TextCase {
   const char* display;
 };
 
-class ProgramText : public ::testing::TestWithParam<TextCase> {};
-
-TEST_P(ProgramText, GoesThroughTheMask) {
-  const TextCase& c = GetParam();
-  TMaskEdit edit(nullptr, "medTest");
-  edit.EditMask(c.mask);
-  edit.Text(c.set);
-  EXPECT_EQ(edit.Text(), c.text) << "mask \"" << c.mask << "\" set \"" << c.set << "\"";
-  EXPECT_EQ(edit.DisplayText(), c.display) << "mask \"" << c.mask << "\" set \"" << c.set << "\"";
-}
-
-INSTANTIATE_TEST_SUITE_P(EditMask, ProgramText, ::testing::Values(
+const TextCase kProgramTexts[] = {
     TextCase{kTime, "0830", "0830", "08:30"},
     TextCase{kTime, "  45", "  45", "  :45"},
     TextCase{kTime, "08", "08", "08:  "},
@@ -82,7 +71,18 @@ INSTANTIATE_TEST_SUITE_P(EditMask, ProgramText, ::testing::Values(
     TextCase{kBranch, "ab", "AB", "AB  "},
     TextCase{kBranch, "ABCDEF", "ABCD", "ABCD"},
     TextCase{"99:99;1;_", "08:30", "08:30", "08:30"},
-    TextCase{"", "free text", "free text", "free text"}));
+    TextCase{"", "free text", "free text", "free text"},
+};
+
+TEST(MaskEdit, ProgramTextGoesThroughTheMask) {
+  for (const TextCase& c : kProgramTexts) {
+    TMaskEdit edit(nullptr, "medTest");
+    edit.EditMask(c.mask);
+    edit.Text(c.set);
+    EXPECT_EQ(edit.Text(), c.text) << "mask \"" << c.mask << "\" set \"" << c.set << "\"";
+    EXPECT_EQ(edit.DisplayText(), c.display) << "mask \"" << c.mask << "\" set \"" << c.set << "\"";
+  }
+}
 
 TEST(EditMask, DescribesItsPicture) {
   const EditMask time(kTime);

@@ -27,9 +27,12 @@ class FocusTest : public FormTest {
     edtC = &add<TEdit>("edtC", *inner);
     edtD = &add<TEdit>("edtD", *group);
     edtE = &add<TEdit>("edtE", *form);
-    for (TWinControl* c : {panel, group, inner}) watch(*c);
-    for (TWinControl* c : {medA, medB, edtC, edtD, edtE}) watch(*c);
+    for (TWinControl* c : std::initializer_list<TWinControl*>{panel, group, inner, medA, medB, edtC, edtD, edtE}) {
+      watch(*c);
+    }
   }
+
+ public:  // the case tables reach the controls through the fixture
   TWinControl* named(const std::string& name) {
     return name.empty() ? nullptr : dynamic_cast<TWinControl*>(form->FindComponent(name));
   }

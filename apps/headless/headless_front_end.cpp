@@ -1,0 +1,95 @@
+#include "apps/headless/headless_front_end.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace app {
+
+namespace {
+template <class T>
+std::optional<T> pop(std::deque<std::optional<T>>& queue) {
+  if (queue.empty()) return std::nullopt;
+  auto answer = std::move(queue.front());
+  queue.pop_front();
+  return answer;
+}
+
+template <class T>
+std::vector<T> take(std::vector<T>& items) {
+  std::vector<T> taken;
+  taken.swap(items);
+  return taken;
+}
+}  // namespace
+
+void HeadlessFrontEnd::queue_pick(std::optional<int> row) { picks_.push_back(row); }
+void HeadlessFrontEnd::queue_choice(std::optional<std::vector<std::string>> keys) {
+  choices_.push_back(std::move(keys));
+}
+void HeadlessFrontEnd::queue_text(std::optional<std::string> text) { texts_.push_back(std::move(text)); }
+void HeadlessFrontEnd::queue_file_name(std::optional<std::string> path) { file_names_.push_back(std::move(path)); }
+
+std::vector<std::string> HeadlessFrontEnd::take_messages() { return take(messages_); }
+std::vector<SearchRecord> HeadlessFrontEnd::take_searches() { return take(searches_); }
+
+std::optional<std::string> HeadlessFrontEnd::take_answer_error() { return std::exchange(answer_error_, std::nullopt); }
+
+void HeadlessFrontEnd::answer_error(std::string text) {
+  if (!answer_error_) answer_error_ = std::move(text);
+}
+
+void HeadlessFrontEnd::show_message(const std::string& text, vcl::MessageKind /*kind*/) { messages_.push_back(text); }
+
+void HeadlessFrontEnd::record(const vcl::SearchRequest& request) {
+  searches_.push_back(SearchRecord{request.title, request.empty_text, request.rows});
+}
+
+std::optional<int> HeadlessFrontEnd::pick_one(const vcl::SearchRequest& request) {
+  record(request);
+  const auto row = pop(picks_);
+  if (!row) return std::nullopt;
+  const int count = static_cast<int>(request.rows.size());
+  if (*row < 0 || *row >= count) {
+    answer_error("pick " + std::to_string(*row + 1) + ": the search \"" + request.title + "\" has " +
+                 std::to_string(count) + " row(s)");
+    return std::nullopt;
+  }
+  return row;
+}
+
+std::optional<std::vector<int>> HeadlessFrontEnd::choose_many(const vcl::SearchRequest& request) {
+  record(request);
+  const auto keys = pop(choices_);
+  if (!keys) return std::nullopt;
+  std::vector<int> chosen;
+  for (const auto& key : *keys) {
+    int found = -1;
+    for (std::size_t row = 0; row < request.rows.size(); ++row) {
+      const auto& cells = request.rows[row];
+      const auto column = static_cast<std::size_t>(request.key_column);
+      if (column < cells.size() && cells[column] == key) {
+        found = static_cast<int>(row);
+        break;
+      }
+    }
+    if (found < 0) {
+      answer_error("code '" + key + "' is not in the list \"" + request.title + "\"");
+      return std::nullopt;
+    }
+    if (std::find(chosen.begin(), chosen.end(), found) == chosen.end()) chosen.push_back(found);
+  }
+  return chosen;
+}
+
+std::optional<std::string> HeadlessFrontEnd::input_text(const std::string& /*caption*/, const std::string& /*prompt*/,
+                                                        const std::string& /*initial*/) {
+  return pop(texts_);
+}
+
+std::optional<std::string> HeadlessFrontEnd::save_file_name(const std::string& /*title*/,
+                                                            const std::vector<vcl::FileFilter>& /*filters*/,
+                                                            const std::string& /*suggested*/) {
+  return pop(file_names_);
+}
+
+}  // namespace app

@@ -1,0 +1,60 @@
+#pragma once
+// The dialogs of the headless host: every message is recorded, every
+// search dialog is recorded and answered from a queue filled by the script
+// (or the batch run) beforehand. A dialog with no answer waiting is
+// cancelled, as a user closing it would.
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/vcl/front_end.h"
+
+namespace app {
+
+struct SearchRecord {
+  std::string title;
+  std::string empty_text;
+  std::vector<std::vector<std::string>> rows;
+};
+
+class HeadlessFrontEnd final : public vcl::FrontEnd {
+ public:
+  // nullopt answers cancel the dialog.
+  void queue_pick(std::optional<int> row);  // 0-based
+  void queue_choice(std::optional<std::vector<std::string>> keys);
+  void queue_text(std::optional<std::string> text);
+  void queue_file_name(std::optional<std::string> path);
+  bool pick_pending() const { return !picks_.empty(); }
+  bool choice_pending() const { return !choices_.empty(); }
+  bool file_name_pending() const { return !file_names_.empty(); }
+
+  std::vector<std::string> take_messages();
+  std::vector<SearchRecord> take_searches();
+  bool has_messages() const { return !messages_.empty(); }
+  // An answer that did not fit its dialog (a row past the end of the list,
+  // a code the list does not hold); that dialog was cancelled.
+  std::optional<std::string> take_answer_error();
+
+  void show_message(const std::string& text, vcl::MessageKind kind) override;
+  std::optional<int> pick_one(const vcl::SearchRequest& request) override;
+  std::optional<std::vector<int>> choose_many(const vcl::SearchRequest& request) override;
+  std::optional<std::string> input_text(const std::string& caption, const std::string& prompt,
+                                        const std::string& initial) override;
+  std::optional<std::string> save_file_name(const std::string& title, const std::vector<vcl::FileFilter>& filters,
+                                            const std::string& suggested) override;
+
+ private:
+  void record(const vcl::SearchRequest& request);
+  void answer_error(std::string text);
+
+  std::deque<std::optional<int>> picks_;
+  std::deque<std::optional<std::vector<std::string>>> choices_;
+  std::deque<std::optional<std::string>> texts_;
+  std::deque<std::optional<std::string>> file_names_;
+  std::vector<std::string> messages_;
+  std::vector<SearchRecord> searches_;
+  std::optional<std::string> answer_error_;
+};
+
+}  // namespace app

@@ -1,0 +1,65 @@
+#include "apps/headless/headless_report_front_end.h"
+
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QString>
+
+#include "host/report/engine/report_engine.h"
+#include "host/report/engine/report_error.h"
+
+namespace app {
+
+namespace {
+// A run shorter than this shows no progress at all.
+constexpr auto kQuietPeriod = std::chrono::milliseconds(1000);
+constexpr auto kRefreshPeriod = std::chrono::milliseconds(250);
+// Calls further apart than this belong to different runs.
+constexpr auto kNewRunGap = std::chrono::milliseconds(2000);
+}  // namespace
+
+void HeadlessReportFrontEnd::print(host::report::ReportJob& job) {
+  const auto& settings = host::report::CurrentReportSettings();
+  host::report::RunContext context = job.context();
+  if (!settings.printer.empty()) {
+    const QPrinterInfo info = QPrinterInfo::printerInfo(QString::fromStdString(settings.printer));
+    if (info.isNull()) throw host::report::ReportError("A impressora '" + settings.printer + "' não foi encontrada.");
+    QPrinter printer(info, QPrinter::HighResolution);
+    printer.setDocName(QString::fromStdString(job.definition().title));
+    host::report::paint_report(job.definition(), context, printer);
+    job.add_output("printer:" + settings.printer);
+    return;
+  }
+  // No printer on a headless machine: the printed pages become a PDF,
+  // written whole or not at all.
+  host::report::save_report(job.definition(), context, settings.print_pdf);
+  job.add_output(settings.print_pdf.string());
+}
+
+void HeadlessReportFrontEnd::preview(host::report::ReportJob& job) {
+  const auto& settings = host::report::CurrentReportSettings();
+  host::report::RunContext context = job.context();
+  const auto summary = host::report::render_png_pages(job.definition(), context, settings.preview_dir);
+  for (const auto& file : summary.files) job.add_output(file.string());
+}
+
+void HeadlessReportFrontEnd::design(host::report::ReportJob& job) { job.run_queries(); }
+
+bool HeadlessReportFrontEnd::progress(std::int64_t rows) {
+  const auto now = Clock::now();
+  if (last_call_ == Clock::time_point{} || now - last_call_ > kNewRunGap) pass_started_ = now;
+  last_call_ = now;
+  last_rows_ = rows;
+  if (now - pass_started_ < kQuietPeriod || now - last_shown_ < kRefreshPeriod) return true;
+  last_shown_ = now;
+  progress_out_ << "\rvmq35000: " << rows << " rows read..." << std::flush;
+  line_open_ = true;
+  return true;
+}
+
+void HeadlessReportFrontEnd::finish_progress() {
+  if (line_open_) progress_out_ << "\rvmq35000: " << last_rows_ << " rows read.      \n" << std::flush;
+  line_open_ = false;
+  last_call_ = {};
+}
+
+}  // namespace app

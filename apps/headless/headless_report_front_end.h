@@ -1,0 +1,37 @@
+#pragma once
+// The report outputs of the headless host: print writes a PDF to the
+// configured path (or prints to a named printer when one is configured and
+// known), preview writes PNG pages into the configured folder, and the
+// designer only prepares its data. Long runs show a progress line on
+// standard error.
+#include <chrono>
+#include <cstdint>
+#include <ostream>
+
+#include "host/report/report_front_end.h"
+
+namespace app {
+
+class HeadlessReportFrontEnd final : public host::report::ReportFrontEnd {
+ public:
+  explicit HeadlessReportFrontEnd(std::ostream& progress_out) : progress_out_(progress_out) {}
+
+  void print(host::report::ReportJob& job) override;
+  void preview(host::report::ReportJob& job) override;
+  void design(host::report::ReportJob& job) override;
+  bool progress(std::int64_t rows) override;
+
+  // Ends the progress line, if one was started; call after every action.
+  void finish_progress();
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  std::ostream& progress_out_;
+  Clock::time_point pass_started_{};
+  Clock::time_point last_shown_{};
+  Clock::time_point last_call_{};
+  std::int64_t last_rows_{0};
+  bool line_open_{false};
+};
+
+}  // namespace app

@@ -1,0 +1,23 @@
+#pragma once
+// The parts of the driver's state line that describe the screen and the
+// last report run.
+#include <string>
+
+#include "apps/headless/json_writer.h"
+#include "host/report/frm_dados_ger_rel.h"
+
+namespace app {
+
+// {caption, window_state, focused, controls{NAME:{class, text, enabled,
+// visible[, checked]}}, stListaServico, stListaDieta}. Controls are every
+// named control of the screen's owner tree in creation order; enabled and
+// visible are the control's own flags.
+void write_screen(JsonWriter& json, const host::report::TfrmDadosGerRel& screen);
+
+// {queries[{name, params{NAME:{type, value}}}], qryAuxFilial{active, rows}}:
+// only parameters that were set; floats as numbers with up to 8 decimals,
+// date-times as "dd/mm/yyyy" ("dd/mm/yyyy hh:mm:ss" with a time of day, ""
+// for 0, the value of no date).
+std::string report_json(const host::report::ReportRunRecord& run, const host::report::TfrmDadosGerRel& screen);
+
+}  // namespace app

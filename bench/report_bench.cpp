@@ -1,0 +1,243 @@
+// Throughput and peak memory of the report outputs against the raw engine.
+// Every measurement runs in its own child process, so ru_maxrss of that
+// child is the peak of that output alone.
+//
+//   report_bench --db FILE --definition VMQ350.json --out-dir DIR
+//                [--branch 0001] [--only csv,xlsx,pdf,sqlite3,capi]
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QGuiApplication>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/db/date_time.h"
+#include "host/report/engine/report_engine.h"
+
+namespace {
+
+struct Options {
+  std::string db, definition, out_dir, branch{"0001"};
+  std::vector<std::string> only{"sqlite3", "capi", "csv", "xlsx", "pdf"};
+};
+
+struct Filter {
+  const char* name;
+  const char* sql_literal;  // for the sqlite3 shell's .parameter
+};
+
+// The widest selection: every row of the branch.
+const Filter kFilters[] = {
+    {"P_DTINI", "'1900-01-01'"}, {"P_DTFIN", "'2999-12-31'"},   {"P_CDSERVFILI", "''"},
+    {"P_TCDSERVFILI", "'T'"},    {"P_CDDIETPAD", "''"},         {"P_TCDDIETPAD", "'T'"},
+    {"P_HRCONSCONFINI", "0.0"},  {"P_HRCONSCONFFIM", "23.98333333"}, {"P_DTINIMAIOR", "'N'"},
+};
+
+std::vector<std::string> split(const std::string& text) {
+  std::vector<std::string> items;
+  std::stringstream stream(text);
+  for (std::string item; std::getline(stream, item, ',');) items.push_back(item);
+  return items;
+}
+
+void set_params(const Options& options, host::db::TParams& params) {
+  for (auto& param : params) {
+    const auto& name = param.Name();
+    if (name == "P_DTINI") param.AsDateTime(host::EncodeDate(1900, 1, 1));
+    else if (name == "P_DTFIN") param.AsDateTime(host::EncodeDate(2999, 12, 31));
+    else if (name == "P_CDFILIAL") param.AsString(options.branch);
+    else if (name == "P_TCDSERVFILI" || name == "P_TCDDIETPAD") param.AsString("T");
+    else if (name == "P_HRCONSCONFINI") param.AsFloat(0.0);
+    else if (name == "P_HRCONSCONFFIM") param.AsFloat(23.98333333);
+    else if (name == "P_DTINIMAIOR") param.AsString("N");
+    else param.AsString("");
+  }
+}
+
+long long run_report(const Options& options, const std::string& extension) {
+  int argc = 1;
+  char name[] = "report_bench";
+  char* argv[] = {name, nullptr};
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QGuiApplication application(argc, argv);
+  host::db::ConnectionSettings settings;
+  settings.database = options.db;
+  auto connection = host::db::open_connection(settings);
+  const auto definition = host::report::load_definition(options.definition);
+  host::report::RunContext context;
+  context.connection = connection.get();
+  context.before_query = [&](const host::report::QueryDefinition&, host::db::TParams& params) {
+    set_params(options, params);
+  };
+  context.lookup = [&](std::string_view, std::string_view field) -> std::optional<std::string> {
+    return field == "CDFILIAL" ? std::optional<std::string>(options.branch) : std::nullopt;
+  };
+  return host::report::save_report(definition, context, options.out_dir + "/bench." + extension).rows;
+}
+
+std::string main_sql(const Options& options) {
+  return host::report::load_definition(options.definition).main_query().sql;
+}
+
+// The floor: SQLite's C API stepping the same statement and writing each
+// row's raw texts, without any formatting.
+long long run_capi(const Options& options) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(options.db.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return -1;
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(db, main_sql(options).c_str(), -1, &statement, nullptr) != SQLITE_OK) return -1;
+  for (const auto& filter : kFilters) {
+    const int index = sqlite3_bind_parameter_index(statement, (std::string(":") + filter.name).c_str());
+    std::string literal = filter.sql_literal;
+    if (literal.front() == '\'') sqlite3_bind_text(statement, index, literal.substr(1, literal.size() - 2).c_str(), -1, SQLITE_TRANSIENT);
+    else sqlite3_bind_double(statement, index, std::atof(literal.c_str()));
+  }
+  sqlite3_bind_text(statement, sqlite3_bind_parameter_index(statement, ":P_CDFILIAL"), options.branch.c_str(), -1,
+                    SQLITE_TRANSIENT);
+  FILE* out = std::fopen((options.out_dir + "/bench-capi.csv").c_str(), "wb");
+  if (out == nullptr) return -1;
+  long long rows = 0;
+  const int columns = sqlite3_column_count(statement);
+  while (sqlite3_step(statement) == SQLITE_ROW) {
+    for (int i = 0; i < columns; ++i) {
+      if (i > 0) std::fputc(';', out);
+      const auto* text = sqlite3_column_text(statement, i);
+      if (text != nullptr) std::fwrite(text, 1, static_cast<std::size_t>(sqlite3_column_bytes(statement, i)), out);
+    }
+    std::fputs("\r\n", out);
+    ++rows;
+  }
+  std::fclose(out);
+  sqlite3_finalize(statement);
+  sqlite3_close(db);
+  return rows;
+}
+
+// The sqlite3 shell's own CSV export of the same statement and values.
+[[noreturn]] void exec_sqlite3(const Options& options) {
+  const auto script = options.out_dir + "/bench-sqlite3.sql";
+  {
+    std::ofstream file(script);
+    file << ".parameter init\n";
+    for (const auto& filter : kFilters) file << ".parameter set :" << filter.name << " " << filter.sql_literal << "\n";
+    file << ".parameter set :P_CDFILIAL '" << options.branch << "'\n";
+    file << ".output " << options.out_dir << "/bench-sqlite3.csv\n" << main_sql(options) << ";\n";
+  }
+  const int input = ::open(script.c_str(), O_RDONLY);
+  ::dup2(input, 0);
+  ::execlp("sqlite3", "sqlite3", "-csv", "-readonly", options.db.c_str(), static_cast<char*>(nullptr));
+  std::perror("sqlite3");
+  ::_exit(127);
+}
+
+long long count_lines(const std::string& file) {
+  std::ifstream input(file, std::ios::binary);
+  long long lines = 0;
+  char buffer[1 << 16];
+  while (input.read(buffer, sizeof buffer) || input.gcount() > 0) {
+    for (std::streamsize i = 0; i < input.gcount(); ++i) lines += buffer[i] == '\n';
+  }
+  return lines;
+}
+
+struct Measurement {
+  std::string what;
+  long long rows{-1};
+  double seconds{0};
+  long peak_kib{0};
+  long long bytes{0};
+  bool ok{false};
+};
+
+Measurement measure(const Options& options, const std::string& what) {
+  int channel[2];
+  if (::pipe(channel) != 0) return {what};
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(channel[0]);
+    if (what == "sqlite3") exec_sqlite3(options);
+    long long rows = -1;
+    try {
+      rows = what == "capi" ? run_capi(options) : run_report(options, what);
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "%s: %s\n", what.c_str(), error.what());
+    }
+    if (::write(channel[1], &rows, sizeof rows) != sizeof rows) ::_exit(3);
+    ::_exit(rows >= 0 ? 0 : 1);
+  }
+  ::close(channel[1]);
+  int status = 0;
+  rusage usage{};
+  ::wait4(child, &status, 0, &usage);
+  const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  Measurement result{what};
+  long long rows = -1;
+  if (::read(channel[0], &rows, sizeof rows) != sizeof rows) rows = -1;
+  ::close(channel[0]);
+  static const std::map<std::string, std::string> files{{"sqlite3", "bench-sqlite3.csv"}, {"capi", "bench-capi.csv"},
+                                                        {"csv", "bench.csv"}, {"xlsx", "bench.xlsx"},
+                                                        {"pdf", "bench.pdf"}};
+  const auto file = options.out_dir + "/" + files.at(what);
+  if (what == "sqlite3") rows = count_lines(file);
+  result.rows = rows;
+  result.seconds = seconds;
+  result.peak_kib = usage.ru_maxrss;
+  std::ifstream size(file, std::ios::binary | std::ios::ate);
+  result.bytes = size ? static_cast<long long>(size.tellg()) : 0;
+  result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && rows >= 0;
+  return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string name = argv[i], value = argv[i + 1];
+    if (name == "--db") options.db = value;
+    else if (name == "--definition") options.definition = value;
+    else if (name == "--out-dir") options.out_dir = value;
+    else if (name == "--branch") options.branch = value;
+    else if (name == "--only") options.only = split(value);
+    else {
+      std::fprintf(stderr, "report_bench: unknown option %s\n", name.c_str());
+      return 2;
+    }
+  }
+  if (options.db.empty() || options.definition.empty() || options.out_dir.empty()) {
+    std::fprintf(stderr,
+                 "usage: report_bench --db FILE --definition VMQ350.json --out-dir DIR [--branch 0001] "
+                 "[--only sqlite3,capi,csv,xlsx,pdf]\n");
+    return 2;
+  }
+  std::printf("%-26s %10s %9s %12s %12s %10s\n", "output", "rows", "seconds", "rows/s", "peak RSS MiB", "file MiB");
+  static const std::map<std::string, std::string> labels{
+      {"sqlite3", "sqlite3 -csv (baseline)"}, {"capi", "SQLite C API loop (base)"},
+      {"csv", "report CSV"}, {"xlsx", "report XLSX"}, {"pdf", "report PDF"}};
+  int failures = 0;
+  for (const auto& what : options.only) {
+    if (!labels.contains(what)) {
+      std::fprintf(stderr, "report_bench: unknown output %s\n", what.c_str());
+      return 2;
+    }
+    const auto m = measure(options, what);
+    if (!m.ok) ++failures;
+    std::printf("%-26s %10lld %9.2f %12.0f %12.1f %10.1f%s\n", labels.at(what).c_str(), m.rows, m.seconds,
+                m.seconds > 0 ? static_cast<double>(m.rows) / m.seconds : 0.0, static_cast<double>(m.peak_kib) / 1024.0,
+                static_cast<double>(m.bytes) / (1024.0 * 1024.0), m.ok ? "" : "  FAILED");
+    std::fflush(stdout);
+  }
+  return failures == 0 ? 0 : 1;
+}
