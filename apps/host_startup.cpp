@@ -67,9 +67,9 @@ void start_host(const Settings& settings) {
 
 void stop_host() {
   auto& application = vcl::Application();
-  for (vcl::TForm* form : application.Forms()) application.DestroyComponent(*form);
   application.SetFrontEnd(nullptr);
   host::report::SetReportFrontEnd(nullptr);
+  for (vcl::TForm* form : application.Forms()) application.DestroyComponent(*form);
   host::db::dtmDBGeral().Disconnect();
 }
 

@@ -224,6 +224,9 @@ Settings load_settings(const ParsedOptions& options, const std::filesystem::path
   }
   if (settings.reports.print_pdf.empty()) settings.reports.print_pdf = "VMQ350.pdf";
   if (settings.reports.preview_dir.empty()) settings.reports.preview_dir = "VMQ350-preview";
+  // Told to the user as where the output went, so made plain once.
+  settings.reports.print_pdf = std::filesystem::absolute(settings.reports.print_pdf);
+  settings.reports.preview_dir = std::filesystem::absolute(settings.reports.preview_dir);
   return settings;
 }
 

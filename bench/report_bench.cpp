@@ -124,18 +124,23 @@ long long run_capi(const Options& options) {
   return rows;
 }
 
-// The sqlite3 shell's own CSV export of the same statement and values.
+// The sqlite3 shell's own CSV export of the same statement and values. The
+// shell evaluates a .parameter value as SQL once its own quoting is gone, so
+// a text literal needs both: "'0001'".
 [[noreturn]] void exec_sqlite3(const Options& options) {
   const auto script = options.out_dir + "/bench-sqlite3.sql";
   {
     std::ofstream file(script);
     file << ".parameter init\n";
-    for (const auto& filter : kFilters) file << ".parameter set :" << filter.name << " " << filter.sql_literal << "\n";
-    file << ".parameter set :P_CDFILIAL '" << options.branch << "'\n";
-    file << ".output " << options.out_dir << "/bench-sqlite3.csv\n" << main_sql(options) << ";\n";
+    for (const auto& filter : kFilters) file << ".parameter set :" << filter.name << " \"" << filter.sql_literal << "\"\n";
+    file << ".parameter set :P_CDFILIAL \"'" << options.branch << "'\"\n";
+    file << main_sql(options) << ";\n";
   }
   const int input = ::open(script.c_str(), O_RDONLY);
+  const int output = ::open((options.out_dir + "/bench-sqlite3.csv").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (input < 0 || output < 0) ::_exit(126);
   ::dup2(input, 0);
+  ::dup2(output, 1);
   ::execlp("sqlite3", "sqlite3", "-csv", "-readonly", options.db.c_str(), static_cast<char*>(nullptr));
   std::perror("sqlite3");
   ::_exit(127);
@@ -155,6 +160,7 @@ struct Measurement {
   std::string what;
   long long rows{-1};
   double seconds{0};
+  double cpu_seconds{0};  // user + system: steadier than wall time on a busy machine
   long peak_kib{0};
   long long bytes{0};
   bool ok{false};
@@ -194,6 +200,8 @@ Measurement measure(const Options& options, const std::string& what) {
   result.rows = rows;
   result.seconds = seconds;
   result.peak_kib = usage.ru_maxrss;
+  auto seconds_of = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  result.cpu_seconds = seconds_of(usage.ru_utime) + seconds_of(usage.ru_stime);
   std::ifstream size(file, std::ios::binary | std::ios::ate);
   result.bytes = size ? static_cast<long long>(size.tellg()) : 0;
   result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && rows >= 0;
@@ -222,7 +230,8 @@ int main(int argc, char** argv) {
                  "[--only sqlite3,capi,csv,xlsx,pdf]\n");
     return 2;
   }
-  std::printf("%-26s %10s %9s %12s %12s %10s\n", "output", "rows", "seconds", "rows/s", "peak RSS MiB", "file MiB");
+  std::printf("%-26s %10s %9s %9s %12s %12s %10s\n", "output", "rows", "seconds", "cpu s", "rows/s", "peak RSS MiB",
+              "file MiB");
   static const std::map<std::string, std::string> labels{
       {"sqlite3", "sqlite3 -csv (baseline)"}, {"capi", "SQLite C API loop (base)"},
       {"csv", "report CSV"}, {"xlsx", "report XLSX"}, {"pdf", "report PDF"}};
@@ -234,7 +243,8 @@ int main(int argc, char** argv) {
     }
     const auto m = measure(options, what);
     if (!m.ok) ++failures;
-    std::printf("%-26s %10lld %9.2f %12.0f %12.1f %10.1f%s\n", labels.at(what).c_str(), m.rows, m.seconds,
+    std::printf("%-26s %10lld %9.2f %9.2f %12.0f %12.1f %10.1f%s\n", labels.at(what).c_str(), m.rows, m.seconds,
+                m.cpu_seconds,
                 m.seconds > 0 ? static_cast<double>(m.rows) / m.seconds : 0.0, static_cast<double>(m.peak_kib) / 1024.0,
                 static_cast<double>(m.bytes) / (1024.0 * 1024.0), m.ok ? "" : "  FAILED");
     std::fflush(stdout);

@@ -2,21 +2,14 @@
 // colours, bounds, tab order and fonts, as the form designer stores them.
 #include "screen/frm_mapa_ente_paren.h"
 
+#include "host/vcl/placement.h"
+
 namespace Cli_Vmq35000 {
 
 namespace {
 
 constexpr const char* kBranchMask = ">aaaa;0; ";
 constexpr const char* kTimeMask = "99:99;0; ";
-
-template <class T>
-T& place(vcl::TComponent& owner, const char* name, vcl::TWinControl& parent, int left, int top,
-         int width, int height) {
-  T& control = owner.Make<T>(name);
-  control.Parent(&parent);
-  control.SetBounds(left, top, width, height);
-  return control;
-}
 
 vcl::TFont bold(vcl::TFont font) {
   font.Bold = true;
@@ -27,29 +20,29 @@ vcl::TFont bold(vcl::TFont font) {
 
 TfrmMapaEnteParen::TfrmMapaEnteParen(vcl::TComponent* AOwner)
     : host::report::TfrmDadosGerRel(AOwner, "frmMapaEnteParen"),
-      Panel1(place<vcl::TPanel>(*this, "Panel1", panRelat, -3, 30, 378, 36)),
-      lblFilial(place<vcl::TLabel>(*this, "lblFilial", Panel1, 8, 9, 27, 13)),
-      medFilial(place<vcl::TMaskEdit>(*this, "medFilial", Panel1, 57, 6, 56, 21)),
-      btpFilial(place<host::TBtnPesquisa>(*this, "btpFilial", Panel1, 118, 6, 21, 21)),
-      edtFilial(place<vcl::TEdit>(*this, "edtFilial", Panel1, 146, 6, 216, 21)),
-      gpbServico(place<vcl::TGroupBox>(*this, "gpbServico", grbDadosRel, 5, 88, 110, 75)),
-      rbtTodosServico(place<vcl::TRadioButton>(*this, "rbtTodosServico", gpbServico, 8, 20, 99, 17)),
-      rbtListaServico(place<vcl::TRadioButton>(*this, "rbtListaServico", gpbServico, 8, 46, 66, 17)),
-      btpServico(place<host::TBtnPesquisa>(*this, "btpServico", gpbServico, 75, 43, 21, 21)),
-      gpbDieta(place<vcl::TGroupBox>(*this, "gpbDieta", grbDadosRel, 119, 88, 110, 75)),
-      rbtTodosDieta(place<vcl::TRadioButton>(*this, "rbtTodosDieta", gpbDieta, 8, 20, 88, 17)),
-      rbtListaDieta(place<vcl::TRadioButton>(*this, "rbtListaDieta", gpbDieta, 8, 46, 66, 17)),
-      btpDieta(place<host::TBtnPesquisa>(*this, "btpDieta", gpbDieta, 75, 43, 21, 21)),
-      gpbPeriodo(place<vcl::TGroupBox>(*this, "gpbPeriodo", grbDadosRel, 233, 88, 135, 75)),
-      Label1(place<vcl::TLabel>(*this, "Label1", gpbPeriodo, 6, 23, 15, 13)),
-      Label2(place<vcl::TLabel>(*this, "Label2", gpbPeriodo, 6, 48, 19, 13)),
-      depIni(place<host::TDateEditPlus>(*this, "depIni", gpbPeriodo, 28, 20, 100, 21)),
-      depFin(place<host::TDateEditPlus>(*this, "depFin", gpbPeriodo, 28, 45, 100, 21)),
-      grbHorario(place<vcl::TGroupBox>(*this, "grbHorario", grbDadosRel, 5, 164, 363, 46)),
-      Label3(place<vcl::TLabel>(*this, "Label3", grbHorario, 9, 21, 15, 13)),
-      Label4(place<vcl::TLabel>(*this, "Label4", grbHorario, 96, 21, 19, 13)),
-      medHoraIni(place<vcl::TMaskEdit>(*this, "medHoraIni", grbHorario, 29, 18, 40, 21)),
-      medHoraFim(place<vcl::TMaskEdit>(*this, "medHoraFim", grbHorario, 119, 18, 40, 21)),
+      Panel1(vcl::Place<vcl::TPanel>(*this, "Panel1", panRelat, -3, 30, 378, 36)),
+      lblFilial(vcl::Place<vcl::TLabel>(*this, "lblFilial", Panel1, 8, 9, 27, 13)),
+      medFilial(vcl::Place<vcl::TMaskEdit>(*this, "medFilial", Panel1, 57, 6, 56, 21)),
+      btpFilial(vcl::Place<host::TBtnPesquisa>(*this, "btpFilial", Panel1, 118, 6, 21, 21)),
+      edtFilial(vcl::Place<vcl::TEdit>(*this, "edtFilial", Panel1, 146, 6, 216, 21)),
+      gpbServico(vcl::Place<vcl::TGroupBox>(*this, "gpbServico", grbDadosRel, 5, 88, 110, 75)),
+      rbtTodosServico(vcl::Place<vcl::TRadioButton>(*this, "rbtTodosServico", gpbServico, 8, 20, 99, 17)),
+      rbtListaServico(vcl::Place<vcl::TRadioButton>(*this, "rbtListaServico", gpbServico, 8, 46, 66, 17)),
+      btpServico(vcl::Place<host::TBtnPesquisa>(*this, "btpServico", gpbServico, 75, 43, 21, 21)),
+      gpbDieta(vcl::Place<vcl::TGroupBox>(*this, "gpbDieta", grbDadosRel, 119, 88, 110, 75)),
+      rbtTodosDieta(vcl::Place<vcl::TRadioButton>(*this, "rbtTodosDieta", gpbDieta, 8, 20, 88, 17)),
+      rbtListaDieta(vcl::Place<vcl::TRadioButton>(*this, "rbtListaDieta", gpbDieta, 8, 46, 66, 17)),
+      btpDieta(vcl::Place<host::TBtnPesquisa>(*this, "btpDieta", gpbDieta, 75, 43, 21, 21)),
+      gpbPeriodo(vcl::Place<vcl::TGroupBox>(*this, "gpbPeriodo", grbDadosRel, 233, 88, 135, 75)),
+      Label1(vcl::Place<vcl::TLabel>(*this, "Label1", gpbPeriodo, 6, 23, 15, 13)),
+      Label2(vcl::Place<vcl::TLabel>(*this, "Label2", gpbPeriodo, 6, 48, 19, 13)),
+      depIni(vcl::Place<host::TDateEditPlus>(*this, "depIni", gpbPeriodo, 28, 20, 100, 21)),
+      depFin(vcl::Place<host::TDateEditPlus>(*this, "depFin", gpbPeriodo, 28, 45, 100, 21)),
+      grbHorario(vcl::Place<vcl::TGroupBox>(*this, "grbHorario", grbDadosRel, 5, 164, 363, 46)),
+      Label3(vcl::Place<vcl::TLabel>(*this, "Label3", grbHorario, 9, 21, 15, 13)),
+      Label4(vcl::Place<vcl::TLabel>(*this, "Label4", grbHorario, 96, 21, 19, 13)),
+      medHoraIni(vcl::Place<vcl::TMaskEdit>(*this, "medHoraIni", grbHorario, 29, 18, 40, 21)),
+      medHoraFim(vcl::Place<vcl::TMaskEdit>(*this, "medHoraFim", grbHorario, 119, 18, 40, 21)),
       qryFilial("qryFilial"),
       qryAuxFilial("qryAuxFilial"),
       qryServico("qryServico"),

@@ -6,12 +6,16 @@
 namespace app {
 
 namespace {
-template <class T>
-std::optional<T> pop(std::deque<std::optional<T>>& queue) {
-  if (queue.empty()) return std::nullopt;
-  auto answer = std::move(queue.front());
+// A dialog with nothing queued for it is cancelled.
+template <class Queue>
+auto pop(Queue& queue) -> std::optional<decltype(queue.front().value)> {
+  if (queue.empty() || queue.front().cancel) {
+    if (!queue.empty()) queue.pop_front();
+    return std::nullopt;
+  }
+  auto value = std::move(queue.front().value);
   queue.pop_front();
-  return answer;
+  return value;
 }
 
 template <class T>
@@ -22,12 +26,16 @@ std::vector<T> take(std::vector<T>& items) {
 }
 }  // namespace
 
-void HeadlessFrontEnd::queue_pick(std::optional<int> row) { picks_.push_back(row); }
+void HeadlessFrontEnd::queue_pick(std::optional<int> row) { picks_.push_back({!row, row.value_or(0)}); }
 void HeadlessFrontEnd::queue_choice(std::optional<std::vector<std::string>> keys) {
-  choices_.push_back(std::move(keys));
+  choices_.push_back({!keys, keys ? std::move(*keys) : std::vector<std::string>{}});
 }
-void HeadlessFrontEnd::queue_text(std::optional<std::string> text) { texts_.push_back(std::move(text)); }
-void HeadlessFrontEnd::queue_file_name(std::optional<std::string> path) { file_names_.push_back(std::move(path)); }
+void HeadlessFrontEnd::queue_text(std::optional<std::string> text) {
+  texts_.push_back({!text, text.value_or("")});
+}
+void HeadlessFrontEnd::queue_file_name(std::optional<std::string> path) {
+  file_names_.push_back({!path, path.value_or("")});
+}
 
 std::vector<std::string> HeadlessFrontEnd::take_messages() { return take(messages_); }
 std::vector<SearchRecord> HeadlessFrontEnd::take_searches() { return take(searches_); }

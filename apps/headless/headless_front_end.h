@@ -48,10 +48,15 @@ class HeadlessFrontEnd final : public vcl::FrontEnd {
   void record(const vcl::SearchRequest& request);
   void answer_error(std::string text);
 
-  std::deque<std::optional<int>> picks_;
-  std::deque<std::optional<std::vector<std::string>>> choices_;
-  std::deque<std::optional<std::string>> texts_;
-  std::deque<std::optional<std::string>> file_names_;
+  template <class T>
+  struct Answer {
+    bool cancel{false};
+    T value{};
+  };
+  std::deque<Answer<int>> picks_;
+  std::deque<Answer<std::vector<std::string>>> choices_;
+  std::deque<Answer<std::string>> texts_;
+  std::deque<Answer<std::string>> file_names_;
   std::vector<std::string> messages_;
   std::vector<SearchRecord> searches_;
   std::optional<std::string> answer_error_;

@@ -46,8 +46,13 @@ vcl::SearchRequest BuildSearchRequest(db::TDataSet& data_set, const std::string&
     for (std::size_t i = 0; i < columns.size(); ++i)
       if (columns[i] == *key) key_column = static_cast<int>(i);
     if (key_column < 0) {
-      columns.insert(columns.begin(), *key);
-      request.columns.insert(request.columns.begin(), {key_field, 10});
+      // The key leads when no visible field shows it.
+      std::vector<int> with_key{*key};
+      with_key.insert(with_key.end(), columns.begin(), columns.end());
+      columns = std::move(with_key);
+      std::vector<vcl::SearchColumn> titled{{key_field, 10}};
+      titled.insert(titled.end(), request.columns.begin(), request.columns.end());
+      request.columns = std::move(titled);
       key_column = 0;
     }
   }

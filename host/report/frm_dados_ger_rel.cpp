@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "host/fw/mens_erro.h"
+#include "host/vcl/placement.h"
 #include "host/report/engine/definition_files.h"
 #include "host/report/engine/report_engine.h"
 #include "host/report/report_front_end.h"
@@ -10,15 +11,6 @@
 namespace host::report {
 
 namespace {
-
-template <class T>
-T& place(vcl::TComponent& owner, const char* name, vcl::TWinControl& parent, int left, int top,
-         int width, int height) {
-  T& control = owner.Make<T>(name);
-  control.Parent(&parent);
-  control.SetBounds(left, top, width, height);
-  return control;
-}
 
 const std::vector<vcl::FileFilter>& save_filters() {
   static const std::vector<vcl::FileFilter> filters{
@@ -34,17 +26,17 @@ const std::vector<vcl::FileFilter>& save_filters() {
 
 TfrmDadosGerRel::TfrmDadosGerRel(vcl::TComponent* AOwner, std::string name)
     : vcl::TForm(AOwner, std::move(name)),
-      panMenu(place<vcl::TPanel>(*this, "panMenu", *this, 0, 0, 373, 26)),
-      sbtPrint(place<vcl::TSpeedButton>(*this, "sbtPrint", panMenu, 2, 2, 16, 22)),
-      sbtPreview(place<vcl::TSpeedButton>(*this, "sbtPreview", panMenu, 18, 2, 16, 22)),
-      sbtSalvarComo(place<vcl::TSpeedButton>(*this, "sbtSalvarComo", panMenu, 34, 2, 16, 22)),
-      sbtReportEdit(place<vcl::TSpeedButton>(*this, "sbtReportEdit", panMenu, 50, 2, 16, 22)),
-      cbbReportNames(place<vcl::TComboBox>(*this, "cbbReportNames", panMenu, 70, 2, 300, 21)),
-      grbDadosRel(place<vcl::TGroupBox>(*this, "grbDadosRel", *this, 4, 26, 369, 210)),
-      panRelat(place<vcl::TPanel>(*this, "panRelat", grbDadosRel, -2, 8, 373, 66)),
-      lblCodTela(place<vcl::TLabel>(*this, "lblCodTela", panRelat, 8, 1, 60, 13)),
-      lblCodRel(place<vcl::TLabel>(*this, "lblCodRel", panRelat, 320, 1, 40, 13)),
-      bvlSeparator(place<vcl::TBevel>(*this, "bvlSeparator", panRelat, 4, 14, 365, 2)),
+      panMenu(vcl::Place<vcl::TPanel>(*this, "panMenu", *this, 0, 0, 373, 26)),
+      sbtPrint(vcl::Place<vcl::TSpeedButton>(*this, "sbtPrint", panMenu, 2, 2, 16, 22)),
+      sbtPreview(vcl::Place<vcl::TSpeedButton>(*this, "sbtPreview", panMenu, 18, 2, 16, 22)),
+      sbtSalvarComo(vcl::Place<vcl::TSpeedButton>(*this, "sbtSalvarComo", panMenu, 34, 2, 16, 22)),
+      sbtReportEdit(vcl::Place<vcl::TSpeedButton>(*this, "sbtReportEdit", panMenu, 50, 2, 16, 22)),
+      cbbReportNames(vcl::Place<vcl::TComboBox>(*this, "cbbReportNames", panMenu, 70, 2, 300, 21)),
+      grbDadosRel(vcl::Place<vcl::TGroupBox>(*this, "grbDadosRel", *this, 4, 26, 369, 210)),
+      panRelat(vcl::Place<vcl::TPanel>(*this, "panRelat", grbDadosRel, -2, 8, 373, 66)),
+      lblCodTela(vcl::Place<vcl::TLabel>(*this, "lblCodTela", panRelat, 8, 1, 60, 13)),
+      lblCodRel(vcl::Place<vcl::TLabel>(*this, "lblCodRel", panRelat, 320, 1, 40, 13)),
+      bvlSeparator(vcl::Place<vcl::TBevel>(*this, "bvlSeparator", panRelat, 4, 14, 365, 2)),
       msgPadrao(Make<TMessages>("msgPadrao")),
       msgMensagens(Make<TMessages>("msgMensagens")),
       rpddPadrao(Make<TReportDesignerDialog>("rpddPadrao")),

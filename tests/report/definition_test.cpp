@@ -77,6 +77,15 @@ TEST(DefinitionFile, SavingIntoAMissingDirectoryFailsClearly) {
   }
 }
 
+TEST(DefinitionFile, SavingUnderAnotherReportsNameIsRefused) {
+  TempDir dir;
+  EXPECT_THROW(host::report::save_definition(sample_definition(), dir / "VMQ351.1.json"), DefinitionError);
+  auto broken = sample_definition();
+  broken.columns.clear();
+  EXPECT_THROW(host::report::save_definition(broken, dir / "VMQ350.1.json"), DefinitionError);
+  EXPECT_TRUE(dir.names().empty());
+}
+
 struct BadDefinition {
   const char* what;
   std::string (*edit)(std::string);  // turns the valid sample into a broken one

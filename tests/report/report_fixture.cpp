@@ -55,7 +55,7 @@ INSERT INTO FILIAL VALUES ('F001', 'Hospital Central'), ('F002', 'Hospital Norte
 INSERT INTO SERVICO VALUES ('S01', 'UTI Adulto', 'F001', 'I', 'H'), ('S02', 'Clínica Médica', 'F001', 'I', 'H'),
   ('S2''', 'Pediatria', 'F001', 'I', 'H'), ('S03', 'Maternidade', 'F002', 'I', 'H');
 INSERT INTO DIETPADR VALUES ('D01', 'Nutrison Energy', 'E'),
-  ('D02', 'Dieta; "especial" <sem lactose> & cia', 'E'), ('D03', 'NPT Adulto', 'P');
+  ('D02', 'Dieta; "pastosa" <sem lactose> & cia', 'E'), ('D03', 'NPT Adulto', 'P');
 INSERT INTO PACIENTE VALUES ('P001', 'Ana Souza'), ('P002', 'Bruno Lima'), ('P003', 'Carla Dias'),
   ('P004', 'Davi Rocha'), ('P005', 'Elisa Moura');
 INSERT INTO INTERNACAO VALUES ('I001', 'P001', 'F001', 'S01', 'L101', '2024-02-20'),

@@ -54,7 +54,8 @@ class PagedLayout : public RunVisitor {
         body_(report_font(8), geometry.metrics, 1.15),
         group_(report_font(8, true), geometry.metrics, 1.35),
         footer_(report_font(8, false, true), geometry.metrics, 1.3),
-        page_footer_(report_font(7), geometry.metrics, 1.2) {}
+        page_footer_(report_font(7), geometry.metrics, 1.2),
+        body_metrics_(body_.font, geometry.metrics) {}
 
   int pages() const { return page_; }
 
@@ -85,14 +86,14 @@ class PagedLayout : public RunVisitor {
     if (painter_ != nullptr) {
       painter_->setFont(body_.font);
       const double pad = 0.8 * mm_;
-      const QFontMetricsF metrics(body_.font, painter_->device());
       for (std::size_t i = 0; i < columns_.size(); ++i) {
         const auto& bound = run_.body_columns()[i];
         value_.clear();
         append_value(value_, *bound.column, row.text(bound), row.is_null(bound), ValueTarget::Display);
         if (value_.empty()) continue;
         const QRectF cell(columns_[i].x + pad, y_, columns_[i].width - 2 * pad, body_.height);
-        const auto text = metrics.elidedText(qs(value_), Qt::ElideRight, cell.width());
+        auto text = qs(value_);
+        if (body_metrics_.horizontalAdvance(text) > cell.width()) text = body_metrics_.elidedText(text, Qt::ElideRight, cell.width());
         painter_->drawText(cell, alignment(bound.column->align) | Qt::AlignVCenter | Qt::TextSingleLine, text);
       }
     }
@@ -195,6 +196,7 @@ class PagedLayout : public RunVisitor {
   int pages_total_;
   double mm_;
   Style title_, header_, column_title_, body_, group_, footer_, page_footer_;
+  QFontMetricsF body_metrics_;
   std::vector<Column> columns_;
   std::vector<std::string> open_;
   std::string value_;

@@ -277,9 +277,13 @@ QJsonArray strings_to_json(const std::vector<std::string>& items) {
   return array;
 }
 
-std::string file_code(const std::filesystem::path& file) {
+// <CODE>.json and <CODE>.<n>.json: the file name is how a definition is found.
+void check_code_matches_file(const ReportDefinition& definition, const std::filesystem::path& file) {
   const auto name = file.filename().string();
-  return name.substr(0, name.find('.'));
+  if (upper(definition.code) != upper(name.substr(0, name.find('.')))) {
+    throw DefinitionError("Definição de relatório inválida em '" + file.string() + "': chave 'code': '" +
+                          definition.code + "' não corresponde ao nome do arquivo.");
+  }
 }
 
 }  // namespace
@@ -424,16 +428,14 @@ ReportDefinition load_definition(const std::filesystem::path& file) {
     throw DefinitionError("Definição de relatório inválida em '" + origin + "': o conteúdo deve ser um objeto JSON.");
   }
   auto definition = definition_from_json(document.object(), origin);
-  if (upper(definition.code) != upper(file_code(file))) {
-    throw DefinitionError("Definição de relatório inválida em '" + origin + "': chave 'code': '" +
-                          definition.code + "' não corresponde ao nome do arquivo.");
-  }
+  check_code_matches_file(definition, file);
   return definition;
 }
 
 void save_definition(const ReportDefinition& definition, const std::filesystem::path& file) {
   const auto object = definition_to_json(definition);
   (void)definition_from_json(object, file.string());
+  check_code_matches_file(definition, file);
   const auto bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
   AtomicFile output(file);
   output.write(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));

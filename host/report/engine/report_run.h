@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,7 +87,6 @@ class ReportRun {
   std::string title(const Counters& counters) const;
   std::string header_line(std::size_t line, const Counters& counters) const;
   std::size_t header_lines() const { return header_.size(); }
-  std::int64_t rows_done() const { return rows_; }
 
  private:
   void run_auxiliary(const QueryDefinition& query);

@@ -1,0 +1,118 @@
+#include "apps/desktop/desktop_front_end.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+#include "apps/desktop/qt_text.h"
+#include "apps/desktop/search_list_dialog.h"
+
+namespace desktop {
+
+namespace {
+
+std::string lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+}  // namespace
+
+QWidget* DesktopFrontEnd::dialog_parent() const {
+  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+  if (QWidget* active = QApplication::activeWindow()) return active;
+  return main_window_.data();
+}
+
+void DesktopFrontEnd::show_message(const std::string& text, vcl::MessageKind kind) {
+  QMessageBox::Icon icon = QMessageBox::Critical;
+  QString title = QStringLiteral("Erro");
+  switch (kind) {
+    case vcl::MessageKind::Error: break;
+    case vcl::MessageKind::Warning:
+      icon = QMessageBox::Warning;
+      title = QStringLiteral("Atenção");
+      break;
+    case vcl::MessageKind::Information:
+      icon = QMessageBox::Information;
+      title = QStringLiteral("Informação");
+      break;
+  }
+  QMessageBox box(icon, title, qt_text(text), QMessageBox::Ok, dialog_parent());
+  box.setObjectName(QStringLiteral("messageBox"));
+  box.exec();
+}
+
+std::optional<int> DesktopFrontEnd::pick_one(const vcl::SearchRequest& request) {
+  if (request.rows.empty()) {
+    show_message(request.empty_text, vcl::MessageKind::Information);
+    return std::nullopt;
+  }
+  SearchListDialog dialog(request, SearchListDialog::Mode::PickOne, dialog_parent());
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.picked_row();
+}
+
+std::optional<std::vector<int>> DesktopFrontEnd::choose_many(const vcl::SearchRequest& request) {
+  SearchListDialog dialog(request, SearchListDialog::Mode::ChooseMany, dialog_parent());
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.checked_rows();
+}
+
+std::optional<std::string> DesktopFrontEnd::input_text(const std::string& caption, const std::string& prompt,
+                                                       const std::string& initial) {
+  QInputDialog dialog(dialog_parent());
+  dialog.setObjectName(QStringLiteral("inputDialog"));
+  dialog.setWindowTitle(qt_text(caption));
+  dialog.setLabelText(qt_text(prompt));
+  dialog.setTextValue(qt_text(initial));
+  dialog.setInputMode(QInputDialog::TextInput);
+  dialog.setOkButtonText(QStringLiteral("OK"));
+  dialog.setCancelButtonText(QStringLiteral("Cancelar"));
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return model_text(dialog.textValue());
+}
+
+std::string with_filter_extension(const std::string& chosen, const std::vector<vcl::FileFilter>& filters,
+                                  const vcl::FileFilter* selected) {
+  std::string extension = lower(std::filesystem::path(chosen).extension().string());
+  if (!extension.empty()) extension.erase(0, 1);
+  const bool known = std::any_of(filters.begin(), filters.end(),
+                                 [&](const vcl::FileFilter& f) { return lower(f.extension) == extension; });
+  if (known || selected == nullptr) return chosen;
+  return chosen + "." + selected->extension;
+}
+
+std::optional<std::string> DesktopFrontEnd::save_file_name(const std::string& title,
+                                                           const std::vector<vcl::FileFilter>& filters,
+                                                           const std::string& suggested) {
+  QFileDialog dialog(dialog_parent(), qt_text(title));
+  dialog.setObjectName(QStringLiteral("saveFileDialog"));
+  // Qt's own dialog everywhere: the same on every desktop and drivable by
+  // the tests on the offscreen platform.
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  QStringList names;
+  for (const auto& filter : filters) names << qt_text(filter.description);
+  dialog.setNameFilters(names);
+  const std::string suggested_extension = lower(std::filesystem::path(suggested).extension().string());
+  for (const auto& filter : filters)
+    if ("." + lower(filter.extension) == suggested_extension) dialog.selectNameFilter(qt_text(filter.description));
+  if (!suggested.empty()) dialog.selectFile(qt_text(suggested));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+
+  const QString chosen_filter = dialog.selectedNameFilter();
+  const vcl::FileFilter* selected = nullptr;
+  for (const auto& filter : filters)
+    if (qt_text(filter.description) == chosen_filter) selected = &filter;
+  return with_filter_extension(model_text(dialog.selectedFiles().front()), filters, selected);
+}
+
+}  // namespace desktop

@@ -1,0 +1,66 @@
+#pragma once
+// The client area of one form of the model: a real widget (its peer) for
+// every control, placed at the form description's bounds scaled by the
+// screen's dpi, following the model's changes. The user's focus moves and
+// edits go to the model through the dispatch boundary; the model stays the
+// truth, so whatever it refuses is put back as it holds it.
+#include <QWidget>
+
+#include <string_view>
+#include <unordered_map>
+
+#include "host/vcl/forms.h"
+
+namespace desktop {
+
+class FormView : public QWidget {
+ public:
+  FormView(vcl::TForm& form, QWidget* parent);
+  ~FormView() override;
+  FormView(const FormView&) = delete;
+  FormView& operator=(const FormView&) = delete;
+
+  // nullptr once the form is gone.
+  vcl::TForm* form() const { return form_; }
+  // Pixels of this screen per pixel of the form description.
+  double scale() const { return scale_; }
+  int scaled(int design_pixels) const;
+
+  QWidget* peer(const vcl::TControl& control) const;
+  QWidget* peer(std::string_view control_name) const;
+  vcl::TControl* control_of(const QObject* widget) const;
+
+  // The model changed `control` (or the form itself).
+  void control_changed(vcl::TControl& control);
+  // Puts Qt's focus where the model's ActiveControl is (when this form's
+  // window holds the focus or nothing does).
+  void focus_from_model();
+  // Runs a focus move the user started and the model has not seen yet.
+  void settle_focus();
+  // The form is being destroyed: drop every reference to it.
+  void detach();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void build(vcl::TWinControl& parent, QWidget& parent_widget);
+  QWidget* create_peer(vcl::TControl& control, QWidget& parent_widget);
+  void connect_user_input(vcl::TControl& control, QWidget& widget);
+  void apply(vcl::TControl& control);
+  void apply_geometry(const vcl::TControl& control, QWidget& widget);
+  void apply_colours(const vcl::TControl& control, QWidget& widget);
+  void apply_tab_order();
+  void user_focus(vcl::TWinControl& control);
+  bool focus_allows(vcl::TControl& control);
+  void user_action_on(vcl::TControl& control, const std::function<void()>& action);
+
+  vcl::TForm* form_;
+  double scale_{1.0};
+  std::unordered_map<const vcl::TControl*, QWidget*> peers_;
+  std::unordered_map<const QObject*, vcl::TControl*> controls_;
+  vcl::TWinControl* pending_focus_{nullptr};
+  bool syncing_{false};
+};
+
+}  // namespace desktop

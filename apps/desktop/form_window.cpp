@@ -1,0 +1,92 @@
+#include "apps/desktop/form_window.h"
+
+#include <QCloseEvent>
+
+#include "apps/desktop/form_view.h"
+#include "apps/desktop/qt_text.h"
+#include "apps/desktop/user_actions.h"
+
+namespace desktop {
+
+namespace {
+
+vcl::TWindowState model_state(Qt::WindowStates state) {
+  if (state & Qt::WindowMinimized) return vcl::TWindowState::wsMinimized;
+  if (state & Qt::WindowMaximized) return vcl::TWindowState::wsMaximized;
+  return vcl::TWindowState::wsNormal;
+}
+
+}  // namespace
+
+FormWindow::FormWindow(vcl::TForm& form, QWidget* parent)
+    : QMdiSubWindow(parent), form_(&form), view_(new FormView(form, this)) {
+  setObjectName(qt_text(form.Name()) + QStringLiteral("Window"));
+  setWidget(view_);
+  setAttribute(Qt::WA_DeleteOnClose, false);
+  const vcl::TRect bounds = form.Bounds();
+  move(view_->scaled(bounds.Left), view_->scaled(bounds.Top));
+  resize(design_size());
+  if (form.BorderStyle() != vcl::TFormBorderStyle::bsSizeable) {
+    setWindowFlags(windowFlags() & ~Qt::WindowMaximizeButtonHint);
+  }
+  apply_caption();
+  connect(this, &QMdiSubWindow::windowStateChanged, this, &FormWindow::state_changed_by_user);
+}
+
+FormWindow::~FormWindow() = default;
+
+QSize FormWindow::design_size() const {
+  if (form_ == nullptr) return size();
+  return {view_->scaled(form_->Width()), view_->scaled(form_->Height())};
+}
+
+void FormWindow::apply_caption() {
+  if (form_ == nullptr) return;
+  setWindowTitle(qt_text(form_->Caption()));
+}
+
+void FormWindow::apply_state() {
+  if (form_ == nullptr) return;
+  syncing_ = true;
+  switch (form_->WindowState()) {
+    case vcl::TWindowState::wsMinimized:
+      if (!isMinimized()) showMinimized();
+      break;
+    case vcl::TWindowState::wsMaximized:
+      if (!isMaximized()) showMaximized();
+      break;
+    case vcl::TWindowState::wsNormal:
+      if (isMinimized() || isMaximized() || isHidden()) showNormal();
+      break;
+  }
+  syncing_ = false;
+}
+
+void FormWindow::state_changed_by_user(Qt::WindowStates old_state, Qt::WindowStates new_state) {
+  if (syncing_ || form_ == nullptr || in_user_action()) return;
+  const vcl::TWindowState wanted = model_state(new_state);
+  if (model_state(old_state) == wanted || form_->WindowState() == wanted) return;
+  vcl::TForm* form = form_;
+  run_user_action([form, wanted] { form->WindowState(wanted); });
+}
+
+void FormWindow::closeEvent(QCloseEvent* event) {
+  if (form_ == nullptr) {
+    event->accept();
+    return;
+  }
+  // The model answers the close: a form it frees is detached (and this
+  // window deleted later) while the action runs.
+  event->ignore();
+  vcl::TForm* form = form_;
+  run_user_action([form] { form->Close(); });
+}
+
+void FormWindow::detach() {
+  form_ = nullptr;
+  view_->detach();
+  hide();
+  deleteLater();
+}
+
+}  // namespace desktop

@@ -1,0 +1,12 @@
+#pragma once
+// Small images of the tool and search buttons, painted here so the host
+// needs no icon theme.
+#include <QIcon>
+
+namespace desktop {
+
+enum class ButtonImage { Print, Preview, SaveAs, Edit, Search };
+
+QIcon button_icon(ButtonImage image);
+
+}  // namespace desktop

@@ -1,0 +1,137 @@
+#include "apps/desktop/main_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QStatusBar>
+
+#include "apps/desktop/form_view.h"
+#include "apps/desktop/form_window.h"
+#include "apps/desktop/user_actions.h"
+
+namespace desktop {
+
+MainWindow::MainWindow(std::function<void()> open_screen, QWidget* parent)
+    : QMainWindow(parent), open_screen_(std::move(open_screen)), mdi_(new QMdiArea(this)) {
+  setObjectName(QStringLiteral("mainWindow"));
+  setWindowTitle(QStringLiteral("VMQ35000"));
+  mdi_->setObjectName(QStringLiteral("mdiArea"));
+  setCentralWidget(mdi_);
+
+  QMenu* screens = menuBar()->addMenu(QStringLiteral("&Telas"));
+  open_screen_action_ = screens->addAction(QStringLiteral("Mapa de Enteral/Parenteral"));
+  open_screen_action_->setObjectName(QStringLiteral("actionMapaEnteParen"));
+  open_screen_action_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+  connect(open_screen_action_, &QAction::triggered, this, [this] {
+    if (open_screen_) run_user_action(open_screen_);
+  });
+  screens->addSeparator();
+  QAction* quit = screens->addAction(QStringLiteral("Sai&r"));
+  quit->setShortcut(QKeySequence::Quit);
+  connect(quit, &QAction::triggered, this, &QMainWindow::close);
+
+  QMenu* windows = menuBar()->addMenu(QStringLiteral("&Janela"));
+  connect(windows->addAction(QStringLiteral("&Cascata")), &QAction::triggered, mdi_, &QMdiArea::cascadeSubWindows);
+  connect(windows->addAction(QStringLiteral("&Lado a lado")), &QAction::triggered, mdi_, &QMdiArea::tileSubWindows);
+
+  connect(mdi_, &QMdiArea::subWindowActivated, this, &MainWindow::subwindow_activated);
+  statusBar()->showMessage(QStringLiteral("Pronto"));
+
+  vcl::Application().AddObserver(this);
+  after_action_ticket_ = add_after_action([this] { after_action(); });
+}
+
+MainWindow::~MainWindow() {
+  remove_after_action(after_action_ticket_);
+  vcl::Application().RemoveObserver(this);
+  for (auto& [form, window] : windows_) window->detach();
+  windows_.clear();
+}
+
+FormWindow* MainWindow::window_of(const vcl::TForm& form) const {
+  const auto found = windows_.find(&form);
+  return found == windows_.end() ? nullptr : found->second;
+}
+
+FormView* MainWindow::view_of(const vcl::TForm& form) const {
+  FormWindow* window = window_of(form);
+  return window == nullptr ? nullptr : &window->view();
+}
+
+FormWindow& MainWindow::window_for(vcl::TForm& form) {
+  if (FormWindow* existing = window_of(form)) return *existing;
+  auto* window = new FormWindow(form, nullptr);
+  if (form.FormStyle() == vcl::TFormStyle::fsMDIChild) {
+    mdi_->addSubWindow(window);
+    // addSubWindow resizes to the widget's hint; the form description wins.
+    window->resize(window->design_size());
+  } else {
+    window->setParent(this, Qt::Window);
+  }
+  windows_[&form] = window;
+  return *window;
+}
+
+void MainWindow::form_shown(vcl::TForm& form) {
+  FormWindow& window = window_for(form);
+  window.apply_caption();
+  if (window.isHidden()) window.show();
+  window.apply_state();
+  if (form.FormStyle() == vcl::TFormStyle::fsMDIChild) {
+    mdi_->setActiveSubWindow(&window);
+  } else {
+    window.raise();
+    window.activateWindow();
+  }
+}
+
+void MainWindow::form_state_changed(vcl::TForm& form) {
+  if (FormWindow* window = window_of(form)) window->apply_state();
+}
+
+void MainWindow::form_destroying(vcl::TForm& form) {
+  const auto found = windows_.find(&form);
+  if (found == windows_.end()) return;
+  FormWindow* window = found->second;
+  windows_.erase(found);
+  window->detach();
+}
+
+void MainWindow::control_changed(vcl::TControl& control) {
+  if (auto* form = dynamic_cast<vcl::TForm*>(&control)) {
+    if (FormWindow* window = window_of(*form)) {
+      window->apply_caption();
+      if (!form->Visible() && !window->isHidden()) window->hide();
+    }
+    return;
+  }
+  vcl::TForm* form = control.ParentForm();
+  if (form == nullptr) return;
+  if (FormView* view = view_of(*form)) view->control_changed(control);
+}
+
+void MainWindow::focus_changed(vcl::TForm& form, vcl::TWinControl* /*control*/) {
+  // During an action the focus may move several times; Qt follows once the
+  // action has ended (after_action).
+  if (in_user_action()) return;
+  if (FormView* view = view_of(form)) view->focus_from_model();
+}
+
+void MainWindow::subwindow_activated(QMdiSubWindow* window) {
+  // Leaving the MDI area for another application is no activation of
+  // another form: nullptr is ignored.
+  auto* form_window = dynamic_cast<FormWindow*>(window);
+  if (form_window == nullptr || form_window->form() == nullptr || in_user_action()) return;
+  vcl::TForm* form = form_window->form();
+  if (vcl::Application().ActiveForm() == form) return;
+  run_user_action([form] { vcl::Application().Activate(form); });
+}
+
+void MainWindow::after_action() {
+  vcl::TForm* active = vcl::Application().ActiveForm();
+  if (active == nullptr) return;
+  if (FormView* view = view_of(*active)) view->focus_from_model();
+}
+
+}  // namespace desktop

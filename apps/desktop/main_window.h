@@ -1,0 +1,53 @@
+#pragma once
+// The host application's main window: an MDI area where the model's forms
+// appear, and the menu that opens the screen. It watches the model and
+// keeps the windows and widgets in line with it.
+#include <QMainWindow>
+
+#include <functional>
+#include <unordered_map>
+
+#include "host/vcl/forms.h"
+
+class QAction;
+class QMdiArea;
+class QMdiSubWindow;
+
+namespace desktop {
+
+class FormWindow;
+class FormView;
+
+class MainWindow : public QMainWindow, public vcl::ModelObserver {
+ public:
+  // `open_screen` runs inside the dispatch boundary when the user asks for
+  // the screen "Mapa de Enteral/Parenteral" (the module's IniProc).
+  explicit MainWindow(std::function<void()> open_screen, QWidget* parent = nullptr);
+  ~MainWindow() override;
+  MainWindow(const MainWindow&) = delete;
+  MainWindow& operator=(const MainWindow&) = delete;
+
+  QMdiArea& mdi_area() const { return *mdi_; }
+  QAction& open_screen_action() const { return *open_screen_action_; }
+  FormWindow* window_of(const vcl::TForm& form) const;
+  FormView* view_of(const vcl::TForm& form) const;
+
+  void control_changed(vcl::TControl& control) override;
+  void focus_changed(vcl::TForm& form, vcl::TWinControl* control) override;
+  void form_shown(vcl::TForm& form) override;
+  void form_state_changed(vcl::TForm& form) override;
+  void form_destroying(vcl::TForm& form) override;
+
+ private:
+  FormWindow& window_for(vcl::TForm& form);
+  void subwindow_activated(QMdiSubWindow* window);
+  void after_action();
+
+  std::function<void()> open_screen_;
+  QMdiArea* mdi_;
+  QAction* open_screen_action_;
+  std::unordered_map<const vcl::TForm*, FormWindow*> windows_;
+  int after_action_ticket_{0};
+};
+
+}  // namespace desktop

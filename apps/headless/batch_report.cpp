@@ -1,0 +1,175 @@
+#include "apps/headless/batch_report.h"
+
+#include <cstdio>
+#include <ctime>
+
+#include "host/report/report_front_end.h"
+
+namespace app {
+
+namespace {
+
+std::vector<std::string> split_list(const std::string& option, const std::string& text) {
+  std::vector<std::string> codes;
+  std::size_t start = 0;
+  while (true) {
+    const auto comma = text.find(',', start);
+    std::string code = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    if (code.empty()) throw UsageError("--" + option + ": empty code in '" + text + "'");
+    codes.push_back(std::move(code));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return codes;
+}
+
+std::pair<std::string, std::string> current_month() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  const int year = local.tm_year + 1900;
+  const int month = local.tm_mon + 1;
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  const int last = kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+  char from[40];
+  char to[40];
+  std::snprintf(from, sizeof from, "01/%02d/%04d", month, year);
+  std::snprintf(to, sizeof to, "%02d/%02d/%04d", last, month, year);
+  return {from, to};
+}
+
+// Stops the run when the last step showed a message: that is the screen
+// refusing the request, and its text is what the user needs.
+bool report_messages(HeadlessFrontEnd& front, std::ostream& err) {
+  const auto messages = front.take_messages();
+  for (const auto& message : messages) err << message << "\n";
+  return !messages.empty();
+}
+
+}  // namespace
+
+const std::vector<OptionSpec>& batch_options() {
+  static const std::vector<OptionSpec> specs{
+      {"from", Arity::Required, "DD/MM/YYYY", "start of the period (default: the first day of this month)"},
+      {"to", Arity::Required, "DD/MM/YYYY", "end of the period (default: the last day of this month)"},
+      {"time-from", Arity::Required, "HH:MM", "start of the administration-time window"},
+      {"time-to", Arity::Required, "HH:MM", "end of the administration-time window"},
+      {"services", Arity::Required, "CODE,...", "only these services of the branch (default: all)"},
+      {"diets", Arity::Required, "CODE,...", "only these standard diets (default: all)"},
+      {"out", Arity::Required, "FILE", "save as FILE.pdf, .xlsx, .csv or .html"},
+      {"print", Arity::Optional, "PRINTER", "print (without a printer: the PDF of --print-pdf)"},
+      {"preview", Arity::Required, "DIR", "preview as PNG pages in DIR"},
+  };
+  return specs;
+}
+
+BatchRequest parse_batch_request(const ParsedOptions& options) {
+  BatchRequest request;
+  const auto [month_start, month_end] = current_month();
+  request.from = options.get("from").value_or(month_start);
+  request.to = options.get("to").value_or(month_end);
+  request.time_from = options.get("time-from");
+  request.time_to = options.get("time-to");
+  if (const auto services = options.get("services")) request.services = split_list("services", *services);
+  if (const auto diets = options.get("diets")) request.diets = split_list("diets", *diets);
+
+  const int outputs = (options.has("out") ? 1 : 0) + (options.has("print") ? 1 : 0) + (options.has("preview") ? 1 : 0);
+  if (outputs != 1) throw UsageError("give exactly one of --out FILE, --print [PRINTER] or --preview DIR");
+  if (const auto out = options.get("out")) {
+    if (out->empty()) throw UsageError("--out needs a file name");
+    request.output = BatchRequest::Output::File;
+    request.target = std::filesystem::absolute(*out).string();
+  } else if (const auto printer = options.get("print")) {
+    request.output = BatchRequest::Output::Print;
+    request.target = *printer;
+  } else {
+    const auto folder = options.get("preview").value_or("");
+    if (folder.empty()) throw UsageError("--preview needs a folder");
+    request.output = BatchRequest::Output::Preview;
+    request.target = std::filesystem::absolute(folder).string();
+  }
+  return request;
+}
+
+int run_batch_report(const BatchRequest& request, const std::string& branch, Driver& driver,
+                     HeadlessFrontEnd& front, std::ostream& out, std::ostream& err) {
+  auto report_settings = host::report::CurrentReportSettings();
+  if (request.output == BatchRequest::Output::Print && !request.target.empty())
+    report_settings.printer = request.target;
+  if (request.output == BatchRequest::Output::Preview) report_settings.preview_dir = request.target;
+  host::report::SetReportSettings(report_settings);
+
+  const auto step = [&](std::vector<std::string> words) {
+    driver.execute(words);
+    return !report_messages(front, err);
+  };
+  // Chooses the codes in the group's search list; a code the list does not
+  // hold is refused before anything runs.
+  const auto choose = [&](const char* list_radio, const char* search_button, const std::vector<std::string>& codes,
+                          const char* what) {
+    if (!step({"click", list_radio})) return false;
+    // Queued directly: a code may be any text, "none" included.
+    front.queue_choice(codes);
+    if (!step({"click", search_button})) return false;
+    if (front.choice_pending()) {
+      err << "vmq35000: the " << what << " search did not open\n";
+      return false;
+    }
+    return true;
+  };
+
+  try {
+    if (!step({"open"})) return 1;
+    if (driver.screen() == nullptr) {
+      err << "vmq35000: the screen did not open\n";
+      return 1;
+    }
+    // A screen bound to the session's branch keeps it: the field is then
+    // closed to the user, and the defaults already hold the branch.
+    if (driver.can_focus("medFilial") && !step({"type", "medFilial", branch})) return 1;
+    if (!step({"type", "depIni", request.from})) return 1;
+    if (!step({"type", "depFin", request.to})) return 1;
+    if (request.time_from && !step({"type", "medHoraIni", *request.time_from})) return 1;
+    if (request.time_to && !step({"type", "medHoraFim", *request.time_to})) return 1;
+    if (request.services && !choose("rbtListaServico", "btpServico", *request.services, "service")) return 1;
+    if (request.diets && !choose("rbtListaDieta", "btpDieta", *request.diets, "diet")) return 1;
+
+    switch (request.output) {
+      case BatchRequest::Output::File:
+        front.queue_file_name(request.target);
+        if (!step({"click", "sbtSalvarComo"})) return 1;
+        break;
+      case BatchRequest::Output::Print:
+        if (!step({"click", "sbtPrint"})) return 1;
+        break;
+      case BatchRequest::Output::Preview:
+        if (!step({"click", "sbtPreview"})) return 1;
+        break;
+    }
+  } catch (const AnswerError& error) {
+    err << "vmq35000: " << error.what() << "\n";
+    return 1;
+  }
+
+  const auto& outputs = driver.last_outputs();
+  if (outputs.empty()) {
+    err << "vmq35000: the report wrote no output\n";
+    return 1;
+  }
+  switch (request.output) {
+    case BatchRequest::Output::File: out << "VMQ350 saved to " << outputs.back() << "\n"; break;
+    case BatchRequest::Output::Print:
+      if (outputs.back().rfind("printer:", 0) == 0)
+        out << "VMQ350 sent to printer " << outputs.back().substr(8) << "\n";
+      else
+        out << "VMQ350 printed to " << outputs.back() << "\n";
+      break;
+    case BatchRequest::Output::Preview:
+      out << "VMQ350 preview: " << outputs.size() << " page(s) in " << request.target << "\n";
+      break;
+  }
+  return 0;
+}
+
+}  // namespace app

@@ -1,0 +1,40 @@
+#pragma once
+// The batch run of the report: it drives the screen exactly as a user
+// would (types the filters, chooses the lists in the search dialogs, clicks
+// the output), so every check of the screen applies and its message is the
+// one a user would see.
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "apps/command_options.h"
+#include "apps/headless/driver.h"
+
+namespace app {
+
+struct BatchRequest {
+  enum class Output { File, Print, Preview };
+  std::string from;  // dd/mm/yyyy, as typed into depIni
+  std::string to;
+  std::optional<std::string> time_from;  // HH:MM
+  std::optional<std::string> time_to;
+  std::optional<std::vector<std::string>> services;  // nullopt: all
+  std::optional<std::vector<std::string>> diets;
+  Output output{Output::File};
+  std::string target;  // the file, the printer (empty: the PDF of print), the folder
+};
+
+const std::vector<OptionSpec>& batch_options();
+
+// Without --from/--to the period is the current month (local time).
+// Throws UsageError.
+BatchRequest parse_batch_request(const ParsedOptions& options);
+
+// 0: the output was written (where is printed on `out`); 1: the screen
+// refused a filter or the output failed (its message on `err`).
+int run_batch_report(const BatchRequest& request, const std::string& branch, Driver& driver,
+                     HeadlessFrontEnd& front, std::ostream& out, std::ostream& err);
+
+}  // namespace app

@@ -1,0 +1,165 @@
+// vmq35000: the host of the screen module "Mapa de Enteral/Parenteral".
+//
+//   vmq35000 drive  [options] < script     the scripted driver
+//   vmq35000 report [options] ...          the report in one batch run
+//   vmq35000 gui    [options]              the desktop front-end
+//
+// Exit status: 0 done; 1 the work failed (a refused filter, no database,
+// no module); 2 the command line or the script was wrong.
+#include <QGuiApplication>
+
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "apps/command_options.h"
+#include "apps/headless/batch_report.h"
+#include "apps/headless/driver.h"
+#include "apps/headless/headless_front_end.h"
+#include "apps/headless/headless_report_front_end.h"
+#include "apps/host_startup.h"
+#include "apps/module_loader.h"
+#include "apps/settings.h"
+#include "host/report/report_front_end.h"
+#include "host/vcl/forms.h"
+#ifdef VMQ_HAVE_DESKTOP
+#include "apps/desktop_entry.h"
+#endif
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: vmq35000 drive  [options] < SCRIPT\n"
+    "       vmq35000 report [options] [--from DD/MM/YYYY --to DD/MM/YYYY] [--time-from HH:MM --time-to HH:MM]\n"
+    "                       [--services CODE,...] [--diets CODE,...]\n"
+    "                       (--out FILE.pdf|.xlsx|.csv|.html | --print [PRINTER] | --preview DIR)\n"
+    "       vmq35000 gui    [options]\n"
+    "       vmq35000 SUBCOMMAND --help\n";
+
+constexpr const char* kDriveHelp =
+    "Reads commands from standard input, one a line (\"...\" quotes an argument, \"\" is empty):\n"
+    "  open | deactivate | minimize | maximize | close\n"
+    "  type NAME TEXT | focus NAME | click NAME\n"
+    "  pick N | pick none            answer of the next single-pick search (row N from 1)\n"
+    "  choose CODE,CODE... | choose none | choose cancel   answer of the next multi-select search\n"
+    "  file PATH | file none         answer of the next save-file dialog\n"
+    "  input TEXT | input none       answer of the next text prompt\n"
+    "  state                         prints the state as one line of JSON\n";
+
+std::filesystem::path executable_dir(const char* argv0) {
+  std::error_code error;
+  auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) self = std::filesystem::absolute(argv0);
+  return self.parent_path();
+}
+
+std::vector<app::OptionSpec> options_for(const std::string& subcommand) {
+  using app::Arity;
+  std::vector<app::OptionSpec> specs = app::settings_options();
+  specs.push_back({"help", Arity::Flag, "", "this text"});
+  if (subcommand == "report") {
+    const auto& batch = app::batch_options();
+    specs.insert(specs.end(), batch.begin(), batch.end());
+  }
+  return specs;
+}
+
+// The headless subcommands share everything but what they do with the
+// screen.
+int run_headless(const std::string& subcommand, const app::ParsedOptions& options, const app::Settings& settings) {
+  int qt_argc = 1;
+  char program[] = "vmq35000";
+  char* qt_argv[] = {program, nullptr};
+  std::optional<app::BatchRequest> request;
+  if (subcommand == "report") request = app::parse_batch_request(options);
+  // The report engine paints pages with Qt, hence an application object
+  // even without a window.
+  QGuiApplication qt(qt_argc, qt_argv);
+  app::pin_locale();
+  app::HeadlessFrontEnd front;
+  app::HeadlessReportFrontEnd report_front(std::cerr);
+  vcl::Application().SetFrontEnd(&front);
+  host::report::SetReportFrontEnd(&report_front);
+
+  // Whatever happens from here on, the screens go before the module's
+  // code and the Qt application do.
+  struct StopHost {
+    ~StopHost() { app::stop_host(); }
+  } stop_host;
+  try {
+    app::start_host(settings);
+  } catch (const std::exception& error) {
+    std::cerr << "vmq35000: " << error.what() << "\n";
+    return 1;
+  }
+  std::optional<app::ModuleLoader> module;
+  try {
+    module.emplace(settings.module_path);
+  } catch (const app::ModuleError& error) {
+    std::cerr << "vmq35000: " << error.what() << "\n";
+    return 1;
+  }
+
+  app::Driver driver(*module, front, report_front, std::cout, std::cerr);
+  if (request) return app::run_batch_report(*request, settings.branch, driver, front, std::cout, std::cerr);
+  return driver.run(std::cin);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty()) {
+    std::cerr << kUsage;
+    return 2;
+  }
+  const std::string subcommand = args.front();
+  if (subcommand == "--help" || subcommand == "-h" || subcommand == "help") {
+    std::cout << kUsage << "\noptions:\n" << app::describe_options(options_for("report"));
+    return 0;
+  }
+  if (subcommand != "drive" && subcommand != "report" && subcommand != "gui") {
+    std::cerr << "vmq35000: unknown subcommand '" << subcommand << "'\n" << kUsage;
+    return 2;
+  }
+
+  try {
+    const auto specs = options_for(subcommand);
+    const auto options = app::parse_options({args.begin() + 1, args.end()}, specs);
+    if (options.has("help")) {
+      std::cout << kUsage << "\noptions of " << subcommand << ":\n" << app::describe_options(specs);
+      if (subcommand == "drive") std::cout << "\n" << kDriveHelp;
+      return 0;
+    }
+    const app::Settings settings = app::load_settings(options, executable_dir(argv[0]));
+    app::RuntimeDirectory runtime_directory;
+
+    if (subcommand == "gui") {
+#ifdef VMQ_HAVE_DESKTOP
+      app::choose_qt_platform(false);
+      try {
+        app::start_host(settings);
+      } catch (const std::exception& error) {
+        std::cerr << "vmq35000: " << error.what() << "\n";
+        return 1;
+      }
+      return app::run_desktop(settings, argc, argv);
+#else
+      std::cerr << "vmq35000: this build has no desktop front-end (it needs apps/desktop and -DVMQ_BUILD_DESKTOP=ON)\n";
+      return 1;
+#endif
+    }
+    app::choose_qt_platform(true);
+    return run_headless(subcommand, options, settings);
+  } catch (const app::UsageError& error) {
+    std::cerr << "vmq35000: " << error.what() << "\n";
+    return 2;
+  } catch (const app::SettingsError& error) {
+    std::cerr << "vmq35000: " << error.what() << "\n";
+    return 2;
+  } catch (const std::exception& error) {
+    std::cerr << "vmq35000: " << error.what() << "\n";
+    return 1;
+  }
+}

@@ -1,0 +1,43 @@
+#pragma once
+// Runs the built vmq35000 as a user would, with a script on standard input,
+// in a scratch directory of its own and without the user's settings file.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "json_reader.h"
+
+namespace apps_test {
+
+struct HostRun {
+  int status{-1};  // exit status; 128 + signal when killed
+  std::string out;
+  std::string err;
+  // Every stdout line parsed as JSON (the driver's state lines).
+  std::vector<Json> states() const;
+};
+
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// `args` after the program name; --db, --reports and --module point at the
+// build's sample database, the source tree's definitions and the built
+// module unless given.
+HostRun run_host(const std::vector<std::string>& args, const std::string& stdin_text = {},
+                 const std::filesystem::path& work_dir = {});
+
+// The driver on the sample database with default settings.
+HostRun drive(const std::string& script, const std::vector<std::string>& extra_args = {});
+
+std::string read_file(const std::filesystem::path& path);
+
+}  // namespace apps_test

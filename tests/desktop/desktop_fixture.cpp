@@ -1,0 +1,110 @@
+#include "desktop_fixture.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QMdiArea>
+#include <QTimer>
+
+#include <cstdlib>
+
+#include "host/db/data_module.h"
+#include "host/fw/session.h"
+#include "host/report/report_front_end.h"
+#include "host/vcl/forms.h"
+#include "module/cli_vmq35000.h"
+
+namespace desktop_test {
+
+DesktopHost::ModelStart::ModelStart(const std::filesystem::path& reports_dir) {
+  host::db::ConnectionSettings settings;
+  settings.engine = "sqlite";
+  settings.database = VMQ_SAMPLE_DB;
+  host::db::dtmDBGeral().Connect(settings);
+  host::SetSession({"0001", "Hospital Central", false, "ADMIN"});
+  host::report::ReportSettings report_settings;
+  report_settings.reports_dir = reports_dir;
+  host::report::SetReportSettings(report_settings);
+}
+
+DesktopHost::DesktopHost(const std::filesystem::path& reports_dir)
+    : start_(reports_dir), window([] { IniProc(); }), dialogs(&window), reports(&window) {
+  vcl::Application().SetFrontEnd(&dialogs);
+  host::report::SetReportFrontEnd(&reports);
+  window.resize(900, 640);
+  window.show();
+  window.activateWindow();
+}
+
+DesktopHost::~DesktopHost() {
+  auto& application = vcl::Application();
+  for (vcl::TForm* form : application.Forms()) application.DestroyComponent(*form);
+  application.SetFrontEnd(nullptr);
+  host::report::SetReportFrontEnd(nullptr);
+  host::db::dtmDBGeral().Disconnect();
+}
+
+void DesktopHost::open_screen() { window.open_screen_action().trigger(); }
+
+bool DesktopHost::screen_open() const { return Cli_Vmq35000::boStCriado; }
+
+void DesktopHost::close_screen() {
+  if (!screen_open()) return;
+  screen_window().close();
+  QApplication::processEvents();
+}
+
+Cli_Vmq35000::TfrmMapaEnteParen& DesktopHost::screen() const {
+  if (!screen_open()) throw std::logic_error("the screen is not open");
+  return *Cli_Vmq35000::frmMapaEnteParen;
+}
+
+desktop::FormWindow& DesktopHost::screen_window() const {
+  desktop::FormWindow* found = window.window_of(screen());
+  if (found == nullptr) throw std::logic_error("the screen has no window");
+  return *found;
+}
+
+desktop::FormView& DesktopHost::view() const { return screen_window().view(); }
+
+QWidget& DesktopHost::peer(const std::string& control_name) const {
+  QWidget* found = view().peer(control_name);
+  if (found == nullptr) throw std::logic_error("no peer for " + control_name);
+  return *found;
+}
+
+void on_next_modal(std::function<bool(QWidget&)> handle, int timeout_ms) {
+  auto* timer = new QTimer(qApp);
+  auto clock = std::make_shared<QElapsedTimer>();
+  clock->start();
+  timer->setInterval(10);
+  QObject::connect(timer, &QTimer::timeout, timer, [timer, clock, handle = std::move(handle), timeout_ms] {
+    QWidget* modal = QApplication::activeModalWidget();
+    timer->stop();
+    if (modal != nullptr && handle(*modal)) {
+      timer->deleteLater();
+      return;
+    }
+    if (clock->elapsed() > timeout_ms) {
+      if (auto* dialog = dynamic_cast<QDialog*>(modal)) dialog->reject();
+      timer->deleteLater();
+      return;
+    }
+    timer->start();
+  });
+  timer->start();
+}
+
+ReportsCopy::ReportsCopy() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "vmq-desktop-reports-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("can not make a temporary directory");
+  dir_ = pattern;
+  std::filesystem::copy(VMQ_REPORTS_DIR, dir_, std::filesystem::copy_options::recursive);
+}
+
+ReportsCopy::~ReportsCopy() {
+  std::error_code ignored;
+  std::filesystem::remove_all(dir_, ignored);
+}
+
+}  // namespace desktop_test

@@ -1,0 +1,75 @@
+#pragma once
+// The desktop host as the executable builds it, on the bundled sample
+// database, with the screen's unit linked in (its IniProc is in-process),
+// and a way to answer the real dialogs from inside their event loops.
+#include <QWidget>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "apps/desktop/desktop_front_end.h"
+#include "apps/desktop/desktop_report_front_end.h"
+#include "apps/desktop/form_view.h"
+#include "apps/desktop/form_window.h"
+#include "apps/desktop/main_window.h"
+#include "screen/frm_mapa_ente_paren.h"
+
+namespace desktop_test {
+
+class DesktopHost {
+  // Connects the database and fills the session and report settings before
+  // any window exists, as the executable's start does.
+  struct ModelStart {
+    explicit ModelStart(const std::filesystem::path& reports_dir);
+  } start_;
+
+ public:
+  explicit DesktopHost(const std::filesystem::path& reports_dir);
+  ~DesktopHost();
+  DesktopHost(const DesktopHost&) = delete;
+  DesktopHost& operator=(const DesktopHost&) = delete;
+
+  // The menu entry, as the user chooses it.
+  void open_screen();
+  // Closes the screen through its window's close button path.
+  void close_screen();
+  bool screen_open() const;
+
+  Cli_Vmq35000::TfrmMapaEnteParen& screen() const;
+  desktop::FormWindow& screen_window() const;
+  desktop::FormView& view() const;
+  QWidget& peer(const std::string& control_name) const;
+  template <class W>
+  W& peer_as(const std::string& control_name) const {
+    auto* widget = dynamic_cast<W*>(&peer(control_name));
+    if (widget == nullptr) throw std::logic_error("peer of " + control_name + " has another type");
+    return *widget;
+  }
+
+  desktop::MainWindow window;
+  desktop::DesktopFrontEnd dialogs;
+  desktop::DesktopReportFrontEnd reports;
+};
+
+// Calls `handle` with the active modal window, from inside its own event
+// loop, until it returns true (it accepted that window and closed it). A
+// window never handled within `timeout_ms` is rejected so a test fails
+// instead of hanging.
+void on_next_modal(std::function<bool(QWidget&)> handle, int timeout_ms = 5000);
+
+// A fresh copy of the bundled report definitions, removed with the object.
+class ReportsCopy {
+ public:
+  ReportsCopy();
+  ~ReportsCopy();
+  ReportsCopy(const ReportsCopy&) = delete;
+  ReportsCopy& operator=(const ReportsCopy&) = delete;
+  const std::filesystem::path& dir() const { return dir_; }
+
+ private:
+  std::filesystem::path dir_;
+};
+
+}  // namespace desktop_test

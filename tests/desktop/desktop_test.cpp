@@ -1,0 +1,421 @@
+// The desktop host driven through its real widgets on the offscreen
+// platform: keys, Tab and mouse clicks reach the model only the way a user's
+// would, and every dialog is the real one, answered from its event loop.
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPrintPreviewDialog>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+#include <fstream>
+#include <memory>
+
+#include "apps/desktop/masked_line_edit.h"
+#include "apps/desktop/report_designer_window.h"
+#include "apps/desktop/search_list_dialog.h"
+#include "desktop_fixture.h"
+#include "module/cli_vmq35000.h"
+
+using desktop_test::on_next_modal;
+
+namespace {
+
+// Answers the next message box: records its text and presses OK.
+std::shared_ptr<QString> answer_message() {
+  auto text = std::make_shared<QString>();
+  on_next_modal([text](QWidget& modal) {
+    auto* box = dynamic_cast<QMessageBox*>(&modal);
+    if (box == nullptr) return false;
+    *text = box->text();
+    box->button(QMessageBox::Ok)->click();
+    return true;
+  });
+  return text;
+}
+
+QString display_of(QWidget& widget) { return dynamic_cast<QLineEdit&>(widget).text(); }
+
+}  // namespace
+
+class DesktopTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void init();
+  void cleanup();
+  void cleanupTestCase();
+
+  void screen_opens_as_designed();
+  void masked_fields_keep_the_model_rules_data();
+  void masked_fields_keep_the_model_rules();
+  void invalid_start_time_shows_message_and_keeps_focus();
+  void leaving_the_branch_panel_validates_the_code_data();
+  void leaving_the_branch_panel_validates_the_code();
+  void service_list_offers_the_branch_services();
+  void failed_output_check_moves_focus_to_the_field();
+  void preview_reaches_the_report_engine();
+  void save_as_writes_the_chosen_file();
+  void designer_saves_a_new_variant();
+  void window_state_follows_both_ways();
+  void saved_name_gets_the_filter_extension_data();
+  void saved_name_gets_the_filter_extension();
+  void long_run_progress_can_be_cancelled();
+
+ private:
+  void focus_peer(const std::string& name);
+  void type_into(const std::string& name, const QString& keys);
+  void give_period();
+
+  std::unique_ptr<desktop_test::ReportsCopy> reports_;
+  std::unique_ptr<desktop_test::DesktopHost> host_;
+};
+
+void DesktopTest::initTestCase() {
+  reports_ = std::make_unique<desktop_test::ReportsCopy>();
+  host_ = std::make_unique<desktop_test::DesktopHost>(reports_->dir());
+  QVERIFY(QTest::qWaitForWindowExposed(&host_->window));
+}
+
+void DesktopTest::init() {
+  host_->open_screen();
+  QVERIFY(host_->screen_open());
+  QVERIFY(QTest::qWaitForWindowExposed(&host_->screen_window()));
+  // The first activation filled the branch from the session.
+  QTRY_COMPARE(display_of(host_->peer("medFilial")), QStringLiteral("0001"));
+}
+
+void DesktopTest::cleanup() {
+  host_->close_screen();
+  QTRY_VERIFY(!host_->screen_open());
+}
+
+void DesktopTest::cleanupTestCase() {
+  host_.reset();
+  reports_.reset();
+}
+
+void DesktopTest::focus_peer(const std::string& name) {
+  QWidget& widget = host_->peer(name);
+  QTest::mouseClick(&widget, Qt::LeftButton, {}, QPoint(4, widget.height() / 2));
+  QTRY_COMPARE(host_->screen().ActiveControl() == nullptr ? std::string{} : host_->screen().ActiveControl()->Name(),
+               name);
+}
+
+void DesktopTest::type_into(const std::string& name, const QString& keys) {
+  focus_peer(name);
+  QWidget& widget = host_->peer(name);
+  QTest::keyClick(&widget, Qt::Key_A, Qt::ControlModifier);  // the whole field is replaced
+  QTest::keyClicks(&widget, keys);
+}
+
+void DesktopTest::give_period() {
+  type_into("depIni", QStringLiteral("01112026"));
+  type_into("depFin", QStringLiteral("30112026"));
+  QCOMPARE(host_->screen().depFin.Text(), std::string("30/11/2026"));
+}
+
+void DesktopTest::screen_opens_as_designed() {
+  auto& window = host_->screen_window();
+  const double scale = host_->view().scale();
+  QCOMPARE(window.size(), QSize(qRound(381 * scale), qRound(270 * scale)));
+  QCOMPARE(window.windowTitle(), QStringLiteral("Mapa de Enteral/Parenteral"));
+  QCOMPARE(host_->window.mdi_area().subWindowList().size(), 1);
+
+  QCOMPARE(host_->peer_as<QLabel>("lblCodTela").text(), QStringLiteral("VMQ35000"));
+  QCOMPARE(host_->peer_as<QLabel>("lblCodRel").text(), QStringLiteral("VMQ350"));
+  QCOMPARE(host_->peer_as<QGroupBox>("gpbServico").title(), QStringLiteral("Serviço"));
+  QVERIFY(host_->peer_as<QGroupBox>("grbHorario").font().bold());
+  QVERIFY(host_->peer("lblFilial").font().bold());
+  QVERIFY(!host_->peer("medHoraIni").font().bold());
+  QCOMPARE(host_->peer("medFilial").geometry(),
+           QRect(qRound(57 * scale), qRound(6 * scale), qRound(56 * scale), qRound(21 * scale)));
+
+  QCOMPARE(display_of(host_->peer("medHoraIni")), QStringLiteral("  :  "));
+  QCOMPARE(host_->peer("medFilial").palette().color(QPalette::Base), QApplication::palette().color(QPalette::ToolTipBase));
+  QCOMPARE(host_->peer("edtFilial").palette().color(QPalette::Base), QApplication::palette().color(QPalette::Button));
+  QCOMPARE(display_of(host_->peer("edtFilial")), QStringLiteral("Hospital Central"));
+  QVERIFY(!host_->peer("edtFilial").isEnabled());
+
+  auto& search = host_->peer_as<QToolButton>("btpServico");
+  QCOMPARE(search.focusPolicy(), Qt::NoFocus);
+  QVERIFY(!search.isEnabled());
+  QCOMPARE(host_->peer("sbtPrint").focusPolicy(), Qt::NoFocus);
+  QVERIFY(host_->peer_as<QRadioButton>("rbtTodosServico").isChecked());
+  QVERIFY(!host_->peer_as<QRadioButton>("rbtListaServico").isChecked());
+  QCOMPARE(host_->peer_as<QComboBox>("cbbReportNames").currentText(), QStringLiteral("Mapa de Enteral/Parenteral"));
+}
+
+void DesktopTest::masked_fields_keep_the_model_rules_data() {
+  QTest::addColumn<QString>("field");
+  QTest::addColumn<QString>("keys");
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<QString>("display");
+  QTest::newRow("time, four digits") << "medHoraIni" << "0830" << "0830" << "08:30";
+  QTest::newRow("time, letters refused") << "medHoraFim" << "a1b2" << "12" << "12:  ";
+  QTest::newRow("time, colon typed in place") << "medHoraIni" << "7:45" << "7 45" << "7 :45";
+  QTest::newRow("time, backspace") << "medHoraIni" << "2400\b" << "240" << "24:0 ";
+  QTest::newRow("branch, upper case, at most four") << "medFilial" << "ab12c" << "AB12" << "AB12";
+  QTest::newRow("date") << "depIni" << "01112026" << "01/11/2026" << "01/11/2026";
+}
+
+void DesktopTest::masked_fields_keep_the_model_rules() {
+  QFETCH(QString, field);
+  QFETCH(QString, keys);
+  QFETCH(QString, text);
+  QFETCH(QString, display);
+  const std::string name = field.toStdString();
+  focus_peer(name);
+  QWidget& widget = host_->peer(name);
+  QTest::keyClick(&widget, Qt::Key_A, Qt::ControlModifier);
+  for (QChar key : keys) {
+    if (key == '\b')
+      QTest::keyClick(&widget, Qt::Key_Backspace);
+    else
+      QTest::keyClicks(&widget, QString(key));
+  }
+  auto* control = dynamic_cast<vcl::TCustomEdit*>(host_->screen().FindComponent(name));
+  QVERIFY(control != nullptr);
+  QCOMPARE(QString::fromStdString(control->Text()), text);
+  QCOMPARE(display_of(widget), display);
+}
+
+void DesktopTest::invalid_start_time_shows_message_and_keeps_focus() {
+  type_into("medHoraIni", QStringLiteral("2400"));
+  auto shown = answer_message();
+  QTest::keyClick(&host_->peer("medHoraIni"), Qt::Key_Tab);
+  QTRY_COMPARE(*shown, QStringLiteral("'24:00' hora inválida."));
+  QTRY_COMPARE(QApplication::focusWidget(), &host_->peer("medHoraIni"));
+  QCOMPARE(host_->screen().ActiveControl(), &host_->screen().medHoraIni);
+}
+
+void DesktopTest::leaving_the_branch_panel_validates_the_code_data() {
+  QTest::addColumn<QString>("keys");
+  QTest::addColumn<QString>("code");
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<bool>("refused");
+  QTest::newRow("short code padded") << "2" << "0002" << "Unidade Norte" << false;
+  QTest::newRow("letters upper-cased") << "a001" << "A001" << "Anexo Ambulatorial Ipê" << false;
+  QTest::newRow("unknown branch") << "9" << "0009" << "" << true;
+}
+
+void DesktopTest::leaving_the_branch_panel_validates_the_code() {
+  QFETCH(QString, keys);
+  QFETCH(QString, code);
+  QFETCH(QString, name);
+  QFETCH(bool, refused);
+  type_into("medFilial", keys);
+  // Typing a new code empties the name at once.
+  QCOMPARE(display_of(host_->peer("edtFilial")), QString());
+  auto shown = answer_message();
+  QTest::keyClick(&host_->peer("medFilial"), Qt::Key_Tab);
+  QTRY_COMPARE(display_of(host_->peer("medFilial")), code);
+  if (refused) {
+    QTRY_VERIFY(!shown->isEmpty());
+    QTRY_COMPARE(QApplication::focusWidget(), &host_->peer("medFilial"));
+    QCOMPARE(host_->screen().ActiveControl(), &host_->screen().medFilial);
+  } else {
+    QTRY_COMPARE(display_of(host_->peer("edtFilial")), name);
+    QTRY_COMPARE(QApplication::focusWidget(), &host_->peer("rbtTodosServico"));
+    QVERIFY(shown->isEmpty());
+    host_->close_screen();  // the unanswered handler gives up on its own
+  }
+}
+
+void DesktopTest::service_list_offers_the_branch_services() {
+  type_into("medFilial", QStringLiteral("2"));
+  QTest::mouseClick(&host_->peer("rbtListaServico"), Qt::LeftButton);
+  QTRY_VERIFY(host_->peer("btpServico").isEnabled());
+  QVERIFY(host_->screen().rbtListaServico.Checked());
+  QCOMPARE(host_->screen().edtFilial.Text(), std::string("Unidade Norte"));
+
+  QString title;
+  QStringList codes;
+  on_next_modal([&](QWidget& modal) {
+    auto* dialog = dynamic_cast<desktop::SearchListDialog*>(&modal);
+    if (dialog == nullptr) return false;
+    title = dialog->windowTitle();
+    for (int r = 0; r < dialog->table().rowCount(); ++r) codes << dialog->table().item(r, 0)->text();
+    // The filter narrows the rows; "Marcar todos" marks what it shows.
+    QTest::keyClicks(&dialog->filter_box(), QStringLiteral("Norte"));
+    dialog->findChild<QPushButton*>(QStringLiteral("checkAll"))->click();
+    dialog->findChild<QPushButton*>(QStringLiteral("ok"))->click();
+    return true;
+  });
+  QTest::mouseClick(&host_->peer("btpServico"), Qt::LeftButton);
+  QTRY_COMPARE(title, QStringLiteral("Serviço"));
+  QCOMPARE(codes, (QStringList{"CLMN1", "PEDN1", "UTIN1"}));
+  const std::string chosen = host_->screen().ListaServico();
+  QVERIFY2(chosen.find("CLMN1") != std::string::npos && chosen.find("UTIN1") != std::string::npos, chosen.c_str());
+  QVERIFY2(chosen.find("PEDN1") == std::string::npos, chosen.c_str());
+}
+
+void DesktopTest::failed_output_check_moves_focus_to_the_field() {
+  auto shown = answer_message();
+  QTest::mouseClick(&host_->peer("sbtPrint"), Qt::LeftButton);
+  QTRY_COMPARE(*shown, QStringLiteral("Data inicial deve ser informado."));
+  QTRY_COMPARE(QApplication::focusWidget(), &host_->peer("depIni"));
+  QVERIFY(host_->screen().LastRun() == nullptr || host_->screen().LastRun()->routine != "sbtPrintClick");
+}
+
+void DesktopTest::preview_reaches_the_report_engine() {
+  give_period();
+  bool previewed = false;
+  on_next_modal([&](QWidget& modal) {
+    auto* preview = dynamic_cast<QPrintPreviewDialog*>(&modal);
+    if (preview == nullptr) return false;
+    const auto* run = host_->screen().LastRun();
+    if (run == nullptr || run->queries.empty()) return false;  // pages not painted yet
+    previewed = true;
+    preview->reject();
+    return true;
+  });
+  QTest::mouseClick(&host_->peer("sbtPreview"), Qt::LeftButton);
+  QTRY_VERIFY(previewed);
+  const auto* run = host_->screen().LastRun();
+  QVERIFY(run != nullptr);
+  QCOMPARE(run->routine, std::string("sbtPreviewClick"));
+  QCOMPARE(run->queries.front().params.ParamByName("P_CDFILIAL").AsString(), std::string("0001"));
+  QCOMPARE(run->queries.front().params.ParamByName("P_TCDSERVFILI").AsString(), std::string("T"));
+  QVERIFY(run->queries.front().rows > 0);
+  QCOMPARE(run->outputs, std::vector<std::string>{"preview"});
+}
+
+void DesktopTest::save_as_writes_the_chosen_file() {
+  give_period();
+  QTemporaryDir out;
+  QVERIFY(out.isValid());
+  const QString chosen = out.filePath(QStringLiteral("mapa"));
+  QString title;
+  on_next_modal([&](QWidget& modal) {
+    auto* dialog = dynamic_cast<QFileDialog*>(&modal);
+    if (dialog == nullptr) return false;
+    title = dialog->windowTitle();
+    dialog->selectNameFilter(dialog->nameFilters().at(2));  // CSV
+    dialog->selectFile(chosen);
+    static_cast<QDialog*>(dialog)->accept();  // the button's own path
+    return true;
+  });
+  QTest::mouseClick(&host_->peer("sbtSalvarComo"), Qt::LeftButton);
+  QTRY_VERIFY(!title.isEmpty());
+  const std::string written = chosen.toStdString() + ".csv";
+  QTRY_VERIFY(std::filesystem::exists(written));
+  QVERIFY(std::filesystem::file_size(written) > 0);
+  const auto* run = host_->screen().LastRun();
+  QVERIFY(run != nullptr);
+  QCOMPARE(run->routine, std::string("sbtSalvarComoClick"));
+  QCOMPARE(run->outputs, std::vector<std::string>{written});
+}
+
+void DesktopTest::designer_saves_a_new_variant() {
+  QString prompt;
+  QStringList params;
+  QString sql;
+  on_next_modal([&](QWidget& modal) {
+    auto* designer = dynamic_cast<desktop::ReportDesignerWindow*>(&modal);
+    if (designer == nullptr) return false;
+    for (int i = 0; i < designer->param_list().count(); ++i) params << designer->param_list().item(i)->text();
+    sql = designer->sql_box().toPlainText();
+    on_next_modal([&](QWidget& inner) {
+      auto* input = dynamic_cast<QInputDialog*>(&inner);
+      if (input == nullptr) return false;
+      prompt = input->windowTitle() + "|" + input->labelText();
+      input->setTextValue(QStringLiteral("Mapa por serviço"));
+      input->accept();
+      return true;
+    });
+    designer->findChild<QPushButton*>(QStringLiteral("newVariant"))->click();
+    designer->reject();
+    return true;
+  });
+  QTest::mouseClick(&host_->peer("sbtReportEdit"), Qt::LeftButton);
+  QTRY_COMPARE(prompt, QStringLiteral("Título do relatório|Informe o título do relatório:"));
+  QVERIFY(params.contains(QStringLiteral("P_DTINI (data)")));
+  QVERIFY(params.contains(QStringLiteral("P_HRCONSCONFINI (número)")));
+  QVERIFY(sql.startsWith(QStringLiteral("SELECT")));
+  QVERIFY(std::filesystem::exists(reports_->dir() / "VMQ350.1.json"));
+  auto& combo = host_->peer_as<QComboBox>("cbbReportNames");
+  QTRY_COMPARE(combo.count(), 2);
+  QCOMPARE(combo.itemText(1), QStringLiteral("Mapa por serviço"));
+  std::filesystem::remove(reports_->dir() / "VMQ350.1.json");
+}
+
+void DesktopTest::window_state_follows_both_ways() {
+  auto& window = host_->screen_window();
+  auto& form = host_->screen();
+  type_into("medHoraIni", QStringLiteral("0800"));
+  window.showMinimized();
+  QTRY_COMPARE(form.WindowState(), vcl::TWindowState::wsMinimized);
+
+  // A second request brings the same screen back in normal state.
+  host_->open_screen();
+  QCOMPARE(&host_->screen(), &form);
+  QCOMPARE(&host_->screen_window(), &window);
+  QCOMPARE(form.WindowState(), vcl::TWindowState::wsNormal);
+  QTRY_VERIFY(!window.isMinimized());
+  QCOMPARE(form.medHoraIni.Text(), std::string("0800"));
+
+  vcl::Application().Dispatch([&] { form.WindowState(vcl::TWindowState::wsMaximized); });
+  QTRY_VERIFY(window.isMaximized());
+  window.showNormal();
+  QTRY_COMPARE(form.WindowState(), vcl::TWindowState::wsNormal);
+
+  // Closing the window closes the form; the model frees it and the window goes.
+  window.close();
+  QTRY_VERIFY(!host_->screen_open());
+  QTRY_COMPARE(host_->window.mdi_area().subWindowList().size(), 0);
+}
+
+void DesktopTest::saved_name_gets_the_filter_extension_data() {
+  QTest::addColumn<QString>("chosen");
+  QTest::addColumn<int>("filter");
+  QTest::addColumn<QString>("expected");
+  QTest::newRow("none given") << "/tmp/mapa" << 0 << "/tmp/mapa.pdf";
+  QTest::newRow("known kept") << "/tmp/mapa.csv" << 0 << "/tmp/mapa.csv";
+  QTest::newRow("upper case known") << "/tmp/MAPA.XLSX" << 2 << "/tmp/MAPA.XLSX";
+  QTest::newRow("other dot") << "/tmp/mapa.v2" << 3 << "/tmp/mapa.v2.html";
+}
+
+void DesktopTest::saved_name_gets_the_filter_extension() {
+  QFETCH(QString, chosen);
+  QFETCH(int, filter);
+  QFETCH(QString, expected);
+  const std::vector<vcl::FileFilter> filters{
+      {"PDF (*.pdf)", "pdf"}, {"XLSX (*.xlsx)", "xlsx"}, {"CSV (*.csv)", "csv"}, {"HTML (*.html)", "html"}};
+  QCOMPARE(QString::fromStdString(desktop::with_filter_extension(chosen.toStdString(), filters,
+                                                                  &filters[static_cast<std::size_t>(filter)])),
+           expected);
+}
+
+void DesktopTest::long_run_progress_can_be_cancelled() {
+  desktop::DesktopReportFrontEnd progress(&host_->window);
+  progress.set_progress_delay(std::chrono::milliseconds(0));
+  QVERIFY(progress.progress(1024));
+  QVERIFY(progress.progress_dialog() != nullptr);
+  QVERIFY(progress.progress_dialog()->isVisible());
+  QVERIFY(progress.progress_dialog()->labelText().startsWith(QStringLiteral("1024")));
+  progress.progress_dialog()->cancel();
+  QVERIFY(!progress.progress(2048));
+  progress.finish_progress();
+  QVERIFY(progress.progress_dialog() == nullptr);
+  // A new run starts uncancelled.
+  QVERIFY(progress.progress(1024));
+  progress.finish_progress();
+}
+
+QTEST_MAIN(DesktopTest)
+#include "desktop_test.moc"

@@ -1,0 +1,92 @@
+// Screenshots for the documentation, taken on a real X server: the main
+// window with the screen open and filled in, and the first page of its
+// preview. Each image is checked before it is kept: the size the form
+// description gives, and not blank.
+#include <QApplication>
+#include <QImage>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QPixmap>
+#include <QSet>
+#include <QTest>
+
+#include <filesystem>
+#include <iostream>
+
+#include "desktop_fixture.h"
+#include "host/report/engine/report_definition.h"
+#include "host/report/engine/report_engine.h"
+#include "module/cli_vmq35000.h"
+
+namespace {
+
+// Enough different colours that something was drawn, not one flat fill.
+bool looks_drawn(const QImage& image) {
+  QSet<QRgb> colours;
+  for (int y = 0; y < image.height(); y += 2)
+    for (int x = 0; x < image.width(); x += 2) colours.insert(image.pixel(x, y));
+  return colours.size() > 16;
+}
+
+int fail(const std::string& why) {
+  std::cerr << "desktop_screenshot: " << why << "\n";
+  return 1;
+}
+
+void type_into(desktop_test::DesktopHost& host, const std::string& name, const QString& keys) {
+  QWidget& widget = host.peer(name);
+  QTest::mouseClick(&widget, Qt::LeftButton, {}, QPoint(4, widget.height() / 2));
+  QApplication::processEvents();
+  QTest::keyClick(&widget, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(&widget, keys);
+  QApplication::processEvents();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  if (argc < 2) return fail("usage: desktop_screenshot OUTPUT_DIR");
+  const std::filesystem::path out = argv[1];
+  std::filesystem::create_directories(out);
+  try {
+    desktop_test::DesktopHost host(VMQ_REPORTS_DIR);
+    host.window.resize(800, 560);
+    if (!QTest::qWaitForWindowExposed(&host.window)) return fail("the main window never showed");
+    host.open_screen();
+    if (!host.screen_open()) return fail("the screen did not open");
+    QTest::qWait(200);
+    type_into(host, "depIni", QStringLiteral("01112026"));
+    type_into(host, "depFin", QStringLiteral("30112026"));
+    type_into(host, "medHoraIni", QStringLiteral("0600"));
+    type_into(host, "medHoraFim", QStringLiteral("2200"));
+    QTest::qWait(200);
+
+    const QSize designed = host.screen_window().design_size();
+    const double scale = host.view().scale();
+    if (designed != QSize(qRound(381 * scale), qRound(270 * scale)))
+      return fail("the screen's window is not of the designed size");
+    const QImage child = host.screen_window().grab().toImage();
+    if (child.size() != designed) return fail("the screen's window was drawn at another size");
+    const QImage main_shot = host.window.grab().toImage();
+    if (main_shot.size() != host.window.size() || !looks_drawn(main_shot) || !looks_drawn(child))
+      return fail("the main window screenshot is blank");
+    const auto main_path = out / "screenshot-main.png";
+    if (!main_shot.save(QString::fromStdString(main_path.string()))) return fail("can not write " + main_path.string());
+
+    auto& screen = host.screen();
+    const auto definition_path = screen.SelectedDefinitionPath();
+    host::report::ReportJob job(screen, definition_path, host::report::load_definition(definition_path));
+    host::report::RunContext context = job.context();
+    const auto summary = host::report::render_png_pages(job.definition(), context, out / "preview-pages", 96);
+    if (summary.files.empty()) return fail("the preview has no page");
+    const QImage page(QString::fromStdString(summary.files.front().string()));
+    if (page.isNull() || !looks_drawn(page)) return fail("the preview page is blank");
+    const auto preview_path = out / "screenshot-preview.png";
+    std::filesystem::copy_file(summary.files.front(), preview_path, std::filesystem::copy_options::overwrite_existing);
+    std::cout << main_path.string() << "\n" << preview_path.string() << "\n";
+  } catch (const std::exception& error) {
+    return fail(error.what());
+  }
+  return 0;
+}
