@@ -96,7 +96,8 @@ bool DesktopReportFrontEnd::progress(std::int64_t rows) {
   }
   progress_->setLabelText(QStringLiteral("%1 linhas lidas...").arg(rows));
   QApplication::processEvents();
-  return !progress_->wasCanceled();
+  // What ran meanwhile may have ended the run's window already.
+  return progress_ == nullptr || !progress_->wasCanceled();
 }
 
 void DesktopReportFrontEnd::finish_progress() {

@@ -333,6 +333,9 @@ void FormView::focus_from_model() {
   if (focused != nullptr && !isAncestorOf(focused) && focused != window()) return;
   pending_focus_ = nullptr;
   syncing_ = true;
+  // A dialog that just closed may have left no window active (not every
+  // platform gives the activation back).
+  if (QApplication::activeWindow() == nullptr) window()->activateWindow();
   widget->setFocus(Qt::OtherFocusReason);
   syncing_ = false;
 }

@@ -75,6 +75,7 @@ QWidget& DesktopHost::peer(const std::string& control_name) const {
 
 void on_next_modal(std::function<bool(QWidget&)> handle, int timeout_ms) {
   auto* timer = new QTimer(qApp);
+  timer->setObjectName(QStringLiteral("modalAnswer"));
   auto clock = std::make_shared<QElapsedTimer>();
   clock->start();
   timer->setInterval(10);
@@ -93,6 +94,11 @@ void on_next_modal(std::function<bool(QWidget&)> handle, int timeout_ms) {
     timer->start();
   });
   timer->start();
+}
+
+void forget_modal_answers() {
+  for (QTimer* timer : qApp->findChildren<QTimer*>(QStringLiteral("modalAnswer"), Qt::FindDirectChildrenOnly))
+    delete timer;
 }
 
 ReportsCopy::ReportsCopy() {

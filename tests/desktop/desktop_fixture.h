@@ -58,6 +58,8 @@ class DesktopHost {
 // window never handled within `timeout_ms` is rejected so a test fails
 // instead of hanging.
 void on_next_modal(std::function<bool(QWidget&)> handle, int timeout_ms = 5000);
+// Drops the answers still waiting (a test that expected no dialog).
+void forget_modal_answers();
 
 // A fresh copy of the bundled report definitions, removed with the object.
 class ReportsCopy {

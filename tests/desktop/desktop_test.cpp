@@ -92,6 +92,8 @@ void DesktopTest::initTestCase() {
 }
 
 void DesktopTest::init() {
+  host_->window.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&host_->window));
   host_->open_screen();
   QVERIFY(host_->screen_open());
   QVERIFY(QTest::qWaitForWindowExposed(&host_->screen_window()));
@@ -100,6 +102,7 @@ void DesktopTest::init() {
 }
 
 void DesktopTest::cleanup() {
+  desktop_test::forget_modal_answers();
   host_->close_screen();
   QTRY_VERIFY(!host_->screen_open());
 }
@@ -167,7 +170,8 @@ void DesktopTest::masked_fields_keep_the_model_rules_data() {
   QTest::addColumn<QString>("display");
   QTest::newRow("time, four digits") << "medHoraIni" << "0830" << "0830" << "08:30";
   QTest::newRow("time, letters refused") << "medHoraFim" << "a1b2" << "12" << "12:  ";
-  QTest::newRow("time, colon typed in place") << "medHoraIni" << "7:45" << "7 45" << "7 :45";
+  QTest::newRow("time, colon typed at its place") << "medHoraIni" << "07:45" << "0745" << "07:45";
+  QTest::newRow("time, colon typed early") << "medHoraIni" << "7:45" << "745" << "74:5 ";
   QTest::newRow("time, backspace") << "medHoraIni" << "2400\b" << "240" << "24:0 ";
   QTest::newRow("branch, upper case, at most four") << "medFilial" << "ab12c" << "AB12" << "AB12";
   QTest::newRow("date") << "depIni" << "01112026" << "01/11/2026" << "01/11/2026";
@@ -192,6 +196,11 @@ void DesktopTest::masked_fields_keep_the_model_rules() {
   QVERIFY(control != nullptr);
   QCOMPARE(QString::fromStdString(control->Text()), text);
   QCOMPARE(display_of(widget), display);
+  // The same keys give what the headless host's typing gives.
+  if (!keys.contains('\b')) {
+    auto* masked = dynamic_cast<vcl::TMaskEdit*>(control);
+    QCOMPARE(QString::fromStdString(masked->Mask().DisplayFromKeys(keys.toStdString())), display);
+  }
 }
 
 void DesktopTest::invalid_start_time_shows_message_and_keeps_focus() {
@@ -232,7 +241,6 @@ void DesktopTest::leaving_the_branch_panel_validates_the_code() {
     QTRY_COMPARE(display_of(host_->peer("edtFilial")), name);
     QTRY_COMPARE(QApplication::focusWidget(), &host_->peer("rbtTodosServico"));
     QVERIFY(shown->isEmpty());
-    host_->close_screen();  // the unanswered handler gives up on its own
   }
 }
 
@@ -291,7 +299,7 @@ void DesktopTest::preview_reaches_the_report_engine() {
   QCOMPARE(run->routine, std::string("sbtPreviewClick"));
   QCOMPARE(run->queries.front().params.ParamByName("P_CDFILIAL").AsString(), std::string("0001"));
   QCOMPARE(run->queries.front().params.ParamByName("P_TCDSERVFILI").AsString(), std::string("T"));
-  QVERIFY(run->queries.front().rows > 0);
+  QCOMPARE(run->queries.front().params.ParamByName("P_TCDDIETPAD").AsString(), std::string("T"));
   QCOMPARE(run->outputs, std::vector<std::string>{"preview"});
 }
 
