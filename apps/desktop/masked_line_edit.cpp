@@ -35,15 +35,31 @@ void MaskedLineEdit::set_side_text(const QString& text, const QColor& color) {
   QPalette palette = side_->palette();
   palette.setColor(QPalette::WindowText, color);
   side_->setPalette(palette);
-  side_->setFont(font());
-  side_->setText(text);
-  side_->setVisible(!text.isEmpty());
-  side_->setGeometry(rect().adjusted(2, 0, -4, 0));
+  QFont small = font();
+  small.setPointSizeF(std::max(6.0, font().pointSizeF() - 1));
+  small.setStretch(QFont::SemiCondensed);
+  side_->setFont(small);
+  side_text_ = text;
+  place_side_text();
+}
+
+// The side text takes the room right of the shown text; where the whole
+// name does not fit, its first three letters stand for it.
+void MaskedLineEdit::place_side_text() {
+  if (side_ == nullptr) return;
+  const int text_end = fontMetrics().horizontalAdvance(text()) + 8;
+  const QRect room = rect().adjusted(text_end, 0, -4, 0);
+  const QFontMetrics metrics(side_->font());
+  QString shown = side_text_;
+  if (metrics.horizontalAdvance(shown) > room.width()) shown = side_text_.left(3);
+  side_->setText(shown);
+  side_->setGeometry(room);
+  side_->setVisible(!shown.isEmpty() && room.width() > 0);
 }
 
 void MaskedLineEdit::resizeEvent(QResizeEvent* event) {
   QLineEdit::resizeEvent(event);
-  if (side_ != nullptr) side_->setGeometry(rect().adjusted(2, 0, -4, 0));
+  place_side_text();
 }
 
 bool MaskedLineEdit::is_literal(int position) const {

@@ -30,6 +30,7 @@ class MaskedLineEdit : public QLineEdit {
 
   // A text shown at the right inside the field (the weekday of a date).
   void set_side_text(const QString& text, const QColor& color);
+  QString side_text() const { return side_text_; }
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -43,10 +44,12 @@ class MaskedLineEdit : public QLineEdit {
   void erase_selection();
   void paste();
   void commit(int cursor);
+  void place_side_text();
 
   vcl::EditMask mask_;
   std::string display_;
   QLabel* side_{nullptr};
+  QString side_text_;
 };
 
 }  // namespace desktop

@@ -27,6 +27,7 @@
 #include "apps/desktop/masked_line_edit.h"
 #include "apps/desktop/report_designer_window.h"
 #include "apps/desktop/search_list_dialog.h"
+#include "apps/desktop/user_actions.h"
 #include "desktop_fixture.h"
 #include "module/cli_vmq35000.h"
 
@@ -63,6 +64,7 @@ class DesktopTest : public QObject {
   void screen_opens_as_designed();
   void masked_fields_keep_the_model_rules_data();
   void masked_fields_keep_the_model_rules();
+  void date_field_shows_its_weekday();
   void invalid_start_time_shows_message_and_keeps_focus();
   void leaving_the_branch_panel_validates_the_code_data();
   void leaving_the_branch_panel_validates_the_code();
@@ -201,6 +203,19 @@ void DesktopTest::masked_fields_keep_the_model_rules() {
     auto* masked = dynamic_cast<vcl::TMaskEdit*>(control);
     QCOMPARE(QString::fromStdString(masked->Mask().DisplayFromKeys(keys.toStdString())), display);
   }
+}
+
+void DesktopTest::date_field_shows_its_weekday() {
+  auto& field = host_->peer_as<desktop::MaskedLineEdit>("depIni");
+  type_into("depIni", QStringLiteral("01112026"));
+  QCOMPARE(field.side_text(), QStringLiteral("Domingo"));
+  auto* label = field.findChild<QLabel*>();
+  QVERIFY(label != nullptr && label->isVisible());
+  QCOMPARE(label->palette().color(QPalette::WindowText), QColor(Qt::blue));
+  // An impossible date shows no weekday.
+  type_into("depIni", QStringLiteral("31022026"));
+  QCOMPARE(field.side_text(), QString());
+  QVERIFY(!label->isVisible());
 }
 
 void DesktopTest::invalid_start_time_shows_message_and_keeps_focus() {
@@ -412,17 +427,29 @@ void DesktopTest::saved_name_gets_the_filter_extension() {
 void DesktopTest::long_run_progress_can_be_cancelled() {
   desktop::DesktopReportFrontEnd progress(&host_->window);
   progress.set_progress_delay(std::chrono::milliseconds(0));
-  QVERIFY(progress.progress(1024));
-  QVERIFY(progress.progress_dialog() != nullptr);
-  QVERIFY(progress.progress_dialog()->isVisible());
-  QVERIFY(progress.progress_dialog()->labelText().startsWith(QStringLiteral("1024")));
-  progress.progress_dialog()->cancel();
-  QVERIFY(!progress.progress(2048));
-  progress.finish_progress();
+  // Runs happen inside a user action, as the output buttons start them.
+  bool first = false;
+  bool shown = false;
+  bool after_cancel = true;
+  QString label;
+  desktop::run_user_action([&] {
+    first = progress.progress(1024);
+    if (QProgressDialog* dialog = progress.progress_dialog()) {
+      shown = dialog->isVisible();
+      label = dialog->labelText();
+      dialog->cancel();
+    }
+    after_cancel = progress.progress(2048);
+  });
+  QVERIFY(first);
+  QVERIFY(shown);
+  QVERIFY(label.startsWith(QStringLiteral("1024")));
+  QVERIFY(!after_cancel);
+  // The end of the action closed the window; a new run starts uncancelled.
   QVERIFY(progress.progress_dialog() == nullptr);
-  // A new run starts uncancelled.
-  QVERIFY(progress.progress(1024));
-  progress.finish_progress();
+  bool again = false;
+  desktop::run_user_action([&] { again = progress.progress(1024); });
+  QVERIFY(again);
 }
 
 QTEST_MAIN(DesktopTest)
