@@ -1,6 +1,8 @@
 // Leaving the time fields, and the checks in front of every output.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "screen_fixture.h"
 
 namespace screen_test {
@@ -189,6 +191,28 @@ TEST_F(OutputChecksTest, AnOutputRefusesABranchTheOperatorMayNotUse) {
   EXPECT_EQ(last_message(), "O operador 'RESTRITO' não tem acesso à filial '0001'.");
   EXPECT_EQ(focused_name(), "medFilial");
   EXPECT_TRUE(screen().BaseCalls().empty());
+}
+
+}  // namespace
+}  // namespace screen_test
+
+namespace screen_test {
+namespace {
+
+TEST_F(OutputChecksTest, AMissingDefinitionNamesCodeAndDirectory) {
+  const auto empty_dir = std::filesystem::temp_directory_path() / "vmq35000-no-reports";
+  std::filesystem::create_directories(empty_dir);
+  auto settings = host::report::CurrentReportSettings();
+  settings.reports_dir = empty_dir;
+  host::report::SetReportSettings(settings);
+  close();
+  open();
+  fill({});
+  click(screen().sbtPrint);
+  EXPECT_EQ(last_message(), "O arquivo contendo a definição do relatório de código 'VMQ350' não foi encontrado "
+                            "no diretório '" + empty_dir.string() + "'.");
+  EXPECT_TRUE(screen().cbbReportNames.Items().empty());
+  std::filesystem::remove(empty_dir);
 }
 
 }  // namespace
