@@ -11,6 +11,7 @@
 #include <QSqlRecord>
 #include <QVariant>
 
+#include <algorithm>
 #include <atomic>
 #include <optional>
 #include <string>
@@ -122,7 +123,8 @@ class QtStatement final : public Statement {
         const QSqlField field = record.field(i);
         columns_.push_back({to_upper_ascii(utf8(field.name())),
                             registration_->engine() == "firebird" ||
-                                is_fixed_char(registration_->engine(), field.typeID())});
+                                is_fixed_char(registration_->engine(), field.typeID()),
+                            decimal_places(registration_->engine(), field)});
       }
     }
     cache_.assign(columns_.size(), std::nullopt);
@@ -144,25 +146,40 @@ class QtStatement final : public Statement {
   }
   std::string_view column_text(int column) const override {
     const std::size_t index = checked(column);
-    if (!cache_.at(index)) cache_[index] = convert(current(column), columns_[index].trim);
+    if (!cache_.at(index)) cache_[index] = convert(current(column), columns_[index]);
     return *cache_[index];
   }
   double column_real(int column) const override {
     const QVariant value = current(column);
     if (value.isNull()) return 0;
     if (value.typeId() == QMetaType::QString) return value.toString().trimmed().toDouble();
-    return value.toDouble();
+    return exact(value.toDouble(), columns_[checked(column)].scale);
   }
 
  private:
   struct Column {
     std::string name;
-    bool trim;  // fixed CHAR padding to drop (all text on Firebird)
+    bool trim;     // fixed CHAR padding to drop (all text on Firebird)
+    int scale;     // decimal places the column holds exactly; 0 when not known
   };
+
+  // Firebird keeps NUMERIC(p,s) as a scaled integer, and Qt's double for it
+  // is that integer times a power of ten: NUMERIC(8,1) 83.3 arrives as
+  // 833 * 0.1 = 83.30000000000001. Rounded back to its scale, the value is
+  // the decimal the column holds. Qt reports the scale as the precision.
+  static int decimal_places(const std::string& engine, const QSqlField& field) {
+    if (engine != "firebird" || field.metaType().id() != QMetaType::Double) return 0;
+    return std::max(0, field.precision());
+  }
+
+  static double exact(double value, int scale) {
+    if (scale <= 0) return value;
+    return QString::number(value, 'f', scale).toDouble();
+  }
 
   static QVariant null_value() { return QVariant(QMetaType::fromType<QString>()); }
 
-  static std::string convert(const QVariant& value, bool trim) {
+  static std::string convert(const QVariant& value, const Column& column) {
     if (value.isNull()) return {};
     switch (value.typeId()) {
       case QMetaType::QDate: return utf8(value.toDate().toString(QStringLiteral("yyyy-MM-dd")));
@@ -170,12 +187,12 @@ class QtStatement final : public Statement {
         return utf8(value.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
       case QMetaType::QTime: return utf8(value.toTime().toString(QStringLiteral("hh:mm:ss")));
       case QMetaType::Double:
-      case QMetaType::Float: return shortest_number(value.toDouble());
+      case QMetaType::Float: return shortest_number(exact(value.toDouble(), column.scale));
       case QMetaType::QByteArray: return value.toByteArray().toStdString();
       default: break;
     }
     std::string text = utf8(value.toString());
-    if (trim) {
+    if (column.trim) {
       const std::size_t end = text.find_last_not_of(' ');
       text.erase(end == std::string::npos ? 0 : end + 1);
     }

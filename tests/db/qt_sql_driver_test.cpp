@@ -4,10 +4,10 @@
 
 #include <QCoreApplication>
 
-#include <cstdlib>
-#include <sstream>
+#include <functional>
 
 #include "host/db/query.h"
+#include "server_fixture.h"
 
 namespace host::db {
 namespace {
@@ -30,30 +30,10 @@ TEST(QtSqlDriver, RefusesToConnectBeforeTheApplicationObjectExists) {
   EXPECT_EQ(message.find("s3cret-pw"), std::string::npos) << message;
 }
 
-// VMQ_TEST_PG_DSN holds "host=... port=... dbname=... user=... password=...".
-std::optional<ConnectionSettings> pg_settings() {
-  const char* dsn = std::getenv("VMQ_TEST_PG_DSN");
-  if (dsn == nullptr || *dsn == '\0') return std::nullopt;
-  ConnectionSettings settings{.engine = "postgresql"};
-  std::istringstream words(dsn);
-  for (std::string word; words >> word;) {
-    const auto equals = word.find('=');
-    if (equals == std::string::npos) continue;
-    const std::string key = word.substr(0, equals);
-    const std::string value = word.substr(equals + 1);
-    if (key == "host") settings.host = value;
-    if (key == "port") settings.port = std::stoi(value);
-    if (key == "dbname") settings.database = value;
-    if (key == "user") settings.user = value;
-    if (key == "password") settings.password = value;
-  }
-  return settings;
-}
-
 class PostgreSql : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto found = pg_settings();
+    const auto found = testing::server_settings("postgresql");
     if (!found) GTEST_SKIP() << "VMQ_TEST_PG_DSN is not set";
     settings = *found;
     connection = open_connection(settings);
@@ -112,6 +92,23 @@ TEST_F(PostgreSql, WrongPasswordMessageNeverShowsIt) {
   wrong.password = "definitely-wrong-" + settings.password;
   const std::string message = message_of([&] { open_connection(wrong); });
   EXPECT_EQ(message.find(wrong.password), std::string::npos) << message;
+}
+
+// Firebird hands NUMERIC(p,s) over as a scaled integer; Qt multiplies it by
+// a power of ten, which 0.1 does not hold exactly.
+TEST(Firebird, ReadsScaledNumericsAsTheDecimalsTheyHold) {
+  const auto settings = testing::server_settings("firebird");
+  if (!settings) GTEST_SKIP() << "VMQ_TEST_FB_DSN is not set";
+  const auto connection = open_connection(*settings);
+  const auto statement = connection->prepare(
+      "SELECT CAST(83.3 AS NUMERIC(8,1)) AS vazao, CAST(23.98333333 AS NUMERIC(12,8)) AS hora, "
+      "CAST(0.1 AS DOUBLE PRECISION) AS real_value FROM RDB$DATABASE");
+  ASSERT_TRUE(statement->step());
+  EXPECT_EQ(statement->column_text(0), "83.3");
+  EXPECT_EQ(statement->column_real(0), 83.3);
+  EXPECT_EQ(statement->column_text(1), "23.98333333");
+  EXPECT_EQ(statement->column_real(1), 23.98333333);
+  EXPECT_EQ(statement->column_text(2), "0.1");
 }
 
 }  // namespace

@@ -15,6 +15,8 @@ int main(int argc, char** argv) {
   // creates; the server tests need one only when a server is configured, and
   // without one the refusal itself is tested.
   std::unique_ptr<QCoreApplication> app;
-  if (std::getenv("VMQ_TEST_PG_DSN") != nullptr) app = std::make_unique<QCoreApplication>(argc, argv);
+  if (std::getenv("VMQ_TEST_PG_DSN") != nullptr || std::getenv("VMQ_TEST_FB_DSN") != nullptr) {
+    app = std::make_unique<QCoreApplication>(argc, argv);
+  }
   return RUN_ALL_TESTS();
 }

@@ -1,0 +1,252 @@
+#!/usr/bin/env bash
+# Throwaway database servers for the server cases of the test suite.
+#
+#   eval "$(tools/test_servers.sh start)"   # prints export lines, nothing else on stdout
+#   tools/test_servers.sh stop [DIR]         # DIR defaults to $VMQ_TEST_SERVERS_DIR
+#
+# Starts PostgreSQL (and Firebird when its server is installed) on 127.0.0.1
+# at a free port, with data, sockets and locks in one temporary folder,
+# loads the sample schema and data, and creates a login role that may only
+# read, with a password made up for this run. A server that can not start is
+# reported on stderr and left out of the exports, so its tests skip rather
+# than fail; start itself always exits 0.
+set -uo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+schema="$root/data/schema.sql"
+seeds=("$root/data/seed_lookup.sql" "$root/data/seed.sql")
+
+warn() { echo "test_servers: $*" >&2; }
+
+random_secret() { head -c 16 /dev/urandom | od -An -tx1 | tr -d ' \n'; }
+
+# A loopback port nothing listens on yet (a start still retries, since
+# another process may take it in between).
+free_port() {
+  local port tries
+  for ((tries = 0; tries < 50; tries++)); do
+    port=$((20000 + RANDOM % 30000))
+    if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+      echo "$port"
+      return 0
+    fi
+  done
+  return 1
+}
+
+# Runs a command as the given service user when we are root (the servers
+# refuse to, or should not, run as root), as ourselves otherwise.
+as_user() {
+  local user="$1"
+  shift
+  if [[ $(id -u) -eq 0 ]]; then runuser -u "$user" -- "$@"; else "$@"; fi
+}
+
+# --- PostgreSQL --------------------------------------------------------------
+
+pg_bin() {
+  local dir
+  for dir in /usr/lib/postgresql/15/bin $(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -rV); do
+    [[ -x $dir/initdb && -x $dir/pg_ctl ]] && { echo "$dir"; return 0; }
+  done
+  return 1
+}
+
+start_postgresql() {
+  local work="$1" bin dir port password attempt
+  bin="$(pg_bin)" || { warn "PostgreSQL is not installed (no initdb): its tests will skip"; return 1; }
+  command -v psql >/dev/null || { warn "psql not found: PostgreSQL tests will skip"; return 1; }
+  if [[ $(id -u) -eq 0 ]] && ! id postgres >/dev/null 2>&1; then
+    warn "no user 'postgres' to run the server as: PostgreSQL tests will skip"
+    return 1
+  fi
+  dir="$work/pg"
+  mkdir -p "$dir/data" "$dir/sock"
+  [[ $(id -u) -eq 0 ]] && chown -R postgres: "$dir"
+  chmod 700 "$dir/data" "$dir/sock"
+
+  # The superuser is reached through the private socket only; TCP asks for
+  # a password.
+  if ! as_user postgres "$bin/initdb" -D "$dir/data" -U postgres -E UTF8 --locale=C.UTF-8 \
+         --auth-local=trust --auth-host=scram-sha-256 >"$dir/initdb.log" 2>&1; then
+    warn "initdb failed (see $dir/initdb.log): PostgreSQL tests will skip"
+    return 1
+  fi
+  for attempt in 1 2 3; do
+    port="$(free_port)" || break
+    cat >>"$dir/data/postgresql.conf" <<EOF
+listen_addresses = '127.0.0.1'
+port = $port
+unix_socket_directories = '$dir/sock'
+fsync = off
+synchronous_commit = off
+full_page_writes = off
+EOF
+    if as_user postgres "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 30 start \
+         >"$dir/pg_ctl.log" 2>&1; then
+      echo "$bin" >"$dir/bin"
+      break
+    fi
+    port=""
+  done
+  if [[ -z ${port:-} ]]; then
+    warn "the PostgreSQL server did not start (see $dir/server.log): its tests will skip"
+    return 1
+  fi
+
+  local psql=(as_user postgres psql -X -q -v ON_ERROR_STOP=1 -h "$dir/sock" -p "$port" -U postgres)
+  password="$(random_secret)"
+  # C collation: names sort by code point, as on SQLite, so a report lists
+  # its rows in the same order on both.
+  if ! "${psql[@]}" -d postgres >"$dir/load.log" 2>&1 <<EOF
+CREATE DATABASE vmq_test TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C';
+CREATE ROLE vmq_test LOGIN PASSWORD '$password';
+EOF
+  then
+    warn "could not create the test database (see $dir/load.log): PostgreSQL tests will skip"
+    return 1
+  fi
+  # The sample scripts are plain SQL that PostgreSQL reads as they are
+  # (portable types, ISO date literals); they are loaded in one transaction.
+  if ! cat "$schema" "${seeds[@]}" |
+       "${psql[@]}" -d vmq_test -1 -c "SET client_encoding = 'UTF8'" -f - >>"$dir/load.log" 2>&1 ||
+     ! "${psql[@]}" -d vmq_test -c "GRANT SELECT ON ALL TABLES IN SCHEMA public TO vmq_test" \
+         >>"$dir/load.log" 2>&1; then
+    warn "could not load the sample data (see $dir/load.log): PostgreSQL tests will skip"
+    return 1
+  fi
+  echo "export VMQ_TEST_PG_DSN='host=127.0.0.1 port=$port dbname=vmq_test user=vmq_test password=$password'"
+}
+
+stop_postgresql() {
+  local dir="$1/pg"
+  [[ -f $dir/bin && -f $dir/data/postmaster.pid ]] || return 0
+  as_user postgres "$(cat "$dir/bin")/pg_ctl" -D "$dir/data" -m fast -w -t 30 stop >/dev/null 2>&1 ||
+    warn "PostgreSQL in $dir did not stop"
+}
+
+# --- Firebird ----------------------------------------------------------------
+
+# The Debian server keeps its plugins, character sets and messages here; a
+# root folder of our own links to them and holds its own configuration,
+# security database, locks and data, so nothing of an installed server is
+# read or changed.
+fb_home=/usr/lib/x86_64-linux-gnu/firebird/3.0
+fb_security=/var/lib/firebird/3.0/system/security3.fdb
+
+fb_env() {
+  local dir="$1"
+  shift
+  env FIREBIRD="$dir" FIREBIRD_LOCK="$dir/lock" FIREBIRD_TMP="$dir/tmp" "$@"
+}
+
+start_firebird() {
+  local work="$1" dir port password database waited item
+  if [[ ! -x /usr/sbin/firebird || ! -d $fb_home/plugins ]] || ! command -v isql-fb >/dev/null; then
+    warn "Firebird is not installed (firebird3.0-server, firebird3.0-utils): its tests will skip"
+    return 1
+  fi
+  if [[ ! -r $fb_security ]]; then
+    warn "cannot read $fb_security (not root?): Firebird tests will skip"
+    return 1
+  fi
+  dir="$work/fb"
+  mkdir -p "$dir/lock" "$dir/tmp" "$dir/data"
+  chmod 700 "$dir"
+  for item in plugins intl lib firebird.msg; do ln -s "$fb_home/$item" "$dir/$item"; done
+  cp /etc/firebird/3.0/plugins.conf "$dir/plugins.conf" 2>/dev/null || : >"$dir/plugins.conf"
+  : >"$dir/databases.conf"
+  # The package's security database, which holds no user but SYSDBA: users
+  # made here stay in this copy.
+  cp "$fb_security" "$dir/security3.fdb"
+  port="$(free_port)" || { warn "no free port for Firebird: its tests will skip"; return 1; }
+  cat >"$dir/firebird.conf" <<CONF
+RemoteServicePort = $port
+RemoteBindAddress = 127.0.0.1
+ServerMode = Super
+SecurityDatabase = $dir/security3.fdb
+DatabaseAccess = Restrict $dir/data
+UdfAccess = None
+ExternalFileAccess = None
+AuthServer = Srp
+UserManager = Srp
+CONF
+  database="$dir/data/vmq_test.fdb"
+  password="$(random_secret)"
+  # Built through the embedded engine before the server runs. The schema and
+  # sample scripts are plain SQL that isql reads as they are, once told which
+  # database to create and closed with a COMMIT.
+  if ! {
+    echo "SET NAMES UTF8;"
+    echo "CREATE DATABASE '$database' USER 'SYSDBA' DEFAULT CHARACTER SET UTF8;"
+    echo "CREATE USER VMQ_TEST PASSWORD '$password' USING PLUGIN Srp;"
+    echo "COMMIT;"
+    cat "$schema"
+    echo "COMMIT;"
+    cat "${seeds[@]}"
+    echo "COMMIT;"
+    # Read rights only, on every table the schema creates.
+    sed -n 's/^CREATE TABLE \([A-Z_][A-Z0-9_]*\).*/GRANT SELECT ON \1 TO USER VMQ_TEST;/p' "$schema"
+    echo "COMMIT;"
+  } | fb_env "$dir" isql-fb -q -b -ch UTF8 >"$dir/load.log" 2>&1; then
+    warn "could not build the Firebird test database (see $dir/load.log): its tests will skip"
+    return 1
+  fi
+  # exec: the pid recorded is the server's own, which stop signals.
+  (exec env FIREBIRD="$dir" FIREBIRD_LOCK="$dir/lock" FIREBIRD_TMP="$dir/tmp" /usr/sbin/firebird \
+     >"$dir/server.log" 2>&1 </dev/null) &
+  echo $! >"$dir/pid"
+  for ((waited = 0; waited < 100; waited++)); do
+    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
+    kill -0 "$(cat "$dir/pid")" 2>/dev/null || break
+    sleep 0.1
+  done
+  if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+    warn "the Firebird server did not start (see $dir/server.log): its tests will skip"
+    return 1
+  fi
+  echo "export VMQ_TEST_FB_DSN='host=127.0.0.1 port=$port dbname=$database user=VMQ_TEST password=$password'"
+}
+
+stop_firebird() {
+  local dir="$1/fb" pid waited
+  [[ -f $dir/pid ]] || return 0
+  pid="$(cat "$dir/pid")"
+  kill "$pid" 2>/dev/null || return 0
+  for ((waited = 0; waited < 100; waited++)); do
+    kill -0 "$pid" 2>/dev/null || return 0
+    # Stopped, waiting for its parent to reap it.
+    [[ $(ps -o stat= -p "$pid" 2>/dev/null) == Z* ]] && return 0
+    sleep 0.1
+  done
+  warn "Firebird (pid $pid) did not stop; killing it"
+  kill -9 "$pid" 2>/dev/null
+}
+
+# --- command line ------------------------------------------------------------
+
+start() {
+  local work
+  work="$(mktemp -d "${TMPDIR:-/tmp}/vmq-test-servers.XXXXXX")" || { warn "no temporary folder"; return 0; }
+  # The service users must reach their own subfolders.
+  chmod 711 "$work"
+  echo "export VMQ_TEST_SERVERS_DIR='$work'"
+  start_postgresql "$work" || stop_postgresql "$work"
+  start_firebird "$work" || stop_firebird "$work"
+  return 0
+}
+
+stop() {
+  local work="${1:-${VMQ_TEST_SERVERS_DIR:-}}"
+  [[ -n $work && -d $work ]] || return 0
+  case "$(basename "$work")" in vmq-test-servers.*) ;; *) warn "not a test servers folder: $work"; return 1 ;; esac
+  stop_postgresql "$work"
+  stop_firebird "$work"
+  rm -rf -- "$work"
+}
+
+case "${1:-}" in
+  start) start ;;
+  stop) stop "${2:-}" ;;
+  *) echo "usage: $0 start | stop [DIR]" >&2; exit 2 ;;
+esac
