@@ -371,6 +371,10 @@ void FormView::settle_focus() {
 
 bool FormView::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::FocusIn && form_ != nullptr && !syncing_ && !in_user_action()) {
+    // Qt hands the focus on to a hidden widget while it hides the focused
+    // one (the window being minimized): no move of the user's.
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget != nullptr && !widget->isVisible()) return QWidget::eventFilter(watched, event);
     if (auto* win = dynamic_cast<vcl::TWinControl*>(control_of(watched))) {
       if (form_->ActiveControl() != win) user_focus(*win);
     }

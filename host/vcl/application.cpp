@@ -65,6 +65,11 @@ void TApplication::Activate(TForm* form) {
   active_form_ = form;
   if (previous != nullptr && previous->OnDeactivate) previous->OnDeactivate(previous);
   if (form != nullptr && form == active_form_ && form->OnActivate) form->OnActivate(form);
+  // As a window system does: an activated form without a focused control
+  // gives the focus to its first one (after OnActivate, which may have
+  // closed some controls to the user).
+  if (form != nullptr && form == active_form_ && form->ActiveControl() == nullptr && form->Visible())
+    form->SelectFirst();
 }
 
 bool TApplication::Dispatch(const std::function<void()>& action) {

@@ -148,9 +148,10 @@ TEST_F(ScreenTest, DietSearchIsTheSameForEveryBranch) {
 
 TEST_F(ScreenTest, QuotesAndSqlInABranchCodeAreData) {
   auto& s = screen();
+  ASSERT_TRUE(click(s.rbtListaServico));
+  // Set by a program past the mask, with the focus already off the panel.
   s.medFilial.EditMask("");
   s.medFilial.Text("0001' OR '1'='1");
-  ASSERT_TRUE(click(s.rbtListaServico));
   front.choices.push_back(std::nullopt);
   ASSERT_TRUE(click(s.btpServico));
   EXPECT_TRUE(front.searches.back().rows.empty());

@@ -205,3 +205,30 @@ TEST_F(ApplicationTest, WithoutAFrontEndMessagesAreDiscarded) {
 
 }  // namespace
 }  // namespace vcl
+
+namespace vcl {
+namespace {
+
+TEST(ActivationFocus, AnActivatedFormFocusesItsFirstUsableControlAfterOnActivate) {
+  auto& form = Application().Make<TForm>("frmFocus");
+  auto& closed = form.Make<TEdit>("edtClosed");
+  closed.Parent(&form);
+  closed.TabOrder(0);
+  auto& open = form.Make<TEdit>("edtOpen");
+  open.Parent(&form);
+  open.TabOrder(1);
+  form.OnActivate = [&](TObject*) { closed.Enabled(false); };
+  form.Show();
+  EXPECT_EQ(form.ActiveControl(), &open);
+
+  // A later activation keeps the control the user left focused.
+  closed.Enabled(true);
+  Application().Activate(nullptr);
+  form.FocusControl(&open);
+  Application().Activate(&form);
+  EXPECT_EQ(form.ActiveControl(), &open);
+  testing_support::destroy_all_forms();
+}
+
+}  // namespace
+}  // namespace vcl
