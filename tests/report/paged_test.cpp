@@ -54,6 +54,18 @@ TEST_F(Paged, LongGroupsContinueOnNumberedPages) {
             pages + "\n");
 }
 
+TEST_F(Paged, PreviewAndPdfBreakPagesAlike) {
+  use_database(1200);
+  auto pdf_run = context();
+  const auto pdf = host::report::save_report(definition_, pdf_run, dir_ / "mapa.pdf");
+  for (int dpi : {72, 96, 150}) {
+    SCOPED_TRACE(dpi);
+    auto png_run = context();
+    const auto pages = host::report::render_png_pages(definition_, png_run, dir_ / ("preview-" + std::to_string(dpi)), dpi);
+    EXPECT_EQ(pages.pages, pdf.pages);
+  }
+}
+
 bool blank(const QImage& image) {
   const auto white = image.pixel(0, 0);
   for (int y = 0; y < image.height(); ++y) {

@@ -32,11 +32,16 @@ Qt::Alignment alignment(Alignment align) {
   return Qt::AlignLeft;
 }
 
+// Line heights come from the point size alone, not from the device's
+// hinted metrics: a page then holds the same lines on a 96 dpi preview, a
+// printer and a PDF, and "página N de M" means the same page everywhere.
+constexpr double kLineHeightPerPoint = 1.17;  // ascent + descent of DejaVu Sans per point
+
 struct Style {
   QFont font;
-  double height{};  // of one line, spacing included
+  double height{};  // of one line, spacing included, in device units
   explicit Style(QFont f, QPaintDevice* device, double spacing) : font(std::move(f)) {
-    height = QFontMetricsF(font, device).height() * spacing;
+    height = font.pointSizeF() * kLineHeightPerPoint * spacing * device->logicalDpiY() / 72.0;
   }
 };
 
