@@ -1,4 +1,4 @@
 #pragma once
-// Only the entry and the public module state leave the package; everything
-// else keeps hidden visibility.
+// Only the entry and the public module state leave the package: the unit is
+// compiled with hidden visibility and these are marked for export.
 #define PKG_VMQ35000_API __attribute__((visibility("default")))

@@ -38,6 +38,12 @@ void run_report_edit_checks(OutputCheckPort& port)
 
 void run_output_checks(OutputCheckPort& port)
 {
+    run_checks_before_time_window(port);
+    ValidHora(port);
+}
+
+void run_checks_before_time_window(OutputCheckPort& port)
+{
     run_report_edit_checks(port);
 
     if (blank_selection(port, ListGroup::Servico)) {
@@ -56,7 +62,6 @@ void run_output_checks(OutputCheckPort& port)
     if (port.date_value(DateField::Fin) < port.date_value(DateField::Ini)) {
         fail(port, Control::depIni, catalogue_keys::DtIni_menor_DtFin);
     }
-    ValidHora(port);
 }
 
 void ValidHora(OutputCheckPort& port)

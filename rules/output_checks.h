@@ -37,8 +37,12 @@ public:
 };
 
 // The checks of print, preview and save as, in their fixed order; returns
-// only when every check passed.
+// only when every check passed. It is run_checks_before_time_window, then
+// ValidHora.
 void run_output_checks(OutputCheckPort& port);
+
+// The date and list checks that come before the time window, in order.
+void run_checks_before_time_window(OutputCheckPort& port);
 
 // The time-window check: normalises the start time, then the end time, then
 // requires both times or neither, reading the texts as normalised.

@@ -73,7 +73,8 @@ void validate_branch_for_output(TfrmMapaEnteParen& screen) {
 
 void TfrmMapaEnteParen::run_output_checks() {
   ScreenOutputChecks port(*this);
-  rules::run_output_checks(port);
+  rules::run_checks_before_time_window(port);
+  ValidHora();
   validate_branch_for_output(*this);
 }
 

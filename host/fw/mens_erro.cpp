@@ -10,8 +10,8 @@ void MensErro(const std::string& text, bool abort_action) {
 }
 
 void MensErro(const std::string& text) {
-  MensErro(text, true);
-  throw vcl::EAbort{};  // not reached; keeps [[noreturn]] honest
+  vcl::Application().Front().show_message(text, vcl::MessageKind::Error);
+  throw vcl::EAbort{};
 }
 
 }  // namespace host
