@@ -42,6 +42,8 @@ ParsedOptions parse_options(const std::vector<std::string>& args, const std::vec
     }
     const OptionSpec* spec = find_spec(specs, name);
     if (spec == nullptr) throw UsageError("unknown option '--" + name + "'");
+    // A second value would silently win over the first: say so instead.
+    if (parsed.has(name)) throw UsageError("option '--" + name + "' given twice");
     switch (spec->arity) {
       case Arity::Flag:
         if (inline_value) throw UsageError("option '--" + name + "' takes no value");

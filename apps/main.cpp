@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/interrupt.h"
 #include "apps/command_options.h"
 #include "apps/headless/batch_report.h"
 #include "apps/headless/driver.h"
@@ -124,6 +125,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  app::install_interrupt_handlers();
   try {
     const auto specs = options_for(subcommand);
     const auto options = app::parse_options({args.begin() + 1, args.end()}, specs);

@@ -1,8 +1,12 @@
 #include "apps/headless/batch_report.h"
 
+#include <cctype>
 #include <cstdio>
+#include <optional>
+#include <string>
 #include <ctime>
 
+#include "apps/interrupt.h"
 #include "host/report/report_front_end.h"
 
 namespace app {
@@ -64,13 +68,36 @@ const std::vector<OptionSpec>& batch_options() {
   return specs;
 }
 
+namespace {
+
+// The batch run types what it is given into the screen, whose masks would
+// turn a sloppy "8:30" into 83:00: the forms are checked here first.
+std::string checked_form(const char* option, const std::string& value, const char* form) {
+  const std::size_t length = std::char_traits<char>::length(form);
+  bool fits = value.size() == length;
+  for (std::size_t i = 0; fits && i < length; ++i) {
+    const bool digit = value[i] >= '0' && value[i] <= '9';
+    fits = std::isalpha(static_cast<unsigned char>(form[i])) != 0 ? digit : value[i] == form[i];
+  }
+  if (!fits) throw UsageError("--" + std::string(option) + " '" + value + "' is not in the form " + form);
+  return value;
+}
+
+std::optional<std::string> checked_option(const ParsedOptions& options, const char* option, const char* form) {
+  const auto value = options.get(option);
+  if (!value) return std::nullopt;
+  return checked_form(option, *value, form);
+}
+
+}  // namespace
+
 BatchRequest parse_batch_request(const ParsedOptions& options) {
   BatchRequest request;
   const auto [month_start, month_end] = current_month();
-  request.from = options.get("from").value_or(month_start);
-  request.to = options.get("to").value_or(month_end);
-  request.time_from = options.get("time-from");
-  request.time_to = options.get("time-to");
+  request.from = checked_option(options, "from", "DD/MM/YYYY").value_or(month_start);
+  request.to = checked_option(options, "to", "DD/MM/YYYY").value_or(month_end);
+  request.time_from = checked_option(options, "time-from", "HH:MM");
+  request.time_to = checked_option(options, "time-to", "HH:MM");
   if (const auto services = options.get("services")) request.services = split_list("services", *services);
   if (const auto diets = options.get("diets")) request.diets = split_list("diets", *diets);
 
@@ -135,18 +162,25 @@ int run_batch_report(const BatchRequest& request, const std::string& branch, Dri
     if (request.services && !choose("rbtListaServico", "btpServico", *request.services, "service")) return 1;
     if (request.diets && !choose("rbtListaDieta", "btpDieta", *request.diets, "diet")) return 1;
 
+    const ReportInProgress cancellable;  // Ctrl+C cancels the report, leaving nothing behind
+    bool done = false;
     switch (request.output) {
       case BatchRequest::Output::File:
         front.queue_file_name(request.target);
-        if (!step({"click", "sbtSalvarComo"})) return 1;
+        done = step({"click", "sbtSalvarComo"});
         break;
       case BatchRequest::Output::Print:
-        if (!step({"click", "sbtPrint"})) return 1;
+        done = step({"click", "sbtPrint"});
         break;
       case BatchRequest::Output::Preview:
-        if (!step({"click", "sbtPreview"})) return 1;
+        done = step({"click", "sbtPreview"});
         break;
     }
+    if (interrupted()) {
+      err << "vmq35000: interrupted\n";
+      return 130;
+    }
+    if (!done) return 1;
   } catch (const AnswerError& error) {
     err << "vmq35000: " << error.what() << "\n";
     return 1;

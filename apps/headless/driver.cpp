@@ -1,5 +1,7 @@
 #include "apps/headless/driver.h"
 
+#include "apps/interrupt.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -71,7 +73,12 @@ int Driver::run(std::istream& script) {
     const auto first = line.find_first_not_of(" \t\r");
     if (first == std::string::npos || line[first] == '#') continue;
     try {
+      const ReportInProgress cancellable;  // Ctrl+C now cancels a running report
       execute(split_script_line(line));
+      if (interrupted()) {
+        notes_ << "vmq35000: line " << number << ": interrupted\n";
+        return 130;
+      }
     } catch (const UsageError& error) {
       notes_ << "vmq35000: line " << number << ": " << error.what() << "\n";
       return 2;

@@ -1,6 +1,7 @@
 #include "host/report/frm_dados_ger_rel.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "host/fw/mens_erro.h"
 #include "host/vcl/placement.h"
@@ -130,6 +131,12 @@ void TfrmDadosGerRel::run_output(const std::string& routine) {
     MensErro(Format(msgPadrao.Msg("Arq_Rel_Err"), {ReportCode(), settings.reports_dir.string()}));
 
   ReportJob job(*this, path, load_definition(path));
+  std::optional<std::string> target;
+  if (routine == "sbtSalvarComoClick") {
+    target = vcl::Application().Front().save_file_name("Salvar relatório como", save_filters(),
+                                                       ReportCode() + ".pdf");
+    if (!target) return;  // the user gave up: nothing ran, the last run stays on record
+  }
   last_run_ = std::make_unique<ReportRunRecord>();
   last_run_->routine = routine;
   auto& front = CurrentReportFrontEnd();
@@ -140,9 +147,6 @@ void TfrmDadosGerRel::run_output(const std::string& routine) {
   } else if (routine == "sbtReportEditClick") {
     front.design(job);
   } else {
-    const auto target = vcl::Application().Front().save_file_name(
-        "Salvar relatório como", save_filters(), ReportCode() + ".pdf");
-    if (!target) return;  // the user gave up; nothing ran
     RunContext context = job.context();
     save_report(job.definition(), context, *target);
     job.add_output(*target);

@@ -94,6 +94,12 @@ TEST(BatchReport, WrongCommandLinesStopWithStatusTwo) {
       {"report", "--out"},
       {"report", "--frm", "01/12/2026", "--out", "a.csv"},
       {"report", "--services", "A,,B", "--out", "a.csv"},
+      // Forms the masks would bend into other values are refused first.
+      {"report", "--time-from", "8:30", "--time-to", "10:00", "--out", "a.csv"},
+      {"report", "--time-from", "08:30:00", "--time-to", "10:00", "--out", "a.csv"},
+      {"report", "--from", "1/12/2026", "--out", "a.csv"},
+      {"report", "--from", "01/12/2026 x", "--out", "a.csv"},
+      {"report", "--out", "a.csv", "--out", "b.csv"},
       {"nonsense"},
   };
   for (const auto& args : cases) {

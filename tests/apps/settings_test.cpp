@@ -109,14 +109,14 @@ TEST(Settings, OptionsTakeTheirValuesAsDeclared) {
       {"print", app::Arity::Optional, "PRINTER", ""},
       {"help", app::Arity::Flag, "", ""},
   };
-  const auto parsed = app::parse_options({"--db", "a.db", "--print", "--db=b.db", "--help"}, specs);
+  const auto parsed = app::parse_options({"--print", "--db=b.db", "--help"}, specs);
   EXPECT_EQ(parsed.get("db"), "b.db");
   EXPECT_EQ(parsed.get("print"), "");
   EXPECT_TRUE(parsed.has("help"));
   EXPECT_EQ(app::parse_options({"--print", "Sala 3"}, specs).get("print"), "Sala 3");
 
   const std::vector<std::vector<std::string>> refused{
-      {"--nope"}, {"--db"}, {"stray"}, {"--help=1"},
+      {"--nope"}, {"--db"}, {"stray"}, {"--help=1"}, {"--db", "a.db", "--db=b.db"},
   };
   for (const auto& args : refused) EXPECT_THROW(app::parse_options(args, specs), app::UsageError) << args.front();
 }

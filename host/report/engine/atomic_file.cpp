@@ -17,20 +17,31 @@ constexpr std::size_t kBufferSize = 1 << 20;
 
 std::string errno_text(int error) { return std::strerror(error); }
 
+mode_t file_mode_for(const std::filesystem::path& target) {
+  struct stat existing {};
+  if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) return existing.st_mode & 07777;
+  const mode_t mask = ::umask(0);  // umask can only be read by setting it
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
 }  // namespace
 
 AtomicFile::AtomicFile(std::filesystem::path target) : target_(std::move(target)) {
   if (target_.filename().empty()) fail("o nome do arquivo está vazio");
   auto directory = target_.parent_path();
   if (directory.empty()) directory = ".";
-  std::string pattern = (directory / ("." + target_.filename().string() + ".tmp-XXXXXX")).string();
+  // A short name of its own: the target's name may already be as long as
+  // the file system allows.
+  std::string pattern = (directory / ".vmq-report-XXXXXX").string();
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   const int fd = ::mkstemp(name.data());
   if (fd < 0) fail(errno_text(errno));
   temp_ = name.data();
-  // mkstemp gives 0600; a report is an ordinary document.
-  ::fchmod(fd, 0644);
+  // mkstemp gives 0600. A file being replaced keeps its mode; a new one
+  // gets what the user's umask allows, as any program's new file does.
+  ::fchmod(fd, file_mode_for(target_));
   stream_ = ::fdopen(fd, "wb");
   if (stream_ == nullptr) {
     const int error = errno;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <exception>
 #include <cstdio>
 #include <cstdlib>
 #include <regex>
@@ -183,10 +184,20 @@ RunSummary render_png_pages(const ReportDefinition& definition, RunContext& cont
   detail::require_gui("as páginas");
   if (dpi < 24 || dpi > 1200) throw ReportError("Resolução de página inválida: " + std::to_string(dpi) + " dpi.");
   std::error_code error;
+  const bool created = !std::filesystem::exists(directory, error);
   std::filesystem::create_directories(directory, error);
   if (error) {
     throw ReportError("Não foi possível gravar as páginas em '" + directory.string() + "': " + error.message() + ".");
   }
+  // A run that fails leaves no folder it made itself.
+  struct RemoveIfFailed {
+    const std::filesystem::path& directory;
+    bool armed;
+    ~RemoveIfFailed() {
+      std::error_code ignored;
+      if (armed && std::uncaught_exceptions() > 0) std::filesystem::remove(directory, ignored);
+    }
+  } remove_if_failed{directory, created};
   const auto layout = page_layout(definition.page);
   const auto full = layout.fullRectPixels(dpi);
   const auto paint = layout.paintRectPixels(dpi);
