@@ -8,10 +8,13 @@
 #include <QTimer>
 
 #include <exception>
+#include <filesystem>
+#include <system_error>
 
 #include "apps/desktop/qt_text.h"
 #include "apps/desktop/report_designer_window.h"
 #include "apps/desktop/user_actions.h"
+#include "host/report/engine/atomic_file.h"
 #include "host/report/engine/report_engine.h"
 
 namespace desktop {
@@ -37,9 +40,24 @@ void DesktopReportFrontEnd::print(host::report::ReportJob& job) {
   dialog.setObjectName(QStringLiteral("printDialog"));
   if (dialog.exec() != QDialog::Accepted) return;
   host::report::RunContext context = job.context();
+  if (printer.outputFormat() != QPrinter::PdfFormat || printer.outputFileName().isEmpty()) {
+    host::report::paint_report(job.definition(), context, printer);
+    job.add_output("printer:" + model_text(printer.printerName()));
+    return;
+  }
+  // Print to a file: the pages go to a temporary file next to the chosen
+  // one, renamed only when the run completed, so a cancel or a query error
+  // leaves neither a half-written file nor a stray temporary one.
+  const std::filesystem::path target = model_text(printer.outputFileName());
+  host::report::AtomicFile file(target);
+  file.release_handle();
+  printer.setOutputFileName(qt_text(file.temp_path().string()));
   host::report::paint_report(job.definition(), context, printer);
-  job.add_output(printer.outputFileName().isEmpty() ? "printer:" + model_text(printer.printerName())
-                                                    : model_text(printer.outputFileName()));
+  std::error_code error;
+  if (std::filesystem::file_size(file.temp_path(), error) == 0 || error) file.fail("o PDF não foi gerado");
+  file.commit();
+  printer.setOutputFileName(qt_text(target.string()));
+  job.add_output(target.string());
 }
 
 void DesktopReportFrontEnd::preview(host::report::ReportJob& job) {

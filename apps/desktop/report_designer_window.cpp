@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -16,10 +17,8 @@
 #include "apps/desktop/desktop_report_front_end.h"
 #include "apps/desktop/qt_text.h"
 #include "apps/desktop/user_actions.h"
-#include "host/report/engine/definition_files.h"
 #include "host/report/engine/report_definition.h"
-#include "host/report/frm_dados_ger_rel.h"
-#include "host/vcl/forms.h"
+#include "host/report/engine/report_error.h"
 
 namespace desktop {
 
@@ -34,30 +33,42 @@ QString type_name(host::report::ParamType type) {
   return QStringLiteral("texto");
 }
 
-enum ColumnField { kField, kTitle, kWidth };
+enum ColumnField { kField, kTitle, kWidth, kFormat };
+
+// Up to this many rows of a query are shown under "Dados".
+constexpr std::size_t kDataRows = 200;
+
+QTableWidgetItem* read_only_item(const QString& text) {
+  auto* item = new QTableWidgetItem(text);
+  item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+  return item;
+}
+
+QString cell_text(const QTableWidget& table, int row, int column) {
+  const auto* item = table.item(row, column);
+  return item == nullptr ? QString{} : item->text().trimmed();
+}
 
 }  // namespace
 
 ReportDesignerWindow::ReportDesignerWindow(host::report::ReportJob& job, DesktopReportFrontEnd& outputs,
                                            QWidget* parent)
     : QDialog(parent),
-      job_(&job),
+      designer_(job),
       outputs_(&outputs),
-      definition_(job.definition()),
-      path_(job.definition_path()),
       title_(new QLineEdit(this)),
       queries_(new QListWidget(this)),
       params_(new QListWidget(this)),
       sql_(new QPlainTextEdit(this)),
-      columns_(new QTableWidget(this)) {
+      columns_(new QTableWidget(this)),
+      data_(new QTableWidget(this)) {
   setObjectName(QStringLiteral("reportDesigner"));
-  setWindowTitle(QStringLiteral("Editor de relatório - %1").arg(qt_text(definition_.code)));
-  resize(820, 600);
+  setWindowTitle(QStringLiteral("Editor de relatório - %1").arg(qt_text(designer_.definition().code)));
+  resize(860, 680);
 
   auto* layout = new QVBoxLayout(this);
   auto* form = new QFormLayout;
   title_->setObjectName(QStringLiteral("title"));
-  title_->setText(qt_text(definition_.title));
   form->addRow(QStringLiteral("Título"), title_);
   layout->addLayout(form);
 
@@ -67,8 +78,6 @@ ReportDesignerWindow::ReportDesignerWindow(host::report::ReportJob& job, Desktop
   left_layout->setContentsMargins(0, 0, 0, 0);
   left_layout->addWidget(new QLabel(QStringLiteral("Consultas"), left));
   queries_->setObjectName(QStringLiteral("queries"));
-  for (const auto& query : definition_.queries)
-    queries_->addItem(qt_text(query.name) + (query.main ? QStringLiteral(" (principal)") : QString{}));
   left_layout->addWidget(queries_);
   left_layout->addWidget(new QLabel(QStringLiteral("Parâmetros declarados"), left));
   params_->setObjectName(QStringLiteral("params"));
@@ -86,13 +95,20 @@ ReportDesignerWindow::ReportDesignerWindow(host::report::ReportJob& job, Desktop
 
   layout->addWidget(new QLabel(QStringLiteral("Colunas"), this));
   columns_->setObjectName(QStringLiteral("columns"));
-  columns_->setColumnCount(3);
-  columns_->setHorizontalHeaderLabels({QStringLiteral("Campo"), QStringLiteral("Título"), QStringLiteral("Largura (mm)")});
+  columns_->setColumnCount(4);
+  columns_->setHorizontalHeaderLabels({QStringLiteral("Campo"), QStringLiteral("Título"),
+                                       QStringLiteral("Largura (mm)"), QStringLiteral("Formato")});
   columns_->horizontalHeader()->setStretchLastSection(true);
-  fill_columns();
   layout->addWidget(columns_, 2);
 
+  layout->addWidget(new QLabel(QStringLiteral("Dados (com os filtros da tela)"), this));
+  data_->setObjectName(QStringLiteral("data"));
+  data_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  layout->addWidget(data_, 2);
+
   auto* buttons = new QDialogButtonBox(this);
+  auto* data_button = buttons->addButton(QStringLiteral("Dados"), QDialogButtonBox::ActionRole);
+  data_button->setObjectName(QStringLiteral("showData"));
   auto* preview_button = buttons->addButton(QStringLiteral("Visualizar"), QDialogButtonBox::ActionRole);
   preview_button->setObjectName(QStringLiteral("preview"));
   auto* save_button = buttons->addButton(QStringLiteral("Salvar"), QDialogButtonBox::ActionRole);
@@ -104,30 +120,47 @@ ReportDesignerWindow::ReportDesignerWindow(host::report::ReportJob& job, Desktop
   layout->addWidget(buttons);
 
   // Each button is a user action of its own: its errors are shown and the
-  // designer stays open.
+  // designer stays open with the user's text as typed.
+  connect(data_button, &QPushButton::clicked, this, [this] { run_user_action([this] { show_data(); }); });
   connect(preview_button, &QPushButton::clicked, this, [this] { run_user_action([this] { preview(); }); });
   connect(save_button, &QPushButton::clicked, this, [this] { run_user_action([this] { save(); }); });
   connect(variant_button, &QPushButton::clicked, this,
           [this] { run_user_action([this] { save_as_new_variant(); }); });
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   connect(queries_, &QListWidget::currentRowChanged, this, [this](int row) { show_query(row); });
-  if (!definition_.queries.empty()) queries_->setCurrentRow(0);
+  fill_from_definition();
 }
 
-void ReportDesignerWindow::fill_columns() {
-  columns_->setRowCount(static_cast<int>(definition_.columns.size()));
-  for (std::size_t i = 0; i < definition_.columns.size(); ++i) {
-    const auto& column = definition_.columns[i];
+void ReportDesignerWindow::fill_from_definition() {
+  const auto& definition = designer_.definition();
+  title_->setText(qt_text(definition.title));
+  current_query_ = -1;
+  sql_texts_.clear();
+  for (std::size_t i = 0; i < definition.queries.size(); ++i) sql_texts_.push_back(qt_text(designer_.query_sql(i)));
+  {
+    const QSignalBlocker quiet(queries_);
+    queries_->clear();
+    for (const auto& query : definition.queries)
+      queries_->addItem(qt_text(query.name) + (query.main ? QStringLiteral(" (principal)") : QString{}));
+  }
+  columns_->setRowCount(static_cast<int>(definition.columns.size()));
+  for (std::size_t i = 0; i < definition.columns.size(); ++i) {
+    const auto& column = definition.columns[i];
     const int row = static_cast<int>(i);
-    columns_->setItem(row, kField, new QTableWidgetItem(qt_text(column.field)));
+    columns_->setItem(row, kField, read_only_item(qt_text(column.field)));
     columns_->setItem(row, kTitle, new QTableWidgetItem(qt_text(column.title)));
     columns_->setItem(row, kWidth, new QTableWidgetItem(QString::number(column.width)));
+    columns_->setItem(row, kFormat, new QTableWidgetItem(qt_text(std::string(host::report::format_name(column.format)))));
+  }
+  if (!definition.queries.empty()) {
+    queries_->setCurrentRow(0);
+    show_query(0);
   }
 }
 
 void ReportDesignerWindow::keep_query_text() {
-  if (current_query_ < 0 || current_query_ >= static_cast<int>(definition_.queries.size())) return;
-  definition_.queries[static_cast<std::size_t>(current_query_)].sql = model_text(sql_->toPlainText());
+  if (current_query_ < 0 || current_query_ >= static_cast<int>(sql_texts_.size())) return;
+  sql_texts_[static_cast<std::size_t>(current_query_)] = sql_->toPlainText();
 }
 
 void ReportDesignerWindow::show_query(int index) {
@@ -135,60 +168,80 @@ void ReportDesignerWindow::show_query(int index) {
   current_query_ = index;
   params_->clear();
   sql_->clear();
-  if (index < 0 || index >= static_cast<int>(definition_.queries.size())) return;
-  const auto& query = definition_.queries[static_cast<std::size_t>(index)];
-  for (const auto& param : query.params)
+  const auto& queries = designer_.queries();
+  if (index < 0 || index >= static_cast<int>(queries.size())) return;
+  for (const auto& param : queries[static_cast<std::size_t>(index)].params)
     params_->addItem(QStringLiteral("%1 (%2)").arg(qt_text(param.name), type_name(param.type)));
-  sql_->setPlainText(qt_text(query.sql));
+  sql_->setPlainText(sql_texts_[static_cast<std::size_t>(index)]);
 }
 
-host::report::ReportDefinition ReportDesignerWindow::edited() const {
-  host::report::ReportDefinition result = definition_;
-  result.title = model_text(title_->text());
-  if (current_query_ >= 0 && current_query_ < static_cast<int>(result.queries.size()))
-    result.queries[static_cast<std::size_t>(current_query_)].sql = model_text(sql_->toPlainText());
-  for (int row = 0; row < columns_->rowCount() && row < static_cast<int>(result.columns.size()); ++row) {
-    auto& column = result.columns[static_cast<std::size_t>(row)];
-    if (const auto* field = columns_->item(row, kField)) column.field = model_text(field->text());
-    if (const auto* title = columns_->item(row, kTitle)) column.title = model_text(title->text());
-    if (const auto* width = columns_->item(row, kWidth)) {
-      bool ok = false;
-      const double value = width->text().toDouble(&ok);
-      if (ok && value > 0) column.width = value;
-    }
+void ReportDesignerWindow::apply_edits() {
+  keep_query_text();
+  designer_.set_title(model_text(title_->text()));
+  for (std::size_t i = 0; i < sql_texts_.size(); ++i) {
+    const std::string typed = model_text(sql_texts_[i]);
+    if (typed != designer_.query_sql(i)) designer_.set_query_sql(i, typed);
   }
-  host::report::validate_definition(result, path_.string());
-  return result;
+  const auto& columns = designer_.definition().columns;
+  for (int row = 0; row < columns_->rowCount() && row < static_cast<int>(columns.size()); ++row) {
+    const auto& column = columns[static_cast<std::size_t>(row)];
+    host::report::ColumnEdit edit{model_text(cell_text(*columns_, row, kTitle)), 0.0, column.format};
+    QString width = cell_text(*columns_, row, kWidth);
+    width.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    edit.width = width.toDouble(&ok);
+    if (!ok || !(edit.width > 0))
+      throw host::report::ReportError("A largura da coluna '" + column.field +
+                                      "' deve ser um número de milímetros maior que zero.");
+    const std::string format = model_text(cell_text(*columns_, row, kFormat));
+    const auto parsed = host::report::column_format_from_name(format);
+    if (!parsed)
+      throw host::report::ReportError("Formato '" + format + "' desconhecido na coluna '" + column.field +
+                                      "' (use text, date, datetime, number, hours, map).");
+    edit.format = *parsed;
+    designer_.set_column(static_cast<std::size_t>(row), edit);
+  }
 }
 
 void ReportDesignerWindow::preview() {
-  host::report::ReportJob trial(job_->screen(), path_, edited());
+  apply_edits();
+  host::report::ReportJob trial = designer_.edited_job();
   outputs_->preview(trial);
 }
 
+void ReportDesignerWindow::show_data() {
+  apply_edits();
+  const auto previews = designer_.preview_data(kDataRows);
+  data_->clear();
+  data_->setRowCount(0);
+  data_->setColumnCount(0);
+  const std::size_t shown = current_query_ >= 0 ? static_cast<std::size_t>(current_query_) : 0;
+  if (shown >= previews.size()) return;
+  const auto& preview = previews[shown];
+  data_->setColumnCount(static_cast<int>(preview.columns.size()));
+  QStringList headers;
+  for (const auto& name : preview.columns) headers << qt_text(name);
+  data_->setHorizontalHeaderLabels(headers);
+  data_->setRowCount(static_cast<int>(preview.rows.size()));
+  for (std::size_t r = 0; r < preview.rows.size(); ++r)
+    for (std::size_t c = 0; c < preview.rows[r].size(); ++c)
+      data_->setItem(static_cast<int>(r), static_cast<int>(c), new QTableWidgetItem(qt_text(preview.rows[r][c])));
+  data_->setToolTip(QStringLiteral("%1 de %2 linhas").arg(preview.rows.size()).arg(preview.total_rows));
+}
+
 void ReportDesignerWindow::save() {
-  const host::report::ReportDefinition changed = edited();
-  host::report::save_definition(changed, path_);
-  definition_ = changed;
-  job_->screen().ReloadReportNames();
+  apply_edits();
+  designer_.save();
 }
 
 void ReportDesignerWindow::save_as_new_variant() {
-  auto& screen = job_->screen();
-  const auto title = vcl::Application().Front().input_text(screen.msgPadrao.Msg("NovoCaption"),
-                                                           screen.msgPadrao.Msg("NovoPrompt"), {});
-  if (!title || title->empty()) return;
-  host::report::ReportDefinition variant = edited();
-  variant.title = *title;
-  const auto path =
-      host::report::next_variant_path(host::report::CurrentReportSettings().reports_dir, screen.ReportCode());
-  host::report::save_definition(variant, path);
-  // From here on the designer edits the new variant.
-  definition_ = variant;
-  path_ = path;
-  title_->setText(qt_text(variant.title));
-  screen.ReloadReportNames();
-  screen.cbbReportNames.Text(variant.title);
+  apply_edits();
+  if (designer_.new_variant()) {
+    // From here on the window edits the new variant.
+    setWindowTitle(QStringLiteral("Editor de relatório - %1")
+                       .arg(qt_text(designer_.definition_path().filename().string())));
+    title_->setText(qt_text(designer_.definition().title));
+  }
 }
 
 }  // namespace desktop

@@ -1,12 +1,16 @@
 #pragma once
-// The report designer of the desktop: edits a definition's title, the SQL
-// of its queries (showing the parameters each declares) and its columns;
-// previews with the screen's current filters; saves the definition or a
-// new variant of it under a title the user gives.
+// The report designer of the desktop: a window over the host's designer
+// core. It shows a definition's title, the SQL of its queries (with the
+// parameters each declares) and its columns; the user's changes go to the
+// core, which refuses a broken one with its reason, when the user previews,
+// looks at the data, saves or makes a new variant.
 #include <QDialog>
+#include <QString>
 
 #include <filesystem>
+#include <vector>
 
+#include "host/report/report_designer.h"
 #include "host/report/report_front_end.h"
 
 class QLineEdit;
@@ -22,35 +26,41 @@ class ReportDesignerWindow : public QDialog {
  public:
   ReportDesignerWindow(host::report::ReportJob& job, DesktopReportFrontEnd& outputs, QWidget* parent);
 
-  // The definition with the edits made so far.
-  host::report::ReportDefinition edited() const;
-  const std::filesystem::path& definition_path() const { return path_; }
+  // The definition with the edits accepted so far (apply_edits() takes the
+  // widgets' ones).
+  const host::report::ReportDefinition& edited() const { return designer_.definition(); }
+  const std::filesystem::path& definition_path() const { return designer_.definition_path(); }
 
   QLineEdit& title_box() const { return *title_; }
   QListWidget& query_list() const { return *queries_; }
   QListWidget& param_list() const { return *params_; }
   QPlainTextEdit& sql_box() const { return *sql_; }
   QTableWidget& column_table() const { return *columns_; }
+  QTableWidget& data_table() const { return *data_; }
 
+  // Each throws (inside a user action) when an edit is refused.
+  void apply_edits();
   void preview();
+  void show_data();
   void save();
   void save_as_new_variant();
 
  private:
   void show_query(int index);
   void keep_query_text();
-  void fill_columns();
+  void fill_from_definition();
 
-  host::report::ReportJob* job_;
+  host::report::ReportDesigner designer_;
   DesktopReportFrontEnd* outputs_;
-  host::report::ReportDefinition definition_;
-  std::filesystem::path path_;
+  // The SQL typed for each query, taken by the core on apply_edits().
+  std::vector<QString> sql_texts_;
   int current_query_{-1};
   QLineEdit* title_;
   QListWidget* queries_;
   QListWidget* params_;
   QPlainTextEdit* sql_;
   QTableWidget* columns_;
+  QTableWidget* data_;
 };
 
 }  // namespace desktop

@@ -1,11 +1,17 @@
 #include "apps/headless/headless_report_front_end.h"
 
+#include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QString>
 
+#include <system_error>
+
+#include "apps/interrupt.h"
+#include "host/report/engine/atomic_file.h"
 #include "host/report/engine/report_engine.h"
 #include "host/report/engine/report_error.h"
+#include "host/report/report_designer.h"
 
 namespace app {
 
@@ -15,23 +21,41 @@ constexpr auto kQuietPeriod = std::chrono::milliseconds(1000);
 constexpr auto kRefreshPeriod = std::chrono::milliseconds(250);
 // Calls further apart than this belong to different runs.
 constexpr auto kNewRunGap = std::chrono::milliseconds(2000);
+constexpr int kPdfResolution = 600;
+
+// The printed pages as a PDF, whatever the target's name says: print is not
+// save as, so the extension chooses nothing. Written whole or not at all.
+void print_to_pdf(host::report::ReportJob& job, const std::filesystem::path& target) {
+  host::report::AtomicFile file(target);
+  file.release_handle();
+  {
+    QPdfWriter writer(QString::fromStdString(file.temp_path().string()));
+    writer.setResolution(kPdfResolution);
+    writer.setCreator(QStringLiteral("VMQ35000"));
+    writer.setTitle(QString::fromStdString(job.definition().title));
+    host::report::RunContext context = job.context();
+    host::report::paint_report(job.definition(), context, writer);
+  }
+  std::error_code error;
+  if (std::filesystem::file_size(file.temp_path(), error) == 0 || error) file.fail("o PDF não foi gerado");
+  file.commit();
+}
 }  // namespace
 
 void HeadlessReportFrontEnd::print(host::report::ReportJob& job) {
   const auto& settings = host::report::CurrentReportSettings();
-  host::report::RunContext context = job.context();
   if (!settings.printer.empty()) {
     const QPrinterInfo info = QPrinterInfo::printerInfo(QString::fromStdString(settings.printer));
     if (info.isNull()) throw host::report::ReportError("A impressora '" + settings.printer + "' não foi encontrada.");
     QPrinter printer(info, QPrinter::HighResolution);
     printer.setDocName(QString::fromStdString(job.definition().title));
+    host::report::RunContext context = job.context();
     host::report::paint_report(job.definition(), context, printer);
     job.add_output("printer:" + settings.printer);
     return;
   }
-  // No printer on a headless machine: the printed pages become a PDF,
-  // written whole or not at all.
-  host::report::save_report(job.definition(), context, settings.print_pdf);
+  // No printer on a headless machine: the printed pages become a PDF.
+  print_to_pdf(job, settings.print_pdf);
   job.add_output(settings.print_pdf.string());
 }
 
@@ -42,9 +66,18 @@ void HeadlessReportFrontEnd::preview(host::report::ReportJob& job) {
   for (const auto& file : summary.files) job.add_output(file.string());
 }
 
-void HeadlessReportFrontEnd::design(host::report::ReportJob& job) { job.run_queries(); }
+// No editing window here: the designer prepares its data (so the screen's
+// parameters are seen) and offers to save a new variant, whose title comes
+// from the dialog queue; an unanswered prompt creates nothing.
+void HeadlessReportFrontEnd::design(host::report::ReportJob& job) {
+  job.run_queries();
+  host::report::ReportDesigner designer(job);
+  if (const auto variant = designer.new_variant()) job.add_output(variant->string());
+}
 
 bool HeadlessReportFrontEnd::progress(std::int64_t rows) {
+  // Ctrl+C or SIGTERM during a run: stop it cleanly, nothing is written.
+  if (app::interrupted()) return false;
   const auto now = Clock::now();
   if (last_call_ == Clock::time_point{} || now - last_call_ > kNewRunGap) pass_started_ = now;
   last_call_ = now;

@@ -1,9 +1,10 @@
 #pragma once
 // The report outputs of the headless host: print writes a PDF to the
-// configured path (or prints to a named printer when one is configured and
-// known), preview writes PNG pages into the configured folder, and the
-// designer only prepares its data. Long runs show a progress line on
-// standard error.
+// configured path whatever its extension (or prints to a named printer when
+// one is configured and known), preview writes PNG pages into the
+// configured folder, and the designer prepares its data, then offers a new
+// variant under a title asked through the dialogs. Long runs show a
+// progress line on standard error; an interrupt cancels them.
 #include <chrono>
 #include <cstdint>
 #include <ostream>

@@ -1,0 +1,184 @@
+#include "host/report/report_designer.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <utility>
+
+#include "host/db/data_module.h"
+#include "host/db/params.h"
+#include "host/report/engine/definition_files.h"
+#include "host/report/engine/report_error.h"
+#include "host/report/frm_dados_ger_rel.h"
+#include "host/vcl/forms.h"
+
+namespace host::report {
+
+namespace {
+
+constexpr std::array kFormats{ColumnFormat::Text,   ColumnFormat::Date,  ColumnFormat::DateTime,
+                              ColumnFormat::Number, ColumnFormat::Hours, ColumnFormat::Map};
+
+bool blank(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c) != 0; });
+}
+
+db::TFieldType field_type(ParamType type) {
+  switch (type) {
+    case ParamType::DateTime: return db::TFieldType::ftDateTime;
+    case ParamType::Float: return db::TFieldType::ftFloat;
+    case ParamType::String: break;
+  }
+  return db::TFieldType::ftString;
+}
+
+std::string& statement_for(QueryDefinition& query, const std::string& engine) {
+  const auto own = query.engine_sql.find(engine);
+  return own == query.engine_sql.end() ? query.sql : own->second;
+}
+
+const QueryDefinition& query_at(const ReportDefinition& definition, std::size_t index) {
+  if (index >= definition.queries.size())
+    throw ReportError("O relatório " + definition.code + " não tem a consulta número " + std::to_string(index + 1) +
+                      ".");
+  return definition.queries[index];
+}
+
+}  // namespace
+
+std::optional<ColumnFormat> column_format_from_name(std::string_view name) {
+  for (const auto format : kFormats)
+    if (format_name(format) == name) return format;
+  return std::nullopt;
+}
+
+ReportDesigner::ReportDesigner(ReportJob& job)
+    : job_(&job), definition_(job.definition()), path_(job.definition_path()) {}
+
+const std::string& ReportDesigner::query_sql(std::size_t query) const {
+  return query_at(definition_, query).sql_for(db::dtmDBGeral().connection().engine());
+}
+
+void ReportDesigner::accept(ReportDefinition changed, bool statements) {
+  validate_definition(changed, path_.string());
+  if (statements) check_statements(changed);
+  definition_ = std::move(changed);
+}
+
+void ReportDesigner::check_statements(const ReportDefinition& definition) const {
+  db::Connection& connection = db::dtmDBGeral().connection();
+  for (const auto& query : definition.queries) {
+    const auto where = "A consulta '" + query.name + "' do relatório " + definition.code;
+    std::unique_ptr<db::Statement> statement;
+    try {
+      // Prepared only, never run: the engine checks the text, the tables
+      // and the columns.
+      statement = connection.prepare(query.sql_for(connection.engine()));
+    } catch (const db::DatabaseError& error) {
+      throw ReportError(where + " não é válida: " + error.what());
+    }
+    db::TParams declared;
+    for (const auto& param : query.params)
+      declared.CreateParam(param.name, field_type(param.type), db::TParamType::ptInput);
+    for (const auto& name : statement->parameter_names())
+      if (declared.FindParam(name) == nullptr)
+        throw ReportError(where + " usa o parâmetro :" + name + ", que não está declarado em \"params\".");
+  }
+}
+
+void ReportDesigner::set_query_sql(std::size_t query, std::string sql) {
+  query_at(definition_, query);
+  ReportDefinition changed = definition_;
+  statement_for(changed.queries[query], db::dtmDBGeral().connection().engine()) = std::move(sql);
+  accept(std::move(changed), true);
+}
+
+void ReportDesigner::set_title(std::string title) {
+  // The report list shows reports by their titles.
+  if (blank(title)) throw ReportError("O título do relatório não pode ficar em branco.");
+  ReportDefinition changed = definition_;
+  changed.title = std::move(title);
+  accept(std::move(changed), false);
+}
+
+void ReportDesigner::set_column(std::size_t column, const ColumnEdit& edit) {
+  if (column >= definition_.columns.size())
+    throw ReportError("O relatório " + definition_.code + " não tem a coluna número " + std::to_string(column + 1) +
+                      ".");
+  ReportDefinition changed = definition_;
+  auto& target = changed.columns[column];
+  target.title = edit.title;
+  target.width = edit.width;
+  target.format = edit.format;
+  accept(std::move(changed), false);
+}
+
+void ReportDesigner::validate() const {
+  validate_definition(definition_, path_.string());
+  check_statements(definition_);
+}
+
+std::vector<QueryPreview> ReportDesigner::preview_data(std::size_t max_rows) {
+  RunContext run = job_->context();
+  std::vector<QueryPreview> previews;
+  for (const auto& query : definition_.queries) {
+    db::TParams params;
+    run.before_query(query, params);
+    std::unique_ptr<db::Statement> statement;
+    try {
+      statement = run.connection->prepare(query.sql_for(run.connection->engine()));
+      db::bind_params(*statement, params);
+    } catch (const db::DatabaseError& error) {
+      throw ReportError("Erro na consulta '" + query.name + "' do relatório " + definition_.code + ": " +
+                        error.what());
+    }
+    QueryPreview preview;
+    preview.name = query.name;
+    for (int column = 0; column < statement->column_count(); ++column)
+      preview.columns.emplace_back(statement->column_name(column));
+    while (statement->step()) {
+      ++preview.total_rows;
+      if (run.progress && preview.total_rows % 1024 == 0 && !run.progress(preview.total_rows)) throw RunCancelled();
+      if (preview.rows.size() >= max_rows) continue;
+      std::vector<std::string> row;
+      for (int column = 0; column < statement->column_count(); ++column)
+        row.emplace_back(statement->column_is_null(column) ? std::string_view{} : statement->column_text(column));
+      preview.rows.push_back(std::move(row));
+    }
+    previews.push_back(std::move(preview));
+  }
+  return previews;
+}
+
+ReportJob ReportDesigner::edited_job() const { return ReportJob(job_->screen(), path_, definition_); }
+
+void ReportDesigner::save() {
+  validate();
+  save_definition(definition_, path_);
+  job_->screen().ReloadReportNames();
+}
+
+std::optional<std::filesystem::path> ReportDesigner::new_variant() {
+  TfrmDadosGerRel& form = job_->screen();
+  const auto title = vcl::Application().Front().input_text(form.msgPadrao.Msg("NovoCaption"),
+                                                           form.msgPadrao.Msg("NovoPrompt"), definition_.title);
+  if (!title || blank(*title)) return std::nullopt;
+  ReportDefinition variant = definition_;
+  variant.title = *title;
+  validate_definition(variant, path_.string());
+  check_statements(variant);
+  const auto& directory = CurrentReportSettings().reports_dir;
+  const auto path = next_variant_path(directory, form.ReportCode());
+  save_definition(variant, path);
+  definition_ = std::move(variant);
+  path_ = path;
+  form.ReloadReportNames();
+  // By position, not by title: a variant may repeat another's title.
+  const auto listed = find_definitions(directory, form.ReportCode());
+  const auto found = std::find_if(listed.begin(), listed.end(),
+                                  [&](const std::filesystem::path& item) { return item.filename() == path.filename(); });
+  if (found != listed.end()) form.cbbReportNames.ItemIndex(static_cast<int>(found - listed.begin()));
+  return path;
+}
+
+}  // namespace host::report

@@ -1,0 +1,287 @@
+// The designer's core as both front-ends use it: the definition's queries
+// and parameters, edits checked before they are taken, data with the
+// screen's filters, saving, and new variants under a title asked through
+// the front-end's dialogs.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/db/data_module.h"
+#include "host/db/date_time.h"
+#include "host/report/engine/report_definition.h"
+#include "host/report/engine/report_error.h"
+#include "host/report/frm_dados_ger_rel.h"
+#include "host/report/report_designer.h"
+#include "host/report/report_front_end.h"
+#include "host/vcl/forms.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using host::report::ColumnEdit;
+using host::report::ColumnFormat;
+using host::report::ReportDesigner;
+using host::report::ReportError;
+
+struct Prompt {
+  std::string caption;
+  std::string prompt;
+  std::string initial;
+};
+
+class PromptFrontEnd final : public vcl::FrontEnd {
+ public:
+  std::deque<std::optional<std::string>> answers;  // none left: cancelled
+  std::vector<Prompt> prompts;
+  std::vector<std::string> messages;
+
+  void show_message(const std::string& text, vcl::MessageKind) override { messages.push_back(text); }
+  std::optional<int> pick_one(const vcl::SearchRequest&) override { return std::nullopt; }
+  std::optional<std::vector<int>> choose_many(const vcl::SearchRequest&) override { return std::nullopt; }
+  std::optional<std::string> input_text(const std::string& caption, const std::string& prompt,
+                                        const std::string& initial) override {
+    prompts.push_back({caption, prompt, initial});
+    if (answers.empty()) return std::nullopt;
+    auto answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+  std::optional<std::string> save_file_name(const std::string&, const std::vector<vcl::FileFilter>&,
+                                            const std::string&) override {
+    return std::nullopt;
+  }
+};
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> names_in(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The period and filters the screen would bind; the test changes them.
+struct Filters {
+  host::TDateTime start = host::EncodeDate(2026, 12, 1);
+  host::TDateTime end = host::EncodeDate(2026, 12, 31);
+  std::string branch{"0001"};
+};
+
+class DesignerTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "vmq-designer-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    reports_ = pattern;
+    fs::copy_file(fs::path(VMQ_REPORTS_DIR) / "VMQ350.json", reports_ / "VMQ350.json");
+    original_ = read_file(reports_ / "VMQ350.json");
+
+    host::db::ConnectionSettings settings;
+    settings.engine = "sqlite";
+    settings.database = VMQ_SAMPLE_DB;
+    host::db::dtmDBGeral().Connect(settings);
+    host::report::ReportSettings report_settings;
+    report_settings.reports_dir = reports_;
+    host::report::SetReportSettings(report_settings);
+    vcl::Application().SetFrontEnd(&front_);
+
+    form_ = std::make_unique<host::report::TfrmDadosGerRel>(nullptr, "frmDesigner");
+    form_->lblCodRel.Caption("VMQ350");
+    form_->ReloadReportNames();
+    form_->rpddPadrao.BeforeGetQueryParams = [this](host::db::TParams& params, bool&) {
+      ++parameter_requests_;
+      const auto set_string = [&](const char* name, const std::string& value) {
+        if (host::report::ExistParam(params, name)) params.ParamByName(name).AsString(value);
+      };
+      if (host::report::ExistParam(params, "P_DTINI")) params.ParamByName("P_DTINI").AsDateTime(filters_.start);
+      if (host::report::ExistParam(params, "P_DTFIN")) params.ParamByName("P_DTFIN").AsDateTime(filters_.end);
+      set_string("P_CDFILIAL", filters_.branch);
+      set_string("P_TCDSERVFILI", "T");
+      set_string("P_TCDDIETPAD", "T");
+      set_string("P_CDSERVFILI", "");
+      set_string("P_CDDIETPAD", "");
+      set_string("P_DTINIMAIOR", "N");
+      if (host::report::ExistParam(params, "P_HRCONSCONFINI")) params.ParamByName("P_HRCONSCONFINI").AsFloat(0);
+      if (host::report::ExistParam(params, "P_HRCONSCONFFIM"))
+        params.ParamByName("P_HRCONSCONFFIM").AsFloat(23.98333333);
+    };
+    const fs::path path = reports_ / "VMQ350.json";
+    job_ = std::make_unique<host::report::ReportJob>(*form_, path, host::report::load_definition(path));
+  }
+
+  void TearDown() override {
+    job_.reset();
+    form_.reset();
+    vcl::Application().SetFrontEnd(nullptr);
+    std::error_code ignored;
+    fs::remove_all(reports_, ignored);
+  }
+
+  fs::path reports_;
+  std::string original_;
+  PromptFrontEnd front_;
+  Filters filters_;
+  int parameter_requests_{0};
+  std::unique_ptr<host::report::TfrmDadosGerRel> form_;
+  std::unique_ptr<host::report::ReportJob> job_;
+};
+
+TEST_F(DesignerTest, ListsTheQueriesWithTheirDeclaredParameters) {
+  ReportDesigner designer(*job_);
+  ASSERT_EQ(designer.queries().size(), 1u);
+  const auto& query = designer.queries()[0];
+  EXPECT_EQ(query.name, "qryMapa");
+  std::vector<std::string> names;
+  for (const auto& param : query.params) names.push_back(param.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"P_DTINI", "P_DTFIN", "P_CDFILIAL", "P_CDSERVFILI", "P_TCDSERVFILI",
+                                             "P_CDDIETPAD", "P_TCDDIETPAD", "P_HRCONSCONFINI", "P_HRCONSCONFFIM",
+                                             "P_DTINIMAIOR"}));
+  EXPECT_EQ(query.params[0].type, host::report::ParamType::DateTime);
+  EXPECT_EQ(query.params[7].type, host::report::ParamType::Float);
+  // On SQLite the common statement runs, not the PostgreSQL one.
+  EXPECT_EQ(designer.query_sql(0), query.sql);
+  EXPECT_NE(designer.query_sql(0).find("instr("), std::string::npos);
+  EXPECT_NO_THROW(designer.validate());
+}
+
+struct RefusedEdit {
+  const char* name;
+  std::function<void(ReportDesigner&)> edit;
+  const char* reason;  // part of the message
+};
+
+TEST_F(DesignerTest, BrokenEditsAreRefusedAndNothingChanges) {
+  const std::vector<RefusedEdit> cases{
+      {"SQL syntax", [](ReportDesigner& d) { d.set_query_sql(0, "SELEC CDFILIAL FROM FILIAL"); }, "não é válida"},
+      {"unknown table", [](ReportDesigner& d) { d.set_query_sql(0, "SELECT X FROM NAO_EXISTE"); }, "NAO_EXISTE"},
+      {"undeclared parameter",
+       [](ReportDesigner& d) { d.set_query_sql(0, "SELECT CDFILIAL FROM FILIAL WHERE CDFILIAL = :P_OUTRO"); },
+       ":P_OUTRO, que não está declarado"},
+      {"empty SQL", [](ReportDesigner& d) { d.set_query_sql(0, ""); }, "sql"},
+      {"blank title", [](ReportDesigner& d) { d.set_title("   "); }, "título"},
+      {"broken title template", [](ReportDesigner& d) { d.set_title("Mapa {P_DTINI"); }, "title"},
+      {"zero width", [](ReportDesigner& d) { d.set_column(0, ColumnEdit{"Data", 0, ColumnFormat::Date}); }, "width"},
+      {"map without values",
+       [](ReportDesigner& d) { d.set_column(1, ColumnEdit{"Dieta", 40, ColumnFormat::Map}); }, "map"},
+      {"no such column", [](ReportDesigner& d) { d.set_column(99, ColumnEdit{"X", 10, ColumnFormat::Text}); },
+       "coluna número 100"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReportDesigner designer(*job_);
+    const auto before = host::report::definition_to_json(designer.definition());
+    try {
+      c.edit(designer);
+      ADD_FAILURE() << "the edit was taken";
+    } catch (const ReportError& error) {
+      EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(host::report::definition_to_json(designer.definition()), before);
+    designer.save();  // what is saved is the definition without the refused edit
+    EXPECT_EQ(host::report::load_definition(reports_ / "VMQ350.json").title, designer.definition().title);
+    EXPECT_EQ(host::report::definition_to_json(host::report::load_definition(reports_ / "VMQ350.json")), before);
+    EXPECT_EQ(names_in(reports_), std::vector<std::string>{"VMQ350.json"});
+  }
+}
+
+TEST_F(DesignerTest, AcceptedEditsAreSavedOverTheDefinition) {
+  ReportDesigner designer(*job_);
+  std::string sql = designer.query_sql(0);
+  sql.replace(sql.find("SELECT "), 7, "SELECT /* revisto */ ");
+  designer.set_query_sql(0, sql);
+  designer.set_title("Mapa de dietas revisto");
+  designer.set_column(1, ColumnEdit{"Dieta prescrita", 90, ColumnFormat::Text});
+  designer.set_column(0, ColumnEdit{"Dia", 30, ColumnFormat::DateTime});
+  designer.save();
+
+  EXPECT_EQ(names_in(reports_), std::vector<std::string>{"VMQ350.json"});  // no temporary file left
+  const auto saved = host::report::load_definition(reports_ / "VMQ350.json");
+  EXPECT_EQ(saved.title, "Mapa de dietas revisto");
+  EXPECT_EQ(saved.queries[0].sql, sql);
+  EXPECT_EQ(saved.queries[0].engine_sql, job_->definition().queries[0].engine_sql);
+  EXPECT_EQ(saved.columns[1].title, "Dieta prescrita");
+  EXPECT_DOUBLE_EQ(saved.columns[1].width, 90);
+  EXPECT_EQ(saved.columns[0].format, ColumnFormat::DateTime);
+  EXPECT_EQ(saved.columns[0].field, "DTPRESC");
+  // The screen's list shows the new title.
+  EXPECT_EQ(form_->cbbReportNames.Items(), std::vector<std::string>{"Mapa de dietas revisto"});
+}
+
+TEST_F(DesignerTest, DataComesWithTheScreensFilters) {
+  ReportDesigner designer(*job_);
+  const auto december = designer.preview_data(5);
+  EXPECT_GE(parameter_requests_, 1);
+  ASSERT_EQ(december.size(), 1u);
+  EXPECT_EQ(december[0].name, "qryMapa");
+  EXPECT_EQ(december[0].columns.front(), "CDSERVFILI");
+  EXPECT_EQ(december[0].rows.size(), 5u);
+  EXPECT_GT(december[0].total_rows, 5);
+  EXPECT_EQ(december[0].rows[0].size(), december[0].columns.size());
+
+  filters_.start = host::EncodeDate(2001, 1, 1);
+  filters_.end = host::EncodeDate(2001, 1, 31);
+  const auto empty = designer.preview_data(5);
+  EXPECT_EQ(empty[0].total_rows, 0);
+  EXPECT_TRUE(empty[0].rows.empty());
+}
+
+TEST_F(DesignerTest, NewVariantTakesTheTitleAskedAndIsSelected) {
+  front_.answers = {std::string("Mapa noturno"), std::string("Mapa da UTI")};
+  ReportDesigner designer(*job_);
+  designer.set_column(0, ColumnEdit{"Dia", 26, ColumnFormat::Date});
+  const auto first = designer.new_variant();
+
+  ASSERT_EQ(front_.prompts.size(), 1u);
+  EXPECT_EQ(front_.prompts[0].caption, "Título do relatório");
+  EXPECT_EQ(front_.prompts[0].prompt, "Informe o título do relatório:");
+  EXPECT_EQ(front_.prompts[0].initial, "Mapa de Enteral/Parenteral");
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(first->filename(), "VMQ350.1.json");
+  EXPECT_EQ(designer.definition_path(), *first);
+  const auto variant = host::report::load_definition(*first);
+  EXPECT_EQ(variant.title, "Mapa noturno");
+  EXPECT_EQ(variant.columns[0].title, "Dia");  // the edits so far go into the variant
+  EXPECT_EQ(read_file(reports_ / "VMQ350.json"), original_);  // the standard one stays as it was
+  EXPECT_EQ(form_->cbbReportNames.Items(), (std::vector<std::string>{"Mapa de Enteral/Parenteral", "Mapa noturno"}));
+  EXPECT_EQ(form_->cbbReportNames.Text(), "Mapa noturno");
+  EXPECT_EQ(form_->SelectedDefinitionPath().filename(), "VMQ350.1.json");
+
+  // The next one is proposed the variant's title and gets the next number.
+  const auto second = designer.new_variant();
+  ASSERT_TRUE(second.has_value());
+  EXPECT_EQ(front_.prompts.back().initial, "Mapa noturno");
+  EXPECT_EQ(second->filename(), "VMQ350.2.json");
+  EXPECT_EQ(form_->cbbReportNames.ItemIndex(), 2);
+  EXPECT_EQ(names_in(reports_), (std::vector<std::string>{"VMQ350.1.json", "VMQ350.2.json", "VMQ350.json"}));
+}
+
+TEST_F(DesignerTest, CancelledOrBlankTitleCreatesNothing) {
+  const std::vector<std::optional<std::string>> answers{std::nullopt, std::string(""), std::string("  ")};
+  for (const auto& answer : answers) {
+    SCOPED_TRACE(answer.value_or("(cancelled)"));
+    front_.answers = {answer};
+    ReportDesigner designer(*job_);
+    EXPECT_FALSE(designer.new_variant().has_value());
+    EXPECT_EQ(designer.definition_path(), reports_ / "VMQ350.json");
+    EXPECT_EQ(names_in(reports_), std::vector<std::string>{"VMQ350.json"});
+    EXPECT_EQ(form_->cbbReportNames.Items(), std::vector<std::string>{"Mapa de Enteral/Parenteral"});
+  }
+  EXPECT_EQ(front_.prompts.size(), answers.size());
+}
+
+}  // namespace
