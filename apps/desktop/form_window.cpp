@@ -33,7 +33,9 @@ FormWindow::FormWindow(vcl::TForm& form, QWidget* parent)
   connect(this, &QMdiSubWindow::windowStateChanged, this, &FormWindow::state_changed_by_user);
 }
 
-FormWindow::~FormWindow() = default;
+// QMdiSubWindow's own destructor still reports a state change, when this
+// part of the object is already gone: the slot must be cut off first.
+FormWindow::~FormWindow() { disconnect(this, &QMdiSubWindow::windowStateChanged, this, nullptr); }
 
 QSize FormWindow::design_size() const {
   if (form_ == nullptr) return size();

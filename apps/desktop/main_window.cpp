@@ -43,6 +43,9 @@ MainWindow::MainWindow(std::function<void()> open_screen, QWidget* parent)
 }
 
 MainWindow::~MainWindow() {
+  // The MDI area still reports activations while QMainWindow's destructor
+  // takes it down, when this part of the object is gone.
+  disconnect(mdi_, &QMdiArea::subWindowActivated, this, nullptr);
   remove_after_action(after_action_ticket_);
   vcl::Application().RemoveObserver(this);
   for (auto& [form, window] : windows_) window->detach();
