@@ -121,4 +121,22 @@ std::string report_json(const host::report::ReportRunRecord& run, const host::re
   return json.text();
 }
 
+void write_searches(JsonWriter& json, const std::vector<SearchRecord>& searches) {
+  json.begin_array();
+  for (const auto& search : searches) {
+    json.begin_object();
+    json.key("title").value(search.title);
+    json.key("empty_text").value(search.empty_text);
+    json.key("rows").begin_array();
+    for (const auto& row : search.rows) {
+      json.begin_array();
+      for (const auto& cell : row) json.value(cell);
+      json.end_array();
+    }
+    json.end_array();
+    json.end_object();
+  }
+  json.end_array();
+}
+
 }  // namespace app

@@ -3,6 +3,9 @@
 // last report run.
 #include <string>
 
+#include <vector>
+
+#include "apps/headless/headless_front_end.h"
 #include "apps/headless/json_writer.h"
 #include "host/report/frm_dados_ger_rel.h"
 
@@ -13,6 +16,10 @@ namespace app {
 // named control of the screen's owner tree in creation order; enabled and
 // visible are the control's own flags.
 void write_screen(JsonWriter& json, const host::report::TfrmDadosGerRel& screen);
+
+// [{title, empty_text, rows[[cell, ...], ...]}, ...]: the search dialogs
+// opened, each row its column texts in select order.
+void write_searches(JsonWriter& json, const std::vector<SearchRecord>& searches);
 
 // {queries[{name, params{NAME:{type, value}}}], qryAuxFilial{active, rows}}:
 // only parameters that were set; floats as numbers with up to 8 decimals,

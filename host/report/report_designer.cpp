@@ -23,15 +23,6 @@ bool blank(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c) != 0; });
 }
 
-db::TFieldType field_type(ParamType type) {
-  switch (type) {
-    case ParamType::DateTime: return db::TFieldType::ftDateTime;
-    case ParamType::Float: return db::TFieldType::ftFloat;
-    case ParamType::String: break;
-  }
-  return db::TFieldType::ftString;
-}
-
 std::string& statement_for(QueryDefinition& query, const std::string& engine) {
   const auto own = query.engine_sql.find(engine);
   return own == query.engine_sql.end() ? query.sql : own->second;

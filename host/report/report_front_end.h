@@ -15,6 +15,9 @@ namespace host::report {
 
 class TfrmDadosGerRel;
 
+// The parameter type a definition declares, as the query layer types it.
+db::TFieldType field_type(ParamType type);
+
 // One output request, ready to run: the definition and a context whose
 // before-query hook raises the screen's designer event.
 class ReportJob {

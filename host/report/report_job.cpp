@@ -7,8 +7,6 @@
 
 namespace host::report {
 
-namespace {
-
 db::TFieldType field_type(ParamType type) {
   switch (type) {
     case ParamType::DateTime: return db::TFieldType::ftDateTime;
@@ -17,8 +15,6 @@ db::TFieldType field_type(ParamType type) {
   }
   return db::TFieldType::ftString;
 }
-
-}  // namespace
 
 ReportJob::ReportJob(TfrmDadosGerRel& screen, std::filesystem::path definition_path,
                      ReportDefinition definition)

@@ -213,21 +213,8 @@ QJsonObject DesktopScript::state() {
   json.end_array();
   base_calls_.clear();
 
-  json.key("searches").begin_array();
-  for (const auto& search : answers_.take_searches()) {
-    json.begin_object();
-    json.key("title").value(search.title);
-    json.key("empty_text").value(search.empty_text);
-    json.key("rows").begin_array();
-    for (const auto& row : search.rows) {
-      json.begin_array();
-      for (const auto& cell : row) json.value(cell);
-      json.end_array();
-    }
-    json.end_array();
-    json.end_object();
-  }
-  json.end_array();
+  json.key("searches");
+  app::write_searches(json, answers_.take_searches());
 
   json.key("report");
   if (report_json_.empty())

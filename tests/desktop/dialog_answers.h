@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "apps/headless/headless_front_end.h"
+
 class QWidget;
 
 namespace desktop {
@@ -22,11 +24,9 @@ class SearchListDialog;
 
 namespace desktop_test {
 
-struct ShownSearch {
-  std::string title;
-  std::string empty_text;  // shown only when the list has no rows
-  std::vector<std::vector<std::string>> rows;
-};
+// As the driver records a search (the empty text is shown only when the
+// list has no rows).
+using ShownSearch = app::SearchRecord;
 
 class DialogAnswers : public QObject {
  public:
