@@ -210,8 +210,10 @@ class TCustomEdit : public TWinControl {
   bool ReadOnly() const { return read_only_; }
   void ReadOnly(bool value) { read_only_ = value; }
 
-  // What typing `keys` into the emptied field leaves as its text (edits with
-  // a mask apply it); used by front-ends and the scripted driver.
+  // The user empties the field, then types `keys`: the text is what that
+  // leaves (edits with a mask apply it), and emptying a non-empty field is a
+  // change of its own (OnChange), even when the same text is typed again.
+  // Used by front-ends and the scripted driver.
   virtual void TypeText(const std::string& keys);
 
   TNotifyEvent OnChange;

@@ -32,6 +32,7 @@ void TMaskEdit::TypeText(const std::string& keys) {
     return;
   }
   if (ReadOnly()) return;
+  StoreText({});  // the user empties the field first: a change of its own
   StoreText(mask_.TextFromDisplay(mask_.DisplayFromKeys(keys)));
 }
 

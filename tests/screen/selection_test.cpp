@@ -50,6 +50,15 @@ TEST_F(ScreenTest, LeavingThePanelAdjustsAndValidatesTheCode) {
   EXPECT_EQ(s.edtFilial.Text(), "");
 }
 
+TEST_F(ScreenTest, RetypingTheSameCodeStillEmptiesTheName) {
+  auto& s = screen();
+  ASSERT_EQ(s.edtFilial.Text(), "Hospital Central");
+  ASSERT_TRUE(type(s.medFilial, "0001"));
+  EXPECT_EQ(s.edtFilial.Text(), "");
+  EXPECT_TRUE(focus(s.depIni));  // the leave validation names it again
+  EXPECT_EQ(s.edtFilial.Text(), "Hospital Central");
+}
+
 TEST_F(ScreenTest, MovingInsideThePanelDoesNotValidate) {
   auto& s = screen();
   ASSERT_TRUE(type(s.medFilial, "9"));

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include <stdexcept>
 
 #include "host/vcl/edit_mask.h"
@@ -111,15 +114,18 @@ TEST(EditMask, RefusesMalformedMasks) {
 TEST(MaskEdit, ChangeRunsOnlyWhenTheStoredTextChanges) {
   TMaskEdit edit(nullptr, "medFilial");
   edit.EditMask(kBranch);
-  int changes = 0;
-  edit.OnChange = [&](TObject*) { ++changes; };
+  std::vector<std::string> changes;
+  edit.OnChange = [&](TObject*) { changes.push_back(edit.Text()); };
   edit.TypeText("a-b");
-  EXPECT_EQ(changes, 1);
-  edit.TypeText("ab");  // the same stored text "AB"
-  edit.Text("ab");
-  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(changes, (std::vector<std::string>{"AB"}));
+  edit.Text("ab");  // the same stored text "AB": no change
+  EXPECT_EQ(changes.size(), 1U);
+  // Typing empties the field first, as a user does: the same text typed
+  // again is two changes, out and back.
+  edit.TypeText("ab");
+  EXPECT_EQ(changes, (std::vector<std::string>{"AB", "", "AB"}));
   edit.Text("");
-  EXPECT_EQ(changes, 2);
+  EXPECT_EQ(changes.size(), 4U);
 }
 
 TEST(MaskEdit, AMalformedMaskLeavesTheFieldAsItWas) {
