@@ -22,8 +22,8 @@ TEST_F(Paged, PdfCarriesRealTextOfTitleBranchAndRows) {
   const auto summary = host::report::save_report(definition_, run, file);
   EXPECT_EQ(summary.rows, 10);
   EXPECT_EQ(summary.pages, 1);
-  // The measuring pass runs the query again.
-  EXPECT_EQ(before_query_calls_, 2);
+  // One query per run: the pages come from the spooled rows.
+  EXPECT_EQ(before_query_calls_, 1);
   const auto text = pdf_text(file);
   for (const char* expected :
        {"Mapa de Enteral/Parenteral", "Período: 01/03/2024 a 02/03/2024", "Filial: F001 - Hospital Central",
