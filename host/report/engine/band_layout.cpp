@@ -4,7 +4,6 @@
 // footer, and a page footer with the code and "página N de M".
 #include <QFont>
 #include <QFontMetricsF>
-#include <QPen>
 
 #include "host/report/engine/page_layout.h"
 #include "host/report/engine/shaped_text.h"
@@ -66,8 +65,8 @@ class BandLayout final : public PageLayout {
         texts_(geometry.metrics) {}
 
   void start_paginating(PageBreaks& breaks) override { breaks_ = &breaks; }
-  void start_painting(QPainter& painter, int page, int pages) override {
-    painter_ = &painter;
+  void start_painting(PageCanvas& canvas, int page, int pages) override {
+    painter_ = &canvas;
     page_ = page - 1;
     pages_total_ = pages;
   }
@@ -213,8 +212,7 @@ class BandLayout final : public PageLayout {
 
   void rule(double y) {
     if (painter_ == nullptr) return;
-    painter_->setPen(QPen(Qt::black, 0.2 * mm_));
-    painter_->drawLine(QPointF(area_.left(), y), QPointF(area_.right(), y));
+    painter_->draw_line(QPointF(area_.left(), y), QPointF(area_.right(), y), 0.2 * mm_);
   }
 
   const ReportRun& run_;
@@ -227,7 +225,7 @@ class BandLayout final : public PageLayout {
   std::vector<Column> columns_;
   std::vector<std::string> open_;
   std::string value_;
-  QPainter* painter_{nullptr};
+  PageCanvas* painter_{nullptr};  // painting only
   double y_{0};
   int page_{0};
   bool at_body_top_{false};

@@ -1,7 +1,7 @@
 #include "host/report/engine/shaped_text.h"
 
 #include <QFontMetricsF>
-#include <QPainter>
+#include <QRawFont>
 #include <QTextLayout>
 
 #include <cstring>
@@ -38,16 +38,27 @@ const ShapedTextCache::Shaped& ShapedTextCache::get(int slot, std::string_view k
     shaped.runs = layout.glyphRuns();
     shaped.width = line.naturalTextWidth();
     shaped.height = line.ascent() + line.descent();
+    // Which character each glyph shows, for a PDF's text to be found and
+    // copied; ligatures and the like are shown by their first character.
+    const auto characters = shown.toUcs4();
+    if (!shaped.runs.isEmpty()) {
+      const QRawFont raw = shaped.runs.front().rawFont();
+      for (const auto code : characters) {
+        const auto c = static_cast<char32_t>(code);
+        const auto indexes = raw.glyphIndexesForString(QString::fromUcs4(&c, 1));
+        if (!indexes.isEmpty()) shaped.characters.emplace_back(indexes.front(), c);
+      }
+    }
   }
   return entries_.emplace(key_, std::move(shaped)).first->second;
 }
 
-void ShapedTextCache::draw(QPainter& painter, const Shaped& shaped, const QRectF& box, Qt::Alignment align) {
+void ShapedTextCache::draw(PageCanvas& canvas, const Shaped& shaped, const QRectF& box, Qt::Alignment align) {
   double x = box.left();
   if (align & Qt::AlignRight) x = box.right() - shaped.width;
   else if (align & Qt::AlignHCenter) x = box.left() + (box.width() - shaped.width) / 2;
   const QPointF origin(x, box.top() + (box.height() - shaped.height) / 2);
-  for (const auto& run : shaped.runs) painter.drawGlyphRun(origin, run);
+  canvas.draw_text(shaped, origin);
 }
 
 }  // namespace host::report::detail

@@ -5,8 +5,6 @@
 // lines. Entries are per device resolution (the layout that owns the cache
 // paints on one device) and bounded in number.
 #include <QFont>
-#include <QGlyphRun>
-#include <QList>
 #include <QRectF>
 
 #include <functional>
@@ -14,7 +12,8 @@
 #include <string_view>
 #include <unordered_map>
 
-class QPainter;
+#include "host/report/engine/page_canvas.h"
+
 class QPaintDevice;
 
 namespace host::report::detail {
@@ -23,11 +22,7 @@ class ShapedTextCache {
  public:
   explicit ShapedTextCache(QPaintDevice* device) : device_(device) {}
 
-  struct Shaped {
-    QList<QGlyphRun> runs;
-    double width{0};  // natural width, after eliding
-    double height{0};  // ascent + descent
-  };
+  using Shaped = ShapedText;
 
   // The entry under `slot` and `key`; on a miss `text()` gives the text,
   // shaped in `font` and elided to `max_width` (no eliding when <= 0). A
@@ -37,7 +32,7 @@ class ShapedTextCache {
 
   // Drawn in `box` as QPainter::drawText would: vertically centred, on one
   // line, aligned left, centre or right.
-  static void draw(QPainter& painter, const Shaped& shaped, const QRectF& box, Qt::Alignment align);
+  static void draw(PageCanvas& canvas, const Shaped& shaped, const QRectF& box, Qt::Alignment align);
 
  private:
   struct Hash {
