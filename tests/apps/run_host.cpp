@@ -48,16 +48,22 @@ bool given(const std::vector<std::string>& args, const std::string& option) {
   return false;
 }
 
+// The user's folders and the system-wide ones point into the scratch
+// folder, so no settings or report variants of the machine are read.
 std::vector<std::string> child_environment(const std::filesystem::path& config_home) {
   std::vector<std::string> env;
   const auto replaced = [](const std::string& item) {
-    for (const char* name : {"XDG_CONFIG_HOME=", "QT_QPA_PLATFORM=", "TZ=", "LC_ALL=", "HOME="})
+    for (const char* name : {"XDG_CONFIG_HOME=", "XDG_CONFIG_DIRS=", "XDG_DATA_HOME=", "XDG_DATA_DIRS=",
+                             "QT_QPA_PLATFORM=", "TZ=", "LC_ALL=", "HOME="})
       if (item.rfind(name, 0) == 0) return true;
     return false;
   };
   for (char** entry = environ; *entry != nullptr; ++entry)
     if (!replaced(*entry)) env.emplace_back(*entry);
   env.push_back("XDG_CONFIG_HOME=" + config_home.string());
+  env.push_back("XDG_CONFIG_DIRS=" + (config_home / "system").string());
+  env.push_back("XDG_DATA_HOME=" + (config_home / "data").string());
+  env.push_back("XDG_DATA_DIRS=" + (config_home / "system-data").string());
   env.push_back("HOME=" + config_home.string());
   env.push_back("QT_QPA_PLATFORM=offscreen");
   env.push_back("TZ=UTC");

@@ -100,7 +100,7 @@ TEST(Settings, CommandLineOverridesTheFile) {
   EXPECT_EQ(settings.branch, "0003");
   EXPECT_EQ(settings.operator_code, "MARIA");
   EXPECT_EQ(settings.database.database, "from-file.db");
-  EXPECT_EQ(settings.config_file, ini);
+  EXPECT_EQ(settings.config_files, std::vector<std::filesystem::path>{ini});
 }
 
 TEST(Settings, OptionsTakeTheirValuesAsDeclared) {
