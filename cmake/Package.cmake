@@ -10,8 +10,8 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "VMQ35000 developers")
 set(CPACK_PACKAGE_CONTACT "VMQ35000 developers <vmq35000@hospital.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "nutrition report screen: map of enteral and parenteral diets")
-set(CPACK_PACKAGE_DESCRIPTION
-    "The report-filter screen \"Mapa de Enteral/Parenteral\" (screen VMQ35000, report\n"
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+    "The report-filter screen Mapa de Enteral/Parenteral (screen VMQ35000, report\n"
     "VMQ350) of a hospital management application, for its nutrition staff, with\n"
     "the host it runs in. The screen collects branch, period, administration-time\n"
     "window, services and standard diets, checks them, and runs the report:\n"

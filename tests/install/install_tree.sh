@@ -48,7 +48,7 @@ unset XDG_CONFIG_HOME XDG_DATA_HOME
 export QT_QPA_PLATFORM=offscreen
 cd "$work/empty"
 
-"$prefix/bin/vmq35000" --version | grep -q '^vmq35000 ' || fail "--version does not answer"
+[[ $("$prefix/bin/vmq35000" --version) == "vmq35000 "* ]] || fail "--version does not answer"
 "$prefix/bin/vmq35000" report --from 01/12/2026 --to 31/12/2026 --out mapa.html >"$work/report.log" 2>&1 ||
   { cat "$work/report.log" >&2; fail "the installed report failed"; }
 grep -q 'Mapa instalado' mapa.html || fail "the report did not use the installed definitions"
