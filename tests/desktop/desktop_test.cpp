@@ -12,7 +12,6 @@
 #include <QMdiArea>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QPrintPreviewDialog>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollArea>
@@ -30,6 +29,7 @@
 #include "apps/desktop/report_designer_window.h"
 #include "apps/desktop/search_list_dialog.h"
 #include "apps/desktop/user_actions.h"
+#include "apps/desktop/report_preview_window.h"
 #include "desktop_fixture.h"
 #include "module/cli_vmq35000.h"
 
@@ -322,7 +322,7 @@ void DesktopTest::preview_reaches_the_report_engine() {
   give_period();
   bool previewed = false;
   on_next_modal([&](QWidget& modal) {
-    auto* preview = dynamic_cast<QPrintPreviewDialog*>(&modal);
+    auto* preview = dynamic_cast<desktop::ReportPreviewWindow*>(&modal);
     if (preview == nullptr) return false;
     const auto* run = host_->screen().LastRun();
     if (run == nullptr || run->queries.empty()) return false;  // pages not painted yet
@@ -466,7 +466,7 @@ void DesktopTest::long_run_progress_can_be_cancelled() {
   });
   QVERIFY(first);
   QVERIFY(shown);
-  QVERIFY(label.startsWith(QStringLiteral("1024")));
+  QVERIFY(label.startsWith(QStringLiteral("Lendo… 1024")));
   QVERIFY(!after_cancel);
   // The end of the action closed the window; a new run starts uncancelled.
   QVERIFY(progress.progress_dialog() == nullptr);
