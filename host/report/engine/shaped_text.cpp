@@ -10,7 +10,7 @@ namespace host::report::detail {
 namespace {
 // A month of a large hospital has fewer distinct cell texts than this in
 // all but its free-text columns; past it the cache starts again.
-constexpr std::size_t kMaxEntries = 50000;
+constexpr std::size_t kMaxEntries = 20000;
 }  // namespace
 
 const ShapedTextCache::Shaped& ShapedTextCache::get(int slot, std::string_view key, const QFont& font,
@@ -20,8 +20,15 @@ const ShapedTextCache::Shaped& ShapedTextCache::get(int slot, std::string_view k
   key_.append(key);
   if (const auto found = entries_.find(key_); found != entries_.end()) return found->second;
   if (entries_.size() >= kMaxEntries) entries_.clear();
+  return entries_.emplace(key_, shape(font, max_width, text())).first->second;
+}
 
-  QString shown = text();
+const ShapedTextCache::Shaped& ShapedTextCache::shape_once(const QFont& font, double max_width, const QString& text) {
+  once_ = shape(font, max_width, text);
+  return once_;
+}
+
+ShapedTextCache::Shaped ShapedTextCache::shape(const QFont& font, double max_width, QString shown) const {
   if (max_width > 0) {
     const QFontMetricsF metrics(font, device_);
     if (metrics.horizontalAdvance(shown) > max_width) shown = metrics.elidedText(shown, Qt::ElideRight, max_width);
@@ -50,7 +57,7 @@ const ShapedTextCache::Shaped& ShapedTextCache::get(int slot, std::string_view k
       }
     }
   }
-  return entries_.emplace(key_, std::move(shaped)).first->second;
+  return shaped;
 }
 
 void ShapedTextCache::draw(PageCanvas& canvas, const Shaped& shaped, const QRectF& box, Qt::Alignment align) {
