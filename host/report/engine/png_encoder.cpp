@@ -25,12 +25,11 @@ void chunk(std::string& out, const char* type, const std::string& data) {
 }  // namespace
 
 std::string encode_page_png(const QImage& page) {
-  // Black on white: any one channel is the grey, and 16 greys are more
-  // than antialiased text needs; half the bytes to compress.
+  // Black on white: any one channel is the grey.
   const QImage grey = page.format() == QImage::Format_RGB32 ? page : page.convertToFormat(QImage::Format_RGB32);
   const auto width = static_cast<std::size_t>(grey.width());
   const auto height = static_cast<std::size_t>(grey.height());
-  const std::size_t row_bytes = (width + 1) / 2;
+  const std::size_t row_bytes = width;
 
   z_stream stream{};
   // Run-length matches only: a page is long runs of white, and this finds
@@ -45,11 +44,7 @@ std::string encode_page_png(const QImage& page) {
   int result = Z_OK;
   for (std::size_t y = 0; y < height && result == Z_OK; ++y) {
     const auto* pixels = reinterpret_cast<const QRgb*>(grey.constScanLine(static_cast<int>(y)));
-    for (std::size_t x = 0; x < width; x += 2) {
-      const auto high = static_cast<unsigned>(qGreen(pixels[x])) >> 4;
-      const auto low = x + 1 < width ? static_cast<unsigned>(qGreen(pixels[x + 1])) >> 4 : 0u;
-      row[1 + x / 2] = static_cast<char>(high << 4 | low);
-    }
+    for (std::size_t x = 0; x < width; ++x) row[1 + x] = static_cast<char>(qGreen(pixels[x]));
     stream.next_in = reinterpret_cast<Bytef*>(row.data());
     stream.avail_in = static_cast<uInt>(row.size());
     result = deflate(&stream, y + 1 == height ? Z_FINISH : Z_NO_FLUSH);
@@ -61,7 +56,7 @@ std::string encode_page_png(const QImage& page) {
   std::string header;
   put32(header, static_cast<std::uint32_t>(width));
   put32(header, static_cast<std::uint32_t>(height));
-  header += std::string{4, 0, 0, 0, 0};  // 4 bits, grey, deflate, no filtering choice, no interlace
+  header += std::string{8, 0, 0, 0, 0};  // 8 bits, grey, deflate, no filtering choice, no interlace
   std::string physical;  // the page's resolution, so viewers show it at its size
   put32(physical, static_cast<std::uint32_t>(grey.dotsPerMeterX()));
   put32(physical, static_cast<std::uint32_t>(grey.dotsPerMeterY()));
