@@ -33,7 +33,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: vmq35000 drive  [options] < SCRIPT\n"
     "       vmq35000 report [options] [--from DD/MM/YYYY --to DD/MM/YYYY] [--time-from HH:MM --time-to HH:MM]\n"
-    "                       [--services CODE,...] [--diets CODE,...]\n"
+    "                       [--services CODE,...] [--diets CODE,...] [--variant TITLE]\n"
     "                       (--out FILE.pdf|.xlsx|.csv|.html | --print [PRINTER] | --preview DIR)\n"
     "       vmq35000 gui    [options]\n"
     "       vmq35000 SUBCOMMAND --help\n";

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "host/report/engine/label_sheet.h"
 #include "host/report/engine/value_format.h"
 
 namespace host::report::detail {
@@ -112,6 +113,15 @@ class PagedLayout : public RunVisitor {
     }
     open_.resize(level);
   }
+
+  void totals_header(const std::string& text) override {
+    ensure(2 * group_.height + body_.height);
+    y_ += group_.height / 2;
+    open_ = {text};
+    draw_group_line(0, text, group_);
+  }
+
+  void total_line(const RowView& line) override { row(line); }
 
   void end(const std::string& footer) override {
     if (!footer.empty()) {
@@ -220,6 +230,7 @@ void require_gui(const std::string& what) {
 }
 
 PagedResult lay_out(ReportRun& run, const PageGeometry& geometry, PageCanvas& canvas) {
+  if (run.definition().labels) return lay_out_labels(run, geometry, canvas);
   PagedLayout measure(run, geometry, nullptr, 0);
   run.execute(measure);
   PagedLayout paint(run, geometry, &canvas, measure.pages());

@@ -33,11 +33,13 @@ QPageSize page_size(const PageSetup& page) {
   return QPageSize(QPageSize::A4);
 }
 
-QPageLayout page_layout(const PageSetup& page) {
+// Label sheets are laid out from the sheet's edge: their own margins say where.
+QPageLayout page_layout(const ReportDefinition& definition) {
+  const auto& page = definition.page;
+  const double margin = definition.labels ? 0.0 : kMarginMillimetres;
   return QPageLayout(page_size(page),
                      page.orientation == PageOrientation::Landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
-                     QMarginsF(kMarginMillimetres, kMarginMillimetres, kMarginMillimetres, kMarginMillimetres),
-                     QPageLayout::Millimeter);
+                     QMarginsF(margin, margin, margin, margin), QPageLayout::Millimeter);
 }
 
 class DeviceCanvas : public detail::PageCanvas {
@@ -170,7 +172,7 @@ RunSummary save_report(const ReportDefinition& definition, RunContext& context, 
 
 RunSummary paint_report(const ReportDefinition& definition, RunContext& context, QPagedPaintDevice& device) {
   detail::require_gui("o relatório paginado");
-  device.setPageLayout(page_layout(definition.page));
+  device.setPageLayout(page_layout(definition));
   detail::ReportRun run(definition, context);
   DeviceCanvas canvas(device);
   const detail::PageGeometry geometry{&device, QRectF(0, 0, device.width(), device.height())};
@@ -198,7 +200,7 @@ RunSummary render_png_pages(const ReportDefinition& definition, RunContext& cont
       if (armed && std::uncaught_exceptions() > 0) std::filesystem::remove(directory, ignored);
     }
   } remove_if_failed{directory, created};
-  const auto layout = page_layout(definition.page);
+  const auto layout = page_layout(definition);
   const auto full = layout.fullRectPixels(dpi);
   const auto paint = layout.paintRectPixels(dpi);
 

@@ -57,6 +57,19 @@ std::string show(std::optional<ColumnFormat> format, std::string_view raw) {
   return format_value(*format, raw);
 }
 
+// The column a sum of `field` borrows its number format from.
+const ColumnDefinition* number_column(const ReportDefinition& definition, const std::string& field) {
+  for (const auto& column : definition.columns) {
+    if (column.field == field && column.format == ColumnFormat::Number) return &column;
+  }
+  for (const auto& group : definition.groups) {
+    for (const auto& column : group.columns) {
+      if (column.field == field && column.format == ColumnFormat::Number) return &column;
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 std::string CompiledTemplate::expand(const RowSnapshot& row, const Counters& counters) const {
@@ -70,9 +83,26 @@ std::string CompiledTemplate::expand(const RowSnapshot& row, const Counters& cou
         }
         break;
       case Kind::Count: out += std::to_string(counters.count); break;
+      case Kind::Sum:
+        if (counters.totals != nullptr) {
+          const auto sum = counters.totals->sum(static_cast<std::size_t>(part.index)).text();
+          if (part.format) out += show(part.format, sum);
+          else if (part.column != nullptr) append_value(out, *part.column, sum, false, ValueTarget::Display);
+          else out += show(ColumnFormat::Number, sum);
+        }
+        break;
       case Kind::Page: out += std::to_string(counters.page); break;
       case Kind::Pages: out += std::to_string(counters.pages); break;
     }
+  }
+  return out;
+}
+
+std::string RowTemplate::expand(const RowView& row) const {
+  std::string out;
+  for (const auto& part : parts_) {
+    out += part.literal;
+    if (part.cell) append_value(out, *part.cell->column, row.text(*part.cell), row.is_null(*part.cell), ValueTarget::Display);
   }
   return out;
 }
@@ -137,12 +167,15 @@ void ReportRun::bind_columns(const db::Statement& statement) {
   for (int i = 0; i < statement.column_count(); ++i) columns_.emplace(upper(statement.column_name(i)), i);
   const bool known = statement.column_count() > 0;
   auto bind = [&](const ColumnDefinition& column) {
+    if (column.aggregate == Aggregate::Count) return BoundColumn{&column, -1, 0};
     const auto it = columns_.find(column.field);
     if (it == columns_.end() && known) {
       throw ReportError("O campo " + column.field + " da coluna \"" + column.title + "\" não existe no resultado da consulta '" +
                         definition_.main_query().name + "' do relatório " + definition_.code + ".");
     }
-    return BoundColumn{&column, it == columns_.end() ? -1 : it->second};
+    const int index = it == columns_.end() ? -1 : it->second;
+    if (column.aggregate == Aggregate::Sum) return BoundColumn{&column, index, 1 + sum_slot(column.field)};
+    return BoundColumn{&column, index, -1};
   };
   body_.clear();
   flat_.clear();
@@ -164,6 +197,11 @@ CompiledTemplate ReportRun::compile(const std::string& text) {
       const auto name = upper(piece.text);
       if (name == "COUNT") {
         part.kind = CompiledTemplate::Kind::Count;
+      } else if (name.size() > 5 && name.rfind("SUM(", 0) == 0 && name.back() == ')') {
+        const auto field = name.substr(4, name.size() - 5);
+        part.kind = CompiledTemplate::Kind::Sum;
+        part.index = sum_slot(field);
+        part.column = number_column(definition_, field);
       } else if (name == "PAGE") {
         part.kind = CompiledTemplate::Kind::Page;
       } else if (name == "PAGES") {
@@ -187,6 +225,48 @@ CompiledTemplate ReportRun::compile(const std::string& text) {
     parts.push_back(std::move(part));
   }
   return CompiledTemplate(std::move(parts));
+}
+
+int ReportRun::sum_slot(const std::string& field) {
+  const auto it = columns_.find(field);
+  const int index = it == columns_.end() ? -1 : it->second;
+  const auto found = std::find(summed_fields_.begin(), summed_fields_.end(), index);
+  if (found != summed_fields_.end()) return static_cast<int>(found - summed_fields_.begin());
+  summed_fields_.push_back(index);
+  return static_cast<int>(summed_fields_.size() - 1);
+}
+
+void ReportRun::gather_sums(const db::Statement& statement) {
+  summed_values_.clear();
+  for (const int index : summed_fields_) {
+    if (index < 0 || statement.column_is_null(index)) summed_values_.emplace_back(std::nullopt);
+    else summed_values_.emplace_back(statement.column_text(index));
+  }
+}
+
+RowTemplate ReportRun::compile_row_template(const std::string& text) {
+  std::vector<RowTemplate::Part> parts;
+  const auto compiled = compile(text);
+  for (const auto& piece : compiled.parts()) {
+    RowTemplate::Part part;
+    if (piece.kind != CompiledTemplate::Kind::Column) {
+      part.literal = piece.text;
+    } else {
+      const ColumnDefinition* shown = nullptr;
+      for (const auto& bound : body_) {
+        if (!piece.format && bound.index == piece.index && bound.column->aggregate == Aggregate::None) shown = bound.column;
+      }
+      if (shown == nullptr) {
+        ColumnDefinition plain;
+        plain.format = piece.format.value_or(ColumnFormat::Text);
+        plain.decimals = 2;
+        shown = &plain_cells_.emplace_back(std::move(plain));
+      }
+      part.cell = BoundColumn{shown, piece.index, -1};
+    }
+    parts.push_back(std::move(part));
+  }
+  return RowTemplate(std::move(parts));
 }
 
 RowSnapshot ReportRun::snapshot(const db::Statement& statement) const {
@@ -215,6 +295,8 @@ std::int64_t ReportRun::execute(RunVisitor& visitor) {
   rows_ = 0;
   params_.clear();
   auxiliary_rows_.clear();
+  summed_fields_.clear();
+  plain_cells_.clear();
   const auto& main = definition_.main_query();
   for (const auto& query : definition_.queries) {
     if (!query.main) run_auxiliary(query);
@@ -227,13 +309,19 @@ std::int64_t ReportRun::execute(RunVisitor& visitor) {
   header_.clear();
   for (const auto& line : definition_.header) header_.push_back(compile(line));
   const auto footer = compile(definition_.footer);
+  group_templates_.clear();
+  for (const auto& group : definition_.groups) group_templates_.push_back({compile(group.header), compile(group.footer)});
+  label_lines_.clear();
+  if (definition_.labels) {
+    for (const auto& line : definition_.labels->lines) label_lines_.push_back(compile_row_template(line.text));
+  }
 
   struct Level {
     std::vector<int> key;
     std::vector<std::string> values;
-    CompiledTemplate header, footer;
     RowSnapshot first_row;
     std::int64_t count{0};
+    Totals totals;
   };
   std::vector<Level> levels;
   for (const auto& group : definition_.groups) {
@@ -246,19 +334,23 @@ std::int64_t ReportRun::execute(RunVisitor& visitor) {
       }
       level.key.push_back(it == columns_.end() ? -1 : it->second);
     }
-    level.header = compile(group.header);
-    level.footer = compile(group.footer);
     levels.push_back(std::move(level));
   }
 
   if (has_row) first_row_ = snapshot(*statement);
   else first_row_.assign(static_cast<std::size_t>(std::max(0, statement->column_count())), std::string{});
+  if (definition_.summary) return execute_summary(visitor, *statement, has_row, footer);
   visitor.begin();
 
+  // Sums cost a parse per row: only a definition that shows one pays it.
+  const bool summing = !summed_fields_.empty();
+  Totals report_totals(summed_fields_.size());
   const RowView view(*statement);
   auto close_from = [&](std::size_t from) {
     for (std::size_t level = levels.size(); level-- > from;) {
-      visitor.group_footer(level, levels[level].footer.expand(levels[level].first_row, {levels[level].count, 0, 0}));
+      const auto& current = levels[level];
+      visitor.group_footer(level, group_templates_[level].footer.expand(
+                                      current.first_row, {current.count, 0, 0, &current.totals}));
     }
   };
   bool open_groups = false;
@@ -286,19 +378,27 @@ std::int64_t ReportRun::execute(RunVisitor& visitor) {
         }
         current.first_row = row;
         current.count = 0;
-        visitor.group_header(level, current.header.expand(current.first_row, {0, 0, 0}));
+        current.totals = Totals(summed_fields_.size());
+        // A header is written before its rows are read: its aggregates are 0.
+        const Totals none(summed_fields_.size());
+        visitor.group_header(level, group_templates_[level].header.expand(current.first_row, {0, 0, 0, &none}));
       }
       open_groups = true;
     }
     visitor.row(view);
     ++rows_;
     for (auto& level : levels) ++level.count;
+    if (summing) {
+      gather_sums(*statement);
+      report_totals.add(summed_values_);
+      for (auto& level : levels) level.totals.add(summed_values_);
+    }
     if ((rows_ & 1023) == 0) report_progress();
     has_row = step(*statement, main);
   }
   if (open_groups) close_from(0);
   report_progress();
-  visitor.end(footer.expand(first_row_, {rows_, 0, 0}));
+  visitor.end(footer.expand(first_row_, {rows_, 0, 0, &report_totals}));
   return rows_;
 }
 
