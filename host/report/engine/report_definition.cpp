@@ -379,7 +379,7 @@ void check_unique_main(const std::vector<QueryDefinition>& queries, const Reader
 
 QJsonObject column_to_json(const ColumnDefinition& column) {
   QJsonObject object = column.extra;
-  object.insert("field", qs(column.field));
+  if (column.aggregate != Aggregate::Count || !column.field.empty()) object.insert("field", qs(column.field));
   object.insert("title", qs(column.title));
   object.insert("width", column.width);
   if (column.align != Alignment::Left) object.insert("align", name_of(column.align, kAlignments));
