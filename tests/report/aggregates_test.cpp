@@ -14,7 +14,7 @@ namespace {
 using host::report::ExactSum;
 using host::report::Expression;
 using host::report::ExprValue;
-using host::report::RowSource;
+using host::report::RowCells;
 using host::report::SummaryNode;
 using host::report::SummaryTree;
 
@@ -42,13 +42,12 @@ TEST(ExactSums, AddDecimalTextsWithoutBinaryError) {
 }
 
 // A row of (date, hour, diet, volume) as texts.
-class Row : public RowSource {
+class Row : public RowCells {
  public:
   explicit Row(std::vector<std::string> cells, std::vector<bool> nulls = {})
       : cells_(std::move(cells)), nulls_(std::move(nulls)) {
     nulls_.resize(cells_.size(), false);
   }
-  int columns() const override { return static_cast<int>(cells_.size()); }
   std::string_view text(int column) const override { return cells_[static_cast<std::size_t>(column)]; }
   bool is_null(int column) const override { return nulls_[static_cast<std::size_t>(column)]; }
 
@@ -67,7 +66,7 @@ std::vector<std::string> keys(const SummaryNode& node) {
 
 SummaryTree night_tree() {
   const auto order = Expression::parse("if(HOUR < 22, HOUR + 24, HOUR)");
-  return SummaryTree({{{kDate}}, {{kHour}}, {{kDiet}}}, {kVolume}, [order](std::size_t level, const RowSource& row) {
+  return SummaryTree(4, {{{kDate}}, {{kHour}}, {{kDiet}}}, {kVolume}, [order](std::size_t level, const RowCells& row) {
     if (level != 1) return ExprValue{};
     return order.evaluate([&](const std::string&) { return ExprValue::from_text(row.text(kHour), false); });
   });
@@ -106,7 +105,7 @@ TEST(SummaryTrees, OrderTimesByTheWindowWhateverTheQueryOrder) {
 }
 
 TEST(SummaryTrees, NullKeysAndNullValuesAreLinesAndAddNothing) {
-  SummaryTree tree({{{kDiet}}}, {kVolume}, {});
+  SummaryTree tree(4, {{{kDiet}}}, {kVolume}, {});
   tree.add(Row({"2026-12-01", "8", "", "5"}, {false, false, true, false}));
   tree.add(Row({"2026-12-01", "8", "", "x"}, {false, false, true, true}));
   tree.add(Row({"2026-12-01", "8", "A", "2"}));

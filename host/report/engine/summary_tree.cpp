@@ -5,13 +5,29 @@
 
 namespace host::report {
 
-SummaryTree::SummaryTree(std::vector<Level> levels, std::vector<int> summed_columns, OrderOf order_of)
-    : levels_(std::move(levels)),
+SummaryLineCells::SummaryLineCells(const SummaryNode& node, const std::vector<std::string>& aggregates)
+    : node_(node), aggregates_(aggregates) {}
+
+bool SummaryLineCells::is_null(int column) const {
+  const auto at = static_cast<std::size_t>(column);
+  return at < node_.first_nulls.size() ? node_.first_nulls[at] : at - node_.first_nulls.size() >= aggregates_.size();
+}
+
+std::string_view SummaryLineCells::text(int column) const {
+  const auto at = static_cast<std::size_t>(column);
+  if (at < node_.first_row.size()) return node_.first_row[at];
+  const auto aggregate = at - node_.first_row.size();
+  return aggregate < aggregates_.size() ? std::string_view(aggregates_[aggregate]) : std::string_view{};
+}
+
+SummaryTree::SummaryTree(int columns, std::vector<Level> levels, std::vector<int> summed_columns, OrderOf order_of)
+    : columns_(columns),
+      levels_(std::move(levels)),
       summed_columns_(std::move(summed_columns)),
       order_of_(std::move(order_of)),
       root_{{}, {}, {}, {}, Totals(summed_columns_.size()), {}} {}
 
-SummaryNode& SummaryTree::child(SummaryNode& parent, Index& index, std::size_t level, const RowSource& row) {
+SummaryNode& SummaryTree::child(SummaryNode& parent, Index& index, std::size_t level, const RowCells& row) {
   key_.clear();
   for (const int column : levels_[level].key_columns) {
     key_.emplace_back(column < 0 || row.is_null(column) ? std::string_view{} : row.text(column));
@@ -20,7 +36,7 @@ SummaryNode& SummaryTree::child(SummaryNode& parent, Index& index, std::size_t l
     return parent.children[found->second];
   }
   SummaryNode node{key_, order_of_ ? order_of_(level, row) : ExprValue{}, {}, {}, Totals(summed_columns_.size()), {}};
-  for (int column = 0; column < row.columns(); ++column) {
+  for (int column = 0; column < columns_; ++column) {
     node.first_nulls.push_back(row.is_null(column));
     node.first_row.emplace_back(node.first_nulls.back() ? std::string_view{} : row.text(column));
   }
@@ -30,7 +46,7 @@ SummaryNode& SummaryTree::child(SummaryNode& parent, Index& index, std::size_t l
   return parent.children.back();
 }
 
-void SummaryTree::add(const RowSource& row) {
+void SummaryTree::add(const RowCells& row) {
   summed_.clear();
   for (const int column : summed_columns_) {
     if (column < 0 || row.is_null(column)) summed_.emplace_back(std::nullopt);

@@ -16,16 +16,22 @@
 
 #include "host/report/engine/aggregates.h"
 #include "host/report/engine/expression.h"
+#include "host/report/engine/row_spool.h"
 
 namespace host::report {
 
-// One row as the tree reads it.
-class RowSource {
+// A summary line as the outputs read it: the node's first row, then its
+// count and sums (as plain decimal texts) as further columns.
+struct SummaryNode;
+class SummaryLineCells final : public RowCells {
  public:
-  virtual ~RowSource() = default;
-  virtual int columns() const = 0;
-  virtual std::string_view text(int column) const = 0;
-  virtual bool is_null(int column) const = 0;
+  SummaryLineCells(const SummaryNode& node, const std::vector<std::string>& aggregates);
+  bool is_null(int column) const override;
+  std::string_view text(int column) const override;
+
+ private:
+  const SummaryNode& node_;
+  const std::vector<std::string>& aggregates_;
 };
 
 struct SummaryNode {
@@ -43,11 +49,12 @@ class SummaryTree {
     std::vector<int> key_columns;  // -1: a column the result lacks, read as ""
   };
   // The order value of a new node of `level` from its first row.
-  using OrderOf = std::function<ExprValue(std::size_t level, const RowSource& row)>;
+  using OrderOf = std::function<ExprValue(std::size_t level, const RowCells& row)>;
 
-  SummaryTree(std::vector<Level> levels, std::vector<int> summed_columns, OrderOf order_of);
+  // Rows have `columns` columns; a node keeps its first row's.
+  SummaryTree(int columns, std::vector<Level> levels, std::vector<int> summed_columns, OrderOf order_of);
 
-  void add(const RowSource& row);
+  void add(const RowCells& row);
   // Orders every node's children; call once, after the last add.
   void sort();
   const SummaryNode& root() const { return root_; }
@@ -57,9 +64,10 @@ class SummaryTree {
     std::map<std::vector<std::string>, std::size_t, std::less<>> children;
     std::vector<Index> inner;
   };
-  SummaryNode& child(SummaryNode& parent, Index& index, std::size_t level, const RowSource& row);
+  SummaryNode& child(SummaryNode& parent, Index& index, std::size_t level, const RowCells& row);
   static void sort(SummaryNode& node, Index& index);
 
+  int columns_;
   std::vector<Level> levels_;
   std::vector<int> summed_columns_;
   OrderOf order_of_;
