@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "host/report/engine/paged_document.h"
 #include "report_fixture.h"
 
 namespace report_test {
@@ -129,6 +130,35 @@ TEST_F(Variants, AnEmptySelectionStillGivesABlankSheet) {
   (void)pdf_text("etiquetas.pdf");
   EXPECT_EQ(summary_.rows, 0);
   EXPECT_EQ(summary_.pages, 1);
+}
+
+TEST_F(Variants, SumsOfAGroupThatSpansPagesAreWholeOnItsLastPage) {
+  use_database(200);
+  definition_.groups[0].footer = "Total do serviço: {count} · {sum(QTVOLUME)} ml";
+  const auto text = pdf_text("mapa.pdf");
+  ASSERT_GT(summary_.pages, 3);
+  // 6 rows of 3.000 ml and 200 of 10 ... 209 ml, painted from the page where the group goes on.
+  EXPECT_TRUE(contains(text, "Total do serviço: 206 · 24.900,0 ml")) << text;
+}
+
+TEST_F(Variants, SummaryPagesPaintAlikeInAnyOrder) {
+  use_variant("VMQ350.1.json");
+  use_database(400);
+  auto run = context();
+  host::report::PagedDocument document(definition_, run);
+  ASSERT_GE(document.pages(), 3);
+  const auto last = document.page_image(document.pages(), 40);
+  const auto second = document.page_image(2, 40);
+  const auto first = document.page_image(1, 40);
+  EXPECT_EQ(document.page_image(2, 40), second);
+  EXPECT_EQ(document.page_image(document.pages(), 40), last);
+  EXPECT_NE(first, second);
+  // Another page setup lays the same summary out again, without the database.
+  auto setup = document.page_setup();
+  setup.orientation = host::report::PageOrientation::Landscape;
+  document.set_page_setup(setup);
+  EXPECT_GE(document.pages(), 1);
+  EXPECT_EQ(document.rows(), 410);
 }
 
 }  // namespace
