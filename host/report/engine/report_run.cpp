@@ -212,6 +212,7 @@ std::int64_t ReportRun::execute(RunVisitor& visitor) {
   if (context_.connection == nullptr) {
     throw ReportError("O relatório " + definition_.code + " não tem conexão com o banco de dados.");
   }
+  const db::ReadOnlyRun read_only_run(*context_.connection);
   rows_ = 0;
   params_.clear();
   auxiliary_rows_.clear();
