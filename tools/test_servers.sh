@@ -54,8 +54,27 @@ pg_bin() {
   return 1
 }
 
+# Starts the server of DIR/data on a free loopback port with its socket in
+# DIR/sock and the further postgresql.conf lines given (later lines win over
+# what the file holds); prints the port. Retries, since another process may
+# take the port in between.
+pg_start_at_free_port() {
+  local dir="$1" bin="$2" port attempt
+  shift 2
+  for attempt in 1 2 3; do
+    port="$(free_port)" || return 1
+    printf '%s\n' "port = $port" "unix_socket_directories = '$dir/sock'" "$@" >>"$dir/data/postgresql.conf"
+    if as_user postgres "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 30 start >"$dir/pg_ctl.log" 2>&1; then
+      echo "$bin" >"$dir/bin"
+      echo "$port"
+      return 0
+    fi
+  done
+  return 1
+}
+
 start_postgresql() {
-  local work="$1" bin dir port password attempt
+  local work="$1" bin dir port password
   bin="$(pg_bin)" || { warn "PostgreSQL is not installed (no initdb): its tests will skip"; return 1; }
   command -v psql >/dev/null || { warn "psql not found: PostgreSQL tests will skip"; return 1; }
   if [[ $(id -u) -eq 0 ]] && ! id postgres >/dev/null 2>&1; then
@@ -74,23 +93,8 @@ start_postgresql() {
     warn "initdb failed (see $dir/initdb.log): PostgreSQL tests will skip"
     return 1
   fi
-  for attempt in 1 2 3; do
-    port="$(free_port)" || break
-    cat >>"$dir/data/postgresql.conf" <<EOF
-listen_addresses = '127.0.0.1'
-port = $port
-unix_socket_directories = '$dir/sock'
-fsync = off
-synchronous_commit = off
-full_page_writes = off
-EOF
-    if as_user postgres "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 30 start \
-         >"$dir/pg_ctl.log" 2>&1; then
-      echo "$bin" >"$dir/bin"
-      break
-    fi
-    port=""
-  done
+  port="$(pg_start_at_free_port "$dir" "$bin" "listen_addresses = '127.0.0.1'" "fsync = off" \
+            "synchronous_commit = off" "full_page_writes = off")"
   if [[ -z ${port:-} ]]; then
     warn "the PostgreSQL server did not start (see $dir/server.log): its tests will skip"
     return 1
@@ -130,7 +134,7 @@ EOF
 # following the primary over streaming replication. The login role and its
 # password come along with the data.
 start_pg_standby() {
-  local work="$1" bin="$2" primary_port="$3" dir port attempt state
+  local work="$1" bin="$2" primary_port="$3" dir port state
   dir="$work/pg-standby"
   mkdir -p "$dir/sock"
   [[ $(id -u) -eq 0 ]] && chown -R postgres: "$dir"
@@ -140,18 +144,7 @@ start_pg_standby() {
     warn "pg_basebackup failed (see $dir/basebackup.log): the standby tests will skip"
     return 1
   fi
-  for attempt in 1 2 3; do
-    port="$(free_port)" || break
-    # The primary's settings came along; the later lines win.
-    printf '%s\n' "port = $port" "unix_socket_directories = '$dir/sock'" "hot_standby = on" \
-      >>"$dir/data/postgresql.conf"
-    if as_user postgres "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 30 start >"$dir/pg_ctl.log" 2>&1; then
-      echo "$bin" >"$dir/bin"
-      echo "$port" >"$dir/port"
-      break
-    fi
-    port=""
-  done
+  port="$(pg_start_at_free_port "$dir" "$bin" "hot_standby = on")" && echo "$port" >"$dir/port"
   if [[ -z ${port:-} ]]; then
     warn "the PostgreSQL standby did not start (see $dir/server.log): its tests will skip"
     return 1
