@@ -51,6 +51,8 @@ class ReportFrontEnd {
   virtual void design(ReportJob& job) = 0;
   // Rows read so far in a long run; false cancels it (nothing is written).
   virtual bool progress(std::int64_t /*rows*/) { return true; }
+  // A paged output about to paint page `page` of `pages`; false cancels.
+  virtual bool page_progress(int /*page*/, int /*pages*/) { return true; }
 };
 
 struct ReportSettings {

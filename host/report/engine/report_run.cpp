@@ -189,12 +189,10 @@ CompiledTemplate ReportRun::compile(const std::string& text) {
   return CompiledTemplate(std::move(parts));
 }
 
-RowSnapshot ReportRun::snapshot(const db::Statement& statement) const {
+RowSnapshot ReportRun::snapshot(const RowCells& cells) const {
   RowSnapshot row;
-  row.reserve(static_cast<std::size_t>(statement.column_count()));
-  for (int i = 0; i < statement.column_count(); ++i) {
-    row.emplace_back(statement.column_is_null(i) ? std::string_view{} : statement.column_text(i));
-  }
+  row.reserve(static_cast<std::size_t>(column_count_));
+  for (int i = 0; i < column_count_; ++i) row.emplace_back(cells.text(i));
   return row;
 }
 
@@ -208,39 +206,20 @@ std::string ReportRun::header_line(std::size_t line, const Counters& counters) c
   return header_.at(line).expand(first_row_, counters);
 }
 
-std::int64_t ReportRun::execute(RunVisitor& visitor) {
-  if (context_.connection == nullptr) {
-    throw ReportError("O relatório " + definition_.code + " não tem conexão com o banco de dados.");
-  }
-  rows_ = 0;
-  params_.clear();
-  auxiliary_rows_.clear();
+std::int64_t ReportRun::execute(RunVisitor& visitor) { return run(visitor, nullptr); }
+
+std::int64_t ReportRun::execute_spooled(RunVisitor& visitor, const std::filesystem::path& spool_parent) {
+  return run(visitor, &spool_parent);
+}
+
+void ReportRun::prepare_levels(const db::Statement& statement) {
   const auto& main = definition_.main_query();
-  for (const auto& query : definition_.queries) {
-    if (!query.main) run_auxiliary(query);
-  }
-  auto statement = open(main);
-  bool has_row = step(*statement, main);
-  bind_columns(*statement);
-
-  title_ = compile(definition_.title);
-  header_.clear();
-  for (const auto& line : definition_.header) header_.push_back(compile(line));
-  const auto footer = compile(definition_.footer);
-
-  struct Level {
-    std::vector<int> key;
-    std::vector<std::string> values;
-    CompiledTemplate header, footer;
-    RowSnapshot first_row;
-    std::int64_t count{0};
-  };
-  std::vector<Level> levels;
+  levels_.clear();
   for (const auto& group : definition_.groups) {
     Level level;
     for (const auto& field : group.key) {
       const auto it = columns_.find(field);
-      if (it == columns_.end() && statement->column_count() > 0) {
+      if (it == columns_.end() && statement.column_count() > 0) {
         throw ReportError("O campo " + field + " do agrupamento não existe no resultado da consulta '" +
                           main.name + "' do relatório " + definition_.code + ".");
       }
@@ -248,58 +227,158 @@ std::int64_t ReportRun::execute(RunVisitor& visitor) {
     }
     level.header = compile(group.header);
     level.footer = compile(group.footer);
-    levels.push_back(std::move(level));
+    levels_.push_back(std::move(level));
   }
+}
 
-  if (has_row) first_row_ = snapshot(*statement);
-  else first_row_.assign(static_cast<std::size_t>(std::max(0, statement->column_count())), std::string{});
+std::int64_t ReportRun::run(RunVisitor& visitor, const std::filesystem::path* spool_parent) {
+  if (context_.connection == nullptr) {
+    throw ReportError("O relatório " + definition_.code + " não tem conexão com o banco de dados.");
+  }
+  rows_ = 0;
+  params_.clear();
+  auxiliary_rows_.clear();
+  spool_.reset();
+  const auto& main = definition_.main_query();
+  for (const auto& query : definition_.queries) {
+    if (!query.main) run_auxiliary(query);
+  }
+  auto statement = open(main);
+  bool has_row = step(*statement, main);
+  bind_columns(*statement);
+  column_count_ = std::max(0, statement->column_count());
+
+  title_ = compile(definition_.title);
+  header_.clear();
+  for (const auto& line : definition_.header) header_.push_back(compile(line));
+  footer_ = compile(definition_.footer);
+  prepare_levels(*statement);
+
+  const StatementCells cells(*statement);
+  if (has_row) first_row_ = snapshot(cells);
+  else first_row_.assign(static_cast<std::size_t>(column_count_), std::string{});
+  if (spool_parent != nullptr) spool_ = std::make_unique<RowSpool>(column_count_, *spool_parent);
+
+  open_ = 0;
+  position_ = {};
+  resume_pending_ = false;
   visitor.begin();
-
-  const RowView view(*statement);
-  auto close_from = [&](std::size_t from) {
-    for (std::size_t level = levels.size(); level-- > from;) {
-      visitor.group_footer(level, levels[level].footer.expand(levels[level].first_row, {levels[level].count, 0, 0}));
-    }
-  };
-  bool open_groups = false;
   while (has_row) {
-    std::size_t changed = levels.size();
-    for (std::size_t level = 0; level < levels.size() && changed == levels.size(); ++level) {
-      auto& current = levels[level];
-      for (std::size_t k = 0; k < current.key.size(); ++k) {
-        const auto index = current.key[k];
-        const auto text = index < 0 ? std::string_view{} : statement->column_text(index);
-        if (!open_groups || text != current.values[k]) {
-          changed = level;
-          break;
-        }
-      }
-    }
-    if (changed < levels.size()) {
-      if (open_groups) close_from(changed);
-      auto row = snapshot(*statement);
-      for (std::size_t level = changed; level < levels.size(); ++level) {
-        auto& current = levels[level];
-        current.values.clear();
-        for (const auto index : current.key) {
-          current.values.emplace_back(index < 0 ? std::string{} : row[static_cast<std::size_t>(index)]);
-        }
-        current.first_row = row;
-        current.count = 0;
-        visitor.group_header(level, current.header.expand(current.first_row, {0, 0, 0}));
-      }
-      open_groups = true;
-    }
-    visitor.row(view);
+    if (spool_) spool_->append(cells);
+    row_events(&cells, visitor, 0, nullptr);
     ++rows_;
-    for (auto& level : levels) ++level.count;
     if ((rows_ & 1023) == 0) report_progress();
     has_row = step(*statement, main);
   }
-  if (open_groups) close_from(0);
+  if (spool_) spool_->flush();
   report_progress();
-  visitor.end(footer.expand(first_row_, {rows_, 0, 0}));
+  position_.row = rows_;
+  row_events(nullptr, visitor, 0, nullptr);
   return rows_;
+}
+
+std::vector<std::string> ReportRun::open_headers() const {
+  std::vector<std::string> texts;
+  for (std::size_t level = 0; level < open_; ++level) {
+    texts.push_back(levels_[level].header.expand(levels_[level].first_row, {0, 0, 0}));
+  }
+  return texts;
+}
+
+bool ReportRun::row_events(const RowCells* row, RunVisitor& visitor, std::uint32_t skip, const PagePosition* to) {
+  position_.event = 0;
+  position_.groups = groups_before_row_;
+  // One event: position() names it while the visitor has it, so a page
+  // that begins there begins with it.
+  auto event = [&](auto&& deliver) {
+    if (to != nullptr && position_ >= *to) return false;
+    if (position_.event >= skip) {
+      if (resume_pending_) {
+        resume_pending_ = false;
+        visitor.resume(open_headers());
+      }
+      deliver();
+    }
+    ++position_.event;
+    return true;
+  };
+  // Footers of the groups that end here, innermost first.
+  std::size_t changed = row == nullptr ? 0 : levels_.size();
+  if (row != nullptr) {
+    if (open_ == 0) {
+      changed = 0;
+    } else {
+      for (std::size_t level = 0; level < levels_.size() && changed == levels_.size(); ++level) {
+        const auto& current = levels_[level];
+        for (std::size_t k = 0; k < current.key.size(); ++k) {
+          const auto index = current.key[k];
+          if ((index < 0 ? std::string_view{} : row->text(index)) != current.values[k]) {
+            changed = level;
+            break;
+          }
+        }
+      }
+    }
+  }
+  while (open_ > changed) {
+    const auto level = open_ - 1;
+    const auto& current = levels_[level];
+    if (!event([&] {
+          visitor.group_footer(level, current.footer.expand(current.first_row, {position_.row - current.first, 0, 0}));
+        }))
+      return false;
+    open_ = level;
+  }
+  if (row == nullptr) return event([&] { visitor.end(footer_.expand(first_row_, {rows_, 0, 0})); });
+  if (changed < levels_.size()) {
+    auto first = snapshot(*row);
+    for (std::size_t level = changed; level < levels_.size(); ++level) {
+      auto& current = levels_[level];
+      current.values.clear();
+      for (const auto index : current.key) {
+        current.values.emplace_back(index < 0 ? std::string{} : first[static_cast<std::size_t>(index)]);
+      }
+      current.first_row = first;
+      current.first = position_.row;
+      if (!event([&] { visitor.group_header(level, current.header.expand(current.first_row, {0, 0, 0})); }))
+        return false;
+      open_ = level + 1;
+    }
+    groups_before_row_.clear();
+    for (const auto& level : levels_) groups_before_row_.push_back(level.first);
+  }
+  if (!event([&] { visitor.row(RowView(*row, position_.row)); })) return false;
+  ++position_.row;
+  return true;
+}
+
+void ReportRun::replay(const PagePosition& from, const PagePosition* to, RunVisitor& visitor) {
+  if (!spool_) throw ReportError("O relatório " + definition_.code + " não guardou suas linhas para paginar.");
+  // The groups as they were before the first row of the stretch.
+  open_ = 0;
+  for (std::size_t level = 0; level < levels_.size() && level < from.groups.size(); ++level) {
+    auto& current = levels_[level];
+    const auto cursor = spool_->cursor(from.groups[level]);
+    current.first = from.groups[level];
+    current.first_row = snapshot(cursor);
+    current.values.clear();
+    for (const auto index : current.key) {
+      current.values.emplace_back(index < 0 ? std::string{} : current.first_row[static_cast<std::size_t>(index)]);
+    }
+    open_ = level + 1;
+  }
+  groups_before_row_ = from.groups;
+  position_ = from;
+  resume_pending_ = true;
+  visitor.begin();
+  std::uint32_t skip = from.event;
+  for (auto cursor = spool_->cursor(from.row); cursor.valid(); cursor.next()) {
+    position_.row = cursor.row();
+    if (!row_events(&cursor, visitor, skip, to)) return;
+    skip = 0;
+  }
+  position_.row = rows_;
+  row_events(nullptr, visitor, skip, to);
 }
 
 }  // namespace host::report::detail

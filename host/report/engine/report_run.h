@@ -1,9 +1,15 @@
 #pragma once
-// One pass over a report: runs the auxiliary queries, then streams the main
+// One run of a report: runs the auxiliary queries, then streams the main
 // query, finds the group breaks and hands each event to an output. Outputs
-// see the current row through RowView (views into the driver's buffer) and
-// get ready-made texts for headers and footers.
+// see the current row through RowView (views into the driver's buffer or
+// the spool's) and get ready-made texts for headers and footers.
+//
+// The paged outputs keep the main query's rows in a RowSpool as they are
+// read and replay the events of any stretch of them later: from a
+// PagePosition (where a page begins) to the next, with the same group
+// texts and counts as the first time, without querying again.
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -13,6 +19,7 @@
 
 #include "host/db/driver.h"
 #include "host/report/engine/report_engine.h"
+#include "host/report/engine/row_spool.h"
 
 namespace host::report::detail {
 
@@ -23,16 +30,33 @@ struct BoundColumn {
 
 class RowView {
  public:
-  explicit RowView(const db::Statement& statement) : statement_(statement) {}
-  bool is_null(const BoundColumn& bound) const {
-    return bound.index < 0 || statement_.column_is_null(bound.index);
-  }
+  explicit RowView(const RowCells& cells, std::int64_t index = 0) : cells_(cells), index_(index) {}
+  bool is_null(const BoundColumn& bound) const { return bound.index < 0 || cells_.is_null(bound.index); }
   std::string_view text(const BoundColumn& bound) const {
-    return bound.index < 0 ? std::string_view{} : statement_.column_text(bound.index);
+    return bound.index < 0 ? std::string_view{} : cells_.text(bound.index);
   }
+  // The row's number in the main query's result, from 0.
+  std::int64_t index() const { return index_; }
 
  private:
-  const db::Statement& statement_;
+  const RowCells& cells_;
+  std::int64_t index_;
+};
+
+// Where a page begins in a run's stream of events: the events of `row`
+// (its group footers, its group headers, the row itself; for row == rows
+// the closing footers and the report's footer) from the `event`th on. The
+// groups that were open before that row's events are named by their first
+// rows, outermost first, so a replay finds their texts and counts again.
+struct PagePosition {
+  std::int64_t row{0};
+  std::uint32_t event{0};
+  std::vector<std::int64_t> groups;
+  auto operator<=>(const PagePosition& other) const {
+    if (row != other.row) return row <=> other.row;
+    return event <=> other.event;
+  }
+  bool operator==(const PagePosition& other) const { return row == other.row && event == other.event; }
 };
 
 using RowSnapshot = std::vector<std::string>;
@@ -66,6 +90,9 @@ class RunVisitor {
  public:
   virtual ~RunVisitor() = default;
   virtual void begin() {}
+  // A replay that starts inside groups: their header texts, outermost
+  // first, before the first event of the replay.
+  virtual void resume(const std::vector<std::string>& /*open_headers*/) {}
   virtual void group_header(std::size_t /*level*/, const std::string& /*text*/) {}
   virtual void row(const RowView& row) = 0;
   virtual void group_footer(std::size_t /*level*/, const std::string& /*text*/) {}
@@ -78,6 +105,17 @@ class ReportRun {
 
   // One pass; returns the rows of the main query.
   std::int64_t execute(RunVisitor& visitor);
+  // The same pass, keeping the main query's rows in a spool for replay().
+  // `spool_parent` is where the spool's private folder goes (the system's
+  // temporary folder when empty).
+  std::int64_t execute_spooled(RunVisitor& visitor, const std::filesystem::path& spool_parent = {});
+  // The events from `from` up to, not including, `to` (to the end when
+  // null) over the spooled rows: begin(), resume(), then the events.
+  void replay(const PagePosition& from, const PagePosition* to, RunVisitor& visitor);
+  // While a pass or a replay runs: the event being handed out.
+  const PagePosition& position() const { return position_; }
+  const RowSpool* spool() const { return spool_.get(); }
+  std::int64_t rows() const { return rows_; }
 
   // Valid from RunVisitor::begin() on.
   const ReportDefinition& definition() const { return definition_; }
@@ -94,9 +132,23 @@ class ReportRun {
   bool step(db::Statement& statement, const QueryDefinition& query);
   void bind_columns(const db::Statement& statement);
   CompiledTemplate compile(const std::string& text);
-  RowSnapshot snapshot(const db::Statement& statement) const;
   void report_progress();
   [[noreturn]] void query_failed(const QueryDefinition& query, const std::exception& error) const;
+  std::int64_t run(RunVisitor& visitor, const std::filesystem::path* spool_parent);
+  void prepare_levels(const db::Statement& statement);
+  // The events of one row (`row` null: the closing events); false once
+  // `to` is reached.
+  bool row_events(const RowCells* row, RunVisitor& visitor, std::uint32_t skip, const PagePosition* to);
+  std::vector<std::string> open_headers() const;
+  RowSnapshot snapshot(const RowCells& cells) const;
+
+  struct Level {
+    std::vector<int> key;
+    std::vector<std::string> values;
+    CompiledTemplate header, footer;
+    RowSnapshot first_row;
+    std::int64_t first{0};
+  };
 
   const ReportDefinition& definition_;
   RunContext& context_;
@@ -107,8 +159,16 @@ class ReportRun {
   std::vector<BoundColumn> flat_;
   CompiledTemplate title_;
   std::vector<CompiledTemplate> header_;
+  CompiledTemplate footer_;
+  std::vector<Level> levels_;
+  std::size_t open_{0};  // levels whose header came and whose footer did not
+  int column_count_{0};
   RowSnapshot first_row_;
   std::int64_t rows_{0};
+  PagePosition position_;
+  std::vector<std::int64_t> groups_before_row_;
+  bool resume_pending_{false};
+  std::unique_ptr<RowSpool> spool_;
 };
 
 }  // namespace host::report::detail

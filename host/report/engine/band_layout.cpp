@@ -1,9 +1,12 @@
-#include "host/report/engine/paged_output.h"
-
+// The report as bands: title, header lines and column titles on every
+// page, group headers and footers around the rows, a group going on over a
+// page break repeating its header with " (continuação)", the report's
+// footer, and a page footer with the code and "página N de M".
 #include <QFont>
 #include <QFontMetricsF>
-#include <QGuiApplication>
 #include <QPen>
+
+#include "host/report/engine/page_layout.h"
 
 #include <algorithm>
 
@@ -45,13 +48,11 @@ struct Style {
   }
 };
 
-class PagedLayout : public RunVisitor {
+class BandLayout final : public PageLayout {
  public:
-  PagedLayout(ReportRun& run, const PageGeometry& geometry, PageCanvas* canvas, int pages_total)
+  BandLayout(const ReportRun& run, const PageGeometry& geometry)
       : run_(run),
         area_(geometry.area),
-        canvas_(canvas),
-        pages_total_(pages_total),
         mm_(geometry.metrics->logicalDpiX() / 25.4),
         title_(report_font(13, true), geometry.metrics, 1.2),
         header_(report_font(9), geometry.metrics, 1.15),
@@ -62,9 +63,16 @@ class PagedLayout : public RunVisitor {
         page_footer_(report_font(7), geometry.metrics, 1.2),
         body_metrics_(body_.font, geometry.metrics) {}
 
-  int pages() const { return page_; }
+  void start_paginating(PageBreaks& breaks) override { breaks_ = &breaks; }
+  void start_painting(QPainter& painter, int page, int pages) override {
+    painter_ = &painter;
+    page_ = page - 1;
+    pages_total_ = pages;
+  }
 
   void begin() override {
+    columns_.clear();
+    open_.clear();
     double total = 0;
     for (const auto& bound : run_.body_columns()) total += bound.column->width * mm_;
     const double scale = total > area_.width() ? area_.width() / total : 1.0;
@@ -75,6 +83,11 @@ class PagedLayout : public RunVisitor {
       x += width;
     }
     start_page();
+  }
+
+  void resume(const std::vector<std::string>& open_headers) override {
+    open_ = open_headers;
+    continuation_lines();
   }
 
   void group_header(std::size_t level, const std::string& text) override {
@@ -121,7 +134,14 @@ class PagedLayout : public RunVisitor {
       draw_text(area_.left(), y_, area_.width(), footer_, footer, Qt::AlignLeft, true);
       y_ += footer_.height;
     }
-    finish_page();
+  }
+
+  void finish_page() override {
+    const double top = area_.bottom() - page_footer_.height;
+    rule(top);
+    draw_text(area_.left(), top, area_.width() / 2, page_footer_, run_.definition().code, Qt::AlignLeft, true);
+    const auto numbering = "página " + std::to_string(page_) + " de " + std::to_string(std::max(pages_total_, page_));
+    draw_text(area_.center().x(), top, area_.width() / 2, page_footer_, numbering, Qt::AlignRight, true);
   }
 
  private:
@@ -131,10 +151,15 @@ class PagedLayout : public RunVisitor {
 
   double body_bottom() const { return area_.bottom() - page_footer_.height - mm_; }
 
+  // Paginating, a line that does not fit begins a new page; painting, the
+  // pages are known and every line of the replay fits.
   void ensure(double height) {
-    if (y_ + height <= body_bottom() || at_body_top_) return;
-    finish_page();
+    if (breaks_ == nullptr || y_ + height <= body_bottom() || at_body_top_) return;
     start_page();
+    continuation_lines();
+  }
+
+  void continuation_lines() {
     for (std::size_t level = 0; level < open_.size(); ++level) {
       draw_group_line(level, open_[level] + " (continuação)", group_);
     }
@@ -142,7 +167,7 @@ class PagedLayout : public RunVisitor {
 
   void start_page() {
     ++page_;
-    painter_ = canvas_ != nullptr ? &canvas_->start_page() : nullptr;
+    if (breaks_ != nullptr) breaks_->page_begins();
     y_ = area_.top();
     const Counters counters{0, page_, pages_total_};
     draw_text(area_.left(), y_, area_.width(), title_, run_.title(counters), Qt::AlignLeft, false);
@@ -161,16 +186,6 @@ class PagedLayout : public RunVisitor {
     y_ += column_title_.height;
     rule(y_);
     at_body_top_ = true;
-  }
-
-  void finish_page() {
-    const double top = area_.bottom() - page_footer_.height;
-    rule(top);
-    draw_text(area_.left(), top, area_.width() / 2, page_footer_, run_.definition().code, Qt::AlignLeft, true);
-    const auto numbering = "página " + std::to_string(page_) + " de " + std::to_string(std::max(pages_total_, page_));
-    draw_text(area_.center().x(), top, area_.width() / 2, page_footer_, numbering, Qt::AlignRight, true);
-    if (canvas_ != nullptr) canvas_->finish_page();
-    painter_ = nullptr;
   }
 
   void draw_group_line(std::size_t level, const std::string& text, const Style& style) {
@@ -195,10 +210,10 @@ class PagedLayout : public RunVisitor {
     painter_->drawLine(QPointF(area_.left(), y), QPointF(area_.right(), y));
   }
 
-  ReportRun& run_;
+  const ReportRun& run_;
   QRectF area_;
-  PageCanvas* canvas_;
-  int pages_total_;
+  PageBreaks* breaks_{nullptr};
+  int pages_total_{0};
   double mm_;
   Style title_, header_, column_title_, body_, group_, footer_, page_footer_;
   QFontMetricsF body_metrics_;
@@ -213,18 +228,8 @@ class PagedLayout : public RunVisitor {
 
 }  // namespace
 
-void require_gui(const std::string& what) {
-  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) {
-    throw ReportError("Não é possível gerar " + what + ": o programa não iniciou a parte gráfica (QGuiApplication).");
-  }
-}
-
-PagedResult lay_out(ReportRun& run, const PageGeometry& geometry, PageCanvas& canvas) {
-  PagedLayout measure(run, geometry, nullptr, 0);
-  run.execute(measure);
-  PagedLayout paint(run, geometry, &canvas, measure.pages());
-  const auto rows = run.execute(paint);
-  return {rows, paint.pages()};
+std::unique_ptr<PageLayout> make_page_layout(const ReportRun& run, const PageGeometry& geometry) {
+  return std::make_unique<BandLayout>(run, geometry);
 }
 
 }  // namespace host::report::detail
