@@ -35,6 +35,8 @@ if ! id "$user" >/dev/null 2>&1; then
   made_user=1
 fi
 home="$(getent passwd "$user" | cut -d: -f6)"
+# Left over from an interrupted run, they would pass for this run's results.
+rm -rf -- "$home/VMQ350.pdf" "$home/.local/share/vmq35000"
 # The user's own session: its home, nothing of root's environment.
 as_user() {
   runuser -u "$user" -- env -i HOME="$home" PATH=/usr/bin:/bin LANG=C.UTF-8 TZ=UTC "$@"
