@@ -23,8 +23,10 @@ user="vmq-package-test"
 work="$(mktemp -d "${TMPDIR:-/tmp}/vmq-package-test.XXXXXX")"
 installed=0
 made_user=0
+empty=""
 cleanup() {
   ((installed)) && DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq vmq35000 >/dev/null
+  [[ -n $empty ]] && rm -rf -- "$empty"
   ((made_user)) && userdel -r "$user" 2>/dev/null
   rm -rf -- "$work"
 }
