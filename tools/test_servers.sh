@@ -20,6 +20,10 @@ seeds=("$root/data/seed_lookup.sql" "$root/data/seed.sql")
 
 warn() { echo "test_servers: $*" >&2; }
 
+# One table the test login may write, so the read-only cases show that the
+# program, not the grants, keeps a report from writing.
+write_probe="CREATE TABLE VMQ_WRITE_PROBE (N INTEGER); INSERT INTO VMQ_WRITE_PROBE VALUES (1);"
+
 random_secret() { head -c 16 /dev/urandom | od -An -tx1 | tr -d ' \n'; }
 
 # A loopback port nothing listens on yet (a start still retries, since
@@ -117,6 +121,8 @@ EOF
   if ! cat "$schema" "${seeds[@]}" |
        "${psql[@]}" -d vmq_test -1 -c "SET client_encoding = 'UTF8'" -f - >>"$dir/load.log" 2>&1 ||
      ! "${psql[@]}" -d vmq_test -c "GRANT SELECT ON ALL TABLES IN SCHEMA public TO vmq_test" \
+         >>"$dir/load.log" 2>&1 ||
+     ! "${psql[@]}" -d vmq_test -c "$write_probe" -c "GRANT ALL ON vmq_write_probe TO vmq_test" \
          >>"$dir/load.log" 2>&1; then
     warn "could not load the sample data (see $dir/load.log): PostgreSQL tests will skip"
     return 1
@@ -232,6 +238,9 @@ CONF
     echo "COMMIT;"
     # Read rights only, on every table the schema creates.
     sed -n 's/^CREATE TABLE \([A-Z_][A-Z0-9_]*\).*/GRANT SELECT ON \1 TO USER VMQ_TEST;/p' "$schema"
+    echo "COMMIT;"
+    echo "${write_probe/;/; COMMIT;}"
+    echo "GRANT ALL ON VMQ_WRITE_PROBE TO USER VMQ_TEST;"
     echo "COMMIT;"
   } | fb_env "$dir" isql-fb -q -b -ch UTF8 >"$dir/load.log" 2>&1; then
     warn "could not build the Firebird test database (see $dir/load.log): its tests will skip"

@@ -12,6 +12,7 @@
 #include <set>
 
 #include "host/report/engine/atomic_file.h"
+#include "host/report/engine/read_only_queries.h"
 #include "host/report/engine/report_error.h"
 #include "host/report/engine/report_template.h"
 
@@ -406,6 +407,7 @@ QJsonObject definition_to_json(const ReportDefinition& definition) {
 void validate_definition(const ReportDefinition& definition, const std::string& origin) {
   // One set of rules: what loads is valid, so check by a round trip.
   (void)definition_from_json(definition_to_json(definition), origin);
+  require_read_only_queries(definition, origin);
 }
 
 ReportDefinition load_definition(const std::filesystem::path& file) {
