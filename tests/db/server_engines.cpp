@@ -1,7 +1,5 @@
 #include "server_engines.h"
 
-#include <QCoreApplication>
-
 #include <cstdlib>
 #include <unistd.h>
 
@@ -9,16 +7,6 @@
 
 namespace host::db::testing {
 namespace {
-
-// Qt SQL needs its application object; the suite's main makes one only
-// when a server is named.
-void ensure_application() {
-  static int argc = 1;
-  static char name[] = "tests";
-  static char* argv[] = {name, nullptr};
-  static std::unique_ptr<QCoreApplication> application;
-  if (QCoreApplication::instance() == nullptr) application = std::make_unique<QCoreApplication>(argc, argv);
-}
 
 std::filesystem::path private_copy() {
   std::string pattern = (std::filesystem::temp_directory_path() / "vmq-engines-XXXXXX").string();
@@ -42,7 +30,6 @@ std::unique_ptr<EngineDatabase> EngineDatabase::open(const std::string& engine, 
     if (engine == "sqlite") {
       database->settings_ = {.engine = "sqlite", .database = database->copy_.string()};
     } else {
-      ensure_application();
       database->settings_ = {.engine = "odbc", .database = "DRIVER=SQLite3;Database=" + database->copy_.string()};
     }
   } else {
@@ -51,7 +38,6 @@ std::unique_ptr<EngineDatabase> EngineDatabase::open(const std::string& engine, 
       skip = server_variable(engine) + " is not set";
       return nullptr;
     }
-    ensure_application();
     database->settings_ = *settings;
   }
   try {
