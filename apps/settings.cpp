@@ -143,11 +143,17 @@ Settings default_settings(const std::filesystem::path& executable_dir) {
   settings.module_path = shipped.module;
   auto& reports = settings.reports;
   reports.reports_dir = shipped.reports_dir;
-  // An install under /usr finds its bundled folder among the site-wide
-  // ones too: it is read once, as the bundled one.
+  // The data folders of XDG_DATA_DIRS hold installations as well as site
+  // folders: /usr/share/vmq35000 is the package's. An installation's
+  // definitions (its folder ships the sample database) are no site variants:
+  // read as such, another installed copy would stand in for this one's own.
+  const auto is_installation = [](const std::filesystem::path& dir) {
+    std::error_code ignored;
+    return std::filesystem::exists(dir / "vmq35000" / "sample.db", ignored);
+  };
   const auto site = xdg::data_dirs();
   for (auto dir = site.rbegin(); dir != site.rend(); ++dir)
-    if (const auto folder = *dir / kReportsName; !same_folder(folder, reports.reports_dir))
+    if (const auto folder = *dir / kReportsName; !same_folder(folder, reports.reports_dir) && !is_installation(*dir))
       reports.site_reports_dirs.push_back(folder);
   if (const auto home = xdg::data_home(); !home.empty()) reports.user_reports_dir = home / kReportsName;
   return settings;

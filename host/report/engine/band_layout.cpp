@@ -4,9 +4,9 @@
 // footer, and a page footer with the code and "página N de M".
 #include <QFont>
 #include <QFontMetricsF>
-#include <QPen>
 
 #include "host/report/engine/page_layout.h"
+#include "host/report/engine/shaped_text.h"
 
 #include <algorithm>
 
@@ -42,9 +42,10 @@ Qt::Alignment alignment(Alignment align) {
 constexpr double kLineHeightPerPoint = 1.17;  // ascent + descent of DejaVu Sans per point
 
 struct Style {
+  int id;
   QFont font;
   double height{};  // of one line, spacing included, in device units
-  explicit Style(QFont f, QPaintDevice* device, double spacing) : font(std::move(f)) {
+  Style(int style_id, QFont f, QPaintDevice* device, double spacing) : id(style_id), font(std::move(f)) {
     height = font.pointSizeF() * kLineHeightPerPoint * spacing * device->logicalDpiY() / 72.0;
   }
 };
@@ -55,18 +56,18 @@ class BandLayout final : public PageLayout {
       : run_(run),
         area_(geometry.area),
         mm_(geometry.metrics->logicalDpiX() / 25.4),
-        title_(report_font(13, true), geometry.metrics, 1.2),
-        header_(report_font(9), geometry.metrics, 1.15),
-        column_title_(report_font(8, true), geometry.metrics, 1.3),
-        body_(report_font(8), geometry.metrics, 1.15),
-        group_(report_font(8, true), geometry.metrics, 1.35),
-        footer_(report_font(8, false, true), geometry.metrics, 1.3),
-        page_footer_(report_font(7), geometry.metrics, 1.2),
-        body_metrics_(body_.font, geometry.metrics) {}
+        title_(1, report_font(13, true), geometry.metrics, 1.2),
+        header_(2, report_font(9), geometry.metrics, 1.15),
+        column_title_(3, report_font(8, true), geometry.metrics, 1.3),
+        body_(4, report_font(8), geometry.metrics, 1.15),
+        group_(5, report_font(8, true), geometry.metrics, 1.35),
+        footer_(6, report_font(8, false, true), geometry.metrics, 1.3),
+        page_footer_(7, report_font(7), geometry.metrics, 1.2),
+        texts_(geometry.metrics) {}
 
   void start_paginating(PageBreaks& breaks) override { breaks_ = &breaks; }
-  void start_painting(QPainter& painter, int page, int pages) override {
-    painter_ = &painter;
+  void start_painting(PageCanvas& canvas, int page, int pages) override {
+    painter_ = &canvas;
     page_ = page - 1;
     pages_total_ = pages;
   }
@@ -103,17 +104,22 @@ class BandLayout final : public PageLayout {
     ensure(body_.height);
     at_body_top_ = false;
     if (painter_ != nullptr) {
-      painter_->setFont(body_.font);
       const double pad = 0.8 * mm_;
       for (std::size_t i = 0; i < columns_.size(); ++i) {
         const auto& bound = run_.body_columns()[i];
-        value_.clear();
-        append_value(value_, *bound.column, row.text(bound), row.is_null(bound), ValueTarget::Display);
-        if (value_.empty()) continue;
+        const bool is_null = row.is_null(bound);
+        const auto raw = row.text(bound);
         const QRectF cell(columns_[i].x + pad, y_, columns_[i].width - 2 * pad, body_.height);
-        auto text = qs(value_);
-        if (body_metrics_.horizontalAdvance(text) > cell.width()) text = body_metrics_.elidedText(text, Qt::ElideRight, cell.width());
-        painter_->drawText(cell, alignment(bound.column->align) | Qt::AlignVCenter | Qt::TextSingleLine, text);
+        // A cell's look follows from its column and stored value alone, so
+        // both are the key: a repeated value is neither formatted nor
+        // shaped again.
+        const int slot = static_cast<int>(i) * 2 + (is_null ? 1 : 0);
+        const auto& shaped = texts_.get(slot, raw, body_.font, cell.width(), [&] {
+          value_.clear();
+          append_value(value_, *bound.column, raw, is_null, ValueTarget::Display);
+          return qs(value_);
+        });
+        if (!shaped.runs.isEmpty()) ShapedTextCache::draw(*painter_, shaped, cell, alignment(bound.column->align));
       }
     }
     y_ += body_.height;
@@ -208,16 +214,15 @@ class BandLayout final : public PageLayout {
                  bool elide) {
     at_body_top_ = false;
     if (painter_ == nullptr || text.empty()) return;
-    painter_->setFont(style.font);
-    auto shown = qs(text);
-    if (elide) shown = QFontMetricsF(style.font, painter_->device()).elidedText(shown, Qt::ElideRight, width);
-    painter_->drawText(QRectF(x, y, width, style.height), align | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+    // Slots after the body columns': one per style and width.
+    const int slot = 1 << 20 | style.id << 16 | (elide ? static_cast<int>(width) & 0xffff : 0);
+    const auto& shaped = texts_.get(slot, text, style.font, elide ? width : 0.0, [&] { return qs(text); });
+    ShapedTextCache::draw(*painter_, shaped, QRectF(x, y, width, style.height), align);
   }
 
   void rule(double y) {
     if (painter_ == nullptr) return;
-    painter_->setPen(QPen(Qt::black, 0.2 * mm_));
-    painter_->drawLine(QPointF(area_.left(), y), QPointF(area_.right(), y));
+    painter_->draw_line(QPointF(area_.left(), y), QPointF(area_.right(), y), 0.2 * mm_);
   }
 
   const ReportRun& run_;
@@ -226,11 +231,11 @@ class BandLayout final : public PageLayout {
   int pages_total_{0};
   double mm_;
   Style title_, header_, column_title_, body_, group_, footer_, page_footer_;
-  QFontMetricsF body_metrics_;
+  ShapedTextCache texts_;
   std::vector<Column> columns_;
   std::vector<std::string> open_;
   std::string value_;
-  QPainter* painter_{nullptr};
+  PageCanvas* painter_{nullptr};  // painting only
   double y_{0};
   int page_{0};
   bool at_body_top_{false};

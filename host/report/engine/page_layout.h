@@ -13,12 +13,12 @@
 // Page breaks are only ever decided while paginating, at one resolution;
 // painting replays them on any device, so a preview, a printer and a PDF
 // show the same lines on the same pages.
-#include <QPainter>
 #include <QRectF>
 
 #include <functional>
 #include <memory>
 
+#include "host/report/engine/page_canvas.h"
 #include "host/report/engine/report_run.h"
 
 class QPaintDevice;
@@ -40,7 +40,7 @@ class PageLayout : public RunVisitor {
  public:
   // Exactly one of these, before the run or the replay starts.
   virtual void start_paginating(PageBreaks& breaks) = 0;
-  virtual void start_painting(QPainter& painter, int page, int pages) = 0;
+  virtual void start_painting(PageCanvas& canvas, int page, int pages) = 0;
   // Painting only: ends the page (its footer).
   virtual void finish_page() = 0;
 };

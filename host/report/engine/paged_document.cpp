@@ -1,10 +1,13 @@
 #include "host/report/engine/paged_document.h"
 
+#include <QBuffer>
 #include <QGuiApplication>
+#include <QPdfWriter>
 #include <QImage>
 #include <QPageSize>
 #include <QPagedPaintDevice>
 
+#include "host/report/engine/pdf_writer.h"
 #include "host/report/engine/report_error.h"
 
 namespace host::report {
@@ -88,17 +91,22 @@ void PagedDocument::paginate_from_spool() {
   starts_ = std::move(starts);
 }
 
-void PagedDocument::paint_with(detail::PageLayout& layout, QPainter& painter, int page) {
+void PagedDocument::paint_with(detail::PageLayout& layout, detail::PageCanvas& canvas, int page) {
   if (page < 1 || page > pages()) throw ReportError("Página inexistente: " + std::to_string(page) + ".");
   const auto index = static_cast<std::size_t>(page - 1);
-  layout.start_painting(painter, page, pages());
+  layout.start_painting(canvas, page, pages());
   run_.replay(starts_[index], page < pages() ? &starts_[index + 1] : nullptr, layout);
   layout.finish_page();
 }
 
+void PagedDocument::check_progress(int page) const {
+  if (context_.page_progress && !context_.page_progress(page, pages())) throw RunCancelled();
+}
+
 void PagedDocument::paint_page(int page, QPainter& painter, const QRectF& area) {
   auto layout = detail::make_page_layout(run_, {painter.device(), area});
-  paint_with(*layout, painter, page);
+  detail::PainterCanvas canvas(painter);
+  paint_with(*layout, canvas, page);
 }
 
 QImage PagedDocument::page_image(int page, int dpi) {
@@ -116,15 +124,33 @@ QImage PagedDocument::page_image(int page, int dpi) {
   return image;
 }
 
+void PagedDocument::write_pdf(AtomicFile& file) {
+  // Texts are measured and shaped against Qt's PDF device, as a PDF of
+  // Qt's own would be; the pages' bytes are ours.
+  QBuffer unused;
+  QPdfWriter metrics(&unused);
+  metrics.setResolution(kLayoutDpi);
+  metrics.setPageLayout(page_layout());
+  auto layout = detail::make_page_layout(run_, {&metrics, QRectF(0, 0, metrics.width(), metrics.height())});
+  detail::PdfWriter pdf(file, page_layout(), kLayoutDpi, definition_.title);
+  for (int page = 1; page <= pages(); ++page) {
+    check_progress(page);
+    paint_with(*layout, pdf.begin_page(), page);
+    pdf.end_page();
+  }
+  pdf.finish();
+}
+
 void PagedDocument::print(QPagedPaintDevice& device) {
   device.setPageLayout(page_layout());
   QPainter painter;
   if (!painter.begin(&device)) throw ReportError("Não foi possível iniciar a impressão do relatório.");
   auto layout = detail::make_page_layout(run_, {&device, QRectF(0, 0, device.width(), device.height())});
+  detail::PainterCanvas canvas(painter);
   for (int page = 1; page <= pages(); ++page) {
-    if (context_.page_progress && !context_.page_progress(page, pages())) throw RunCancelled();
+    check_progress(page);
     if (page > 1 && !device.newPage()) throw ReportError("Não foi possível iniciar uma nova página do relatório.");
-    paint_with(*layout, painter, page);
+    paint_with(*layout, canvas, page);
   }
   if (!painter.end()) throw ReportError("Não foi possível concluir a impressão do relatório.");
 }

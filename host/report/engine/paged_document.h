@@ -14,6 +14,9 @@
 #include "host/report/engine/report_engine.h"
 
 class QImage;
+namespace host::report {
+class AtomicFile;
+}
 class QPagedPaintDevice;
 
 namespace host::report {
@@ -42,10 +45,14 @@ class PagedDocument {
   // Every page on a printer or PDF writer, whose page layout it sets;
   // calls RunContext::page_progress before each page.
   void print(QPagedPaintDevice& device);
+  // Every page as a PDF into `file` (our own writer: see pdf_writer.h);
+  // write errors throw. The caller commits the file.
+  void write_pdf(AtomicFile& file);
 
  private:
   void paginate_from_spool();
-  void paint_with(detail::PageLayout& layout, QPainter& painter, int page);
+  void check_progress(int page) const;
+  void paint_with(detail::PageLayout& layout, detail::PageCanvas& canvas, int page);
 
   const ReportDefinition& definition_;
   RunContext& context_;

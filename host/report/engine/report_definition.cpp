@@ -13,6 +13,7 @@
 
 #include "host/report/engine/atomic_file.h"
 #include "host/report/engine/expression.h"
+#include "host/report/engine/read_only_queries.h"
 #include "host/report/engine/report_error.h"
 #include "host/report/engine/report_template.h"
 
@@ -598,6 +599,7 @@ QJsonObject definition_to_json(const ReportDefinition& definition) {
 void validate_definition(const ReportDefinition& definition, const std::string& origin) {
   // One set of rules: what loads is valid, so check by a round trip.
   (void)definition_from_json(definition_to_json(definition), origin);
+  require_read_only_queries(definition, origin);
 }
 
 ReportDefinition load_definition(const std::filesystem::path& file) {

@@ -72,17 +72,7 @@ void save_pdf(PagedDocument& document, const std::filesystem::path& out) {
   file.commit();
 }
 
-void write_pdf(PagedDocument& document, AtomicFile& file) {
-  AtomicFileDevice device(file);
-  {
-    QPdfWriter writer(&device);
-    writer.setResolution(kPdfResolution);
-    writer.setCreator(QStringLiteral("VMQ35000"));
-    writer.setTitle(QString::fromStdString(document.definition().title));
-    document.print(writer);
-  }
-  device.check();
-}
+void write_pdf(PagedDocument& document, AtomicFile& file) { document.write_pdf(file); }
 
 std::vector<std::filesystem::path> save_png_pages(PagedDocument& document, const std::filesystem::path& directory,
                                                   int dpi) {

@@ -331,6 +331,7 @@ std::int64_t ReportRun::run(RunVisitor& visitor, const std::filesystem::path* sp
   if (context_.connection == nullptr) {
     throw ReportError("O relatório " + definition_.code + " não tem conexão com o banco de dados.");
   }
+  const db::ReadOnlyRun read_only_run(*context_.connection);
   rows_ = 0;
   params_.clear();
   auxiliary_rows_.clear();
