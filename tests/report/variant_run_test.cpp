@@ -84,10 +84,10 @@ TEST_F(Variants, SummaryHtmlKeepsTheTotalPerDietInItsOwnTable) {
 
 TEST_F(Variants, SumsInFootersOfADetailedReport) {
   definition_.groups[0].footer = "Total do serviço: {count} · {sum(QTVOLUME)} ml";
-  definition_.footer = "Volume total: {sum(QTVOLUME)} ml; vazão {sum(QTVAZAO):number}";
+  definition_.footer = "Volume total: {sum(QTVOLUME)} ml; vazão {sum(QTVAZAO):number}; nada [{sum(NADA)}]";
   const auto html = save("mapa.html");
   EXPECT_TRUE(contains(html, "Total do serviço: 6 · 3.000,0 ml")) << html;
-  EXPECT_TRUE(contains(html, "Volume total: 3.750,5 ml; vazão 358,4")) << html;
+  EXPECT_TRUE(contains(html, "Volume total: 3.750,5 ml; vazão 358,4; nada []")) << html;
 }
 
 TEST_F(Variants, LabelsExportOneRowPerAdministrationWithTheLabelsFields) {

@@ -200,10 +200,12 @@ CompiledTemplate ReportRun::compile(const std::string& text) {
       if (name == "COUNT") {
         part.kind = CompiledTemplate::Kind::Count;
       } else if (name.size() > 5 && name.rfind("SUM(", 0) == 0 && name.back() == ')') {
-        const auto field = name.substr(4, name.size() - 5);
-        part.kind = CompiledTemplate::Kind::Sum;
-        part.index = sum_slot(field);
-        part.column = number_column(definition_, field);
+        // The sum of a field the result lacks is an unknown reference: empty.
+        if (const auto field = name.substr(4, name.size() - 5); columns_.contains(field)) {
+          part.kind = CompiledTemplate::Kind::Sum;
+          part.index = sum_slot(field);
+          part.column = number_column(definition_, field);
+        }
       } else if (name == "PAGE") {
         part.kind = CompiledTemplate::Kind::Page;
       } else if (name == "PAGES") {
