@@ -42,6 +42,20 @@ int parse_port(const std::string& value, const std::string& where) {
   return port;
 }
 
+// Whole seconds, 0 (wait as long as the engine does) to an hour.
+int parse_seconds(const std::string& value, const std::string& where) {
+  std::size_t used = 0;
+  int seconds = -1;
+  try {
+    seconds = std::stoi(value, &used);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  if (used != value.size() || seconds < 0 || seconds > 3600)
+    throw SettingsError(where + ": '" + value + "' is not a number of seconds from 0 to 3600");
+  return seconds;
+}
+
 // One key of one section; the same table serves the file and, through
 // their option names, the command line.
 void set_key(Settings& settings, const std::string& section, const std::string& key, const std::string& value,
@@ -61,6 +75,8 @@ void set_key(Settings& settings, const std::string& section, const std::string& 
       db.port = parse_port(value, where);
     } else if (key == "user") {
       db.user = value;
+    } else if (key == "connect_timeout") {
+      db.connect_timeout = parse_seconds(value, where);
     } else if (key == "password_env") {
       settings.password_env = value;
     } else if (key == "password") {
@@ -112,6 +128,7 @@ constexpr OptionKey kOptionKeys[] = {
     {"engine", "database", "engine"},       {"db", "database", "database"},
     {"host", "database", "host"},           {"port", "database", "port"},
     {"user", "database", "user"},           {"password-env", "database", "password_env"},
+    {"connect-timeout", "database", "connect_timeout"},
     {"branch", "session", "branch"},        {"operator", "session", "operator"},
     {"bound-to-branch", "session", "bound_to_branch"},
     {"reports", "reports", "dir"},          {"printer", "reports", "printer"},
@@ -179,6 +196,7 @@ const std::vector<OptionSpec>& settings_options() {
       {"port", Arity::Required, "PORT", "database server port"},
       {"user", Arity::Required, "USER", "database user"},
       {"password-env", Arity::Required, "VAR", "environment variable that holds the database password"},
+      {"connect-timeout", Arity::Required, "SECONDS", "how long connecting to the database may take (default 10)"},
       {"reports", Arity::Required, "DIR", "directory of the report definitions"},
       {"branch", Arity::Required, "CODE", "session branch (default 0001)"},
       {"operator", Arity::Required, "CODE", "session operator (default ADMIN)"},

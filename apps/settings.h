@@ -1,7 +1,7 @@
 #pragma once
 // The host's settings: an INI file, then the command line over it.
 //
-//   [database]  engine, database, host, port, user, password_env
+//   [database]  engine, database, host, port, user, password_env, connect_timeout
 //   [session]   branch, operator, bound_to_branch
 //   [reports]   dir, printer, print_pdf, preview_dir
 //   [module]    path
