@@ -29,31 +29,27 @@ bool parse_bool(const std::string& value, const std::string& where) {
   throw SettingsError(where + ": expected 0 or 1, got '" + value + "'");
 }
 
-int parse_port(const std::string& value, const std::string& where) {
-  int port = 0;
+// A whole number from `low` to `high`, or an error saying what it must be.
+int parse_whole(const std::string& value, const std::string& where, int low, int high, const std::string& what) {
+  int number = low - 1;
   std::size_t used = 0;
   try {
-    port = std::stoi(value, &used);
+    number = std::stoi(value, &used);
   } catch (const std::exception&) {
     used = 0;
   }
-  if (used != value.size() || port < 0 || port > 65535)
-    throw SettingsError(where + ": '" + value + "' is not a port number");
-  return port;
+  if (used != value.size() || number < low || number > high)
+    throw SettingsError(where + ": '" + value + "' is not " + what);
+  return number;
+}
+
+int parse_port(const std::string& value, const std::string& where) {
+  return parse_whole(value, where, 0, 65535, "a port number");
 }
 
 // Whole seconds, 0 (wait as long as the engine does) to an hour.
 int parse_seconds(const std::string& value, const std::string& where) {
-  std::size_t used = 0;
-  int seconds = -1;
-  try {
-    seconds = std::stoi(value, &used);
-  } catch (const std::exception&) {
-    used = 0;
-  }
-  if (used != value.size() || seconds < 0 || seconds > 3600)
-    throw SettingsError(where + ": '" + value + "' is not a number of seconds from 0 to 3600");
-  return seconds;
+  return parse_whole(value, where, 0, 3600, "a number of seconds from 0 to 3600");
 }
 
 // One key of one section; the same table serves the file and, through
