@@ -48,15 +48,20 @@ bool given(const std::vector<std::string>& args, const std::string& option) {
   return false;
 }
 
-std::vector<std::string> child_environment(const std::filesystem::path& config_home) {
+std::vector<std::string> child_environment(const std::filesystem::path& config_home,
+                                           const std::vector<std::string>& extra) {
   std::vector<std::string> env;
-  const auto replaced = [](const std::string& item) {
+  const auto replaced = [&](const std::string& item) {
     for (const char* name : {"XDG_CONFIG_HOME=", "QT_QPA_PLATFORM=", "TZ=", "LC_ALL=", "HOME="})
       if (item.rfind(name, 0) == 0) return true;
+    for (const auto& setting : extra)
+      if (item.rfind(setting.substr(0, setting.find('=') + 1), 0) == 0) return true;
     return false;
   };
   for (char** entry = environ; *entry != nullptr; ++entry)
     if (!replaced(*entry)) env.emplace_back(*entry);
+  for (const auto& setting : extra)
+    if (setting.back() != '=') env.push_back(setting);
   env.push_back("XDG_CONFIG_HOME=" + config_home.string());
   env.push_back("HOME=" + config_home.string());
   env.push_back("QT_QPA_PLATFORM=offscreen");
@@ -65,10 +70,25 @@ std::vector<std::string> child_environment(const std::filesystem::path& config_h
   return env;
 }
 
+HostRun run(const std::vector<std::string>& args, const std::string& stdin_text, const RunExtras& extras,
+            const std::filesystem::path& work_dir);
+
 }  // namespace
 
 HostRun run_host(const std::vector<std::string>& args, const std::string& stdin_text,
                  const std::filesystem::path& work_dir) {
+  return run(args, stdin_text, {}, work_dir);
+}
+
+HostRun run_host_with(const std::vector<std::string>& args, const RunExtras& extras,
+                      const std::filesystem::path& work_dir) {
+  return run(args, {}, extras, work_dir);
+}
+
+namespace {
+
+HostRun run(const std::vector<std::string>& args, const std::string& stdin_text, const RunExtras& extras,
+            const std::filesystem::path& work_dir) {
   ScratchDir scratch;
   const auto in_path = scratch.path() / "stdin";
   const auto out_path = scratch.path() / "stdout";
@@ -86,16 +106,19 @@ HostRun run_host(const std::vector<std::string>& args, const std::string& stdin_
   std::vector<char*> argv;
   for (auto& arg : argv_text) argv.push_back(arg.data());
   argv.push_back(nullptr);
-  auto env_text = child_environment(config_home);
+  auto env_text = child_environment(config_home, extras.environment);
   std::vector<char*> env;
   for (auto& item : env_text) env.push_back(item.data());
   env.push_back(nullptr);
   const std::string dir = (work_dir.empty() ? scratch.path() : work_dir).string();
 
+  int open_stdin[2] = {-1, -1};
+  if (extras.stdin_stays_open && ::pipe(open_stdin) != 0) throw std::runtime_error("pipe failed");
   const pid_t child = ::fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
-    const int in = ::open(in_path.c_str(), O_RDONLY);
+    if (open_stdin[1] >= 0) ::close(open_stdin[1]);
+    const int in = extras.stdin_stays_open ? open_stdin[0] : ::open(in_path.c_str(), O_RDONLY);
     const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 ||
@@ -104,6 +127,9 @@ HostRun run_host(const std::vector<std::string>& args, const std::string& stdin_
     ::execve(argv[0], argv.data(), env.data());
     ::_exit(127);
   }
+  if (open_stdin[0] >= 0) ::close(open_stdin[0]);
+  if (extras.meanwhile) extras.meanwhile(child);
+  if (open_stdin[1] >= 0) ::close(open_stdin[1]);
   int wait_status = 0;
   ::waitpid(child, &wait_status, 0);
   HostRun run;
@@ -112,6 +138,8 @@ HostRun run_host(const std::vector<std::string>& args, const std::string& stdin_
   run.err = read_file(err_path);
   return run;
 }
+
+}  // namespace
 
 HostRun drive(const std::string& script, const std::vector<std::string>& extra_args) {
   std::vector<std::string> args{"drive"};
