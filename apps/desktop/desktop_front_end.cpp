@@ -10,7 +10,9 @@
 #include <filesystem>
 
 #include "apps/desktop/qt_text.h"
+#include "apps/desktop/save_history.h"
 #include "apps/desktop/search_list_dialog.h"
+#include "apps/desktop/selection_hints.h"
 
 namespace desktop {
 
@@ -62,7 +64,9 @@ std::optional<int> DesktopFrontEnd::pick_one(const vcl::SearchRequest& request) 
 std::optional<std::vector<int>> DesktopFrontEnd::choose_many(const vcl::SearchRequest& request) {
   SearchListDialog dialog(request, SearchListDialog::Mode::ChooseMany, dialog_parent());
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-  return dialog.checked_rows();
+  std::vector<int> rows = dialog.checked_rows();
+  record_choice(request, rows);
+  return rows;
 }
 
 std::optional<std::string> DesktopFrontEnd::input_text(const std::string& caption, const std::string& prompt,
@@ -75,6 +79,8 @@ std::optional<std::string> DesktopFrontEnd::input_text(const std::string& captio
   dialog.setInputMode(QInputDialog::TextInput);
   dialog.setOkButtonText(QStringLiteral("OK"));
   dialog.setCancelButtonText(QStringLiteral("Cancelar"));
+  // The window manager cuts a title longer than the window.
+  dialog.setMinimumWidth(std::max(360, dialog.fontMetrics().horizontalAdvance(dialog.windowTitle()) + 160));
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return model_text(dialog.textValue());
 }
@@ -102,17 +108,22 @@ std::optional<std::string> DesktopFrontEnd::save_file_name(const std::string& ti
   QStringList names;
   for (const auto& filter : filters) names << qt_text(filter.description);
   dialog.setNameFilters(names);
-  const std::string suggested_extension = lower(std::filesystem::path(suggested).extension().string());
+  const LastSave last = last_save();
+  const std::filesystem::path proposed = proposed_save_path(suggested, filters, last);
+  const std::string proposed_extension = lower(proposed.extension().string());
   for (const auto& filter : filters)
-    if ("." + lower(filter.extension) == suggested_extension) dialog.selectNameFilter(qt_text(filter.description));
-  if (!suggested.empty()) dialog.selectFile(qt_text(suggested));
+    if ("." + lower(filter.extension) == proposed_extension) dialog.selectNameFilter(qt_text(filter.description));
+  if (!proposed.parent_path().empty()) dialog.setDirectory(qt_text(proposed.parent_path().string()));
+  if (!proposed.filename().empty()) dialog.selectFile(qt_text(proposed.filename().string()));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
 
   const QString chosen_filter = dialog.selectedNameFilter();
   const vcl::FileFilter* selected = nullptr;
   for (const auto& filter : filters)
     if (qt_text(filter.description) == chosen_filter) selected = &filter;
-  return with_filter_extension(model_text(dialog.selectedFiles().front()), filters, selected);
+  std::string chosen = with_filter_extension(model_text(dialog.selectedFiles().front()), filters, selected);
+  remember_save(chosen, filters);
+  return chosen;
 }
 
 }  // namespace desktop

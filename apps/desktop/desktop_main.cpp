@@ -4,7 +4,9 @@
 
 #include "apps/desktop/desktop_front_end.h"
 #include "apps/desktop/desktop_report_front_end.h"
+#include "apps/desktop/icons.h"
 #include "apps/desktop/main_window.h"
+#include "apps/desktop/program_locale.h"
 #include "apps/desktop/qt_text.h"
 #include "apps/desktop_entry.h"
 #include "apps/host_startup.h"
@@ -16,7 +18,9 @@ namespace app {
 int run_desktop(const Settings& settings, int argc, char** argv) {
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("vmq35000"));
+  QApplication::setWindowIcon(desktop::application_icon());
   pin_locale();
+  desktop::install_translations(application);
 
   std::unique_ptr<ModuleLoader> loader;
   try {

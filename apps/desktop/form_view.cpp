@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QFrame>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -16,9 +17,12 @@
 
 #include <cmath>
 
+#include "apps/desktop/date_line_edit.h"
 #include "apps/desktop/icons.h"
 #include "apps/desktop/masked_line_edit.h"
 #include "apps/desktop/qt_text.h"
+#include "apps/desktop/report_actions.h"
+#include "apps/desktop/selection_hints.h"
 #include "apps/desktop/user_actions.h"
 #include "host/fw/btn_pesquisa.h"
 #include "host/fw/date_edit_plus.h"
@@ -43,14 +47,11 @@ QColor resolve(vcl::TColor colour, const QPalette& palette) {
                 static_cast<int>((bgr >> 16) & 0xFF));
 }
 
-QFont model_font(const vcl::TFont& font) {
-  // The form description's face is not on this machine; the size and the
-  // weight are what the layout depends on.
-  QFont result = QApplication::font();
-  result.setPointSizeF(font.Size);
-  result.setBold(font.Bold);
-  return result;
-}
+// The form description's sizes are for its 8-point face at 96 dpi, whose
+// text is 13 pixels high and whose letters are 5 pixels wide on average.
+constexpr double kDesignPoints = 8.0;
+constexpr double kDesignTextHeight = 13.0;
+constexpr double kDesignCharWidth = 5.0;
 
 ButtonImage image_for(const vcl::TControl& button) {
   const std::string& name = button.Name();
@@ -74,16 +75,42 @@ void collect_tab_chain(const vcl::TWinControl& parent, std::vector<vcl::TWinCont
 
 }  // namespace
 
+// The form's fonts show at the platform's default size, and every bound
+// grows with that font's measures (never less than the screen's dpi asks),
+// so that no caption is cut whatever face and size the desktop uses.
 FormView::FormView(vcl::TForm& form, QWidget* parent) : QWidget(parent), form_(&form) {
   const QScreen* screen = QApplication::primaryScreen();
   const double dpi = screen != nullptr ? screen->logicalDotsPerInch() : 96.0;
-  scale_ = dpi / (form.PixelsPerInch() > 0 ? form.PixelsPerInch() : 96);
+  const double dpi_scale = dpi / (form.PixelsPerInch() > 0 ? form.PixelsPerInch() : 96);
+  const double platform_points = QApplication::font().pointSizeF();
+  font_points_ = platform_points > 0 ? platform_points : kDesignPoints;
+  const QFontMetricsF metrics(font_of(form.Font()));
+  scale_ = std::max({dpi_scale, metrics.height() / kDesignTextHeight, metrics.averageCharWidth() / kDesignCharWidth});
   setObjectName(qt_text(form.Name()));
-  setFont(model_font(form.Font()));
+  setFont(font_of(form.Font()));
   peers_[form_] = this;
   controls_[this] = form_;
   build(form, *this);
   apply_tab_order();
+  setFixedSize(content_size());
+}
+
+QFont FormView::font_of(const vcl::TFont& font) const {
+  // The form description's face is not on this machine; the size (relative
+  // to the description's default) and the weight are what the layout
+  // depends on.
+  QFont result = QApplication::font();
+  result.setPointSizeF(font.Size * font_points_ / kDesignPoints);
+  result.setBold(font.Bold);
+  return result;
+}
+
+QSize FormView::content_size() const {
+  QRect extent(0, 0, 1, 1);
+  for (const auto& [control, widget] : peers_)
+    if (widget != this && widget->parentWidget() == this) extent = extent.united(widget->geometry());
+  const int margin = scaled(4);
+  return {extent.right() + 1 + margin, extent.bottom() + 1 + margin};
 }
 
 FormView::~FormView() = default;
@@ -123,7 +150,9 @@ void FormView::build(vcl::TWinControl& parent, QWidget& parent_widget) {
 
 QWidget* FormView::create_peer(vcl::TControl& control, QWidget& parent_widget) {
   QWidget* widget = nullptr;
-  if (auto* masked = dynamic_cast<vcl::TMaskEdit*>(&control); masked != nullptr && !masked->Mask().Empty()) {
+  if (auto* date = dynamic_cast<host::TDateEditPlus*>(&control)) {
+    widget = new DateLineEdit(date->Mask(), &parent_widget);
+  } else if (auto* masked = dynamic_cast<vcl::TMaskEdit*>(&control); masked != nullptr && !masked->Mask().Empty()) {
     widget = new MaskedLineEdit(masked->Mask(), &parent_widget);
   } else if (dynamic_cast<vcl::TCustomEdit*>(&control) != nullptr) {
     widget = new QLineEdit(&parent_widget);
@@ -208,6 +237,9 @@ void FormView::connect_user_input(vcl::TControl& control, QWidget& widget) {
     auto& box = dynamic_cast<vcl::TComboBox&>(control);
     QObject::connect(combo, &QComboBox::activated, this,
                      [this, &box](int index) { user_action_on(box, [&box, index] { box.ItemIndex(index); }); });
+  } else if (auto* search = dynamic_cast<host::TBtnPesquisa*>(&control)) {
+    QObject::connect(dynamic_cast<QAbstractButton*>(&widget), &QAbstractButton::clicked, this,
+                     [this, search] { click_search_button(*search); });
   } else if (auto* button = dynamic_cast<QAbstractButton*>(&widget)) {
     QObject::connect(button, &QAbstractButton::clicked, this,
                      [this, &control] { user_action_on(control, [&control] { control.Click(); }); });
@@ -222,6 +254,20 @@ void FormView::apply_geometry(const vcl::TControl& control, QWidget& widget) {
     const QSize hint = widget.sizeHint();
     rect.setWidth(std::max(rect.width(), hint.width()));
     rect.setHeight(std::max(rect.height(), hint.height()));
+  } else if (const auto* date = dynamic_cast<const DateLineEdit*>(&widget)) {
+    // The date, its whole weekday and the calendar button.
+    rect.setWidth(std::max(rect.width(), date->content_width(rect.height())));
+  } else if (const auto* container = dynamic_cast<const vcl::TWinControl*>(&control);
+             container != nullptr && !container->Focusable()) {
+    // A container is never smaller than what it holds: the description
+    // places a group a few pixels past its parent's edge, which would cut
+    // the group's border off.
+    for (const vcl::TControl* child : container->Controls()) {
+      const QWidget* held = peer(*child);
+      if (held == nullptr || !child->Visible()) continue;
+      rect.setWidth(std::max(rect.width(), held->geometry().right() + 1 + scaled(2)));
+      rect.setHeight(std::max(rect.height(), held->geometry().bottom() + 1 + scaled(2)));
+    }
   }
   widget.setGeometry(rect);
 }
@@ -246,17 +292,27 @@ void FormView::apply(vcl::TControl& control) {
   const bool was_syncing = syncing_;
   syncing_ = true;
   if (widget != this) {
-    widget->setFont(model_font(control.Font()));
+    widget->setFont(font_of(control.Font()));
     apply_colours(control, *widget);
-    widget->setToolTip(qt_text(control.Hint()));
+    if (auto* search = dynamic_cast<const host::TBtnPesquisa*>(&control); search != nullptr && !search->Enabled()) {
+      // Disabled by a switch to "Todos", which empties the list.
+      chosen_.erase(search);
+      if (QWidget* radio = search->Associate() != nullptr ? peer(*search->Associate()) : nullptr)
+        radio->setToolTip(shown_hint(*search->Associate()));
+    }
+    widget->setToolTip(shown_hint(control));
   }
 
   if (auto* masked_edit = dynamic_cast<MaskedLineEdit*>(widget)) {
     auto& edit = dynamic_cast<vcl::TMaskEdit&>(control);
     masked_edit->set_display(edit.DisplayText());
     masked_edit->setReadOnly(edit.ReadOnly());
-    if (auto* date = dynamic_cast<host::TDateEditPlus*>(&control))
-      masked_edit->set_side_text(qt_text(date->WeekdayName()), resolve(date->ValidDateColor(), palette()));
+    if (auto* date = dynamic_cast<host::TDateEditPlus*>(&control)) {
+      QStringList names;
+      for (const auto& name : date->NomeSemana()) names << qt_text(name);
+      dynamic_cast<DateLineEdit&>(*masked_edit)
+          .set_weekday(qt_text(date->WeekdayName()), resolve(date->ValidDateColor(), palette()), names);
+    }
   } else if (auto* line = dynamic_cast<QLineEdit*>(widget)) {
     auto& edit = dynamic_cast<vcl::TCustomEdit&>(control);
     const QString text = qt_text(edit.Text());
@@ -369,7 +425,65 @@ void FormView::settle_focus() {
   focus_from_model();
 }
 
+QString FormView::shown_hint(const vcl::TControl& control) const {
+  if (const auto* action = report_action_for(control.Name()))
+    return hint_with_shortcut(qt_text(control.Hint()), *action);
+  const vcl::TControl* button = search_button_of(control);
+  if (button == nullptr) button = &control;
+  const auto chosen = chosen_.find(button);
+  if (chosen != chosen_.end()) return chosen->second;
+  return qt_text(control.Hint());
+}
+
+host::TBtnPesquisa* FormView::search_button_of(const vcl::TControl& control) const {
+  for (const auto& [model, widget] : peers_) {
+    auto* button = dynamic_cast<host::TBtnPesquisa*>(const_cast<vcl::TControl*>(model));
+    if (button != nullptr && button->Associate() == &control) return button;
+  }
+  return nullptr;
+}
+
+void FormView::click_search_button(host::TBtnPesquisa& button) {
+  ChoiceRecorder recorder;
+  user_action_on(button, [&button] { button.Click(); });
+  if (form_ == nullptr || !recorder.summary()) return;
+  if (recorder.summary()->isEmpty())
+    chosen_.erase(&button);
+  else
+    chosen_[&button] = *recorder.summary();
+  apply(button);
+  if (button.Associate() != nullptr) apply(*button.Associate());
+}
+
+// F2 on a field, or on a checked "Lista" radio button, runs its search as
+// a click on the search button would.
+bool FormView::search_key(vcl::TControl& control) {
+  host::TBtnPesquisa* button = search_button_of(control);
+  if (button == nullptr) return false;
+  if (!focus_allows(control)) return true;
+  if (const auto* radio = dynamic_cast<const vcl::TRadioButton*>(&control); radio != nullptr && !radio->Checked())
+    return true;
+  if (button->IsEnabledInChain() && button->IsVisibleInChain()) click_search_button(*button);
+  return true;
+}
+
+bool FormView::click_control(std::string_view control_name) {
+  if (form_ == nullptr) return false;
+  vcl::TControl* control = nullptr;
+  for (const auto& [model, widget] : peers_)
+    if (model->Name() == control_name) control = const_cast<vcl::TControl*>(model);
+  if (control == nullptr || !control->IsEnabledInChain() || !control->IsVisibleInChain()) return false;
+  user_action_on(*control, [control] { control->Click(); });
+  return true;
+}
+
 bool FormView::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && form_ != nullptr) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_F2 && key->modifiers() == Qt::NoModifier) {
+      if (vcl::TControl* control = control_of(watched); control != nullptr && search_key(*control)) return true;
+    }
+  }
   if (event->type() == QEvent::FocusIn && form_ != nullptr && !syncing_ && !in_user_action()) {
     // Qt hands the focus on to a hidden widget while it hides the focused
     // one (the window being minimized): no move of the user's.

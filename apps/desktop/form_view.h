@@ -11,6 +11,10 @@
 
 #include "host/vcl/forms.h"
 
+namespace host {
+class TBtnPesquisa;
+}
+
 namespace desktop {
 
 class FormView : public QWidget {
@@ -40,6 +44,14 @@ class FormView : public QWidget {
   // The form is being destroyed: drop every reference to it.
   void detach();
 
+  // Clicks the named control as the user's click on its peer does (the
+  // menu entries of the tool buttons); false when it is not usable.
+  bool click_control(std::string_view control_name);
+  // The search button a field or a "Lista" radio button opens with F2.
+  host::TBtnPesquisa* search_button_of(const vcl::TControl& control) const;
+  // The size that shows every control whole.
+  QSize content_size() const;
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -54,11 +66,19 @@ class FormView : public QWidget {
   void user_focus(vcl::TWinControl& control);
   bool focus_allows(vcl::TControl& control);
   void user_action_on(vcl::TControl& control, const std::function<void()>& action);
+  void click_search_button(host::TBtnPesquisa& button);
+  bool search_key(vcl::TControl& control);
+  QString shown_hint(const vcl::TControl& control) const;
+  QFont font_of(const vcl::TFont& font) const;
 
   vcl::TForm* form_;
   double scale_{1.0};
   std::unordered_map<const vcl::TControl*, QWidget*> peers_;
   std::unordered_map<const QObject*, vcl::TControl*> controls_;
+  // What the last confirmed multi-select search of a button chose, shown
+  // as the hint of the button and of its radio button.
+  std::unordered_map<const vcl::TControl*, QString> chosen_;
+  double font_points_{8.0};
   vcl::TWinControl* pending_focus_{nullptr};
   bool syncing_{false};
 };

@@ -1,8 +1,10 @@
 #include "apps/desktop/form_window.h"
 
 #include <QCloseEvent>
+#include <QScrollArea>
 
 #include "apps/desktop/form_view.h"
+#include "apps/desktop/icons.h"
 #include "apps/desktop/qt_text.h"
 #include "apps/desktop/user_actions.h"
 
@@ -19,9 +21,14 @@ vcl::TWindowState model_state(Qt::WindowStates state) {
 }  // namespace
 
 FormWindow::FormWindow(vcl::TForm& form, QWidget* parent)
-    : QMdiSubWindow(parent), form_(&form), view_(new FormView(form, this)) {
+    : QMdiSubWindow(parent), form_(&form), scroll_(new QScrollArea(this)), view_(new FormView(form, scroll_)) {
   setObjectName(qt_text(form.Name()) + QStringLiteral("Window"));
-  setWidget(view_);
+  setWindowIcon(application_icon());
+  scroll_->setObjectName(QStringLiteral("formScroll"));
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setWidgetResizable(false);
+  scroll_->setWidget(view_);
+  setWidget(scroll_);
   setAttribute(Qt::WA_DeleteOnClose, false);
   const vcl::TRect bounds = form.Bounds();
   move(view_->scaled(bounds.Left), view_->scaled(bounds.Top));
@@ -39,7 +46,16 @@ FormWindow::~FormWindow() { disconnect(this, &QMdiSubWindow::windowStateChanged,
 
 QSize FormWindow::design_size() const {
   if (form_ == nullptr) return size();
-  return {view_->scaled(form_->Width()), view_->scaled(form_->Height())};
+  // The form whole, with the frame and the title around it (the scroll
+  // area's own hint is bounded, so it is left out of the sum).
+  const QSize decorations = sizeHint() - scroll_->sizeHint();
+  const QSize whole = view_->size() + decorations + QSize(2, 2) * scroll_->frameWidth();
+  return QSize(view_->scaled(form_->Width()), view_->scaled(form_->Height())).expandedTo(whole);
+}
+
+void FormWindow::fit_to_form() {
+  const QSize missing = view_->size() + QSize(2, 2) * scroll_->frameWidth() - scroll_->size();
+  if (missing.width() > 0 || missing.height() > 0) resize(size() + missing.expandedTo(QSize(0, 0)));
 }
 
 void FormWindow::apply_caption() {

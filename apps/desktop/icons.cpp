@@ -66,6 +66,17 @@ void paint_edit(QPainter& p) {
   p.drawPath(pencil);
 }
 
+void paint_calendar(QPainter& p) {
+  p.setPen(QPen(Qt::black, 1));
+  p.setBrush(Qt::white);
+  p.drawRect(1, 2, 14, 13);
+  p.setBrush(QColor(0xC0, 0x30, 0x30));
+  p.drawRect(1, 2, 14, 3);
+  p.setPen(QColor(0x60, 0x60, 0x60));
+  for (int y = 7; y <= 13; y += 3)
+    for (int x = 3; x <= 12; x += 3) p.drawPoint(x, y);
+}
+
 }  // namespace
 
 QIcon button_icon(ButtonImage image) {
@@ -80,9 +91,12 @@ QIcon button_icon(ButtonImage image) {
       case ButtonImage::SaveAs: paint_save(painter); break;
       case ButtonImage::Edit: paint_edit(painter); break;
       case ButtonImage::Search: paint_magnifier(painter); break;
+      case ButtonImage::Calendar: paint_calendar(painter); break;
     }
   }
   return QIcon(pixmap);
 }
+
+QIcon application_icon() { return QIcon(QStringLiteral(":/vmq35000.svg")); }
 
 }  // namespace desktop

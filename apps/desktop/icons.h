@@ -5,8 +5,10 @@
 
 namespace desktop {
 
-enum class ButtonImage { Print, Preview, SaveAs, Edit, Search };
+enum class ButtonImage { Print, Preview, SaveAs, Edit, Search, Calendar };
 
 QIcon button_icon(ButtonImage image);
+// The program's own icon (the window and the application).
+QIcon application_icon();
 
 }  // namespace desktop

@@ -5,10 +5,15 @@
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QStringList>
 
 #include "apps/desktop/form_view.h"
 #include "apps/desktop/form_window.h"
+#include "apps/desktop/icons.h"
+#include "apps/desktop/qt_text.h"
+#include "apps/desktop/report_actions.h"
 #include "apps/desktop/user_actions.h"
+#include "host/report/frm_dados_ger_rel.h"
 
 namespace desktop {
 
@@ -16,6 +21,7 @@ MainWindow::MainWindow(std::function<void()> open_screen, QWidget* parent)
     : QMainWindow(parent), open_screen_(std::move(open_screen)), mdi_(new QMdiArea(this)) {
   setObjectName(QStringLiteral("mainWindow"));
   setWindowTitle(QStringLiteral("VMQ35000"));
+  setWindowIcon(application_icon());
   mdi_->setObjectName(QStringLiteral("mdiArea"));
   setCentralWidget(mdi_);
 
@@ -30,6 +36,20 @@ MainWindow::MainWindow(std::function<void()> open_screen, QWidget* parent)
   QAction* quit = screens->addAction(QStringLiteral("Sai&r"));
   quit->setShortcut(QKeySequence::Quit);
   connect(quit, &QAction::triggered, this, &QMainWindow::close);
+
+  QMenu* report = menuBar()->addMenu(QStringLiteral("&Relatório"));
+  report->setObjectName(QStringLiteral("menuRelatorio"));
+  for (const ReportAction& entry : report_actions()) {
+    QAction* action = report->addAction(entry.text);
+    action->setObjectName(QStringLiteral("action_") + qt_text(entry.control));
+    action->setShortcut(entry.shortcut);
+    action->setEnabled(false);
+    connect(action, &QAction::triggered, this, [this, control = entry.control] {
+      auto* current = dynamic_cast<FormWindow*>(mdi_->currentSubWindow());
+      if (current != nullptr && current->form() != nullptr) current->view().click_control(control);
+    });
+    report_actions_.emplace_back(entry.control, action);
+  }
 
   QMenu* windows = menuBar()->addMenu(QStringLiteral("&Janela"));
   connect(windows->addAction(QStringLiteral("&Cascata")), &QAction::triggered, mdi_, &QMdiArea::cascadeSubWindows);
@@ -50,6 +70,42 @@ MainWindow::~MainWindow() {
   vcl::Application().RemoveObserver(this);
   for (auto& [form, window] : windows_) window->detach();
   windows_.clear();
+}
+
+QAction* MainWindow::report_action(const std::string& control) const {
+  for (const auto& [name, action] : report_actions_)
+    if (name == control) return action;
+  return nullptr;
+}
+
+void MainWindow::update_report_actions() {
+  auto* current = dynamic_cast<FormWindow*>(mdi_->currentSubWindow());
+  const FormView* view = current != nullptr && current->form() != nullptr ? &current->view() : nullptr;
+  for (const auto& [control, action] : report_actions_) {
+    const QWidget* button = view != nullptr ? view->peer(control) : nullptr;
+    action->setEnabled(button != nullptr);
+  }
+}
+
+void MainWindow::report_outputs(const vcl::TForm& form) {
+  const auto* screen = dynamic_cast<const host::report::TfrmDadosGerRel*>(&form);
+  const host::report::ReportRunRecord* run = screen != nullptr ? screen->LastRun() : nullptr;
+  if (run == nullptr || run == reported_run_ || run->outputs.empty()) return;
+  const bool saved = run->routine == "sbtSalvarComoClick";
+  if (!saved && run->routine != "sbtPrintClick") return;
+  reported_run_ = run;
+  QStringList places;
+  for (const std::string& output : run->outputs) {
+    static constexpr std::string_view kPrinter = "printer:";
+    if (output.starts_with(kPrinter)) {
+      const std::string printer = output.substr(kPrinter.size());
+      places << (printer.empty() ? QStringLiteral("a impressora padrão") : qt_text(printer));
+    } else {
+      places << qt_text(output);
+    }
+  }
+  statusBar()->showMessage((saved ? QStringLiteral("Relatório salvo em %1") : QStringLiteral("Relatório enviado para %1"))
+                               .arg(places.join(QStringLiteral(", "))));
 }
 
 FormWindow* MainWindow::window_of(const vcl::TForm& form) const {
@@ -79,7 +135,10 @@ FormWindow& MainWindow::window_for(vcl::TForm& form) {
 void MainWindow::form_shown(vcl::TForm& form) {
   FormWindow& window = window_for(form);
   window.apply_caption();
-  if (window.isHidden()) window.show();
+  if (window.isHidden()) {
+    window.show();
+    window.fit_to_form();
+  }
   window.apply_state();
   if (form.FormStyle() == vcl::TFormStyle::fsMDIChild) {
     mdi_->setActiveSubWindow(&window);
@@ -99,6 +158,7 @@ void MainWindow::form_destroying(vcl::TForm& form) {
   FormWindow* window = found->second;
   windows_.erase(found);
   window->detach();
+  update_report_actions();
 }
 
 void MainWindow::control_changed(vcl::TControl& control) {
@@ -124,6 +184,7 @@ void MainWindow::focus_changed(vcl::TForm& form, vcl::TWinControl* /*control*/) 
 void MainWindow::subwindow_activated(QMdiSubWindow* window) {
   // Leaving the MDI area for another application is no activation of
   // another form: nullptr is ignored.
+  update_report_actions();
   auto* form_window = dynamic_cast<FormWindow*>(window);
   if (form_window == nullptr || form_window->form() == nullptr || in_user_action()) return;
   vcl::TForm* form = form_window->form();
@@ -132,8 +193,10 @@ void MainWindow::subwindow_activated(QMdiSubWindow* window) {
 }
 
 void MainWindow::after_action() {
+  update_report_actions();
   vcl::TForm* active = vcl::Application().ActiveForm();
   if (active == nullptr) return;
+  report_outputs(*active);
   if (FormView* view = view_of(*active)) view->focus_from_model();
 }
 

@@ -5,6 +5,9 @@
 #include <QMainWindow>
 
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 #include <unordered_map>
 
 #include "host/vcl/forms.h"
@@ -29,6 +32,8 @@ class MainWindow : public QMainWindow, public vcl::ModelObserver {
 
   QMdiArea& mdi_area() const { return *mdi_; }
   QAction& open_screen_action() const { return *open_screen_action_; }
+  // The "Relatório" entry of a tool button ("sbtPrint", ...).
+  QAction* report_action(const std::string& control) const;
   FormWindow* window_of(const vcl::TForm& form) const;
   FormView* view_of(const vcl::TForm& form) const;
 
@@ -42,11 +47,17 @@ class MainWindow : public QMainWindow, public vcl::ModelObserver {
   FormWindow& window_for(vcl::TForm& form);
   void subwindow_activated(QMdiSubWindow* window);
   void after_action();
+  // The report entries serve the active screen only.
+  void update_report_actions();
+  // Tells in the status bar where the last output of `form` went, once.
+  void report_outputs(const vcl::TForm& form);
 
   std::function<void()> open_screen_;
   QMdiArea* mdi_;
   QAction* open_screen_action_;
   std::unordered_map<const vcl::TForm*, FormWindow*> windows_;
+  std::vector<std::pair<std::string, QAction*>> report_actions_;
+  const void* reported_run_{nullptr};
   int after_action_ticket_{0};
 };
 

@@ -3,9 +3,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
-#include <QLabel>
 
 #include "apps/desktop/qt_text.h"
+#include "apps/desktop/report_actions.h"
 
 namespace desktop {
 
@@ -26,47 +26,81 @@ void MaskedLineEdit::set_display(const std::string& display) {
   setCursorPosition(std::min(cursor, static_cast<int>(display_.size())));
 }
 
-void MaskedLineEdit::set_side_text(const QString& text, const QColor& color) {
-  if (side_ == nullptr) {
-    side_ = new QLabel(this);
-    side_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    side_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+std::optional<int> MaskedLineEdit::first_empty_position() const {
+  for (int p = 0; p < static_cast<int>(display_.size()); ++p)
+    if (!is_literal(p) && display_[static_cast<std::size_t>(p)] == mask_.BlankChar()) return p;
+  return std::nullopt;
+}
+
+// An empty field is filled from its start: wherever the focus or a click
+// puts the caret, typing begins at the first position still unfilled.
+void MaskedLineEdit::focusInEvent(QFocusEvent* event) {
+  QLineEdit::focusInEvent(event);
+  if (!is_empty()) return;
+  deselect();
+  setCursorPosition(first_empty_position().value_or(0));
+}
+
+void MaskedLineEdit::mousePressEvent(QMouseEvent* event) {
+  QLineEdit::mousePressEvent(event);
+  const auto first_empty = first_empty_position();
+  if (first_empty && !hasSelectedText() && cursorPosition() > *first_empty) setCursorPosition(*first_empty);
+}
+
+// The screen's menu shortcuts win over the line edit's own bindings of the
+// same keys (Ctrl+E is "end of line" on some platforms).
+bool MaskedLineEdit::event(QEvent* event) {
+  if (event->type() == QEvent::ShortcutOverride && is_report_shortcut(static_cast<QKeyEvent&>(*event))) {
+    event->ignore();
+    return true;
   }
-  QPalette palette = side_->palette();
-  palette.setColor(QPalette::WindowText, color);
-  side_->setPalette(palette);
-  QFont small = font();
-  small.setPointSizeF(std::max(6.0, font().pointSizeF() - 1));
-  small.setStretch(QFont::SemiCondensed);
-  side_->setFont(small);
-  side_text_ = text;
-  place_side_text();
+  return QLineEdit::event(event);
 }
 
-// The side text takes the room right of the shown text; where the whole
-// name does not fit, its first three letters stand for it.
-void MaskedLineEdit::place_side_text() {
-  if (side_ == nullptr) return;
-  const int text_end = fontMetrics().horizontalAdvance(text()) + 8;
-  const QRect room = rect().adjusted(text_end, 0, -4, 0);
-  const QFontMetrics metrics(side_->font());
-  QString shown = side_text_;
-  if (metrics.horizontalAdvance(shown) > room.width()) shown = side_text_.left(3);
-  side_->setText(shown);
-  side_->setGeometry(room);
-  side_->setVisible(!shown.isEmpty() && room.width() > 0);
-}
-
-void MaskedLineEdit::resizeEvent(QResizeEvent* event) {
-  QLineEdit::resizeEvent(event);
-  place_side_text();
+void MaskedLineEdit::edit_display(const std::string& display, int cursor) {
+  display_ = display;
+  commit(cursor);
 }
 
 bool MaskedLineEdit::is_literal(int position) const {
   return mask_.Positions()[static_cast<std::size_t>(position)].literal;
 }
 
+// A separator typed inside a section ends it: what was typed moves to the
+// section's right end, padded with zeros ("1/" gives "01/"), and the caret
+// goes past the separator.
+bool MaskedLineEdit::type_separator(char key) {
+  const int length = static_cast<int>(display_.size());
+  const int cursor = cursorPosition();
+  if (cursor >= length || is_literal(cursor)) return false;
+  int end = cursor;
+  while (end < length && !is_literal(end)) ++end;
+  if (end >= length || mask_.Positions()[static_cast<std::size_t>(end)].literal_char != key) return false;
+  int start = cursor;
+  while (start > 0 && !is_literal(start - 1)) --start;
+  const auto filled = [this](int p) { return display_[static_cast<std::size_t>(p)] != mask_.BlankChar(); };
+  const auto digit = [this](int p) {
+    const char kind = mask_.Positions()[static_cast<std::size_t>(p)].kind;
+    return kind == '9' || kind == '0';
+  };
+  std::string typed;
+  bool digits_only = true;
+  for (int p = start; p < end; ++p) {
+    if (p >= cursor && filled(p)) return false;  // the section goes on after the caret
+    if (filled(p)) typed += display_[static_cast<std::size_t>(p)];
+    digits_only = digits_only && digit(p);
+  }
+  if (typed.empty()) return false;
+  if (digits_only) {
+    const std::string padded = std::string(static_cast<std::size_t>(end - start) - typed.size(), '0') + typed;
+    display_.replace(static_cast<std::size_t>(start), padded.size(), padded);
+  }
+  commit(end + 1);
+  return true;
+}
+
 bool MaskedLineEdit::type_char(char key) {
+  if (type_separator(key)) return true;
   const int length = static_cast<int>(display_.size());
   int position = cursorPosition();
   // Typing a literal at (or before) its own place just moves past it.

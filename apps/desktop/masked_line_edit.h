@@ -6,11 +6,10 @@
 #include <QLineEdit>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "host/vcl/edit_mask.h"
-
-class QLabel;
 
 namespace desktop {
 
@@ -28,28 +27,31 @@ class MaskedLineEdit : public QLineEdit {
   // false drops the key.
   std::function<bool()> before_key;
 
-  // A text shown at the right inside the field (the weekday of a date).
-  void set_side_text(const QString& text, const QColor& color);
-  QString side_text() const { return side_text_; }
+  // The first editable position still unfilled; nullopt when all are
+  // filled.
+  std::optional<int> first_empty_position() const;
+  bool is_empty() const { return display_ == mask_.EmptyDisplay(); }
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void inputMethodEvent(QInputMethodEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  bool event(QEvent* event) override;
+  // Puts a whole new display in place as the user's edit.
+  void edit_display(const std::string& display, int cursor);
 
  private:
   bool is_literal(int position) const;
   bool type_char(char key);
+  bool type_separator(char key);
   void erase(bool backwards);
   void erase_selection();
   void paste();
   void commit(int cursor);
-  void place_side_text();
 
   vcl::EditMask mask_;
   std::string display_;
-  QLabel* side_{nullptr};
-  QString side_text_;
 };
 
 }  // namespace desktop

@@ -1,24 +1,51 @@
 #include "apps/desktop/search_list_dialog.h"
 
 #include <QDialogButtonBox>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QStyle>
+#include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "apps/desktop/qt_text.h"
+#include "apps/desktop/search_rows_model.h"
 
 namespace desktop {
+
+namespace {
+
+// Measuring every text of a long list would cost more than showing it: the
+// longest texts of a column (by length) decide its width.
+constexpr std::size_t kMeasured = 200;
+
+int widest_text(const vcl::SearchRequest& request, std::size_t column, const QFontMetrics& metrics) {
+  std::size_t longest = 0;
+  for (const auto& row : request.rows)
+    if (column < row.size()) longest = std::max(longest, row[column].size());
+  int widest = 0;
+  std::size_t measured = 0;
+  for (const auto& row : request.rows) {
+    if (column >= row.size() || row[column].size() + 2 < longest) continue;
+    widest = std::max(widest, metrics.horizontalAdvance(qt_text(row[column])));
+    if (++measured == kMeasured) break;
+  }
+  return widest;
+}
+
+}  // namespace
 
 SearchListDialog::SearchListDialog(const vcl::SearchRequest& request, Mode mode, QWidget* parent)
     : QDialog(parent),
       mode_(mode),
+      rows_(new SearchRowsModel(request, mode == Mode::ChooseMany, this)),
+      shown_(new SearchFilterModel(*rows_, this)),
       filter_(new QLineEdit(this)),
-      table_(new QTableWidget(this)),
+      table_(new QTableView(this)),
       ok_(nullptr) {
   setObjectName(mode == Mode::PickOne ? QStringLiteral("pickOneDialog") : QStringLiteral("chooseManyDialog"));
   setWindowTitle(qt_text(request.title));
@@ -28,34 +55,24 @@ SearchListDialog::SearchListDialog(const vcl::SearchRequest& request, Mode mode,
   filter_->setObjectName(QStringLiteral("filter"));
   filter_->setPlaceholderText(QStringLiteral("Filtrar"));
   filter_->setClearButtonEnabled(true);
+  filter_->installEventFilter(this);
   layout->addWidget(filter_);
 
   table_->setObjectName(QStringLiteral("rows"));
-  table_->setColumnCount(static_cast<int>(request.columns.size()));
-  table_->setRowCount(static_cast<int>(request.rows.size()));
+  table_->setModel(shown_);
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
   table_->setSelectionMode(QAbstractItemView::SingleSelection);
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  table_->setWordWrap(false);
+  table_->setTabKeyNavigation(false);
   table_->verticalHeader()->hide();
+  // Every row has the same height: the view never measures the rows.
+  table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  table_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
   table_->horizontalHeader()->setStretchLastSection(true);
-  QStringList titles;
-  const int char_width = fontMetrics().averageCharWidth();
-  for (std::size_t c = 0; c < request.columns.size(); ++c) {
-    titles << qt_text(request.columns[c].title);
-    table_->setColumnWidth(static_cast<int>(c), (request.columns[c].display_width + 2) * char_width);
-  }
-  table_->setHorizontalHeaderLabels(titles);
-  for (std::size_t r = 0; r < request.rows.size(); ++r) {
-    for (std::size_t c = 0; c < request.rows[r].size() && c < request.columns.size(); ++c) {
-      auto* item = new QTableWidgetItem(qt_text(request.rows[r][c]));
-      item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-      if (c == 0 && mode == Mode::ChooseMany) {
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(Qt::Unchecked);
-      }
-      table_->setItem(static_cast<int>(r), static_cast<int>(c), item);
-    }
-  }
+  table_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  table_->installEventFilter(this);
+  fit_columns(request);
   for (int row : request.preselected) set_checked(row, true);
   layout->addWidget(table_);
 
@@ -70,11 +87,13 @@ SearchListDialog::SearchListDialog(const vcl::SearchRequest& request, Mode mode,
 
   auto* buttons = new QDialogButtonBox(this);
   if (mode == Mode::ChooseMany && !request.rows.empty()) {
-    auto* all = buttons->addButton(QStringLiteral("Marcar todos"), QDialogButtonBox::ActionRole);
+    auto* all = buttons->addButton(QStringLiteral("&Marcar todos"), QDialogButtonBox::ActionRole);
     all->setObjectName(QStringLiteral("checkAll"));
+    all->setAutoDefault(false);
     connect(all, &QPushButton::clicked, this, &SearchListDialog::check_visible);
-    auto* none = buttons->addButton(QStringLiteral("Limpar"), QDialogButtonBox::ActionRole);
+    auto* none = buttons->addButton(QStringLiteral("&Limpar"), QDialogButtonBox::ActionRole);
     none->setObjectName(QStringLiteral("clearChecks"));
+    none->setAutoDefault(false);
     connect(none, &QPushButton::clicked, this, &SearchListDialog::clear_checks);
   }
   if (!request.rows.empty()) {
@@ -85,67 +104,94 @@ SearchListDialog::SearchListDialog(const vcl::SearchRequest& request, Mode mode,
   auto* cancel = buttons->addButton(request.rows.empty() ? QStringLiteral("Fechar") : QStringLiteral("Cancelar"),
                                     QDialogButtonBox::RejectRole);
   cancel->setObjectName(QStringLiteral("cancel"));
+  cancel->setAutoDefault(false);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   layout->addWidget(buttons);
 
   connect(filter_, &QLineEdit::textChanged, this, &SearchListDialog::apply_filter);
   if (mode == Mode::PickOne) {
-    connect(table_, &QTableWidget::cellDoubleClicked, this, [this] { accept(); });
-    if (table_->rowCount() > 0) table_->selectRow(0);
+    connect(table_, &QTableView::doubleClicked, this, [this] { accept(); });
   }
-  int width = 40;
-  for (int c = 0; c < table_->columnCount(); ++c) width += table_->columnWidth(c);
-  resize(std::clamp(width, 320, 720), 360);
+  if (shown_->rowCount() > 0) table_->setCurrentIndex(shown_->index(0, view_column(0)));
+  int width = 2 * table_->frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 24;
+  for (int c = 0; c < shown_->columnCount(); ++c) width += table_->columnWidth(c);
+  resize(std::clamp(width, 320, 900), 400);
   filter_->setFocus();
 }
 
-std::optional<int> SearchListDialog::picked_row() const {
-  const int row = table_->currentRow();
-  if (row < 0 || table_->isRowHidden(row)) return std::nullopt;
-  return request_row(row);
-}
-
-std::vector<int> SearchListDialog::checked_rows() const {
-  std::vector<int> rows;
-  for (int r = 0; r < table_->rowCount(); ++r) {
-    const QTableWidgetItem* item = table_->item(r, 0);
-    if (item != nullptr && item->checkState() == Qt::Checked) rows.push_back(request_row(r));
+void SearchListDialog::fit_columns(const vcl::SearchRequest& request) {
+  const QFontMetrics cells(table_->font());
+  const QFontMetrics header(table_->horizontalHeader()->font());
+  const int padding = 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table_) + 12;
+  if (rows_->checkable())
+    table_->setColumnWidth(0, style()->pixelMetric(QStyle::PM_IndicatorWidth) + padding);
+  for (std::size_t c = 0; c < request.columns.size(); ++c) {
+    const int text = std::max(widest_text(request, c, cells),
+                              header.horizontalAdvance(qt_text(request.columns[c].title)) + 8);
+    table_->setColumnWidth(view_column(static_cast<int>(c)), text + padding);
   }
-  return rows;
 }
 
-void SearchListDialog::set_checked(int row, bool checked) {
-  if (QTableWidgetItem* item = table_->item(row, 0); item != nullptr && mode_ == Mode::ChooseMany)
-    item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+int SearchListDialog::row_count() const { return rows_->rowCount(); }
+
+int SearchListDialog::column_count() const { return rows_->columnCount() - rows_->view_column(0); }
+
+QString SearchListDialog::cell(int row, int column) const { return rows_->cell(row, column); }
+
+int SearchListDialog::view_column(int column) const { return rows_->view_column(column); }
+
+QModelIndex SearchListDialog::view_index(int row, int column) const {
+  return shown_->mapFromSource(rows_->index(row, view_column(column)));
 }
+
+std::optional<int> SearchListDialog::picked_row() const {
+  const QModelIndex current = table_->currentIndex();
+  if (!current.isValid()) return std::nullopt;
+  return shown_->mapToSource(current).row();
+}
+
+std::vector<int> SearchListDialog::checked_rows() const { return rows_->checked_rows(); }
+
+void SearchListDialog::set_checked(int row, bool checked) { rows_->set_checked(row, checked); }
 
 void SearchListDialog::check_visible() {
-  for (int r = 0; r < table_->rowCount(); ++r)
-    if (!table_->isRowHidden(r)) set_checked(r, true);
+  for (int r = 0; r < shown_->rowCount(); ++r) set_checked(shown_->mapToSource(shown_->index(r, 0)).row(), true);
 }
 
 void SearchListDialog::clear_checks() {
-  for (int r = 0; r < table_->rowCount(); ++r) set_checked(r, false);
+  for (int r = 0; r < rows_->rowCount(); ++r) set_checked(r, false);
 }
 
 void SearchListDialog::apply_filter(const QString& text) {
-  const QString wanted = text.trimmed();
-  int first_visible = -1;
-  for (int r = 0; r < table_->rowCount(); ++r) {
-    bool shown = wanted.isEmpty();
-    for (int c = 0; !shown && c < table_->columnCount(); ++c) {
-      const QTableWidgetItem* item = table_->item(r, c);
-      shown = item != nullptr && item->text().contains(wanted, Qt::CaseInsensitive);
+  shown_->set_text(text);
+  const bool any = shown_->rowCount() > 0;
+  if (any && !table_->currentIndex().isValid()) table_->setCurrentIndex(shown_->index(0, view_column(0)));
+  if (mode_ == Mode::PickOne && ok_ != nullptr) ok_->setEnabled(any);
+}
+
+void SearchListDialog::toggle_current() {
+  const QModelIndex current = table_->currentIndex();
+  if (mode_ != Mode::ChooseMany || !current.isValid()) return;
+  const int row = shown_->mapToSource(current).row();
+  set_checked(row, !rows_->is_checked(row));
+}
+
+bool SearchListDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (watched == table_ && key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {
+      toggle_current();
+      return true;
     }
-    table_->setRowHidden(r, !shown);
-    if (shown && first_visible < 0) first_visible = r;
+    // From the filter the arrows go on into the list.
+    if (watched == filter_ && (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up ||
+                               key->key() == Qt::Key_PageDown || key->key() == Qt::Key_PageUp)) {
+      table_->setFocus(Qt::TabFocusReason);
+      return true;
+    }
   }
-  if (mode_ == Mode::PickOne) {
-    if (first_visible >= 0 && (table_->currentRow() < 0 || table_->isRowHidden(table_->currentRow())))
-      table_->selectRow(first_visible);
-    if (ok_ != nullptr) ok_->setEnabled(first_visible >= 0);
-  }
+  return QDialog::eventFilter(watched, event);
 }
 
 }  // namespace desktop

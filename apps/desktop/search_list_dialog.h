@@ -1,6 +1,8 @@
 #pragma once
 // The host's search lists: a filter box over a table of rows, picking one
 // row (the search button) or checking any number of them (PesquisaLista).
+// The keyboard does it all: typing filters, Down enters the list, Space
+// checks or unchecks the current row, Enter confirms, Esc cancels.
 #include <QDialog>
 
 #include <optional>
@@ -8,23 +10,34 @@
 
 #include "host/vcl/front_end.h"
 
-class QLabel;
 class QLineEdit;
+class QModelIndex;
 class QPushButton;
-class QTableWidget;
+class QTableView;
 
 namespace desktop {
+
+class SearchRowsModel;
+class SearchFilterModel;
 
 class SearchListDialog : public QDialog {
  public:
   enum class Mode { PickOne, ChooseMany };
+  // `request` must outlive the dialog.
   SearchListDialog(const vcl::SearchRequest& request, Mode mode, QWidget* parent);
 
   QLineEdit& filter_box() const { return *filter_; }
-  QTableWidget& table() const { return *table_; }
-  // The request's row shown in table row `table_row` (rows keep their
-  // request order; filtering only hides them).
-  int request_row(int table_row) const { return table_row; }
+  QTableView& table() const { return *table_; }
+  // The request's rows (all of them, whatever the filter shows) and their
+  // texts by request column.
+  int row_count() const;
+  int column_count() const;
+  QString cell(int row, int column) const;
+  // Where request row `row`, request column `column` is in the view
+  // (invalid while the filter hides the row).
+  QModelIndex view_index(int row, int column = 0) const;
+  // The view's column of request column `column`.
+  int view_column(int column) const;
 
   // PickOne: the current visible row; nullopt when none.
   std::optional<int> picked_row() const;
@@ -36,10 +49,18 @@ class SearchListDialog : public QDialog {
   void clear_checks();
   void apply_filter(const QString& text);
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
+  void toggle_current();
+  void fit_columns(const vcl::SearchRequest& request);
+
   Mode mode_;
+  SearchRowsModel* rows_;
+  SearchFilterModel* shown_;
   QLineEdit* filter_;
-  QTableWidget* table_;
+  QTableView* table_;
   QPushButton* ok_;
 };
 

@@ -36,8 +36,8 @@ class ScratchDir {
 HostRun run_host(const std::vector<std::string>& args, const std::string& stdin_text = {},
                  const std::filesystem::path& work_dir = {});
 
-// What run_host_with adds: variables to set ("NAME=value") or drop
-// ("NAME="), a standard input that stays open (a user who types nothing),
+// What run_host_with adds: variables to set ("NAME=value"; "NAME=" leaves
+// one empty), a standard input that stays open (a user who types nothing),
 // and what to do with the child while it runs.
 struct RunExtras {
   std::vector<std::string> environment;
@@ -47,6 +47,12 @@ struct RunExtras {
 
 HostRun run_host_with(const std::vector<std::string>& args, const RunExtras& extras,
                       const std::filesystem::path& work_dir = {});
+
+// As run_host, with `environment` entries ("NAME=VALUE") over the scratch
+// ones and without a --reports default, so the program's own folders of
+// definitions (bundled, XDG_DATA_DIRS, XDG_DATA_HOME) apply.
+HostRun run_host_with_folders(const std::vector<std::string>& args, const std::vector<std::string>& environment,
+                              const std::string& stdin_text = {});
 
 // The driver on the sample database with default settings.
 HostRun drive(const std::string& script, const std::vector<std::string>& extra_args = {});

@@ -15,6 +15,7 @@
 #include <QPrintPreviewDialog>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -24,6 +25,7 @@
 #include <fstream>
 #include <memory>
 
+#include "apps/desktop/date_line_edit.h"
 #include "apps/desktop/masked_line_edit.h"
 #include "apps/desktop/report_designer_window.h"
 #include "apps/desktop/search_list_dialog.h"
@@ -137,7 +139,11 @@ void DesktopTest::give_period() {
 void DesktopTest::screen_opens_as_designed() {
   auto& window = host_->screen_window();
   const double scale = host_->view().scale();
-  QCOMPARE(window.size(), QSize(qRound(381 * scale), qRound(270 * scale)));
+  // At least the designed size; more where the controls need it whole.
+  QVERIFY(window.width() >= qRound(381 * scale) && window.height() >= qRound(270 * scale));
+  // The form shows whole, without scrolling.
+  QTRY_VERIFY(window.scroll_area().viewport()->width() >= window.view().width() &&
+              window.scroll_area().viewport()->height() >= window.view().height());
   QCOMPARE(window.windowTitle(), QStringLiteral("Mapa de Enteral/Parenteral"));
   QCOMPARE(host_->window.mdi_area().subWindowList().size(), 1);
 
@@ -170,13 +176,19 @@ void DesktopTest::masked_fields_keep_the_model_rules_data() {
   QTest::addColumn<QString>("keys");
   QTest::addColumn<QString>("text");
   QTest::addColumn<QString>("display");
-  QTest::newRow("time, four digits") << "medHoraIni" << "0830" << "0830" << "08:30";
-  QTest::newRow("time, letters refused") << "medHoraFim" << "a1b2" << "12" << "12:  ";
-  QTest::newRow("time, colon typed at its place") << "medHoraIni" << "07:45" << "0745" << "07:45";
-  QTest::newRow("time, colon typed early") << "medHoraIni" << "7:45" << "745" << "74:5 ";
-  QTest::newRow("time, backspace") << "medHoraIni" << "2400\b" << "240" << "24:0 ";
-  QTest::newRow("branch, upper case, at most four") << "medFilial" << "ab12c" << "AB12" << "AB12";
-  QTest::newRow("date") << "depIni" << "01112026" << "01/11/2026" << "01/11/2026";
+  // Whether the headless host's typing gives the same: it knows no
+  // separator that ends a section early.
+  QTest::addColumn<bool>("like_headless");
+  QTest::newRow("time, four digits") << "medHoraIni" << "0830" << "0830" << "08:30" << true;
+  QTest::newRow("time, letters refused") << "medHoraFim" << "a1b2" << "12" << "12:  " << true;
+  QTest::newRow("time, colon typed at its place") << "medHoraIni" << "07:45" << "0745" << "07:45" << true;
+  QTest::newRow("time, colon ends the hours") << "medHoraIni" << "7:45" << "0745" << "07:45" << false;
+  QTest::newRow("time, backspace") << "medHoraIni" << "2400\b" << "240" << "24:0 " << true;
+  QTest::newRow("branch, upper case, at most four") << "medFilial" << "ab12c" << "AB12" << "AB12" << true;
+  QTest::newRow("date") << "depIni" << "01112026" << "01/11/2026" << "01/11/2026" << true;
+  QTest::newRow("date, slashes end day and month") << "depIni" << "1/12/2026" << "01/12/2026" << "01/12/2026" << false;
+  QTest::newRow("date, slash after a full day") << "depFin" << "31/1/2027" << "31/01/2027" << "31/01/2027" << false;
+  QTest::newRow("date, slash in an empty section") << "depIni" << "/1" << "1" << "1 /  /    " << false;
 }
 
 void DesktopTest::masked_fields_keep_the_model_rules() {
@@ -184,6 +196,7 @@ void DesktopTest::masked_fields_keep_the_model_rules() {
   QFETCH(QString, keys);
   QFETCH(QString, text);
   QFETCH(QString, display);
+  QFETCH(bool, like_headless);
   const std::string name = field.toStdString();
   focus_peer(name);
   QWidget& widget = host_->peer(name);
@@ -199,23 +212,33 @@ void DesktopTest::masked_fields_keep_the_model_rules() {
   QCOMPARE(QString::fromStdString(control->Text()), text);
   QCOMPARE(display_of(widget), display);
   // The same keys give what the headless host's typing gives.
-  if (!keys.contains('\b')) {
+  if (like_headless && !keys.contains('\b')) {
     auto* masked = dynamic_cast<vcl::TMaskEdit*>(control);
     QCOMPARE(QString::fromStdString(masked->Mask().DisplayFromKeys(keys.toStdString())), display);
   }
 }
 
 void DesktopTest::date_field_shows_its_weekday() {
-  auto& field = host_->peer_as<desktop::MaskedLineEdit>("depIni");
-  type_into("depIni", QStringLiteral("01112026"));
-  QCOMPARE(field.side_text(), QStringLiteral("Domingo"));
-  auto* label = field.findChild<QLabel*>();
-  QVERIFY(label != nullptr && label->isVisible());
-  QCOMPARE(label->palette().color(QPalette::WindowText), QColor(Qt::blue));
+  auto& field = host_->peer_as<desktop::DateLineEdit>("depIni");
+  QLabel& label = field.weekday_label();
+  // Every day of a week (1 November 2026 is a Sunday) shows its whole name,
+  // inside the field, left of the calendar button.
+  const QStringList names{"Domingo", "Segunda", "Terça", "Quarta", "Quinta", "Sexta", "Sábado"};
+  for (int day = 0; day < 7; ++day) {
+    const QString day_text = QStringLiteral("0") + QString::number(day + 1);
+    type_into("depIni", day_text + QStringLiteral("112026"));
+    QCOMPARE(field.text(), day_text + QStringLiteral("/11/2026"));
+    QCOMPARE(label.text(), names[day]);
+    QVERIFY(label.isVisible());
+    QVERIFY2(QFontMetrics(label.font()).horizontalAdvance(label.text()) <= label.width(), qPrintable(label.text()));
+    QVERIFY(label.geometry().right() < field.calendar_button().geometry().left());
+    QVERIFY(label.geometry().left() >= field.fontMetrics().horizontalAdvance(field.text()));
+  }
+  QCOMPARE(label.palette().color(QPalette::WindowText), QColor(Qt::blue));
   // An impossible date shows no weekday.
   type_into("depIni", QStringLiteral("31022026"));
-  QCOMPARE(field.side_text(), QString());
-  QVERIFY(!label->isVisible());
+  QCOMPARE(label.text(), QString());
+  QVERIFY(!label.isVisible());
 }
 
 void DesktopTest::invalid_start_time_shows_message_and_keeps_focus() {
@@ -272,7 +295,7 @@ void DesktopTest::service_list_offers_the_branch_services() {
     auto* dialog = dynamic_cast<desktop::SearchListDialog*>(&modal);
     if (dialog == nullptr) return false;
     title = dialog->windowTitle();
-    for (int r = 0; r < dialog->table().rowCount(); ++r) codes << dialog->table().item(r, 0)->text();
+    for (int r = 0; r < dialog->row_count(); ++r) codes << dialog->cell(r, 0);
     // The filter narrows the rows; "Marcar todos" marks what it shows.
     QTest::keyClicks(&dialog->filter_box(), QStringLiteral("Norte"));
     dialog->findChild<QPushButton*>(QStringLiteral("checkAll"))->click();
@@ -370,11 +393,12 @@ void DesktopTest::designer_saves_a_new_variant() {
   QVERIFY(params.contains(QStringLiteral("P_DTINI (data)")));
   QVERIFY(params.contains(QStringLiteral("P_HRCONSCONFINI (número)")));
   QVERIFY(sql.startsWith(QStringLiteral("SELECT")));
-  QVERIFY(std::filesystem::exists(reports_->dir() / "VMQ350.1.json"));
+  // Variants 1 and 2 are bundled: the new one takes the next free number.
+  QVERIFY(std::filesystem::exists(reports_->dir() / "VMQ350.3.json"));
   auto& combo = host_->peer_as<QComboBox>("cbbReportNames");
-  QTRY_COMPARE(combo.count(), 2);
-  QCOMPARE(combo.itemText(1), QStringLiteral("Mapa por serviço"));
-  std::filesystem::remove(reports_->dir() / "VMQ350.1.json");
+  QTRY_COMPARE(combo.count(), 4);
+  QCOMPARE(combo.itemText(3), QStringLiteral("Mapa por serviço"));
+  std::filesystem::remove(reports_->dir() / "VMQ350.3.json");
 }
 
 void DesktopTest::window_state_follows_both_ways() {

@@ -9,7 +9,7 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QtTest>
 
 #include <algorithm>
@@ -40,10 +40,6 @@ void press(QWidget* button) {
   if (button != nullptr) QTest::mouseClick(button, Qt::LeftButton);
 }
 
-std::string cell_text(const QTableWidget& table, int row, int column) {
-  const QTableWidgetItem* item = table.item(row, column);
-  return item != nullptr ? item->text().toStdString() : std::string{};
-}
 
 }  // namespace
 
@@ -113,13 +109,14 @@ void DialogAnswers::answer(QWidget& modal) {
 // wanted codes (Space on the current row, as with the keyboard) or clicks
 // the wanted row, then OK; without an answer, Cancel.
 void DialogAnswers::answer_search(desktop::SearchListDialog& dialog) {
-  QTableWidget& table = dialog.table();
+  QTableView& table = dialog.table();
+  const auto cell_text = [&dialog](int row, int column) { return dialog.cell(row, column).toStdString(); };
   ShownSearch shown;
   shown.title = dialog.windowTitle().toStdString();
   if (auto* empty = dialog.findChild<QLabel*>(QStringLiteral("emptyText"))) shown.empty_text = empty->text().toStdString();
-  for (int r = 0; r < table.rowCount(); ++r) {
+  for (int r = 0; r < dialog.row_count(); ++r) {
     std::vector<std::string> row;
-    for (int c = 0; c < table.columnCount(); ++c) row.push_back(cell_text(table, r, c));
+    for (int c = 0; c < dialog.column_count(); ++c) row.push_back(cell_text(r, c));
     shown.rows.push_back(std::move(row));
   }
   searches_.push_back(shown);
@@ -129,11 +126,13 @@ void DialogAnswers::answer_search(desktop::SearchListDialog& dialog) {
   if (dialog.objectName() == QStringLiteral("pickOneDialog")) {
     const auto row = pop(picks_);
     if (!row) return press(cancel);
-    if (*row < 0 || *row >= table.rowCount()) {
-      problems_ << QStringLiteral("pick %1: the search has %2 row(s)").arg(*row + 1).arg(table.rowCount());
+    if (*row < 0 || *row >= dialog.row_count()) {
+      problems_ << QStringLiteral("pick %1: the search has %2 row(s)").arg(*row + 1).arg(dialog.row_count());
       return press(cancel);
     }
-    QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, table.visualItemRect(table.item(*row, 0)).center());
+    const QModelIndex at = dialog.view_index(*row);
+    table.scrollTo(at);
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, table.visualRect(at).center());
     return press(ok);
   }
 
@@ -144,14 +143,14 @@ void DialogAnswers::answer_search(desktop::SearchListDialog& dialog) {
   for (const auto& code : *codes) {
     int found = -1;
     // The code is the first column, as the lists of this screen show it.
-    for (int r = 0; r < table.rowCount() && found < 0; ++r)
-      if (cell_text(table, r, 0) == code) found = r;
+    for (int r = 0; r < dialog.row_count() && found < 0; ++r)
+      if (cell_text(r, 0) == code) found = r;
     if (found < 0) {
       problems_ << QStringLiteral("code '%1' is not in the list \"%2\"")
                        .arg(QString::fromStdString(code), dialog.windowTitle());
       return press(cancel);
     }
-    table.setCurrentCell(found, 0);
+    table.setCurrentIndex(dialog.view_index(found));
     QTest::keyClick(&table, Qt::Key_Space);
     wanted.push_back(found);
   }

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QPixmap>
+#include <QScrollArea>
 #include <QSet>
 #include <QTest>
 
@@ -62,12 +63,15 @@ int main(int argc, char** argv) {
     type_into(host, "medHoraFim", QStringLiteral("2200"));
     QTest::qWait(200);
 
-    const QSize designed = host.screen_window().design_size();
+    auto& window = host.screen_window();
     const double scale = host.view().scale();
-    if (designed != QSize(qRound(381 * scale), qRound(270 * scale)))
-      return fail("the screen's window is not of the designed size");
-    const QImage child = host.screen_window().grab().toImage();
-    if (child.size() != designed) return fail("the screen's window was drawn at another size");
+    if (window.width() < qRound(381 * scale) || window.height() < qRound(270 * scale))
+      return fail("the screen's window is smaller than designed");
+    if (window.scroll_area().viewport()->width() < host.view().width() ||
+        window.scroll_area().viewport()->height() < host.view().height())
+      return fail("the screen's window does not show the whole form");
+    const QImage child = window.grab().toImage();
+    if (child.size() != window.size()) return fail("the screen's window was drawn at another size");
     const QImage main_shot = host.window.grab().toImage();
     if (main_shot.size() != host.window.size() || !looks_drawn(main_shot) || !looks_drawn(child))
       return fail("the main window screenshot is blank");

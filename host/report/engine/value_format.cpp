@@ -139,9 +139,9 @@ std::string format_hours(double hours) {
   return out;
 }
 
-void append_value(std::string& out, const ColumnDefinition& column, std::string_view text, bool is_null,
-                  ValueTarget target) {
-  if (is_null) return;
+namespace {
+
+void append_shown(std::string& out, const ColumnDefinition& column, std::string_view text, ValueTarget target) {
   switch (column.format) {
     case ColumnFormat::Text:
       out.append(text);
@@ -182,6 +182,18 @@ void append_value(std::string& out, const ColumnDefinition& column, std::string_
       return;
     }
   }
+}
+
+}  // namespace
+
+void append_value(std::string& out, const ColumnDefinition& column, std::string_view text, bool is_null,
+                  ValueTarget target) {
+  if (is_null) {
+    out += column.null_text;
+    return;
+  }
+  append_shown(out, column, text, target);
+  if (target == ValueTarget::Display) out += column.suffix;
 }
 
 std::string format_value(ColumnFormat format, std::string_view text, int decimals) {

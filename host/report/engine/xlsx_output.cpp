@@ -95,7 +95,10 @@ class XlsxOutput : public RunVisitor {
   }
 
   void write_cell(lxw_col_t column, const ColumnDefinition& definition, std::string_view text, bool is_null) {
-    if (is_null) return;
+    if (is_null) {
+      if (!definition.null_text.empty()) check(worksheet_write_string(sheet_, row_, column, definition.null_text.c_str(), nullptr));
+      return;
+    }
     switch (definition.format) {
       case ColumnFormat::Date:
       case ColumnFormat::DateTime:
