@@ -22,6 +22,7 @@
 #include "apps/host_startup.h"
 #include "apps/module_loader.h"
 #include "apps/settings.h"
+#include "apps/version.h"
 #include "host/report/report_front_end.h"
 #include "host/vcl/forms.h"
 #ifdef VMQ_HAVE_DESKTOP
@@ -33,15 +34,16 @@ namespace {
 constexpr const char* kUsage =
     "usage: vmq35000 drive  [options] < SCRIPT\n"
     "       vmq35000 report [options] [--from DD/MM/YYYY --to DD/MM/YYYY] [--time-from HH:MM --time-to HH:MM]\n"
-    "                       [--services CODE,...] [--diets CODE,...]\n"
+    "                       [--services CODE,...] [--diets CODE,...] [--variant TITLE]\n"
     "                       (--out FILE.pdf|.xlsx|.csv|.html | --print [PRINTER] | --preview DIR)\n"
     "       vmq35000 gui    [options]\n"
-    "       vmq35000 SUBCOMMAND --help\n";
+    "       vmq35000 [SUBCOMMAND] --help | --version\n";
 
 constexpr const char* kDriveHelp =
     "Reads commands from standard input, one a line (\"...\" quotes an argument, \"\" is empty):\n"
     "  open | deactivate | minimize | maximize | close\n"
     "  type NAME TEXT | focus NAME | click NAME\n"
+    "  select NAME ITEM              chooses the item of a combo box (select cbbReportNames \"...\")\n"
     "  pick N | pick none            answer of the next single-pick search (row N from 1)\n"
     "  choose CODE,CODE... | choose none | choose cancel   answer of the next multi-select search\n"
     "  file PATH | file none         answer of the next save-file dialog\n"
@@ -59,6 +61,7 @@ std::vector<app::OptionSpec> options_for(const std::string& subcommand) {
   using app::Arity;
   std::vector<app::OptionSpec> specs = app::settings_options();
   specs.push_back({"help", Arity::Flag, "", "this text"});
+  specs.push_back({"version", Arity::Flag, "", "the program's version"});
   if (subcommand == "report") {
     const auto& batch = app::batch_options();
     specs.insert(specs.end(), batch.begin(), batch.end());
@@ -120,6 +123,10 @@ int main(int argc, char** argv) {
     std::cout << kUsage << "\noptions:\n" << app::describe_options(options_for("report"));
     return 0;
   }
+  if (subcommand == "--version") {
+    std::cout << app::version_text() << "\n";
+    return 0;
+  }
   if (subcommand != "drive" && subcommand != "report" && subcommand != "gui") {
     std::cerr << "vmq35000: unknown subcommand '" << subcommand << "'\n" << kUsage;
     return 2;
@@ -132,6 +139,10 @@ int main(int argc, char** argv) {
     if (options.has("help")) {
       std::cout << kUsage << "\noptions of " << subcommand << ":\n" << app::describe_options(specs);
       if (subcommand == "drive") std::cout << "\n" << kDriveHelp;
+      return 0;
+    }
+    if (options.has("version")) {
+      std::cout << app::version_text() << "\n";
       return 0;
     }
     const app::Settings settings = app::load_settings(options, executable_dir(argv[0]));

@@ -4,6 +4,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "apps/install_layout.h"
+#include "apps/xdg_dirs.h"
+
 namespace app {
 
 namespace {
@@ -13,14 +16,6 @@ std::string trim(const std::string& text) {
   if (first == std::string::npos) return {};
   const auto last = text.find_last_not_of(" \t\r\n");
   return text.substr(first, last - first + 1);
-}
-
-// The first candidate that exists, else the last one.
-std::filesystem::path first_existing(const std::vector<std::filesystem::path>& candidates) {
-  std::error_code ignored;
-  for (const auto& candidate : candidates)
-    if (std::filesystem::exists(candidate, ignored)) return candidate.lexically_normal();
-  return candidates.back();
 }
 
 bool parse_bool(const std::string& value, const std::string& where) {
@@ -81,7 +76,10 @@ void set_key(Settings& settings, const std::string& section, const std::string& 
     }
   } else if (section == "reports") {
     if (key == "dir") {
+      // A folder named on purpose is the only one: read and written.
       reports.reports_dir = value;
+      reports.site_reports_dirs.clear();
+      reports.user_reports_dir.clear();
     } else if (key == "printer") {
       reports.printer = value;
     } else if (key == "print_pdf") {
@@ -119,32 +117,60 @@ constexpr OptionKey kOptionKeys[] = {
     {"module", "module", "path"},
 };
 
+bool same_folder(const std::filesystem::path& a, const std::filesystem::path& b) {
+  std::error_code ignored;
+  return a.lexically_normal() == b.lexically_normal() || std::filesystem::equivalent(a, b, ignored);
+}
+
+constexpr const char* kConfigName = "vmq35000/vmq35000.ini";
+constexpr const char* kReportsName = "vmq35000/reports";
+
+void read_ini_file(Settings& settings, const std::filesystem::path& file) {
+  std::ifstream in(file);
+  if (!in) throw SettingsError("can not read settings file '" + file.string() + "'");
+  apply_ini(settings, in, file.string());
+  settings.config_files.push_back(file);
+}
+
 }  // namespace
 
 Settings default_settings(const std::filesystem::path& executable_dir) {
   Settings settings;
+  const ShippedFiles shipped = shipped_files(executable_dir);
   settings.database.engine = "sqlite";
   settings.database.read_only = true;
-  settings.database.database =
-      first_existing({executable_dir / ".." / "data" / "sample.db", std::filesystem::path("data") / "sample.db"})
-          .string();
-  std::vector<std::filesystem::path> report_dirs;
-#ifdef VMQ_SOURCE_REPORTS_DIR
-  report_dirs.emplace_back(VMQ_SOURCE_REPORTS_DIR);
-#endif
-  report_dirs.push_back(executable_dir / ".." / "data" / "reports");
-  report_dirs.push_back(std::filesystem::path("data") / "reports");
-  settings.reports.reports_dir = first_existing(report_dirs);
-  settings.module_path = executable_dir / "Pkg_VMQ35000.so";
+  settings.database.database = shipped.sample_database.string();
+  settings.module_path = shipped.module;
+  auto& reports = settings.reports;
+  reports.reports_dir = shipped.reports_dir;
+  // The data folders of XDG_DATA_DIRS hold installations as well as site
+  // folders: /usr/share/vmq35000 is the package's. An installation's
+  // definitions (its folder ships the sample database) are no site variants:
+  // read as such, another installed copy would stand in for this one's own.
+  const auto is_installation = [](const std::filesystem::path& dir) {
+    std::error_code ignored;
+    return std::filesystem::exists(dir / "vmq35000" / "sample.db", ignored);
+  };
+  const auto site = xdg::data_dirs();
+  for (auto dir = site.rbegin(); dir != site.rend(); ++dir)
+    if (const auto folder = *dir / kReportsName; !same_folder(folder, reports.reports_dir) && !is_installation(*dir))
+      reports.site_reports_dirs.push_back(folder);
+  if (const auto home = xdg::data_home(); !home.empty()) reports.user_reports_dir = home / kReportsName;
   return settings;
 }
 
+std::vector<std::filesystem::path> system_config_files() {
+  std::vector<std::filesystem::path> files;
+  const auto dirs = xdg::config_dirs();
+  std::error_code ignored;
+  for (auto dir = dirs.rbegin(); dir != dirs.rend(); ++dir)
+    if (const auto file = *dir / kConfigName; std::filesystem::is_regular_file(file, ignored)) files.push_back(file);
+  return files;
+}
+
 std::filesystem::path default_config_path() {
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && *xdg != '\0')
-    return std::filesystem::path(xdg) / "vmq35000" / "vmq35000.ini";
-  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0')
-    return std::filesystem::path(home) / ".config" / "vmq35000" / "vmq35000.ini";
-  return {};
+  const auto home = xdg::config_home();
+  return home.empty() ? home : home / kConfigName;
 }
 
 void apply_ini(Settings& settings, std::istream& in, const std::string& source_name) {
@@ -154,6 +180,8 @@ void apply_ini(Settings& settings, std::istream& in, const std::string& source_n
   while (std::getline(in, line)) {
     ++number;
     const std::string where = source_name + ":" + std::to_string(number);
+    // Editors on other systems start UTF-8 files with a byte order mark.
+    if (number == 1 && line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
     const std::string text = trim(line);
     if (text.empty() || text[0] == ';' || text[0] == '#') continue;
     if (text.front() == '[') {
@@ -172,21 +200,21 @@ void apply_ini(Settings& settings, std::istream& in, const std::string& source_n
 
 const std::vector<OptionSpec>& settings_options() {
   static const std::vector<OptionSpec> specs{
-      {"config", Arity::Required, "FILE", "settings file (default ~/.config/vmq35000/vmq35000.ini if present)"},
-      {"db", Arity::Required, "FILE", "database (a file for sqlite; name or DSN otherwise)"},
+      {"config", Arity::Required, "FILE", "settings file read in place of the user's (default ~/.config/vmq35000/vmq35000.ini)"},
+      {"db", Arity::Required, "FILE", "database (a file for sqlite, default the bundled sample; name or DSN otherwise)"},
       {"engine", Arity::Required, "NAME", "sqlite (default), postgresql, firebird or odbc"},
       {"host", Arity::Required, "HOST", "database server"},
       {"port", Arity::Required, "PORT", "database server port"},
       {"user", Arity::Required, "USER", "database user"},
       {"password-env", Arity::Required, "VAR", "environment variable that holds the database password"},
-      {"reports", Arity::Required, "DIR", "directory of the report definitions"},
+      {"reports", Arity::Required, "DIR", "the only folder of report definitions, read and written (default: bundled, site and user folders)"},
       {"branch", Arity::Required, "CODE", "session branch (default 0001)"},
       {"operator", Arity::Required, "CODE", "session operator (default ADMIN)"},
       {"bound-to-branch", Arity::Required, "0|1", "module bound to the session's branch (default 0)"},
       {"printer", Arity::Required, "NAME", "printer for print (default: a PDF file, see --print-pdf)"},
       {"print-pdf", Arity::Required, "FILE", "PDF written by print when no printer is set (default ./VMQ350.pdf)"},
       {"preview-dir", Arity::Required, "DIR", "directory of the preview's PNG pages (default ./VMQ350-preview)"},
-      {"module", Arity::Required, "FILE", "the screen module (default Pkg_VMQ35000.so next to the executable)"},
+      {"module", Arity::Required, "FILE", "the screen module (default: the one installed with the program)"},
   };
   return specs;
 }
@@ -194,21 +222,15 @@ const std::vector<OptionSpec>& settings_options() {
 Settings load_settings(const ParsedOptions& options, const std::filesystem::path& executable_dir) {
   Settings settings = default_settings(executable_dir);
 
-  std::filesystem::path config;
+  for (const auto& file : system_config_files()) read_ini_file(settings, file);
   if (const auto given = options.get("config")) {
-    config = *given;
+    const std::filesystem::path config = *given;
     if (config.empty()) throw SettingsError("--config needs a file name");
     if (!std::filesystem::exists(config)) throw SettingsError("settings file '" + config.string() + "' not found");
-  } else {
+    read_ini_file(settings, config);
+  } else if (const auto user = default_config_path(); !user.empty()) {
     std::error_code ignored;
-    if (auto candidate = default_config_path(); !candidate.empty() && std::filesystem::exists(candidate, ignored))
-      config = std::move(candidate);
-  }
-  if (!config.empty()) {
-    std::ifstream in(config);
-    if (!in) throw SettingsError("can not read settings file '" + config.string() + "'");
-    apply_ini(settings, in, config.string());
-    settings.config_file = config;
+    if (std::filesystem::exists(user, ignored)) read_ini_file(settings, user);
   }
 
   for (const auto& entry : kOptionKeys)
@@ -238,8 +260,12 @@ std::string describe_settings(const Settings& settings) {
   if (!db.user.empty()) text << " as " << db.user;
   if (!settings.password_env.empty()) text << " (password from $" << settings.password_env << ")";
   text << "\nsession: branch " << settings.branch << ", operator " << settings.operator_code
-       << (settings.bound_to_branch ? ", bound to the branch" : "") << "\nreports: " << settings.reports.reports_dir.string()
-       << "\nmodule: " << settings.module_path.string() << "\n";
+       << (settings.bound_to_branch ? ", bound to the branch" : "") << "\nreports:";
+  for (const auto& dir : settings.reports.definition_dirs()) text << " " << dir.string();
+  text << "\nvariants written to: " << settings.reports.variants_dir().string()
+       << "\nmodule: " << settings.module_path.string() << "\nsettings files:";
+  for (const auto& file : settings.config_files) text << " " << file.string();
+  text << "\n";
   return text.str();
 }
 

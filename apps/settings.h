@@ -1,5 +1,8 @@
 #pragma once
-// The host's settings: an INI file, then the command line over it.
+// The host's settings, by the XDG rules: the system-wide files
+// (<dir>/vmq35000/vmq35000.ini of every $XDG_CONFIG_DIRS entry, default
+// /etc/xdg, the most important one read last), then the user's file, then
+// the command line, each over what came before.
 //
 //   [database]  engine, database, host, port, user, password_env
 //   [session]   branch, operator, bound_to_branch
@@ -32,27 +35,32 @@ struct Settings {
   bool bound_to_branch{false};
   host::report::ReportSettings reports;
   std::filesystem::path module_path;
-  std::filesystem::path config_file;  // the file read; empty when none
+  std::vector<std::filesystem::path> config_files;  // the files read, in order
 };
 
-// Defaults found from where the executable lives: the sample database at
-// <bin>/../data/sample.db, the report definitions of the source tree this
-// program was built from, the module next to the executable; each falls
-// back to ./data/... when absent.
+// Defaults: what the executable ships with (apps/install_layout.h), and
+// the report definitions from the bundled folder, the site-wide folders
+// (<dir>/vmq35000/reports of every $XDG_DATA_DIRS entry) and the user's
+// own ($XDG_DATA_HOME/vmq35000/reports), where the designer writes.
 Settings default_settings(const std::filesystem::path& executable_dir);
 
+// The system-wide settings files that exist, least important first.
+std::vector<std::filesystem::path> system_config_files();
 // $XDG_CONFIG_HOME/vmq35000/vmq35000.ini, else ~/.config/vmq35000/vmq35000.ini.
 std::filesystem::path default_config_path();
 
-// Applies the file's keys over `settings`. Throws SettingsError naming the
-// file and line of an unknown section or key or a malformed line.
+// Applies the file's keys over `settings` (a UTF-8 byte order mark at its
+// start is skipped). Throws SettingsError naming the file and line of an
+// unknown section or key or a malformed line. A reports folder named here
+// is the only one read and written.
 void apply_ini(Settings& settings, std::istream& in, const std::string& source_name);
 
 // The options every subcommand takes.
 const std::vector<OptionSpec>& settings_options();
 
-// Defaults, then the INI file (--config FILE, or the default file when it
-// exists), then the command line. Reads the password from its variable.
+// Defaults, then the system-wide files, then the user's file (--config
+// FILE in its place, or the default file when it exists), then the command
+// line. Reads the password from its variable.
 Settings load_settings(const ParsedOptions& options, const std::filesystem::path& executable_dir);
 
 // What the settings say, for the log: the password never appears.

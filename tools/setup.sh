@@ -11,6 +11,7 @@ cd "$root"
 
 packages=(
   build-essential cmake ninja-build pkg-config git
+  dpkg-dev file
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libsqlite3-dev sqlite3
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-translations-l10n libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-ibase libqt6sql6-odbc

@@ -15,6 +15,7 @@
 #include "apps/desktop/report_designer_window.h"
 #include "apps/desktop/user_actions.h"
 #include "host/report/engine/atomic_file.h"
+#include "host/report/engine/paged_document.h"
 #include "host/report/engine/report_engine.h"
 
 namespace desktop {
@@ -46,17 +47,14 @@ void DesktopReportFrontEnd::print(host::report::ReportJob& job) {
     return;
   }
   // Print to a file: the pages go to a temporary file next to the chosen
-  // one, renamed only when the run completed, so a cancel or a query error
-  // leaves neither a half-written file nor a stray temporary one.
+  // one through our own writer, which sees every write error, renamed only
+  // when the run completed, so a full disk, a cancel or a query error leaves
+  // neither a half-written file nor a stray temporary one.
   const std::filesystem::path target = model_text(printer.outputFileName());
   host::report::AtomicFile file(target);
-  file.release_handle();
-  printer.setOutputFileName(qt_text(file.temp_path().string()));
-  host::report::paint_report(job.definition(), context, printer);
-  std::error_code error;
-  if (std::filesystem::file_size(file.temp_path(), error) == 0 || error) file.fail("o PDF não foi gerado");
+  host::report::PagedDocument document(job.definition(), context);
+  host::report::write_pdf(document, file);
   file.commit();
-  printer.setOutputFileName(qt_text(target.string()));
   job.add_output(target.string());
 }
 

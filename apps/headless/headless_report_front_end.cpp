@@ -1,14 +1,13 @@
 #include "apps/headless/headless_report_front_end.h"
 
-#include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QString>
 
-#include <system_error>
 
 #include "apps/interrupt.h"
 #include "host/report/engine/atomic_file.h"
+#include "host/report/engine/paged_document.h"
 #include "host/report/engine/report_engine.h"
 #include "host/report/engine/report_error.h"
 #include "host/report/report_designer.h"
@@ -21,23 +20,14 @@ constexpr auto kQuietPeriod = std::chrono::milliseconds(1000);
 constexpr auto kRefreshPeriod = std::chrono::milliseconds(250);
 // Calls further apart than this belong to different runs.
 constexpr auto kNewRunGap = std::chrono::milliseconds(2000);
-constexpr int kPdfResolution = 600;
 
 // The printed pages as a PDF, whatever the target's name says: print is not
 // save as, so the extension chooses nothing. Written whole or not at all.
 void print_to_pdf(host::report::ReportJob& job, const std::filesystem::path& target) {
-  host::report::AtomicFile file(target);
-  file.release_handle();
-  {
-    QPdfWriter writer(QString::fromStdString(file.temp_path().string()));
-    writer.setResolution(kPdfResolution);
-    writer.setCreator(QStringLiteral("VMQ35000"));
-    writer.setTitle(QString::fromStdString(job.definition().title));
-    host::report::RunContext context = job.context();
-    host::report::paint_report(job.definition(), context, writer);
-  }
-  std::error_code error;
-  if (std::filesystem::file_size(file.temp_path(), error) == 0 || error) file.fail("o PDF não foi gerado");
+  host::report::AtomicFile file(target);  // an unwritable folder fails before the queries run
+  host::report::RunContext context = job.context();
+  host::report::PagedDocument document(job.definition(), context);
+  host::report::write_pdf(document, file);
   file.commit();
 }
 }  // namespace
@@ -76,21 +66,32 @@ void HeadlessReportFrontEnd::design(host::report::ReportJob& job) {
 }
 
 bool HeadlessReportFrontEnd::progress(std::int64_t rows) {
+  last_rows_ = rows;
+  return show_progress([&] { progress_out_ << "\rvmq35000: " << rows << " rows read..."; });
+}
+
+bool HeadlessReportFrontEnd::page_progress(int page, int pages) {
+  return show_progress([&] {
+    progress_out_ << "\rvmq35000: " << last_rows_ << " rows read, page " << page << " of " << pages << "...";
+  });
+}
+
+bool HeadlessReportFrontEnd::show_progress(const std::function<void()>& line) {
   // Ctrl+C or SIGTERM during a run: stop it cleanly, nothing is written.
   if (app::interrupted()) return false;
   const auto now = Clock::now();
   if (last_call_ == Clock::time_point{} || now - last_call_ > kNewRunGap) pass_started_ = now;
   last_call_ = now;
-  last_rows_ = rows;
   if (now - pass_started_ < kQuietPeriod || now - last_shown_ < kRefreshPeriod) return true;
   last_shown_ = now;
-  progress_out_ << "\rvmq35000: " << rows << " rows read..." << std::flush;
+  line();
+  progress_out_ << std::flush;
   line_open_ = true;
   return true;
 }
 
 void HeadlessReportFrontEnd::finish_progress() {
-  if (line_open_) progress_out_ << "\rvmq35000: " << last_rows_ << " rows read.      \n" << std::flush;
+  if (line_open_) progress_out_ << "\rvmq35000: " << last_rows_ << " rows read.                         \n" << std::flush;
   line_open_ = false;
   last_call_ = {};
 }

@@ -7,6 +7,7 @@
 // progress line on standard error; an interrupt cancels them.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <ostream>
 
 #include "host/report/report_front_end.h"
@@ -21,11 +22,13 @@ class HeadlessReportFrontEnd final : public host::report::ReportFrontEnd {
   void preview(host::report::ReportJob& job) override;
   void design(host::report::ReportJob& job) override;
   bool progress(std::int64_t rows) override;
+  bool page_progress(int page, int pages) override;
 
   // Ends the progress line, if one was started; call after every action.
   void finish_progress();
 
  private:
+  bool show_progress(const std::function<void()>& line);
   using Clock = std::chrono::steady_clock;
   std::ostream& progress_out_;
   Clock::time_point pass_started_{};

@@ -78,7 +78,7 @@ void TfrmDadosGerRel::FormClose(vcl::TObject* /*Sender*/, vcl::TCloseAction& Act
 
 void TfrmDadosGerRel::ReloadReportNames() {
   const std::string selected = cbbReportNames.Text();
-  definition_paths_ = find_definitions(CurrentReportSettings().reports_dir, ReportCode());
+  definition_paths_ = find_definitions(CurrentReportSettings().definition_dirs(), ReportCode());
   std::vector<std::string> titles;
   for (const auto& path : definition_paths_) {
     try {
@@ -99,7 +99,7 @@ std::filesystem::path TfrmDadosGerRel::SelectedDefinitionPath() const {
   const int index = cbbReportNames.ItemIndex();
   if (index >= 0 && index < static_cast<int>(definition_paths_.size()))
     return definition_paths_[static_cast<std::size_t>(index)];
-  const auto found = find_definitions(CurrentReportSettings().reports_dir, ReportCode());
+  const auto found = find_definitions(CurrentReportSettings().definition_dirs(), ReportCode());
   return found.empty() ? std::filesystem::path{} : found.front();
 }
 

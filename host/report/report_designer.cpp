@@ -145,7 +145,16 @@ ReportJob ReportDesigner::edited_job() const { return ReportJob(job_->screen(), 
 
 void ReportDesigner::save() {
   validate();
-  save_definition(definition_, path_);
+  // A definition from a folder of others (the bundled ones, a site-wide
+  // one) is saved as the user's own copy of it, which stands in for it
+  // from then on.
+  const auto& directory = CurrentReportSettings().variants_dir();
+  std::error_code ignored;
+  const bool own = std::filesystem::equivalent(path_.parent_path(), directory, ignored);
+  const auto target = own ? path_ : directory / path_.filename();
+  if (!own) create_private_directories(directory);
+  save_definition(definition_, target);
+  path_ = target;
   job_->screen().ReloadReportNames();
 }
 
@@ -158,14 +167,16 @@ std::optional<std::filesystem::path> ReportDesigner::new_variant() {
   variant.title = *title;
   validate_definition(variant, path_.string());
   check_statements(variant);
-  const auto& directory = CurrentReportSettings().reports_dir;
-  const auto path = next_variant_path(directory, form.ReportCode());
+  const auto& settings = CurrentReportSettings();
+  const auto folders = settings.definition_dirs();
+  const auto path = next_variant_path(folders, settings.variants_dir(), form.ReportCode());
+  create_private_directories(settings.variants_dir());
   save_definition(variant, path);
   definition_ = std::move(variant);
   path_ = path;
   form.ReloadReportNames();
   // By position, not by title: a variant may repeat another's title.
-  const auto listed = find_definitions(directory, form.ReportCode());
+  const auto listed = find_definitions(folders, form.ReportCode());
   const auto found = std::find_if(listed.begin(), listed.end(),
                                   [&](const std::filesystem::path& item) { return item.filename() == path.filename(); });
   if (found != listed.end()) form.cbbReportNames.ItemIndex(static_cast<int>(found - listed.begin()));

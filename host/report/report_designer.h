@@ -74,16 +74,20 @@ class ReportDesigner {
   // A job over the edited definition, for a paged preview.
   ReportJob edited_job() const;
 
-  // Writes the edited definition over its file (through a temporary file;
-  // a failure leaves the file as it was) and refreshes the screen's list.
+  // Writes the edited definition over its file when that lies in the
+  // folder variants are written to (ReportSettings::variants_dir), else as
+  // a file of the same name there, which stands in for the original from
+  // then on; through a temporary file (a failure leaves the file as it
+  // was). Refreshes the screen's list.
   void save();
 
   // Asks the title with the screen's "NovoCaption"/"NovoPrompt" (the
   // current title proposed), saves the edited definition under that title
-  // as the next variant in the reports directory, lists it in
-  // cbbReportNames and selects it; from then on the designer edits the
-  // variant. Returns its file, or nullopt when the user cancelled or gave
-  // a blank title (nothing is written).
+  // as the next variant (a number no definition folder uses) in the folder
+  // variants are written to, lists it in cbbReportNames and selects it;
+  // from then on the designer edits the variant. Returns its file, or
+  // nullopt when the user cancelled or gave a blank title (nothing is
+  // written). Throws ReportError when no number is left.
   std::optional<std::filesystem::path> new_variant();
 
  private:

@@ -51,13 +51,31 @@ class ReportFrontEnd {
   virtual void design(ReportJob& job) = 0;
   // Rows read so far in a long run; false cancels it (nothing is written).
   virtual bool progress(std::int64_t /*rows*/) { return true; }
+  // A paged output about to paint page `page` of `pages`; false cancels.
+  virtual bool page_progress(int /*page*/, int /*pages*/) { return true; }
 };
 
 struct ReportSettings {
+  // The bundled definitions, or the one folder the user forced.
   std::filesystem::path reports_dir{"reports"};
+  // Site-wide folders of variants, least important first.
+  std::vector<std::filesystem::path> site_reports_dirs;
+  // Where the designer writes; empty: into reports_dir.
+  std::filesystem::path user_reports_dir;
   std::string printer;                  // empty: the system's default
   std::filesystem::path print_pdf;      // headless print target
   std::filesystem::path preview_dir;    // headless preview pages
+
+  // Every folder definitions are read from, least important first.
+  std::vector<std::filesystem::path> definition_dirs() const {
+    std::vector<std::filesystem::path> dirs{reports_dir};
+    dirs.insert(dirs.end(), site_reports_dirs.begin(), site_reports_dirs.end());
+    if (!user_reports_dir.empty()) dirs.push_back(user_reports_dir);
+    return dirs;
+  }
+  const std::filesystem::path& variants_dir() const {
+    return user_reports_dir.empty() ? reports_dir : user_reports_dir;
+  }
 };
 
 void SetReportSettings(ReportSettings settings);

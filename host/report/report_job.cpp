@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <utility>
 
 #include "host/db/data_module.h"
@@ -31,16 +30,8 @@ RunContext ReportJob::context() {
     for (const auto& param : query.params)
       params.CreateParam(param.name, field_type(param.type), db::TParamType::ptInput);
     screen->rpddPadrao.RaiseBeforeGetQueryParams(params);
-    if (!screen->last_run_) return;
-    // Paged outputs run a query twice (measure, then paint): keep one
-    // record per query, with the values of its last run.
-    auto& queries = screen->last_run_->queries;
-    auto same = std::find_if(queries.begin(), queries.end(),
-                             [&](const QueryRunRecord& q) { return q.name == query.name; });
-    if (same == queries.end())
-      queries.push_back({query.name, params, 0});
-    else
-      same->params = params;
+    // Every output runs each query once: one record per raise.
+    if (screen->last_run_) screen->last_run_->queries.push_back({query.name, params, 0});
   };
   context.lookup = [screen](std::string_view source_name,
                             std::string_view field) -> std::optional<std::string> {
@@ -51,6 +42,7 @@ RunContext ReportJob::context() {
     return found->AsString();
   };
   context.progress = [](std::int64_t rows) { return CurrentReportFrontEnd().progress(rows); };
+  context.page_progress = [](int page, int pages) { return CurrentReportFrontEnd().page_progress(page, pages); };
   return context;
 }
 
@@ -64,9 +56,9 @@ std::int64_t ReportJob::run_queries() {
     db::bind_params(*statement, params);
     std::int64_t rows = 0;
     while (statement->step()) ++rows;
-    if (screen_->last_run_)
-      for (auto& record : screen_->last_run_->queries)
-        if (record.name == query.name) record.rows = rows;
+    // The record before_query just made is this run's.
+    if (screen_->last_run_ && !screen_->last_run_->queries.empty())
+      screen_->last_run_->queries.back().rows = rows;
     total += rows;
   }
   return total;

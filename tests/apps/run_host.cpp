@@ -48,16 +48,22 @@ bool given(const std::vector<std::string>& args, const std::string& option) {
   return false;
 }
 
+// The user's folders and the system-wide ones point into the scratch
+// folder, so no settings or report variants of the machine are read.
 std::vector<std::string> child_environment(const std::filesystem::path& config_home) {
   std::vector<std::string> env;
   const auto replaced = [](const std::string& item) {
-    for (const char* name : {"XDG_CONFIG_HOME=", "QT_QPA_PLATFORM=", "TZ=", "LC_ALL=", "HOME="})
+    for (const char* name : {"XDG_CONFIG_HOME=", "XDG_CONFIG_DIRS=", "XDG_DATA_HOME=", "XDG_DATA_DIRS=",
+                             "QT_QPA_PLATFORM=", "TZ=", "LC_ALL=", "HOME="})
       if (item.rfind(name, 0) == 0) return true;
     return false;
   };
   for (char** entry = environ; *entry != nullptr; ++entry)
     if (!replaced(*entry)) env.emplace_back(*entry);
   env.push_back("XDG_CONFIG_HOME=" + config_home.string());
+  env.push_back("XDG_CONFIG_DIRS=" + (config_home / "system").string());
+  env.push_back("XDG_DATA_HOME=" + (config_home / "data").string());
+  env.push_back("XDG_DATA_DIRS=" + (config_home / "system-data").string());
   env.push_back("HOME=" + config_home.string());
   env.push_back("QT_QPA_PLATFORM=offscreen");
   env.push_back("TZ=UTC");
@@ -65,10 +71,8 @@ std::vector<std::string> child_environment(const std::filesystem::path& config_h
   return env;
 }
 
-}  // namespace
-
-HostRun run_host(const std::vector<std::string>& args, const std::string& stdin_text,
-                 const std::filesystem::path& work_dir) {
+HostRun launch(std::vector<std::string> argv_text, const std::vector<std::string>& environment,
+               const std::string& stdin_text, const std::filesystem::path& work_dir) {
   ScratchDir scratch;
   const auto in_path = scratch.path() / "stdin";
   const auto out_path = scratch.path() / "stdout";
@@ -77,16 +81,15 @@ HostRun run_host(const std::vector<std::string>& args, const std::string& stdin_
   std::filesystem::create_directory(config_home);
   std::ofstream(in_path, std::ios::binary) << stdin_text;
 
-  std::vector<std::string> argv_text{VMQ35000_EXECUTABLE};
-  argv_text.insert(argv_text.end(), args.begin(), args.end());
-  if (!args.empty() && args.front() != "--help") {
-    if (!given(args, "--db")) argv_text.insert(argv_text.end(), {"--db", VMQ_TEST_SAMPLE_DB});
-    if (!given(args, "--reports")) argv_text.insert(argv_text.end(), {"--reports", VMQ_TEST_REPORTS_DIR});
-  }
   std::vector<char*> argv;
   for (auto& arg : argv_text) argv.push_back(arg.data());
   argv.push_back(nullptr);
   auto env_text = child_environment(config_home);
+  for (const auto& item : environment) {
+    const auto name = item.substr(0, item.find('=') + 1);
+    std::erase_if(env_text, [&](const std::string& old) { return old.starts_with(name); });
+    env_text.push_back(item);
+  }
   std::vector<char*> env;
   for (auto& item : env_text) env.push_back(item.data());
   env.push_back(nullptr);
@@ -111,6 +114,27 @@ HostRun run_host(const std::vector<std::string>& args, const std::string& stdin_
   run.out = read_file(out_path);
   run.err = read_file(err_path);
   return run;
+}
+
+}  // namespace
+
+HostRun run_host(const std::vector<std::string>& args, const std::string& stdin_text,
+                 const std::filesystem::path& work_dir) {
+  std::vector<std::string> argv_text{VMQ35000_EXECUTABLE};
+  argv_text.insert(argv_text.end(), args.begin(), args.end());
+  if (!args.empty() && args.front() != "--help") {
+    if (!given(args, "--db")) argv_text.insert(argv_text.end(), {"--db", VMQ_TEST_SAMPLE_DB});
+    if (!given(args, "--reports")) argv_text.insert(argv_text.end(), {"--reports", VMQ_TEST_REPORTS_DIR});
+  }
+  return launch(std::move(argv_text), {}, stdin_text, work_dir);
+}
+
+HostRun run_host_with_folders(const std::vector<std::string>& args, const std::vector<std::string>& environment,
+                              const std::string& stdin_text) {
+  std::vector<std::string> argv_text{VMQ35000_EXECUTABLE};
+  argv_text.insert(argv_text.end(), args.begin(), args.end());
+  if (!given(args, "--db")) argv_text.insert(argv_text.end(), {"--db", VMQ_TEST_SAMPLE_DB});
+  return launch(std::move(argv_text), environment, stdin_text, {});
 }
 
 HostRun drive(const std::string& script, const std::vector<std::string>& extra_args) {

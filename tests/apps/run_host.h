@@ -35,6 +35,12 @@ class ScratchDir {
 HostRun run_host(const std::vector<std::string>& args, const std::string& stdin_text = {},
                  const std::filesystem::path& work_dir = {});
 
+// As run_host, with `environment` entries ("NAME=VALUE") over the scratch
+// ones and without a --reports default, so the program's own folders of
+// definitions (bundled, XDG_DATA_DIRS, XDG_DATA_HOME) apply.
+HostRun run_host_with_folders(const std::vector<std::string>& args, const std::vector<std::string>& environment,
+                              const std::string& stdin_text = {});
+
 // The driver on the sample database with default settings.
 HostRun drive(const std::string& script, const std::vector<std::string>& extra_args = {});
 

@@ -1,13 +1,47 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <sstream>
 
 #include "apps/settings.h"
 #include "run_host.h"
 
 namespace {
+
+namespace fs = std::filesystem;
+
+// Sets environment variables for one test and puts back what was there.
+class ScopedEnvironment {
+ public:
+  explicit ScopedEnvironment(const std::map<std::string, std::optional<std::string>>& values) {
+    for (const auto& [name, value] : values) {
+      const char* old = std::getenv(name.c_str());
+      saved_.emplace(name, old == nullptr ? std::nullopt : std::optional<std::string>(old));
+      set(name, value);
+    }
+  }
+  ~ScopedEnvironment() {
+    for (const auto& [name, value] : saved_) set(name, value);
+  }
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  static void set(const std::string& name, const std::optional<std::string>& value) {
+    if (value) ::setenv(name.c_str(), value->c_str(), 1);
+    else ::unsetenv(name.c_str());
+  }
+  std::map<std::string, std::optional<std::string>> saved_;
+};
+
+void write(const fs::path& file, const std::string& text) {
+  fs::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << text;
+}
 
 app::Settings from_ini(const std::string& text) {
   app::Settings settings;
@@ -100,7 +134,103 @@ TEST(Settings, CommandLineOverridesTheFile) {
   EXPECT_EQ(settings.branch, "0003");
   EXPECT_EQ(settings.operator_code, "MARIA");
   EXPECT_EQ(settings.database.database, "from-file.db");
-  EXPECT_EQ(settings.config_file, ini);
+  EXPECT_EQ(settings.config_files, std::vector<std::filesystem::path>{ini});
+}
+
+TEST(Settings, SystemFilesThenTheUsersThenTheCommandLine) {
+  apps_test::ScratchDir dir;
+  const auto site = dir.path() / "etc-xdg";
+  const auto vendor = dir.path() / "vendor-xdg";
+  const auto user = dir.path() / "home" / ".config";
+  // The first entry of XDG_CONFIG_DIRS is the more important one.
+  write(vendor / "vmq35000" / "vmq35000.ini",
+        "[database]\nengine = postgresql\nhost = vendor-host\n[session]\noperator = VENDOR\nbranch = 0009\n");
+  write(site / "vmq35000" / "vmq35000.ini", "[database]\nhost = standby.hospital\n[session]\nbranch = 0002\n");
+  write(user / "vmq35000" / "vmq35000.ini", "[session]\nbranch = 0003\n");
+  ScopedEnvironment env({{"XDG_CONFIG_DIRS", site.string() + ":relative/ignored:" + vendor.string()},
+                         {"XDG_CONFIG_HOME", std::nullopt},
+                         {"HOME", (dir.path() / "home").string()}});
+
+  app::ParsedOptions none;
+  const auto files = app::load_settings(none, "/nonexistent/bin");
+  EXPECT_EQ(files.database.engine, "postgresql");             // only the vendor's file says it
+  EXPECT_EQ(files.database.host, "standby.hospital");         // the site's file over the vendor's
+  EXPECT_EQ(files.operator_code, "VENDOR");
+  EXPECT_EQ(files.branch, "0003");                            // the user's file over both
+  EXPECT_EQ(files.config_files, (std::vector<fs::path>{vendor / "vmq35000" / "vmq35000.ini",
+                                                       site / "vmq35000" / "vmq35000.ini",
+                                                       user / "vmq35000" / "vmq35000.ini"}));
+
+  app::ParsedOptions options;
+  options.add("branch", "0004");
+  EXPECT_EQ(app::load_settings(options, "/nonexistent/bin").branch, "0004");
+
+  // --config takes the user's file's place; the system files still apply.
+  const auto other = dir.path() / "other.ini";
+  write(other, "[session]\noperator = NUTRI\n");
+  app::ParsedOptions config;
+  config.add("config", other.string());
+  const auto replaced = app::load_settings(config, "/nonexistent/bin");
+  EXPECT_EQ(replaced.branch, "0002");
+  EXPECT_EQ(replaced.operator_code, "NUTRI");
+  EXPECT_EQ(replaced.database.host, "standby.hospital");
+}
+
+TEST(Settings, AFileStartingWithAByteOrderMarkIsRead) {
+  const auto settings = from_ini("\xEF\xBB\xBF[session]\r\nbranch = 0002\r\n");
+  EXPECT_EQ(settings.branch, "0002");
+  // Only at the very start: elsewhere it is no key of ours.
+  EXPECT_THROW(from_ini("[session]\n\xEF\xBB\xBF" "branch = 0002\n"), app::SettingsError);
+}
+
+TEST(Settings, FindsWhatItShipsWithRelativeToTheExecutable) {
+  const fs::path build_bin = fs::path(VMQ35000_EXECUTABLE).parent_path();
+  const auto built = app::default_settings(build_bin);
+  EXPECT_EQ(built.module_path, build_bin / "Pkg_VMQ35000.so");
+  EXPECT_EQ(fs::path(built.database.database), fs::path(VMQ_TEST_SAMPLE_DB).lexically_normal());
+  EXPECT_EQ(built.reports.reports_dir, fs::path(VMQ_TEST_REPORTS_DIR));  // the source tree, only from the build tree
+
+  const auto installed = app::default_settings("/opt/vmq/bin");
+  const fs::path module = installed.module_path;
+  EXPECT_EQ(module.filename(), "Pkg_VMQ35000.so");
+  EXPECT_EQ(module.parent_path().filename(), "vmq35000");
+  EXPECT_TRUE(module.string().starts_with("/opt/vmq/lib/")) << module;
+  EXPECT_EQ(installed.database.database, "/opt/vmq/share/vmq35000/sample.db");
+  EXPECT_EQ(installed.reports.reports_dir, "/opt/vmq/share/vmq35000/reports");
+}
+
+TEST(Settings, ReportFoldersFollowTheDataDirectories) {
+  ScopedEnvironment env({{"XDG_DATA_DIRS", "/srv/site:relative:/usr/share"},
+                         {"XDG_DATA_HOME", std::nullopt},
+                         {"HOME", "/home/maria"}});
+  // Installed under /usr: its bundled folder is one of the site-wide ones
+  // too, and read once.
+  const auto settings = app::default_settings("/usr/bin");
+  EXPECT_EQ(settings.reports.reports_dir, "/usr/share/vmq35000/reports");
+  EXPECT_EQ(settings.reports.site_reports_dirs, std::vector<fs::path>{"/srv/site/vmq35000/reports"});
+  EXPECT_EQ(settings.reports.user_reports_dir, "/home/maria/.local/share/vmq35000/reports");
+  EXPECT_EQ(settings.reports.variants_dir(), "/home/maria/.local/share/vmq35000/reports");
+
+  ScopedEnvironment own({{"XDG_DATA_HOME", "/data/maria"}, {"XDG_DATA_DIRS", std::nullopt}});
+  const auto defaults = app::default_settings("/opt/vmq/bin");
+  EXPECT_EQ(defaults.reports.definition_dirs(),
+            (std::vector<fs::path>{"/opt/vmq/share/vmq35000/reports", "/usr/share/vmq35000/reports",
+                                   "/usr/local/share/vmq35000/reports", "/data/maria/vmq35000/reports"}));
+
+  // Another installation's data folder (it ships a sample database) holds
+  // no site variants: its standard definition would stand in for ours.
+  apps_test::ScratchDir dir;
+  write(dir.path() / "installed" / "vmq35000" / "sample.db", "");
+  ScopedEnvironment two({{"XDG_DATA_DIRS", (dir.path() / "site").string() + ":" + (dir.path() / "installed").string()}});
+  EXPECT_EQ(app::default_settings("/opt/vmq/bin").reports.site_reports_dirs,
+            std::vector<fs::path>{dir.path() / "site" / "vmq35000" / "reports"});
+
+  // A folder named in a file or on the command line is the only one.
+  auto forced = defaults;
+  std::istringstream in("[reports]\ndir = /srv/reports\n");
+  app::apply_ini(forced, in, "site.ini");
+  EXPECT_EQ(forced.reports.definition_dirs(), std::vector<fs::path>{"/srv/reports"});
+  EXPECT_EQ(forced.reports.variants_dir(), "/srv/reports");
 }
 
 TEST(Settings, OptionsTakeTheirValuesAsDeclared) {

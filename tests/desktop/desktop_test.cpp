@@ -341,11 +341,12 @@ void DesktopTest::designer_saves_a_new_variant() {
   QVERIFY(params.contains(QStringLiteral("P_DTINI (data)")));
   QVERIFY(params.contains(QStringLiteral("P_HRCONSCONFINI (número)")));
   QVERIFY(sql.startsWith(QStringLiteral("SELECT")));
-  QVERIFY(std::filesystem::exists(reports_dir() / "VMQ350.1.json"));
+  // Variants 1 and 2 are bundled: the new one takes the next free number.
+  QVERIFY(std::filesystem::exists(reports_dir() / "VMQ350.3.json"));
   auto& combo = host().peer_as<QComboBox>("cbbReportNames");
-  QTRY_COMPARE(combo.count(), 2);
-  QCOMPARE(combo.itemText(1), QStringLiteral("Mapa por serviço"));
-  std::filesystem::remove(reports_dir() / "VMQ350.1.json");
+  QTRY_COMPARE(combo.count(), 4);
+  QCOMPARE(combo.itemText(3), QStringLiteral("Mapa por serviço"));
+  std::filesystem::remove(reports_dir() / "VMQ350.3.json");
 }
 
 void DesktopTest::window_state_follows_both_ways() {

@@ -2,6 +2,7 @@
 #include <QJsonDocument>
 
 #include "host/report/engine/definition_files.h"
+#include "host/report/engine/report_error.h"
 #include "report_fixture.h"
 
 namespace report_test {
@@ -161,6 +162,67 @@ TEST(DefinitionFiles, NoneFound) {
   EXPECT_TRUE(host::report::find_definitions(dir.path(), "VMQ350").empty());
   EXPECT_TRUE(host::report::find_definitions(dir / "missing", "VMQ350").empty());
   EXPECT_EQ(host::report::next_variant_path(dir.path(), "VMQ350"), dir / "VMQ350.1.json");
+}
+
+// Bundled, site-wide and the user's folders, least important first.
+struct Folders {
+  TempDir root;
+  std::vector<std::filesystem::path> all{root / "bundled", root / "site", root / "missing", root / "user"};
+  Folders() {
+    for (const auto& folder : {all[0], all[1], all[3]}) std::filesystem::create_directory(folder);
+  }
+  const std::filesystem::path& bundled() const { return all[0]; }
+  const std::filesystem::path& site() const { return all[1]; }
+  const std::filesystem::path& user() const { return all[3]; }
+};
+
+TEST(DefinitionFiles, LaterFoldersStandInForTheSameNameAndNumbersRunOverAll) {
+  Folders folders;
+  for (const char* name : {"VMQ350.json", "VMQ350.1.json", "VMQ350.2.json"}) write_file(folders.bundled() / name, "{}");
+  write_file(folders.site() / "VMQ350.5.json", "{}");
+  write_file(folders.site() / "VMQ350.2.json", "{}");
+  write_file(folders.user() / "VMQ350.1.json", "{}");  // the user's edited copy
+  write_file(folders.user() / "VMQ350.3.json", "{}");
+
+  EXPECT_EQ(host::report::find_definitions(folders.all, "VMQ350"),
+            (std::vector<std::filesystem::path>{folders.bundled() / "VMQ350.json", folders.user() / "VMQ350.1.json",
+                                                folders.site() / "VMQ350.2.json", folders.user() / "VMQ350.3.json",
+                                                folders.site() / "VMQ350.5.json"}));
+  EXPECT_EQ(host::report::next_variant_path(folders.all, folders.user(), "VMQ350"), folders.user() / "VMQ350.6.json");
+}
+
+TEST(DefinitionFiles, TheLastNumberLeavesNoNextVariant) {
+  Folders folders;
+  write_file(folders.bundled() / "VMQ350.json", "{}");
+  // Too large to be a number: not a variant, listed nowhere.
+  write_file(folders.user() / "VMQ350.9223372036854775808.json", "{}");
+  EXPECT_EQ(host::report::next_variant_path(folders.all, folders.user(), "VMQ350"), folders.user() / "VMQ350.1.json");
+
+  write_file(folders.site() / "VMQ350.9223372036854775807.json", "{}");
+  EXPECT_EQ(host::report::find_definitions(folders.all, "VMQ350").back(),
+            folders.site() / "VMQ350.9223372036854775807.json");
+  try {
+    (void)host::report::next_variant_path(folders.all, folders.user(), "VMQ350");
+    ADD_FAILURE() << "a number past the last one was given";
+  } catch (const host::report::ReportError& error) {
+    const std::string message = error.what();
+    EXPECT_NE(message.find("VMQ350.9223372036854775807.json"), std::string::npos) << message;
+  }
+}
+
+TEST(DefinitionFiles, PrivateFoldersAreMadeForTheOwnerOnly) {
+  TempDir dir;
+  const auto nested = dir / "data" / "vmq35000" / "reports";
+  host::report::create_private_directories(nested);
+  host::report::create_private_directories(nested);  // there already: fine
+  for (const auto& folder : {dir / "data", nested}) {
+    EXPECT_EQ(std::filesystem::status(folder).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_all)
+        << folder;
+  }
+  write_file(dir / "file", "");
+  EXPECT_THROW(host::report::create_private_directories(dir / "file"), host::report::ReportError);
+  EXPECT_THROW(host::report::create_private_directories(dir / "file" / "below"), host::report::ReportError);
 }
 
 }  // namespace

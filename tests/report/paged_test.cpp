@@ -1,3 +1,5 @@
+#include <sqlite3.h>
+
 #include <QImage>
 
 #include <regex>
@@ -20,8 +22,8 @@ TEST_F(Paged, PdfCarriesRealTextOfTitleBranchAndRows) {
   const auto summary = host::report::save_report(definition_, run, file);
   EXPECT_EQ(summary.rows, 10);
   EXPECT_EQ(summary.pages, 1);
-  // The measuring pass runs the query again.
-  EXPECT_EQ(before_query_calls_, 2);
+  // One query per run: the pages come from the spooled rows.
+  EXPECT_EQ(before_query_calls_, 1);
   const auto text = pdf_text(file);
   for (const char* expected :
        {"Mapa de Enteral/Parenteral", "Período: 01/03/2024 a 02/03/2024", "Filial: F001 - Hospital Central",
@@ -63,6 +65,65 @@ TEST_F(Paged, PreviewAndPdfBreakPagesAlike) {
     auto png_run = context();
     const auto pages = host::report::render_png_pages(definition_, png_run, dir_ / ("preview-" + std::to_string(dpi)), dpi);
     EXPECT_EQ(pages.pages, pdf.pages);
+  }
+}
+
+// Many patients with runs of different lengths, so group headers, footers
+// and the final total fall on every position of a page.
+void add_patients(const std::filesystem::path& database, int patients) {
+  std::string sql = "BEGIN;";
+  int prescription = 1000;
+  for (int p = 0; p < patients; ++p) {
+    const auto id = std::to_string(p);
+    const auto service = p % 3 == 0 ? "S02" : "S01";
+    sql += "INSERT INTO PACIENTE VALUES ('Q" + id + "', 'Paciente " + id + "');";
+    sql += "INSERT INTO INTERNACAO VALUES ('J" + id + "', 'Q" + id + "', 'F001', '" + service + "', 'L" + id +
+           "', '2024-02-20');";
+    for (int r = 0; r < (p * 7) % 23 + 1; ++r, ++prescription) {
+      const auto rx = std::to_string(prescription);
+      sql += "INSERT INTO PRESCDIETA VALUES (" + rx + ", 'J" + id + "', '2024-03-0" + std::to_string(1 + r % 2) +
+             "', 'D0" + std::to_string(1 + r % 3) + "', '" + (r % 2 ? "P" : "E") + "', " + std::to_string(50 + r * 10) +
+             ", " + (r % 4 ? std::to_string(r) + ".5" : std::string("NULL")) + ");";
+      sql += "INSERT INTO PRESCDIETAHOR VALUES (" + rx + ", " + std::to_string((r * 5) % 24) + ");";
+    }
+  }
+  sql += "COMMIT;";
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(database.c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+}
+
+// Each page's text with runs of blanks folded: which line stands on which
+// page, whatever the glyphs' exact positions.
+std::string folded_pages(const std::string& layout_text) {
+  std::string out;
+  bool blank = false;
+  for (const char c : layout_text) {
+    if (c == ' ') {
+      blank = true;
+      continue;
+    }
+    if (blank && c != '\n' && !out.empty() && out.back() != '\n' && out.back() != '\f') out += ' ';
+    blank = false;
+    out += c;
+  }
+  return out;
+}
+
+TEST_F(Paged, PageBreaksStayAsTheReferenceHasThem) {
+  for (const int patients : {40, 150}) {
+    SCOPED_TRACE(patients);
+    const auto database = dir_ / ("patients-" + std::to_string(patients) + ".db");
+    create_database(database, 0);
+    add_patients(database, patients);
+    host::db::ConnectionSettings settings;
+    settings.database = database.string();
+    connection_ = host::db::open_connection(settings);
+    auto run = context();
+    const auto file = dir_ / "mapa.pdf";
+    host::report::save_report(definition_, run, file);
+    expect_golden("VMQ350-" + std::to_string(patients) + "-pages.txt", folded_pages(pdf_text(file)));
   }
 }
 

@@ -43,6 +43,8 @@ TEST_F(FailedRuns, BeforeQueryThrowingPassesThroughAndWritesNothing) {
 }
 
 TEST_F(FailedRuns, CancelInAnyPassWritesNothing) {
+  // Reading the rows calls `progress` once here; a PDF then calls
+  // `page_progress` before its page.
   for (const char* name : kOutputs) {
     for (int cancel_at_call : {1, 2}) {
       SCOPED_TRACE(std::string(name) + " cancelled at progress call " + std::to_string(cancel_at_call));
@@ -50,6 +52,7 @@ TEST_F(FailedRuns, CancelInAnyPassWritesNothing) {
       auto run = context();
       int calls = 0;
       run.progress = [&](std::int64_t) { return ++calls < cancel_at_call; };
+      run.page_progress = [&](int, int) { return ++calls < cancel_at_call; };
       const bool two_passes = std::string(name).ends_with(".pdf");
       if (cancel_at_call == 1 || two_passes) {
         EXPECT_THROW(save_report(definition_, run, file), host::report::RunCancelled);

@@ -270,6 +270,88 @@ TEST_F(DesignerTest, NewVariantTakesTheTitleAskedAndIsSelected) {
   EXPECT_EQ(names_in(reports_), (std::vector<std::string>{"VMQ350.1.json", "VMQ350.2.json", "VMQ350.json"}));
 }
 
+// The bundled copy of the fixture read-only beside a site-wide folder and
+// the user's, which does not exist yet.
+class DesignerFoldersTest : public DesignerTest {
+ protected:
+  void SetUp() override {
+    DesignerTest::SetUp();
+    site_ = reports_.string() + "-site";
+    user_home_ = reports_.string() + "-user";
+    user_ = user_home_ / "vmq35000" / "reports";
+    fs::create_directory(site_);
+    host::report::ReportSettings settings = host::report::CurrentReportSettings();
+    settings.site_reports_dirs = {site_};
+    settings.user_reports_dir = user_;
+    host::report::SetReportSettings(settings);
+    fs::permissions(reports_, fs::perms::owner_write, fs::perm_options::remove);
+  }
+  void TearDown() override {
+    fs::permissions(reports_, fs::perms::owner_write, fs::perm_options::add);
+    std::error_code ignored;
+    fs::remove_all(site_, ignored);
+    fs::remove_all(user_home_, ignored);
+    DesignerTest::TearDown();
+  }
+  void add_site_variant(const std::string& name, const std::string& title) {
+    auto definition = host::report::load_definition(reports_ / "VMQ350.json");
+    definition.title = title;
+    host::report::save_definition(definition, site_ / name);
+    form_->ReloadReportNames();
+  }
+
+  fs::path site_;
+  fs::path user_home_;
+  fs::path user_;
+};
+
+TEST_F(DesignerFoldersTest, NewVariantGoesToTheUsersFolderWithANumberNoFolderUses) {
+  add_site_variant("VMQ350.4.json", "Mapa do hospital");
+  front_.answers = {std::string("Mapa noturno")};
+  ReportDesigner designer(*job_);
+  const auto made = designer.new_variant();
+  ASSERT_TRUE(made.has_value());
+  EXPECT_EQ(*made, user_ / "VMQ350.5.json");
+  EXPECT_EQ(names_in(reports_), std::vector<std::string>{"VMQ350.json"});
+  EXPECT_EQ(names_in(site_), std::vector<std::string>{"VMQ350.4.json"});
+  EXPECT_EQ(form_->cbbReportNames.Items(),
+            (std::vector<std::string>{"Mapa de Enteral/Parenteral", "Mapa do hospital", "Mapa noturno"}));
+  EXPECT_EQ(form_->cbbReportNames.Text(), "Mapa noturno");
+  EXPECT_EQ(fs::status(user_home_).permissions() & fs::perms::all, fs::perms::owner_all);
+}
+
+TEST_F(DesignerFoldersTest, SavingABundledDefinitionMakesTheUsersOwnCopy) {
+  ReportDesigner designer(*job_);
+  designer.set_title("Mapa de dietas revisto");
+  designer.save();
+  EXPECT_EQ(designer.definition_path(), user_ / "VMQ350.json");
+  EXPECT_EQ(read_file(reports_ / "VMQ350.json"), original_);
+  EXPECT_EQ(host::report::load_definition(user_ / "VMQ350.json").title, "Mapa de dietas revisto");
+  // The copy stands in for the bundled one: listed once, under its title.
+  EXPECT_EQ(form_->cbbReportNames.Items(), std::vector<std::string>{"Mapa de dietas revisto"});
+
+  // Saved again, it is the copy that changes.
+  designer.set_title("Mapa de dietas");
+  designer.save();
+  EXPECT_EQ(names_in(user_), std::vector<std::string>{"VMQ350.json"});
+  EXPECT_EQ(host::report::load_definition(user_ / "VMQ350.json").title, "Mapa de dietas");
+}
+
+TEST_F(DesignerFoldersTest, NoNumberLeftIsRefusedAndWritesNothing) {
+  add_site_variant("VMQ350.9223372036854775807.json", "Mapa do fim");
+  front_.answers = {std::string("Mapa noturno")};
+  ReportDesigner designer(*job_);
+  try {
+    (void)designer.new_variant();
+    ADD_FAILURE() << "a variant was made";
+  } catch (const ReportError& error) {
+    EXPECT_NE(std::string(error.what()).find("VMQ350.9223372036854775807.json"), std::string::npos) << error.what();
+  }
+  EXPECT_FALSE(fs::exists(user_));
+  EXPECT_EQ(designer.definition_path(), reports_ / "VMQ350.json");
+  EXPECT_EQ(names_in(site_), std::vector<std::string>{"VMQ350.9223372036854775807.json"});
+}
+
 TEST_F(DesignerTest, CancelledOrBlankTitleCreatesNothing) {
   const std::vector<std::optional<std::string>> answers{std::nullopt, std::string(""), std::string("  ")};
   for (const auto& answer : answers) {

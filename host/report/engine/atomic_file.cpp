@@ -27,7 +27,8 @@ mode_t file_mode_for(const std::filesystem::path& target) {
 
 }  // namespace
 
-AtomicFile::AtomicFile(std::filesystem::path target) : target_(std::move(target)) {
+AtomicFile::AtomicFile(std::filesystem::path target, std::filesystem::path shown)
+    : target_(std::move(target)), shown_(shown.empty() ? target_ : std::move(shown)) {
   if (target_.filename().empty()) fail("o nome do arquivo está vazio");
   auto directory = target_.parent_path();
   if (directory.empty()) directory = ".";
@@ -62,7 +63,7 @@ AtomicFile::~AtomicFile() {
 }
 
 void AtomicFile::fail(const std::string& reason) const {
-  throw ReportError("Não foi possível gravar o arquivo '" + target_.string() + "': " + reason + ".");
+  throw ReportError("Não foi possível gravar o arquivo '" + shown_.string() + "': " + reason + ".");
 }
 
 void AtomicFile::write(std::string_view bytes) {

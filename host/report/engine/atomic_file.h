@@ -13,7 +13,9 @@ namespace host::report {
 
 class AtomicFile {
  public:
-  explicit AtomicFile(std::filesystem::path target);  // throws ReportError
+  // Throws ReportError. Messages name `shown` when given (a file that is
+  // written in a staging folder first), else the target.
+  explicit AtomicFile(std::filesystem::path target, std::filesystem::path shown = {});
   ~AtomicFile();
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
@@ -32,6 +34,7 @@ class AtomicFile {
 
  private:
   std::filesystem::path target_;
+  std::filesystem::path shown_;
   std::filesystem::path temp_;
   std::FILE* stream_{nullptr};
   bool committed_{false};

@@ -2,16 +2,35 @@
 // Where the definitions of a report code live: <CODE>.json is the standard
 // definition, <CODE>.<n>.json (n = 1, 2, ...) the variants made in the
 // designer.
+//
+// A report's definitions may come from several folders, least important
+// first: the bundled ones, site-wide ones, the user's own. A file in a later
+// folder stands in for the file of the same name in an earlier one, so an
+// edited copy replaces the original for whoever made it, and a new variant
+// takes a number that no folder uses yet.
 #include <filesystem>
+#include <span>
 #include <string_view>
 #include <vector>
 
 namespace host::report {
 
 // The standard definition first, then the variants by number; empty when
-// the directory holds none (or does not exist). The code matches exactly.
+// no folder holds any (a missing folder holds none). The code matches
+// exactly.
+std::vector<std::filesystem::path> find_definitions(std::span<const std::filesystem::path> folders,
+                                                    std::string_view code);
 std::vector<std::filesystem::path> find_definitions(const std::filesystem::path& directory, std::string_view code);
-// <CODE>.<n>.json with n one above the highest variant present.
+
+// <CODE>.<n>.json in `target`, with n one above the highest variant of any
+// folder. Throws ReportError when the highest one leaves no number above it.
+std::filesystem::path next_variant_path(std::span<const std::filesystem::path> folders,
+                                        const std::filesystem::path& target, std::string_view code);
 std::filesystem::path next_variant_path(const std::filesystem::path& directory, std::string_view code);
+
+// Makes `directory` and its missing parents, each readable by its owner
+// only (the rule for a user's data folders). Throws ReportError naming the
+// folder when that fails.
+void create_private_directories(const std::filesystem::path& directory);
 
 }  // namespace host::report

@@ -22,17 +22,22 @@ namespace host::report {
 
 struct RunContext {
   db::Connection* connection{nullptr};
-  // Raised before every execution of a query (also when a paged output runs
-  // the queries a second time) with that query's declared parameters, unset.
-  // May throw: the run stops, the exception passes through unchanged, and
-  // nothing is written.
+  // Raised once per query and run, before it executes, with that query's
+  // declared parameters, unset. May throw: the run stops, the exception
+  // passes through unchanged, and nothing is written.
   std::function<void(const QueryDefinition&, db::TParams&)> before_query;
   // Fields of host data sources for {SOURCE.FIELD} templates; nullopt or no
   // callback shows an empty text.
   std::function<std::optional<std::string>(std::string_view source, std::string_view field)> lookup;
   // Called after every 1024th row and after the last one with the rows read
-  // in the current pass; false cancels (RunCancelled, nothing written).
+  // so far; false cancels (RunCancelled, nothing written).
   std::function<bool(std::int64_t rows_done)> progress;
+  // Paged outputs, once the rows are read: called before each page is
+  // painted; false cancels the same way.
+  std::function<bool(int page, int pages)> page_progress;
+  // Where a paged run keeps its rows (a private folder inside, removed when
+  // the run ends); the system's temporary folder when empty.
+  std::filesystem::path spool_directory;
 };
 
 enum class OutputFormat { Pdf, Xlsx, Csv, Html };
@@ -53,8 +58,18 @@ RunSummary save_report(const ReportDefinition& definition, RunContext& context,
 // of an earlier run there are replaced only once all new pages exist.
 RunSummary render_png_pages(const ReportDefinition& definition, RunContext& context,
                             const std::filesystem::path& directory, int dpi = 96);
-// Lays the report out on a printer, a print preview or a PDF writer. Sets the
-// device's page size, orientation and margins from the definition.
+// Lays the report out on a printer or a PDF writer. Sets the device's page
+// size, orientation and margins from the definition.
 RunSummary paint_report(const ReportDefinition& definition, RunContext& context, QPagedPaintDevice& device);
+
+class PagedDocument;
+class AtomicFile;
+// The pages of a document as a PDF file, written whole or not at all.
+void save_pdf(PagedDocument& document, const std::filesystem::path& out);
+// The same into a file the caller commits; throws on any write error.
+void write_pdf(PagedDocument& document, AtomicFile& file);
+// page-0001.png ... of a document into `directory`, as render_png_pages.
+std::vector<std::filesystem::path> save_png_pages(PagedDocument& document, const std::filesystem::path& directory,
+                                                  int dpi = 96);
 
 }  // namespace host::report

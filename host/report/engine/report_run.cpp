@@ -57,6 +57,19 @@ std::string show(std::optional<ColumnFormat> format, std::string_view raw) {
   return format_value(*format, raw);
 }
 
+// The column a sum of `field` borrows its number format from.
+const ColumnDefinition* number_column(const ReportDefinition& definition, const std::string& field) {
+  for (const auto& column : definition.columns) {
+    if (column.field == field && column.format == ColumnFormat::Number) return &column;
+  }
+  for (const auto& group : definition.groups) {
+    for (const auto& column : group.columns) {
+      if (column.field == field && column.format == ColumnFormat::Number) return &column;
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 std::string CompiledTemplate::expand(const RowSnapshot& row, const Counters& counters) const {
@@ -70,9 +83,27 @@ std::string CompiledTemplate::expand(const RowSnapshot& row, const Counters& cou
         }
         break;
       case Kind::Count: out += std::to_string(counters.count); break;
+      case Kind::Sum: {
+        // Without totals (a header, written before its rows) the sum is 0.
+        const auto sum = counters.totals != nullptr ? counters.totals->sum(static_cast<std::size_t>(part.index)).text()
+                                                    : std::string("0");
+        if (part.format) out += show(part.format, sum);
+        else if (part.column != nullptr) append_value(out, *part.column, sum, false, ValueTarget::Display);
+        else out += show(ColumnFormat::Number, sum);
+        break;
+      }
       case Kind::Page: out += std::to_string(counters.page); break;
       case Kind::Pages: out += std::to_string(counters.pages); break;
     }
+  }
+  return out;
+}
+
+std::string RowTemplate::expand(const RowView& row) const {
+  std::string out;
+  for (const auto& part : parts_) {
+    out += part.literal;
+    if (part.cell) append_value(out, *part.cell->column, row.text(*part.cell), row.is_null(*part.cell), ValueTarget::Display);
   }
   return out;
 }
@@ -136,7 +167,11 @@ void ReportRun::bind_columns(const db::Statement& statement) {
   columns_.clear();
   for (int i = 0; i < statement.column_count(); ++i) columns_.emplace(upper(statement.column_name(i)), i);
   const bool known = statement.column_count() > 0;
+  const int result_columns = std::max(0, statement.column_count());
   auto bind = [&](const ColumnDefinition& column) {
+    // A summary line's count and sums come after the result's columns.
+    if (column.aggregate == Aggregate::Count) return BoundColumn{&column, result_columns};
+    if (column.aggregate == Aggregate::Sum) return BoundColumn{&column, result_columns + 1 + sum_slot(column.field)};
     const auto it = columns_.find(column.field);
     if (it == columns_.end() && known) {
       throw ReportError("O campo " + column.field + " da coluna \"" + column.title + "\" não existe no resultado da consulta '" +
@@ -164,6 +199,11 @@ CompiledTemplate ReportRun::compile(const std::string& text) {
       const auto name = upper(piece.text);
       if (name == "COUNT") {
         part.kind = CompiledTemplate::Kind::Count;
+      } else if (name.size() > 5 && name.rfind("SUM(", 0) == 0 && name.back() == ')') {
+        const auto field = name.substr(4, name.size() - 5);
+        part.kind = CompiledTemplate::Kind::Sum;
+        part.index = sum_slot(field);
+        part.column = number_column(definition_, field);
       } else if (name == "PAGE") {
         part.kind = CompiledTemplate::Kind::Page;
       } else if (name == "PAGES") {
@@ -189,12 +229,66 @@ CompiledTemplate ReportRun::compile(const std::string& text) {
   return CompiledTemplate(std::move(parts));
 }
 
-RowSnapshot ReportRun::snapshot(const db::Statement& statement) const {
-  RowSnapshot row;
-  row.reserve(static_cast<std::size_t>(statement.column_count()));
-  for (int i = 0; i < statement.column_count(); ++i) {
-    row.emplace_back(statement.column_is_null(i) ? std::string_view{} : statement.column_text(i));
+int ReportRun::sum_slot(const std::string& field) {
+  const auto it = columns_.find(field);
+  const int index = it == columns_.end() ? -1 : it->second;
+  const auto found = std::find(summed_fields_.begin(), summed_fields_.end(), index);
+  if (found != summed_fields_.end()) return static_cast<int>(found - summed_fields_.begin());
+  summed_fields_.push_back(index);
+  return static_cast<int>(summed_fields_.size() - 1);
+}
+
+void ReportRun::gather_sums(const RowCells& cells) {
+  summed_values_.clear();
+  for (const int index : summed_fields_) {
+    if (index < 0 || cells.is_null(index)) summed_values_.emplace_back(std::nullopt);
+    else summed_values_.emplace_back(cells.text(index));
   }
+}
+
+// A replay that starts inside groups sums their rows before it again, so
+// their footers say what they said the first time.
+void ReportRun::total_open_groups(const PagePosition& from) {
+  for (std::size_t level = 0; level < open_; ++level) {
+    auto& current = levels_[level];
+    current.totals = Totals(summed_fields_.size());
+    if (summed_fields_.empty()) continue;
+    for (auto cursor = spool_->cursor(current.first); cursor.valid() && cursor.row() < from.row; cursor.next()) {
+      gather_sums(cursor);
+      current.totals.add(summed_values_);
+    }
+  }
+}
+
+RowTemplate ReportRun::compile_row_template(const std::string& text) {
+  std::vector<RowTemplate::Part> parts;
+  const auto compiled = compile(text);
+  for (const auto& piece : compiled.parts()) {
+    RowTemplate::Part part;
+    if (piece.kind != CompiledTemplate::Kind::Column) {
+      part.literal = piece.text;
+    } else {
+      const ColumnDefinition* shown = nullptr;
+      for (const auto& bound : body_) {
+        if (!piece.format && bound.index == piece.index && bound.column->aggregate == Aggregate::None) shown = bound.column;
+      }
+      if (shown == nullptr) {
+        ColumnDefinition plain;
+        plain.format = piece.format.value_or(ColumnFormat::Text);
+        plain.decimals = 2;
+        shown = &plain_cells_.emplace_back(std::move(plain));
+      }
+      part.cell = BoundColumn{shown, piece.index};
+    }
+    parts.push_back(std::move(part));
+  }
+  return RowTemplate(std::move(parts));
+}
+
+RowSnapshot ReportRun::snapshot(const RowCells& cells) const {
+  RowSnapshot row;
+  row.reserve(static_cast<std::size_t>(column_count_));
+  for (int i = 0; i < column_count_; ++i) row.emplace_back(cells.text(i));
   return row;
 }
 
@@ -208,39 +302,20 @@ std::string ReportRun::header_line(std::size_t line, const Counters& counters) c
   return header_.at(line).expand(first_row_, counters);
 }
 
-std::int64_t ReportRun::execute(RunVisitor& visitor) {
-  if (context_.connection == nullptr) {
-    throw ReportError("O relatório " + definition_.code + " não tem conexão com o banco de dados.");
-  }
-  rows_ = 0;
-  params_.clear();
-  auxiliary_rows_.clear();
+std::int64_t ReportRun::execute(RunVisitor& visitor) { return run(visitor, nullptr); }
+
+std::int64_t ReportRun::execute_spooled(RunVisitor& visitor, const std::filesystem::path& spool_parent) {
+  return run(visitor, &spool_parent);
+}
+
+void ReportRun::prepare_levels(const db::Statement& statement) {
   const auto& main = definition_.main_query();
-  for (const auto& query : definition_.queries) {
-    if (!query.main) run_auxiliary(query);
-  }
-  auto statement = open(main);
-  bool has_row = step(*statement, main);
-  bind_columns(*statement);
-
-  title_ = compile(definition_.title);
-  header_.clear();
-  for (const auto& line : definition_.header) header_.push_back(compile(line));
-  const auto footer = compile(definition_.footer);
-
-  struct Level {
-    std::vector<int> key;
-    std::vector<std::string> values;
-    CompiledTemplate header, footer;
-    RowSnapshot first_row;
-    std::int64_t count{0};
-  };
-  std::vector<Level> levels;
+  levels_.clear();
   for (const auto& group : definition_.groups) {
     Level level;
     for (const auto& field : group.key) {
       const auto it = columns_.find(field);
-      if (it == columns_.end() && statement->column_count() > 0) {
+      if (it == columns_.end() && statement.column_count() > 0) {
         throw ReportError("O campo " + field + " do agrupamento não existe no resultado da consulta '" +
                           main.name + "' do relatório " + definition_.code + ".");
       }
@@ -248,58 +323,189 @@ std::int64_t ReportRun::execute(RunVisitor& visitor) {
     }
     level.header = compile(group.header);
     level.footer = compile(group.footer);
-    levels.push_back(std::move(level));
+    levels_.push_back(std::move(level));
+  }
+}
+
+std::int64_t ReportRun::run(RunVisitor& visitor, const std::filesystem::path* spool_parent) {
+  if (context_.connection == nullptr) {
+    throw ReportError("O relatório " + definition_.code + " não tem conexão com o banco de dados.");
+  }
+  const db::ReadOnlyRun read_only_run(*context_.connection);
+  rows_ = 0;
+  params_.clear();
+  auxiliary_rows_.clear();
+  spool_.reset();
+  summed_fields_.clear();
+  plain_cells_.clear();
+  summary_.reset();
+  summary_totals_.reset();
+  const auto& main = definition_.main_query();
+  for (const auto& query : definition_.queries) {
+    if (!query.main) run_auxiliary(query);
+  }
+  auto statement = open(main);
+  bool has_row = step(*statement, main);
+  bind_columns(*statement);
+  column_count_ = std::max(0, statement->column_count());
+
+  title_ = compile(definition_.title);
+  header_.clear();
+  for (const auto& line : definition_.header) header_.push_back(compile(line));
+  footer_ = compile(definition_.footer);
+  prepare_levels(*statement);
+  label_lines_.clear();
+  if (definition_.labels) {
+    for (const auto& line : definition_.labels->lines) label_lines_.push_back(compile_row_template(line.text));
   }
 
-  if (has_row) first_row_ = snapshot(*statement);
-  else first_row_.assign(static_cast<std::size_t>(std::max(0, statement->column_count())), std::string{});
-  visitor.begin();
+  const StatementCells cells(*statement);
+  if (has_row) first_row_ = snapshot(cells);
+  else first_row_.assign(static_cast<std::size_t>(column_count_), std::string{});
+  if (definition_.summary) return run_summary(visitor, *statement, has_row, cells);
+  if (spool_parent != nullptr) spool_ = std::make_unique<RowSpool>(column_count_, *spool_parent);
+  report_totals_ = Totals(summed_fields_.size());
+  for (auto& level : levels_) level.totals = Totals(summed_fields_.size());
 
-  const RowView view(*statement);
-  auto close_from = [&](std::size_t from) {
-    for (std::size_t level = levels.size(); level-- > from;) {
-      visitor.group_footer(level, levels[level].footer.expand(levels[level].first_row, {levels[level].count, 0, 0}));
-    }
-  };
-  bool open_groups = false;
+  open_ = 0;
+  position_ = {};
+  resume_pending_ = false;
+  visitor.begin();
   while (has_row) {
-    std::size_t changed = levels.size();
-    for (std::size_t level = 0; level < levels.size() && changed == levels.size(); ++level) {
-      auto& current = levels[level];
-      for (std::size_t k = 0; k < current.key.size(); ++k) {
-        const auto index = current.key[k];
-        const auto text = index < 0 ? std::string_view{} : statement->column_text(index);
-        if (!open_groups || text != current.values[k]) {
-          changed = level;
-          break;
-        }
-      }
+    if (spool_) spool_->append(cells);
+    // Sums cost a parse per row: only a definition that shows one pays it.
+    if (!summed_fields_.empty()) {
+      gather_sums(cells);
+      report_totals_.add(summed_values_);
     }
-    if (changed < levels.size()) {
-      if (open_groups) close_from(changed);
-      auto row = snapshot(*statement);
-      for (std::size_t level = changed; level < levels.size(); ++level) {
-        auto& current = levels[level];
-        current.values.clear();
-        for (const auto index : current.key) {
-          current.values.emplace_back(index < 0 ? std::string{} : row[static_cast<std::size_t>(index)]);
-        }
-        current.first_row = row;
-        current.count = 0;
-        visitor.group_header(level, current.header.expand(current.first_row, {0, 0, 0}));
-      }
-      open_groups = true;
-    }
-    visitor.row(view);
+    row_events(&cells, visitor, 0, nullptr);
     ++rows_;
-    for (auto& level : levels) ++level.count;
     if ((rows_ & 1023) == 0) report_progress();
     has_row = step(*statement, main);
   }
-  if (open_groups) close_from(0);
+  if (spool_) spool_->flush();
   report_progress();
-  visitor.end(footer.expand(first_row_, {rows_, 0, 0}));
+  position_.row = rows_;
+  row_events(nullptr, visitor, 0, nullptr);
   return rows_;
+}
+
+std::vector<std::string> ReportRun::open_headers() const {
+  std::vector<std::string> texts;
+  for (std::size_t level = 0; level < open_; ++level) {
+    texts.push_back(levels_[level].header.expand(levels_[level].first_row, {0, 0, 0}));
+  }
+  return texts;
+}
+
+bool ReportRun::row_events(const RowCells* row, RunVisitor& visitor, std::uint32_t skip, const PagePosition* to) {
+  position_.event = 0;
+  position_.groups = groups_before_row_;
+  // One event: position() names it while the visitor has it, so a page
+  // that begins there begins with it.
+  auto event = [&](auto&& deliver) {
+    if (to != nullptr && position_ >= *to) return false;
+    if (position_.event >= skip) {
+      if (resume_pending_) {
+        resume_pending_ = false;
+        visitor.resume(open_headers());
+      }
+      deliver();
+    }
+    ++position_.event;
+    return true;
+  };
+  // Footers of the groups that end here, innermost first.
+  std::size_t changed = row == nullptr ? 0 : levels_.size();
+  if (row != nullptr) {
+    if (open_ == 0) {
+      changed = 0;
+    } else {
+      for (std::size_t level = 0; level < levels_.size() && changed == levels_.size(); ++level) {
+        const auto& current = levels_[level];
+        for (std::size_t k = 0; k < current.key.size(); ++k) {
+          const auto index = current.key[k];
+          if ((index < 0 ? std::string_view{} : row->text(index)) != current.values[k]) {
+            changed = level;
+            break;
+          }
+        }
+      }
+    }
+  }
+  while (open_ > changed) {
+    const auto level = open_ - 1;
+    const auto& current = levels_[level];
+    if (!event([&] {
+          visitor.group_footer(level, current.footer.expand(current.first_row,
+                                                            {position_.row - current.first, 0, 0, &current.totals}));
+        }))
+      return false;
+    open_ = level;
+  }
+  if (row == nullptr) return event([&] { visitor.end(footer_.expand(first_row_, {rows_, 0, 0, &report_totals_})); });
+  if (changed < levels_.size()) {
+    auto first = snapshot(*row);
+    for (std::size_t level = changed; level < levels_.size(); ++level) {
+      auto& current = levels_[level];
+      current.values.clear();
+      for (const auto index : current.key) {
+        current.values.emplace_back(index < 0 ? std::string{} : first[static_cast<std::size_t>(index)]);
+      }
+      current.first_row = first;
+      current.first = position_.row;
+      current.totals = Totals(summed_fields_.size());
+      if (!event([&] { visitor.group_header(level, current.header.expand(current.first_row, {0, 0, 0})); }))
+        return false;
+      open_ = level + 1;
+    }
+    groups_before_row_.clear();
+    for (const auto& level : levels_) groups_before_row_.push_back(level.first);
+  }
+  if (!summed_fields_.empty()) {
+    gather_sums(*row);
+    for (auto& level : levels_) level.totals.add(summed_values_);
+  }
+  if (!event([&] { visitor.row(RowView(*row, position_.row)); })) return false;
+  ++position_.row;
+  return true;
+}
+
+void ReportRun::replay(const PagePosition& from, const PagePosition* to, RunVisitor& visitor) {
+  if (summary_) {
+    position_ = from;
+    resume_pending_ = true;
+    visitor.begin();
+    walk_summary(visitor, from.event, to);
+    return;
+  }
+  if (!spool_) throw ReportError("O relatório " + definition_.code + " não guardou suas linhas para paginar.");
+  // The groups as they were before the first row of the stretch.
+  open_ = 0;
+  for (std::size_t level = 0; level < levels_.size() && level < from.groups.size(); ++level) {
+    auto& current = levels_[level];
+    const auto cursor = spool_->cursor(from.groups[level]);
+    current.first = from.groups[level];
+    current.first_row = snapshot(cursor);
+    current.values.clear();
+    for (const auto index : current.key) {
+      current.values.emplace_back(index < 0 ? std::string{} : current.first_row[static_cast<std::size_t>(index)]);
+    }
+    open_ = level + 1;
+  }
+  total_open_groups(from);
+  groups_before_row_ = from.groups;
+  position_ = from;
+  resume_pending_ = true;
+  visitor.begin();
+  std::uint32_t skip = from.event;
+  for (auto cursor = spool_->cursor(from.row); cursor.valid(); cursor.next()) {
+    position_.row = cursor.row();
+    if (!row_events(&cursor, visitor, skip, to)) return;
+    skip = 0;
+  }
+  position_.row = rows_;
+  row_events(nullptr, visitor, skip, to);
 }
 
 }  // namespace host::report::detail

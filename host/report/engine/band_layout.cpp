@@ -1,12 +1,16 @@
-#include "host/report/engine/paged_output.h"
-
+// The report as bands: title, header lines and column titles on every
+// page, group headers and footers around the rows, a group going on over a
+// page break repeating its header with " (continuação)", the report's
+// footer, and a page footer with the code and "página N de M".
 #include <QFont>
 #include <QFontMetricsF>
-#include <QGuiApplication>
-#include <QPen>
+
+#include "host/report/engine/page_layout.h"
+#include "host/report/engine/shaped_text.h"
 
 #include <algorithm>
 
+#include "host/report/engine/label_sheet.h"
 #include "host/report/engine/value_format.h"
 
 namespace host::report::detail {
@@ -38,33 +42,39 @@ Qt::Alignment alignment(Alignment align) {
 constexpr double kLineHeightPerPoint = 1.17;  // ascent + descent of DejaVu Sans per point
 
 struct Style {
+  int id;
   QFont font;
   double height{};  // of one line, spacing included, in device units
-  explicit Style(QFont f, QPaintDevice* device, double spacing) : font(std::move(f)) {
+  Style(int style_id, QFont f, QPaintDevice* device, double spacing) : id(style_id), font(std::move(f)) {
     height = font.pointSizeF() * kLineHeightPerPoint * spacing * device->logicalDpiY() / 72.0;
   }
 };
 
-class PagedLayout : public RunVisitor {
+class BandLayout final : public PageLayout {
  public:
-  PagedLayout(ReportRun& run, const PageGeometry& geometry, PageCanvas* canvas, int pages_total)
+  BandLayout(const ReportRun& run, const PageGeometry& geometry)
       : run_(run),
         area_(geometry.area),
-        canvas_(canvas),
-        pages_total_(pages_total),
         mm_(geometry.metrics->logicalDpiX() / 25.4),
-        title_(report_font(13, true), geometry.metrics, 1.2),
-        header_(report_font(9), geometry.metrics, 1.15),
-        column_title_(report_font(8, true), geometry.metrics, 1.3),
-        body_(report_font(8), geometry.metrics, 1.15),
-        group_(report_font(8, true), geometry.metrics, 1.35),
-        footer_(report_font(8, false, true), geometry.metrics, 1.3),
-        page_footer_(report_font(7), geometry.metrics, 1.2),
-        body_metrics_(body_.font, geometry.metrics) {}
+        title_(1, report_font(13, true), geometry.metrics, 1.2),
+        header_(2, report_font(9), geometry.metrics, 1.15),
+        column_title_(3, report_font(8, true), geometry.metrics, 1.3),
+        body_(4, report_font(8), geometry.metrics, 1.15),
+        group_(5, report_font(8, true), geometry.metrics, 1.35),
+        footer_(6, report_font(8, false, true), geometry.metrics, 1.3),
+        page_footer_(7, report_font(7), geometry.metrics, 1.2),
+        texts_(geometry.metrics) {}
 
-  int pages() const { return page_; }
+  void start_paginating(PageBreaks& breaks) override { breaks_ = &breaks; }
+  void start_painting(PageCanvas& canvas, int page, int pages) override {
+    painter_ = &canvas;
+    page_ = page - 1;
+    pages_total_ = pages;
+  }
 
   void begin() override {
+    columns_.clear();
+    open_.clear();
     double total = 0;
     for (const auto& bound : run_.body_columns()) total += bound.column->width * mm_;
     const double scale = total > area_.width() ? area_.width() / total : 1.0;
@@ -75,6 +85,11 @@ class PagedLayout : public RunVisitor {
       x += width;
     }
     start_page();
+  }
+
+  void resume(const std::vector<std::string>& open_headers) override {
+    open_ = open_headers;
+    continuation_lines();
   }
 
   void group_header(std::size_t level, const std::string& text) override {
@@ -89,17 +104,22 @@ class PagedLayout : public RunVisitor {
     ensure(body_.height);
     at_body_top_ = false;
     if (painter_ != nullptr) {
-      painter_->setFont(body_.font);
       const double pad = 0.8 * mm_;
       for (std::size_t i = 0; i < columns_.size(); ++i) {
         const auto& bound = run_.body_columns()[i];
-        value_.clear();
-        append_value(value_, *bound.column, row.text(bound), row.is_null(bound), ValueTarget::Display);
-        if (value_.empty()) continue;
+        const bool is_null = row.is_null(bound);
+        const auto raw = row.text(bound);
         const QRectF cell(columns_[i].x + pad, y_, columns_[i].width - 2 * pad, body_.height);
-        auto text = qs(value_);
-        if (body_metrics_.horizontalAdvance(text) > cell.width()) text = body_metrics_.elidedText(text, Qt::ElideRight, cell.width());
-        painter_->drawText(cell, alignment(bound.column->align) | Qt::AlignVCenter | Qt::TextSingleLine, text);
+        // A cell's look follows from its column and stored value alone, so
+        // both are the key: a repeated value is neither formatted nor
+        // shaped again.
+        const int slot = static_cast<int>(i) * 2 + (is_null ? 1 : 0);
+        const auto& shaped = texts_.get(slot, raw, body_.font, cell.width(), [&] {
+          value_.clear();
+          append_value(value_, *bound.column, raw, is_null, ValueTarget::Display);
+          return qs(value_);
+        });
+        if (!shaped.runs.isEmpty()) ShapedTextCache::draw(*painter_, shaped, cell, alignment(bound.column->align));
       }
     }
     y_ += body_.height;
@@ -113,6 +133,15 @@ class PagedLayout : public RunVisitor {
     open_.resize(level);
   }
 
+  void totals_header(const std::string& text) override {
+    ensure(2 * group_.height + body_.height);
+    y_ += group_.height / 2;
+    open_ = {text};
+    draw_group_line(0, text, group_);
+  }
+
+  void total_line(const RowView& line) override { row(line); }
+
   void end(const std::string& footer) override {
     if (!footer.empty()) {
       ensure(footer_.height + mm_);
@@ -121,7 +150,14 @@ class PagedLayout : public RunVisitor {
       draw_text(area_.left(), y_, area_.width(), footer_, footer, Qt::AlignLeft, true);
       y_ += footer_.height;
     }
-    finish_page();
+  }
+
+  void finish_page() override {
+    const double top = area_.bottom() - page_footer_.height;
+    rule(top);
+    draw_text(area_.left(), top, area_.width() / 2, page_footer_, run_.definition().code, Qt::AlignLeft, true);
+    const auto numbering = "página " + std::to_string(page_) + " de " + std::to_string(std::max(pages_total_, page_));
+    draw_text(area_.center().x(), top, area_.width() / 2, page_footer_, numbering, Qt::AlignRight, true);
   }
 
  private:
@@ -131,10 +167,15 @@ class PagedLayout : public RunVisitor {
 
   double body_bottom() const { return area_.bottom() - page_footer_.height - mm_; }
 
+  // Paginating, a line that does not fit begins a new page; painting, the
+  // pages are known and every line of the replay fits.
   void ensure(double height) {
-    if (y_ + height <= body_bottom() || at_body_top_) return;
-    finish_page();
+    if (breaks_ == nullptr || y_ + height <= body_bottom() || at_body_top_) return;
     start_page();
+    continuation_lines();
+  }
+
+  void continuation_lines() {
     for (std::size_t level = 0; level < open_.size(); ++level) {
       draw_group_line(level, open_[level] + " (continuação)", group_);
     }
@@ -142,7 +183,7 @@ class PagedLayout : public RunVisitor {
 
   void start_page() {
     ++page_;
-    painter_ = canvas_ != nullptr ? &canvas_->start_page() : nullptr;
+    if (breaks_ != nullptr) breaks_->page_begins();
     y_ = area_.top();
     const Counters counters{0, page_, pages_total_};
     draw_text(area_.left(), y_, area_.width(), title_, run_.title(counters), Qt::AlignLeft, false);
@@ -163,16 +204,6 @@ class PagedLayout : public RunVisitor {
     at_body_top_ = true;
   }
 
-  void finish_page() {
-    const double top = area_.bottom() - page_footer_.height;
-    rule(top);
-    draw_text(area_.left(), top, area_.width() / 2, page_footer_, run_.definition().code, Qt::AlignLeft, true);
-    const auto numbering = "página " + std::to_string(page_) + " de " + std::to_string(std::max(pages_total_, page_));
-    draw_text(area_.center().x(), top, area_.width() / 2, page_footer_, numbering, Qt::AlignRight, true);
-    if (canvas_ != nullptr) canvas_->finish_page();
-    painter_ = nullptr;
-  }
-
   void draw_group_line(std::size_t level, const std::string& text, const Style& style) {
     const double indent = static_cast<double>(level) * 3 * mm_;
     draw_text(area_.left() + indent, y_, area_.width() - indent, style, text, Qt::AlignLeft, true);
@@ -183,29 +214,28 @@ class PagedLayout : public RunVisitor {
                  bool elide) {
     at_body_top_ = false;
     if (painter_ == nullptr || text.empty()) return;
-    painter_->setFont(style.font);
-    auto shown = qs(text);
-    if (elide) shown = QFontMetricsF(style.font, painter_->device()).elidedText(shown, Qt::ElideRight, width);
-    painter_->drawText(QRectF(x, y, width, style.height), align | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+    // Slots after the body columns': one per style and width.
+    const int slot = 1 << 20 | style.id << 16 | (elide ? static_cast<int>(width) & 0xffff : 0);
+    const auto& shaped = texts_.get(slot, text, style.font, elide ? width : 0.0, [&] { return qs(text); });
+    ShapedTextCache::draw(*painter_, shaped, QRectF(x, y, width, style.height), align);
   }
 
   void rule(double y) {
     if (painter_ == nullptr) return;
-    painter_->setPen(QPen(Qt::black, 0.2 * mm_));
-    painter_->drawLine(QPointF(area_.left(), y), QPointF(area_.right(), y));
+    painter_->draw_line(QPointF(area_.left(), y), QPointF(area_.right(), y), 0.2 * mm_);
   }
 
-  ReportRun& run_;
+  const ReportRun& run_;
   QRectF area_;
-  PageCanvas* canvas_;
-  int pages_total_;
+  PageBreaks* breaks_{nullptr};
+  int pages_total_{0};
   double mm_;
   Style title_, header_, column_title_, body_, group_, footer_, page_footer_;
-  QFontMetricsF body_metrics_;
+  ShapedTextCache texts_;
   std::vector<Column> columns_;
   std::vector<std::string> open_;
   std::string value_;
-  QPainter* painter_{nullptr};
+  PageCanvas* painter_{nullptr};  // painting only
   double y_{0};
   int page_{0};
   bool at_body_top_{false};
@@ -213,18 +243,9 @@ class PagedLayout : public RunVisitor {
 
 }  // namespace
 
-void require_gui(const std::string& what) {
-  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) {
-    throw ReportError("Não é possível gerar " + what + ": o programa não iniciou a parte gráfica (QGuiApplication).");
-  }
-}
-
-PagedResult lay_out(ReportRun& run, const PageGeometry& geometry, PageCanvas& canvas) {
-  PagedLayout measure(run, geometry, nullptr, 0);
-  run.execute(measure);
-  PagedLayout paint(run, geometry, &canvas, measure.pages());
-  const auto rows = run.execute(paint);
-  return {rows, paint.pages()};
+std::unique_ptr<PageLayout> make_page_layout(const ReportRun& run, const PageGeometry& geometry) {
+  if (run.definition().labels) return make_label_layout(run, geometry);
+  return std::make_unique<BandLayout>(run, geometry);
 }
 
 }  // namespace host::report::detail

@@ -1,0 +1,24 @@
+#include "apps/install_layout.h"
+
+namespace app {
+namespace {
+
+constexpr const char* kModuleName = "Pkg_VMQ35000.so";
+
+bool is_build_tree(const std::filesystem::path& executable_dir) {
+  std::error_code ignored;
+  return std::filesystem::equivalent(executable_dir, VMQ_BUILD_BIN_DIR, ignored);
+}
+
+}  // namespace
+
+ShippedFiles shipped_files(const std::filesystem::path& executable_dir) {
+  if (is_build_tree(executable_dir))
+    return {executable_dir / kModuleName, (executable_dir / ".." / "data" / "sample.db").lexically_normal(),
+            VMQ_SOURCE_REPORTS_DIR};
+  const auto data = (executable_dir / VMQ_INSTALL_DATA_FROM_BIN).lexically_normal();
+  return {(executable_dir / VMQ_INSTALL_MODULE_FROM_BIN / kModuleName).lexically_normal(), data / "sample.db",
+          data / "reports"};
+}
+
+}  // namespace app

@@ -1,0 +1,40 @@
+# What `cmake --install` puts under the prefix (the places are set in
+# cmake/InstallDirs.cmake):
+#   bin/vmq35000
+#   lib/<multiarch>/vmq35000/   the module and the host framework's libraries
+#   share/vmq35000/             the bundled definitions and the sample database
+#   share/applications, share/icons/hicolor, share/man/man1, share/doc/vmq35000
+set(VMQ_INSTALL_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/vmq35000)
+
+install(TARGETS vmq35000 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Loaded, never run: no execute bit, as for any shared library.
+install(TARGETS host_vcl host_db host_fw host_report_engine host_report Pkg_VMQ35000
+        LIBRARY DESTINATION ${VMQ_INSTALL_PRIVATE_LIBDIR}
+        PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/data/reports/ DESTINATION ${VMQ_INSTALL_DATADIR}/reports
+        FILES_MATCHING PATTERN "*.json")
+install(FILES ${VMQ_SAMPLE_DB} DESTINATION ${VMQ_INSTALL_DATADIR})
+
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/vmq35000.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/vmq35000.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+
+# Manual page and changelog compressed as Debian wants them (gzip -9n:
+# no name or time stamp inside, so the same sources give the same bytes).
+set(vmq_packaging_dir ${CMAKE_BINARY_DIR}/packaging)
+foreach(source vmq35000.1 changelog)
+  add_custom_command(
+    OUTPUT ${vmq_packaging_dir}/${source}.gz
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${vmq_packaging_dir}
+    COMMAND gzip -9n -c ${PROJECT_SOURCE_DIR}/packaging/${source} > ${vmq_packaging_dir}/${source}.gz
+    DEPENDS ${PROJECT_SOURCE_DIR}/packaging/${source}
+    COMMENT "Compressing ${source}"
+    VERBATIM)
+endforeach()
+add_custom_target(vmq_packaging_files ALL
+  DEPENDS ${vmq_packaging_dir}/vmq35000.1.gz ${vmq_packaging_dir}/changelog.gz)
+install(FILES ${vmq_packaging_dir}/vmq35000.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/packaging/copyright
+              ${vmq_packaging_dir}/changelog.gz
+        DESTINATION ${VMQ_INSTALL_DOCDIR})

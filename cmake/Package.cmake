@@ -1,0 +1,38 @@
+# A Debian package of the install (cmake/Install.cmake):
+#   cmake --build build --target package   ->  build/vmq35000_<version>_<arch>.deb
+# Its dependencies are computed from the binaries (dpkg-shlibdeps); what the
+# binaries load by name at run time is declared here: the desktop's X11
+# platform plugin, the SVG icon engine that draws the window icon, and the
+# Qt SQL drivers of the server engines (SQLite, the default, is built in).
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME vmq35000)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "VMQ35000 developers")
+set(CPACK_PACKAGE_CONTACT "VMQ35000 developers <vmq35000@hospital.example>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "nutrition report screen: map of enteral and parenteral diets")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+    "The report-filter screen Mapa de Enteral/Parenteral (screen VMQ35000, report\n"
+    "VMQ350) of a hospital management application, for its nutrition staff, with\n"
+    "the host it runs in. The screen collects branch, period, administration-time\n"
+    "window, services and standard diets, checks them, and runs the report:\n"
+    "print, preview, save as PDF, XLSX, CSV or HTML, and a report designer whose\n"
+    "variants are kept per user.\n"
+    "\n"
+    "One program serves a desktop window (vmq35000 gui), a batch report run and a\n"
+    "scripted driver. It reads an SQLite database of its own (a sample one is\n"
+    "included) or, read-only, a PostgreSQL, Firebird or ODBC server.")
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Our own libraries come with the package: dpkg-shlibdeps finds them where
+# the build made them rather than asking which package provides them.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_LIBRARY_OUTPUT_DIRECTORY})
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libqt6sql6-psql, libqt6svg6")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libqt6sql6-ibase, libqt6sql6-odbc")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
+include(CPack)

@@ -1,0 +1,45 @@
+#pragma once
+// What a layout paints a page with: texts shaped beforehand and straight
+// lines. A canvas over a QPainter serves the printer and the images; the
+// PDF canvas writes the PDF's page contents itself.
+#include <QGlyphRun>
+#include <QList>
+#include <QPainter>
+#include <QPointF>
+
+#include <utility>
+#include <vector>
+
+namespace host::report::detail {
+
+struct ShapedText {
+  QList<QGlyphRun> runs;                                 // positions from the line's top left
+  std::vector<std::pair<quint32, char32_t>> characters;  // glyph -> the character it shows
+  double width{0};   // natural width, after eliding
+  double height{0};  // ascent + descent
+};
+
+class PageCanvas {
+ public:
+  virtual ~PageCanvas() = default;
+  // `origin` is the top left of the text's line.
+  virtual void draw_text(const ShapedText& text, QPointF origin) = 0;
+  virtual void draw_line(QPointF from, QPointF to, double width) = 0;
+};
+
+class PainterCanvas final : public PageCanvas {
+ public:
+  explicit PainterCanvas(QPainter& painter) : painter_(painter) {}
+  void draw_text(const ShapedText& text, QPointF origin) override {
+    for (const auto& run : text.runs) painter_.drawGlyphRun(origin, run);
+  }
+  void draw_line(QPointF from, QPointF to, double width) override {
+    painter_.setPen(QPen(Qt::black, width));
+    painter_.drawLine(from, to);
+  }
+
+ private:
+  QPainter& painter_;
+};
+
+}  // namespace host::report::detail

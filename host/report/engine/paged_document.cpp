@@ -1,0 +1,158 @@
+#include "host/report/engine/paged_document.h"
+
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QPdfWriter>
+#include <QImage>
+#include <QPageSize>
+#include <QPagedPaintDevice>
+
+#include "host/report/engine/pdf_writer.h"
+#include "host/report/engine/report_error.h"
+
+namespace host::report {
+namespace {
+
+// Pages are laid out at the PDF's resolution, whatever device paints them.
+constexpr int kLayoutDpi = 600;
+
+QPageSize page_size(const PageSetup& page) {
+  if (page.size == "A3") return QPageSize(QPageSize::A3);
+  if (page.size == "A5") return QPageSize(QPageSize::A5);
+  if (page.size == "Letter") return QPageSize(QPageSize::Letter);
+  if (page.size == "Legal") return QPageSize(QPageSize::Legal);
+  return QPageSize(QPageSize::A4);
+}
+
+QImage metrics_image(int dpi) {
+  QImage image(1, 1, QImage::Format_RGB32);
+  const int dots_per_metre = static_cast<int>(dpi / 0.0254 + 0.5);
+  image.setDotsPerMeterX(dots_per_metre);
+  image.setDotsPerMeterY(dots_per_metre);
+  return image;
+}
+
+// Remembers where the run stood whenever the layout began a page.
+class PageStarts final : public detail::PageBreaks {
+ public:
+  PageStarts(const detail::ReportRun& run, std::vector<detail::PagePosition>& starts) : run_(run), starts_(starts) {}
+  void page_begins() override { starts_.push_back(run_.position()); }
+
+ private:
+  const detail::ReportRun& run_;
+  std::vector<detail::PagePosition>& starts_;
+};
+
+}  // namespace
+
+QPageLayout page_layout_for(const PageSetup& page, double margin) {
+  return QPageLayout(page_size(page),
+                     page.orientation == PageOrientation::Landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                     QMarginsF(margin, margin, margin, margin), QPageLayout::Millimeter);
+}
+
+void require_gui(const std::string& what) {
+  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) {
+    throw ReportError("Não é possível gerar " + what + ": o programa não iniciou a parte gráfica (QGuiApplication).");
+  }
+}
+
+PagedDocument::PagedDocument(const ReportDefinition& definition, RunContext& context)
+    : definition_(definition), context_(context), run_(definition, context), setup_(definition.page) {
+  require_gui("o relatório paginado");
+  auto metrics = metrics_image(kLayoutDpi);
+  const detail::PageGeometry geometry{&metrics, QRectF(page_layout().paintRectPixels(kLayoutDpi))};
+  auto layout = detail::make_page_layout(run_, geometry);
+  PageStarts starts(run_, starts_);
+  layout->start_paginating(starts);
+  run_.execute_spooled(*layout, context.spool_directory);
+}
+
+PagedDocument::~PagedDocument() = default;
+
+// Label sheets are laid out from the sheet's edge: their own margins say where.
+QPageLayout PagedDocument::page_layout() const {
+  return page_layout_for(setup_, definition_.labels ? 0.0 : kMarginMillimetres);
+}
+
+void PagedDocument::set_page_setup(const PageSetup& setup) {
+  setup_ = setup;
+  paginate_from_spool();
+}
+
+void PagedDocument::paginate_from_spool() {
+  std::vector<detail::PagePosition> starts;
+  auto metrics = metrics_image(kLayoutDpi);
+  const detail::PageGeometry geometry{&metrics, QRectF(page_layout().paintRectPixels(kLayoutDpi))};
+  auto layout = detail::make_page_layout(run_, geometry);
+  PageStarts breaks(run_, starts);
+  layout->start_paginating(breaks);
+  run_.replay({}, nullptr, *layout);
+  starts_ = std::move(starts);
+}
+
+void PagedDocument::paint_with(detail::PageLayout& layout, detail::PageCanvas& canvas, int page) {
+  if (page < 1 || page > pages()) throw ReportError("Página inexistente: " + std::to_string(page) + ".");
+  const auto index = static_cast<std::size_t>(page - 1);
+  layout.start_painting(canvas, page, pages());
+  run_.replay(starts_[index], page < pages() ? &starts_[index + 1] : nullptr, layout);
+  layout.finish_page();
+}
+
+void PagedDocument::check_progress(int page) const {
+  if (context_.page_progress && !context_.page_progress(page, pages())) throw RunCancelled();
+}
+
+void PagedDocument::paint_page(int page, QPainter& painter, const QRectF& area) {
+  auto layout = detail::make_page_layout(run_, {painter.device(), area});
+  detail::PainterCanvas canvas(painter);
+  paint_with(*layout, canvas, page);
+}
+
+QImage PagedDocument::page_image(int page, int dpi) {
+  if (dpi < 24 || dpi > 1200) throw ReportError("Resolução de página inválida: " + std::to_string(dpi) + " dpi.");
+  const auto layout = page_layout();
+  QImage image(layout.fullRectPixels(dpi).size(), QImage::Format_RGB32);
+  const int dots_per_metre = static_cast<int>(dpi / 0.0254 + 0.5);
+  image.setDotsPerMeterX(dots_per_metre);
+  image.setDotsPerMeterY(dots_per_metre);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setRenderHint(QPainter::TextAntialiasing);
+  paint_page(page, painter, QRectF(layout.paintRectPixels(dpi)));
+  return image;
+}
+
+void PagedDocument::write_pdf(AtomicFile& file) {
+  // Texts are measured and shaped against Qt's PDF device, as a PDF of
+  // Qt's own would be; the pages' bytes are ours.
+  QBuffer unused;
+  QPdfWriter metrics(&unused);
+  metrics.setResolution(kLayoutDpi);
+  metrics.setPageLayout(page_layout());
+  auto layout = detail::make_page_layout(run_, {&metrics, QRectF(0, 0, metrics.width(), metrics.height())});
+  detail::PdfWriter pdf(file, page_layout(), kLayoutDpi, definition_.title);
+  for (int page = 1; page <= pages(); ++page) {
+    check_progress(page);
+    paint_with(*layout, pdf.begin_page(), page);
+    pdf.end_page();
+  }
+  pdf.finish();
+}
+
+void PagedDocument::print(QPagedPaintDevice& device) {
+  device.setPageLayout(page_layout());
+  QPainter painter;
+  if (!painter.begin(&device)) throw ReportError("Não foi possível iniciar a impressão do relatório.");
+  auto layout = detail::make_page_layout(run_, {&device, QRectF(0, 0, device.width(), device.height())});
+  detail::PainterCanvas canvas(painter);
+  for (int page = 1; page <= pages(); ++page) {
+    check_progress(page);
+    if (page > 1 && !device.newPage()) throw ReportError("Não foi possível iniciar uma nova página do relatório.");
+    paint_with(*layout, canvas, page);
+  }
+  if (!painter.end()) throw ReportError("Não foi possível concluir a impressão do relatório.");
+}
+
+}  // namespace host::report

@@ -1,0 +1,71 @@
+#pragma once
+// A report laid out on pages, from one run of its queries: the main query's
+// rows go into a spool as they are read, and the pages are laid out as they
+// come, so when the query ends the page count is known and any page can be
+// painted at once, in any order, on any device (preview, printer, PDF, PNG),
+// and laid out again for another page setup, all without querying again.
+#include <QPageLayout>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "host/report/engine/page_layout.h"
+#include "host/report/engine/report_engine.h"
+
+class QImage;
+namespace host::report {
+class AtomicFile;
+}
+class QPagedPaintDevice;
+
+namespace host::report {
+
+class PagedDocument {
+ public:
+  // Runs the queries (before_query once for each); throws as a run does.
+  PagedDocument(const ReportDefinition& definition, RunContext& context);
+  ~PagedDocument();
+  PagedDocument(const PagedDocument&) = delete;
+  PagedDocument& operator=(const PagedDocument&) = delete;
+
+  const ReportDefinition& definition() const { return definition_; }
+  const RunContext& context() const { return context_; }
+  std::int64_t rows() const { return run_.rows(); }
+  int pages() const { return static_cast<int>(starts_.size()); }
+  const PageSetup& page_setup() const { return setup_; }
+  QPageLayout page_layout() const;
+  // Lays the pages out again from the spool.
+  void set_page_setup(const PageSetup& setup);
+
+  // Page `page` (from 1) painted into `area` of the painter's device.
+  void paint_page(int page, QPainter& painter, const QRectF& area);
+  // The whole page as an image of `dpi` dots per inch, white around.
+  QImage page_image(int page, int dpi);
+  // Every page on a printer or PDF writer, whose page layout it sets;
+  // calls RunContext::page_progress before each page.
+  void print(QPagedPaintDevice& device);
+  // Every page as a PDF into `file` (our own writer: see pdf_writer.h);
+  // write errors throw. The caller commits the file.
+  void write_pdf(AtomicFile& file);
+
+ private:
+  void paginate_from_spool();
+  void check_progress(int page) const;
+  void paint_with(detail::PageLayout& layout, detail::PageCanvas& canvas, int page);
+
+  const ReportDefinition& definition_;
+  RunContext& context_;
+  detail::ReportRun run_;
+  PageSetup setup_;
+  std::vector<detail::PagePosition> starts_;
+};
+
+// The page layout (size, orientation, margins) of a page setup.
+constexpr double kMarginMillimetres = 10.0;
+QPageLayout page_layout_for(const PageSetup& page, double margin = kMarginMillimetres);
+
+// Throws ReportError when the program runs without a QGuiApplication.
+void require_gui(const std::string& what);
+
+}  // namespace host::report

@@ -1,0 +1,217 @@
+#include "host/report/engine/row_spool.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <algorithm>
+#include <cstring>
+
+#include "host/db/driver.h"
+#include "host/report/engine/report_error.h"
+
+namespace host::report {
+namespace {
+
+// A row is found by jumping to its block and skipping at most this many.
+constexpr std::int64_t kRowsPerBlock = 64;
+constexpr std::size_t kWriteChunk = 1 << 20;
+constexpr std::size_t kReadChunk = 1 << 16;
+// The dictionaries stay in memory: bounded, whatever the values are. A
+// value longer than kLongestShared is rarely repeated and stays in its row.
+constexpr std::size_t kDictionaryBudget = 16u << 20;
+constexpr std::size_t kEntriesPerColumn = 1u << 16;
+constexpr std::size_t kLongestShared = 128;
+
+// A cell is one number, then the text's bytes when it is stored inline:
+// 0 null, 2*id+1 the column dictionary's entry id, 2*length+2 inline text.
+constexpr std::uint64_t kNull = 0;
+
+void put_varint(std::string& out, std::uint64_t value) {
+  while (value >= 0x80) {
+    out.push_back(static_cast<char>((value & 0x7f) | 0x80));
+    value >>= 7;
+  }
+  out.push_back(static_cast<char>(value));
+}
+
+}  // namespace
+
+bool StatementCells::is_null(int column) const { return statement_.column_is_null(column); }
+std::string_view StatementCells::text(int column) const {
+  return statement_.column_is_null(column) ? std::string_view{} : statement_.column_text(column);
+}
+
+RowSpool::RowSpool(int column_count, const std::filesystem::path& parent)
+    : columns_(column_count), folder_(parent, ".vmq-spool-"), dictionaries_(static_cast<std::size_t>(column_count)) {
+  std::string name = (folder_.path() / "rows-XXXXXX").string();
+  fd_ = ::mkstemp(name.data());
+  if (fd_ < 0) fail(errno);
+  // Only this process reads it, through the descriptor: once unlinked, no
+  // end of the process can leave the patients' rows on disk.
+  ::unlink(name.c_str());
+  pending_.reserve(kWriteChunk + 4096);
+}
+
+RowSpool::~RowSpool() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void RowSpool::fail(int error) const {
+  throw ReportError("Não foi possível gravar o arquivo temporário do relatório em '" + folder_.path().string() +
+                    "': " + std::strerror(error) + ".");
+}
+
+
+void RowSpool::append(const RowCells& row) {
+  if (rows_ % kRowsPerBlock == 0) block_offsets_.push_back(written_ + pending_.size());
+  // The row's length comes first, so a reader takes a whole row at once.
+  auto& cells = row_bytes_;
+  cells.clear();
+  for (int column = 0; column < columns_; ++column) {
+    if (row.is_null(column)) {
+      put_varint(cells, kNull);
+      continue;
+    }
+    const auto text = row.text(column);
+    auto& dictionary = dictionaries_[static_cast<std::size_t>(column)];
+    if (text.size() <= kLongestShared) {
+      auto& key = key_;
+      key.assign(text);
+      if (const auto found = dictionary.ids.find(key); found != dictionary.ids.end()) {
+        put_varint(cells, 2 * static_cast<std::uint64_t>(found->second) + 1);
+        continue;
+      }
+      if (dictionary.values.size() < kEntriesPerColumn && dictionary_bytes_ + text.size() <= kDictionaryBudget) {
+        const auto id = static_cast<std::uint32_t>(dictionary.values.size());
+        dictionary.values.push_back(key);
+        dictionary.ids.emplace(key, id);
+        dictionary_bytes_ += text.size() + 48;  // the entry's own cost, roughly
+        put_varint(cells, 2 * static_cast<std::uint64_t>(id) + 1);
+        continue;
+      }
+    }
+    put_varint(cells, 2 * static_cast<std::uint64_t>(text.size()) + 2);
+    cells.append(text);
+  }
+  put_varint(pending_, cells.size());
+  pending_ += cells;
+  ++rows_;
+  if (pending_.size() >= kWriteChunk) write_out();
+}
+
+void RowSpool::write_out() {
+  std::size_t done = 0;
+  while (done < pending_.size()) {
+    const auto n = ::pwrite(fd_, pending_.data() + done, pending_.size() - done,
+                            static_cast<off_t>(written_ + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      fail(errno);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  written_ += pending_.size();
+  pending_.clear();
+}
+
+void RowSpool::flush() { write_out(); }
+
+std::size_t RowSpool::read_at(std::uint64_t offset, char* into, std::size_t size) const {
+  std::size_t done = 0;
+  while (done < size && offset + done < written_) {
+    const auto n = ::pread(fd_, into + done, size - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw ReportError(std::string("Não foi possível ler o arquivo temporário do relatório: ") +
+                        std::strerror(errno) + ".");
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+RowSpool::Cursor RowSpool::cursor(std::int64_t row) const {
+  Cursor cursor(*this);
+  cursor.seek(row);
+  return cursor;
+}
+
+RowSpool::Cursor::Cursor(const RowSpool& spool)
+    : spool_(&spool),
+      cells_(static_cast<std::size_t>(spool.column_count())),
+      null_(static_cast<std::size_t>(spool.column_count()), true) {}
+
+void RowSpool::Cursor::fill(std::size_t bytes) {
+  if (at_ + bytes <= buffer_.size()) return;
+  // Keep what is not decoded yet, then read on behind it.
+  buffer_offset_ += at_;
+  buffer_.erase(0, at_);
+  at_ = 0;
+  const std::size_t have = buffer_.size();
+  const std::size_t want = std::max(bytes, kReadChunk);
+  buffer_.resize(want);
+  const auto got = spool_->read_at(buffer_offset_ + have, buffer_.data() + have, want - have);
+  buffer_.resize(have + got);
+}
+
+void RowSpool::Cursor::ensure(std::size_t bytes) {
+  fill(bytes);
+  if (at_ + bytes > buffer_.size()) throw ReportError("O arquivo temporário do relatório está incompleto.");
+}
+
+std::uint64_t RowSpool::Cursor::read_varint() {
+  std::uint64_t value = 0;
+  for (int shift = 0;; shift += 7) {
+    if (at_ >= buffer_.size() || shift > 63) throw ReportError("O arquivo temporário do relatório está corrompido.");
+    const auto byte = static_cast<unsigned char>(buffer_[at_++]);
+    value |= static_cast<std::uint64_t>(byte & 0x7f) << shift;
+    if ((byte & 0x80) == 0) return value;
+  }
+}
+
+void RowSpool::Cursor::decode() {
+  if (!valid()) return;
+  fill(10);  // a row's length takes at most 10 bytes; the last row may be shorter
+  const auto length = static_cast<std::size_t>(read_varint());
+  ensure(length);
+  const std::size_t end = at_ + length;
+  for (std::size_t column = 0; column < cells_.size(); ++column) {
+    const auto code = read_varint();
+    if (code == kNull) {
+      null_[column] = true;
+      cells_[column] = {};
+    } else if (code & 1) {
+      null_[column] = false;
+      cells_[column] = spool_->dictionaries_[column].values[static_cast<std::size_t>(code >> 1)];
+    } else {
+      const auto size = static_cast<std::size_t>((code - 2) >> 1);
+      null_[column] = false;
+      cells_[column] = std::string_view(buffer_).substr(at_, size);
+      at_ += size;
+    }
+  }
+  at_ = end;
+}
+
+void RowSpool::Cursor::next() {
+  ++row_;
+  decode();
+}
+
+void RowSpool::Cursor::seek(std::int64_t row) {
+  row_ = std::clamp<std::int64_t>(row, 0, spool_->rows());
+  if (row_ == spool_->rows()) return;
+  const auto block = static_cast<std::size_t>(row_ / kRowsPerBlock);
+  buffer_.clear();
+  at_ = 0;
+  buffer_offset_ = spool_->block_offsets_[block];
+  const auto target = row_;
+  row_ = static_cast<std::int64_t>(block) * kRowsPerBlock;
+  decode();
+  while (row_ < target) next();
+}
+
+}  // namespace host::report

@@ -1,0 +1,123 @@
+#pragma once
+// The rows of a report's main query, read once and kept in a compact file
+// of the run's private folder, so the paged outputs lay pages out and paint
+// them (in any order, again after a page setup change) without asking the
+// database a second time.
+//
+// A cell is null or the driver's text of its value (the same text the
+// streaming outputs format), so every layout over the spool shows exactly
+// what the query gave. Values that repeat (services, diets, dates, times,
+// volumes) are stored once per column in a bounded dictionary and the rows
+// hold their numbers; other values are stored in the row itself.
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "host/report/engine/scratch_directory.h"
+
+namespace host::db {
+class Statement;
+}
+
+namespace host::report {
+
+// One row's cells, whoever holds them (the driver's current row, a spooled
+// row).
+class RowCells {
+ public:
+  virtual ~RowCells() = default;
+  virtual bool is_null(int column) const = 0;
+  virtual std::string_view text(int column) const = 0;  // empty for null
+};
+
+// The driver's current row.
+class StatementCells final : public RowCells {
+ public:
+  explicit StatementCells(const db::Statement& statement) : statement_(statement) {}
+  bool is_null(int column) const override;
+  std::string_view text(int column) const override;
+
+ private:
+  const db::Statement& statement_;
+};
+
+class RowSpool {
+ public:
+  // Creates the spool file in a private folder under `parent` (the system's
+  // temporary folder when empty). Throws ReportError naming the folder.
+  explicit RowSpool(int column_count, const std::filesystem::path& parent = {});
+  ~RowSpool();
+  RowSpool(const RowSpool&) = delete;
+  RowSpool& operator=(const RowSpool&) = delete;
+
+  int column_count() const { return columns_; }
+  std::int64_t rows() const { return rows_; }
+
+  // Writing; throws ReportError when the file can not take the bytes.
+  void append(const RowCells& row);
+  // Makes every appended row readable.
+  void flush();
+
+  class Cursor;
+  // A reader positioned on `row` (rows() gives an exhausted cursor).
+  Cursor cursor(std::int64_t row = 0) const;
+
+ private:
+  struct ColumnDictionary {
+    std::unordered_map<std::string, std::uint32_t> ids;
+    std::deque<std::string> values;  // a deque: views into it survive growth
+  };
+  void write_out();
+  [[noreturn]] void fail(int error) const;
+  std::size_t read_at(std::uint64_t offset, char* into, std::size_t size) const;
+
+  int columns_;
+  ScratchDirectory folder_;
+  int fd_{-1};
+  std::vector<ColumnDictionary> dictionaries_;
+  std::size_t dictionary_bytes_{0};
+  std::vector<std::uint64_t> block_offsets_;  // file offset of every kRowsPerBlock-th row
+  std::string pending_;                        // bytes not yet written
+  std::string row_bytes_, key_;                // scratch of append()
+  std::uint64_t written_{0};
+  std::int64_t rows_{0};
+
+  friend class Cursor;
+};
+
+// Reads rows in order from any row on; the views it gives stay valid until
+// the next move.
+class RowSpool::Cursor final : public RowCells {
+ public:
+  // True while a row is current.
+  bool valid() const { return row_ < spool_->rows(); }
+  std::int64_t row() const { return row_; }
+  void next();
+  void seek(std::int64_t row);
+
+  bool is_null(int column) const override { return null_[static_cast<std::size_t>(column)]; }
+  std::string_view text(int column) const override { return cells_[static_cast<std::size_t>(column)]; }
+
+ private:
+  friend class RowSpool;
+  explicit Cursor(const RowSpool& spool);
+  void decode();
+  std::uint64_t read_varint();
+  void fill(std::size_t bytes);    // as many as the file still holds
+  void ensure(std::size_t bytes);  // exactly, or ReportError
+
+  const RowSpool* spool_;
+  std::int64_t row_{0};
+  std::string buffer_;
+  std::uint64_t buffer_offset_{0};  // file offset of buffer_[0]
+  std::size_t at_{0};               // next byte to decode in buffer_
+  std::vector<std::string_view> cells_;
+  std::vector<bool> null_;
+};
+
+}  // namespace host::report

@@ -1,0 +1,47 @@
+#pragma once
+// Texts shaped once and drawn as glyph runs from then on. Shaping (the
+// font's layout of a text) is most of what drawing a text costs, and a
+// report repeats its texts: diets, dates, times, routes, volumes, group
+// lines. Entries are per device resolution (the layout that owns the cache
+// paints on one device) and bounded in number.
+#include <QFont>
+#include <QRectF>
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "host/report/engine/page_canvas.h"
+
+class QPaintDevice;
+
+namespace host::report::detail {
+
+class ShapedTextCache {
+ public:
+  explicit ShapedTextCache(QPaintDevice* device) : device_(device) {}
+
+  using Shaped = ShapedText;
+
+  // The entry under `slot` and `key`; on a miss `text()` gives the text,
+  // shaped in `font` and elided to `max_width` (no eliding when <= 0). A
+  // slot stands for one font and one width: the caller's to keep apart.
+  const Shaped& get(int slot, std::string_view key, const QFont& font, double max_width,
+                    const std::function<QString()>& text);
+
+  // Drawn in `box` as QPainter::drawText would: vertically centred, on one
+  // line, aligned left, centre or right.
+  static void draw(PageCanvas& canvas, const Shaped& shaped, const QRectF& box, Qt::Alignment align);
+
+ private:
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  };
+  QPaintDevice* device_;
+  std::unordered_map<std::string, Shaped, Hash, std::equal_to<>> entries_;
+  std::string key_;
+};
+
+}  // namespace host::report::detail

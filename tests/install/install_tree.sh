@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# An install under a scratch prefix, moved elsewhere afterwards, run as a
+# user runs it: from an empty folder, with no options, it finds its module,
+# its definitions and its sample database relative to itself (never the
+# build or source tree), and the designer writes a new variant into the
+# user's data folder with a number no folder uses.
+#
+#   install_tree.sh BUILD_DIR PRIVATE_LIBDIR
+set -euo pipefail
+build="$1"
+private_libdir="$2"
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/vmq-install-test.XXXXXX")"
+trap 'rm -rf -- "$work"' EXIT
+fail() { echo "install_tree: $*" >&2; exit 1; }
+
+cmake --install "$build" --prefix "$work/first" >"$work/install.log" || { cat "$work/install.log" >&2; fail "install failed"; }
+mv "$work/first" "$work/prefix"
+prefix="$work/prefix"
+
+for file in bin/vmq35000 "$private_libdir/Pkg_VMQ35000.so" "$private_libdir/libhost_report.so" \
+            share/vmq35000/reports/VMQ350.json share/vmq35000/sample.db \
+            share/applications/vmq35000.desktop share/icons/hicolor/scalable/apps/vmq35000.svg \
+            share/man/man1/vmq35000.1.gz share/doc/vmq35000/README.md share/doc/vmq35000/copyright \
+            share/doc/vmq35000/changelog.gz; do
+  [[ -f $prefix/$file ]] || fail "not installed: $file"
+done
+[[ -x $prefix/bin/vmq35000 ]] || fail "bin/vmq35000 is not executable"
+
+runpath() { readelf -d "$1" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p'; }
+[[ $(runpath "$prefix/bin/vmq35000") == "\$ORIGIN/../$private_libdir" ]] ||
+  fail "RUNPATH of bin/vmq35000 is '$(runpath "$prefix/bin/vmq35000")'"
+for library in "$prefix/$private_libdir"/*.so; do
+  [[ $(runpath "$library") == "\$ORIGIN" ]] || fail "RUNPATH of $library is '$(runpath "$library")'"
+done
+# Every library of ours resolves inside the prefix.
+if ldd "$prefix/bin/vmq35000" | grep -E 'not found|libhost_' | grep -v -- "=> $prefix/bin/../$private_libdir/"; then
+  fail "bin/vmq35000 does not find its libraries in the prefix"
+fi
+
+# The installed definition, told apart from the source tree's by its title.
+sed -i 's/"title": "Mapa de Enteral\/Parenteral"/"title": "Mapa instalado"/' \
+  "$prefix/share/vmq35000/reports/VMQ350.json"
+
+mkdir -p "$work/home" "$work/empty"
+export HOME="$work/home" XDG_CONFIG_DIRS="$work/etc-xdg" XDG_DATA_DIRS="$work/site"
+unset XDG_CONFIG_HOME XDG_DATA_HOME
+export QT_QPA_PLATFORM=offscreen
+cd "$work/empty"
+
+[[ $("$prefix/bin/vmq35000" --version) == "vmq35000 "* ]] || fail "--version does not answer"
+"$prefix/bin/vmq35000" report --from 01/12/2026 --to 31/12/2026 --out mapa.html >"$work/report.log" 2>&1 ||
+  { cat "$work/report.log" >&2; fail "the installed report failed"; }
+grep -q 'Mapa instalado' mapa.html || fail "the report did not use the installed definitions"
+grep -q 'Hospital Central' mapa.html || fail "the report did not read the installed sample database"
+
+# A new variant goes to the user's data folder, numbered above every
+# bundled one.
+highest=0
+for file in "$prefix"/share/vmq35000/reports/VMQ350.*.json; do
+  [[ -e $file ]] || continue
+  number="${file##*/VMQ350.}"
+  number="${number%.json}"
+  ((number > highest)) && highest=$number
+done
+expected="$HOME/.local/share/vmq35000/reports/VMQ350.$((highest + 1)).json"
+printf '%s\n' 'open' 'type depIni 01/12/2026' 'type depFin 31/12/2026' 'input "Mapa do usuário"' \
+  'click sbtReportEdit' 'state' | "$prefix/bin/vmq35000" drive >"$work/drive.out" 2>"$work/drive.err" ||
+  { cat "$work/drive.err" >&2; fail "the installed driver failed"; }
+[[ -f $expected ]] || fail "no variant at $expected; the user's folder holds: $(ls -R "$HOME" 2>&1)"
+grep -q '"title": "Mapa do usuário"' "$expected" || fail "the variant does not hold its title"
+[[ $(stat -c %a "$HOME/.local/share/vmq35000") == 700 ]] || fail "the user's data folder is not private"
+[[ -z $(ls -A "$work/empty" | grep -v '^mapa.html$') ]] || fail "the run left files in the working folder"
+# The desktop entry's command starts the desktop front-end and keeps it
+# open: still running when stopped, rather than ending with an error.
+exec_line="$(sed -n 's/^Exec=//p' "$prefix/share/applications/vmq35000.desktop")"
+[[ $exec_line == "vmq35000 gui" ]] || fail "the desktop entry runs '$exec_line'"
+status=0
+PATH="$prefix/bin:$PATH" timeout 3 $exec_line >"$work/gui.log" 2>&1 || status=$?
+((status == 124)) || { cat "$work/gui.log" >&2; fail "the desktop front-end ended with status $status"; }
+echo "install_tree: ok"

@@ -1,0 +1,126 @@
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "host/report/engine/paged_document.h"
+#include "host/report/engine/report_error.h"
+#include "host/report/engine/row_spool.h"
+#include "report_fixture.h"
+
+namespace report_test {
+namespace {
+
+using host::report::RowCells;
+using host::report::RowSpool;
+
+// Cells given as optional texts: nullopt is null.
+class Cells final : public RowCells {
+ public:
+  explicit Cells(std::vector<std::optional<std::string>> values) : values_(std::move(values)) {}
+  bool is_null(int column) const override { return !values_[static_cast<std::size_t>(column)]; }
+  std::string_view text(int column) const override {
+    const auto& value = values_[static_cast<std::size_t>(column)];
+    return value ? std::string_view(*value) : std::string_view{};
+  }
+
+ private:
+  std::vector<std::optional<std::string>> values_;
+};
+
+// Row i: a value repeated across rows, a value of its own, a long text
+// (never shared), and a null every third row.
+std::vector<std::optional<std::string>> row_values(int i) {
+  return {"diet " + std::to_string(i % 7), "patient " + std::to_string(i), std::string(300 + i % 5, 'x'),
+          i % 3 == 0 ? std::nullopt : std::optional<std::string>(std::to_string(i) + ",5")};
+}
+
+void expect_row(const RowCells& cells, int i) {
+  const auto expected = row_values(i);
+  for (int column = 0; column < 4; ++column) {
+    const auto& value = expected[static_cast<std::size_t>(column)];
+    EXPECT_EQ(cells.is_null(column), !value) << "row " << i << " column " << column;
+    EXPECT_EQ(cells.text(column), value ? *value : std::string{}) << "row " << i << " column " << column;
+  }
+}
+
+TEST(RowSpoolTest, GivesBackEveryRowFromAnyRowOnAndLeavesNoFile) {
+  TempDir parent;
+  // More distinct values than one column's dictionary takes, so shared and
+  // inline values both occur in the same column.
+  constexpr int kRows = 70000;
+  {
+    RowSpool spool(4, parent.path());
+    for (int i = 0; i < kRows; ++i) spool.append(Cells(row_values(i)));
+    spool.flush();
+    ASSERT_EQ(spool.rows(), kRows);
+    // The rows file is unlinked at once; only its private folder shows.
+    ASSERT_EQ(parent.names().size(), 1u);
+    EXPECT_TRUE(std::filesystem::is_empty(parent.path() / parent.names().front()));
+
+    int count = 0;
+    for (auto cursor = spool.cursor(); cursor.valid(); cursor.next(), ++count) expect_row(cursor, count);
+    EXPECT_EQ(count, kRows);
+    for (const int start : {0, 1, 63, 64, 65, 4095, 65535, 65536, kRows - 1}) {
+      SCOPED_TRACE(start);
+      auto cursor = spool.cursor(start);
+      for (int i = start; i < std::min(start + 3, kRows); ++i, cursor.next()) {
+        ASSERT_TRUE(cursor.valid());
+        expect_row(cursor, i);
+      }
+    }
+    EXPECT_FALSE(spool.cursor(kRows).valid());
+  }
+  EXPECT_TRUE(parent.names().empty()) << "the spool's folder stayed";
+}
+
+class OneQueryPerRun : public ReportTest {};
+
+TEST_F(OneQueryPerRun, PagedOutputsQueryOnceAndLeaveNoSpool) {
+  use_database(1200);
+  TempDir spool_parent;
+  struct Case {
+    const char* what;
+    std::function<void(host::report::RunContext&)> run;
+  };
+  const Case cases[] = {
+      {"pdf", [&](auto& run) { host::report::save_report(definition_, run, dir_ / "mapa.pdf"); }},
+      {"png", [&](auto& run) { host::report::render_png_pages(definition_, run, dir_ / "pages", 48); }},
+      {"cancelled while painting",
+       [&](auto& run) {
+         run.page_progress = [](int page, int) { return page < 3; };
+         EXPECT_THROW(host::report::save_report(definition_, run, dir_ / "other.pdf"), host::report::RunCancelled);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    before_query_calls_ = 0;
+    auto run = context();
+    run.spool_directory = spool_parent.path();
+    c.run(run);
+    EXPECT_EQ(before_query_calls_, 1);
+    EXPECT_TRUE(spool_parent.names().empty()) << "spool left behind";
+  }
+}
+
+TEST_F(OneQueryPerRun, AnotherPageSetupLaysTheSpoolOutAgain) {
+  use_database(1200);
+  auto run = context();
+  host::report::PagedDocument document(definition_, run);
+  const int landscape = document.pages();
+  auto portrait = document.page_setup();
+  portrait.orientation = host::report::PageOrientation::Portrait;
+  document.set_page_setup(portrait);
+  EXPECT_EQ(before_query_calls_, 1);
+  EXPECT_LT(document.pages(), landscape);  // a portrait page holds more lines
+  EXPECT_EQ(document.page_image(document.pages(), 30).width(), document.page_layout().fullRectPixels(30).width());
+
+  // The same definition laid out portrait from the start breaks alike.
+  auto definition = definition_;
+  definition.page.orientation = host::report::PageOrientation::Portrait;
+  auto again = context();
+  host::report::PagedDocument direct(definition, again);
+  EXPECT_EQ(direct.pages(), document.pages());
+}
+
+}  // namespace
+}  // namespace report_test
