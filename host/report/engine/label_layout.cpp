@@ -2,10 +2,11 @@
 
 #include <QFontMetricsF>
 #include <QPaintDevice>
-#include <QPainter>
 
 #include <algorithm>
 #include <optional>
+
+#include "host/report/engine/shaped_text.h"
 
 namespace host::report {
 namespace {
@@ -107,13 +108,21 @@ std::vector<FittedText> fit_label(const std::vector<LabelText>& lines, const QRe
   return fitted;
 }
 
-void draw_label(QPainter& painter, const QRectF& box, const std::vector<LabelText>& lines) {
+void draw_label(detail::PageCanvas& canvas, detail::ShapedTextCache& cache, QPaintDevice* device, const QRectF& box,
+                const std::vector<LabelText>& lines) {
   double y = box.top();
-  for (const auto& text : fit_label(lines, box, painter.device())) {
-    painter.setFont(text.font);
+  std::string key;
+  for (const auto& text : fit_label(lines, box, device)) {
+    // Fitted lines already keep within the width: shaped whole, one entry
+    // per font and text.
+    const auto font_key = text.font.key().toStdString();
     for (const auto& line : text.lines) {
-      painter.drawText(QRectF(box.left(), y, box.width(), text.line_height),
-                       Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, line);
+      key = font_key;
+      key += '\n';
+      key += line.toStdString();
+      const auto& shaped = cache.get(0, key, text.font, 0, [&line] { return line; });
+      detail::ShapedTextCache::draw(canvas, shaped, QRectF(box.left(), y, box.width(), text.line_height),
+                                    Qt::AlignLeft);
       y += text.line_height;
     }
     if (text.lines.isEmpty()) y += text.line_height;

@@ -11,10 +11,13 @@
 #include <string>
 #include <vector>
 
-class QPainter;
 class QPaintDevice;
 
 namespace host::report {
+namespace detail {
+class PageCanvas;
+class ShapedTextCache;
+}  // namespace detail
 
 struct LabelText {
   std::string text;
@@ -38,7 +41,9 @@ FittedText fit_text(const QString& text, double points, bool bold, int max_lines
 
 // The lines as drawn, top to bottom; `box` in device units of `device`.
 std::vector<FittedText> fit_label(const std::vector<LabelText>& lines, const QRectF& box, QPaintDevice* device);
-void draw_label(QPainter& painter, const QRectF& box, const std::vector<LabelText>& lines);
+// Shaped through `cache`, whose device is the one `box` is measured on.
+void draw_label(detail::PageCanvas& canvas, detail::ShapedTextCache& cache, QPaintDevice* device, const QRectF& box,
+                const std::vector<LabelText>& lines);
 
 QFont label_font(double points, bool bold);
 

@@ -3,6 +3,7 @@
 #include <QPaintDevice>
 
 #include "host/report/engine/label_layout.h"
+#include "host/report/engine/shaped_text.h"
 
 namespace host::report::detail {
 namespace {
@@ -10,7 +11,10 @@ namespace {
 class LabelSheet final : public PageLayout {
  public:
   LabelSheet(const ReportRun& run, const PageGeometry& geometry)
-      : run_(run), labels_(*run.definition().labels), area_(geometry.area), mm_(geometry.metrics->logicalDpiX() / 25.4) {
+      : run_(run), labels_(*run.definition().labels), area_(geometry.area),
+        mm_(geometry.metrics->logicalDpiX() / 25.4),
+        device_(geometry.metrics),
+        shaped_(geometry.metrics) {
     const auto sheet = page_millimetres(run.definition().page);
     const double across = labels_.columns * labels_.width + (labels_.columns - 1) * labels_.gap_x;
     const double down = labels_.rows * labels_.height + (labels_.rows - 1) * labels_.gap_y;
@@ -19,7 +23,7 @@ class LabelSheet final : public PageLayout {
   }
 
   void start_paginating(PageBreaks& breaks) override { breaks_ = &breaks; }
-  void start_painting(QPainter& painter, int, int) override { painter_ = &painter; }
+  void start_painting(PageCanvas& canvas, int, int) override { canvas_ = &canvas; }
   void finish_page() override {}
 
   // Page 1 exists even for an empty selection, so every output exists.
@@ -33,7 +37,7 @@ class LabelSheet final : public PageLayout {
       if (breaks_ != nullptr) breaks_->page_begins();
       slot_ = 0;
     }
-    if (painter_ != nullptr) draw(row, slot_);
+    if (canvas_ != nullptr) draw(row, slot_);
     ++slot_;
   }
 
@@ -52,7 +56,7 @@ class LabelSheet final : public PageLayout {
       const auto& definition = labels_.lines[i];
       texts_.push_back({run_.label_lines()[i].expand(row), definition.size, definition.bold, definition.max_lines});
     }
-    draw_label(*painter_, label.adjusted(pad, pad, -pad, -pad), texts_);
+    draw_label(*canvas_, shaped_, device_, label.adjusted(pad, pad, -pad, -pad), texts_);
   }
 
   const ReportRun& run_;
@@ -62,7 +66,9 @@ class LabelSheet final : public PageLayout {
   double left_{0};
   double top_{0};
   PageBreaks* breaks_{nullptr};
-  QPainter* painter_{nullptr};
+  QPaintDevice* device_;
+  ShapedTextCache shaped_;
+  PageCanvas* canvas_{nullptr};
   std::vector<LabelText> texts_;
   int slot_{0};
 };
