@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollArea>
@@ -57,6 +58,7 @@ class DesktopTest : public desktop_test::ScreenTestCase {
   void service_list_offers_the_branch_services();
   void failed_output_check_moves_focus_to_the_field();
   void preview_reaches_the_report_engine();
+  void label_variant_previews_its_sheets();
   void save_as_writes_the_chosen_file();
   void designer_saves_a_new_variant();
   void window_state_follows_both_ways();
@@ -287,6 +289,34 @@ void DesktopTest::preview_reaches_the_report_engine() {
   QCOMPARE(run->queries.front().params.ParamByName("P_TCDSERVFILI").AsString(), std::string("T"));
   QCOMPARE(run->queries.front().params.ParamByName("P_TCDDIETPAD").AsString(), std::string("T"));
   QCOMPARE(run->outputs, std::vector<std::string>{"preview"});
+}
+
+// Chosen in the report list as a user does: with the keyboard, which emits
+// the combo's activation.
+void DesktopTest::label_variant_previews_its_sheets() {
+  give_period();
+  auto& combo = host_->peer_as<QComboBox>("cbbReportNames");
+  const int labels = combo.findText(QStringLiteral("Etiquetas de administração"));
+  QVERIFY(labels > 0);
+  combo.setFocus();
+  for (int i = combo.currentIndex(); i < labels; ++i) QTest::keyClick(&combo, Qt::Key_Down);
+  QTRY_COMPARE(QString::fromStdString(host_->screen().cbbReportNames.Text()), QStringLiteral("Etiquetas de administração"));
+  int pages = 0;
+  on_next_modal([&](QWidget& modal) {
+    auto* preview = dynamic_cast<QPrintPreviewDialog*>(&modal);
+    if (preview == nullptr) return false;
+    auto* widget = preview->findChild<QPrintPreviewWidget*>();
+    if (widget == nullptr || widget->pageCount() == 0) return false;
+    pages = widget->pageCount();
+    preview->reject();
+    return true;
+  });
+  QTest::mouseClick(&host_->peer("sbtPreview"), Qt::LeftButton);
+  QTRY_VERIFY(pages > 0);
+  // The labels' own query ran, not the map's.
+  const auto* run = host_->screen().LastRun();
+  QVERIFY(run != nullptr && !run->queries.empty());
+  QCOMPARE(run->queries.front().name, std::string("qryEtiquetas"));
 }
 
 void DesktopTest::save_as_writes_the_chosen_file() {
