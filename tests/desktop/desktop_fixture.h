@@ -54,6 +54,16 @@ class DesktopHost {
   desktop::DesktopReportFrontEnd reports;
 };
 
+// The user's moves on the screen's real widgets: a click at a field's left
+// edge (the model's focus follows, QTRY-checked); that click, Ctrl+A and
+// the keys.
+void focus_peer(DesktopHost& host, const std::string& name);
+void type_into(DesktopHost& host, const std::string& name, const QString& keys);
+// Answers the next message box: records its text and presses OK.
+std::shared_ptr<QString> answer_message();
+// The name of the model's active control ("" for none).
+std::string active_control(const DesktopHost& host);
+
 // Calls `handle` with the active modal window, from inside its own event
 // loop, until it returns true (it accepted that window and closed it). A
 // window never handled within `timeout_ms` is rejected so a test fails
