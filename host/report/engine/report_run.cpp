@@ -375,12 +375,10 @@ std::int64_t ReportRun::run(RunVisitor& visitor, const std::filesystem::path* sp
   visitor.begin();
   while (has_row) {
     if (spool_) spool_->append(cells);
-    // Sums cost a parse per row: only a definition that shows one pays it.
-    if (!summed_fields_.empty()) {
-      gather_sums(cells);
-      report_totals_.add(summed_values_);
-    }
     row_events(&cells, visitor, 0, nullptr);
+    // The row's values as row_events read them; a replay leaves the
+    // report's totals alone.
+    if (!summed_fields_.empty()) report_totals_.add(summed_values_);
     ++rows_;
     if ((rows_ & 1023) == 0) report_progress();
     has_row = step(*statement, main);
@@ -464,6 +462,7 @@ bool ReportRun::row_events(const RowCells* row, RunVisitor& visitor, std::uint32
     groups_before_row_.clear();
     for (const auto& level : levels_) groups_before_row_.push_back(level.first);
   }
+  // Sums cost a parse per row: only a definition that shows one pays it.
   if (!summed_fields_.empty()) {
     gather_sums(*row);
     for (auto& level : levels_) level.totals.add(summed_values_);
