@@ -295,12 +295,12 @@ void DesktopTest::preview_reaches_the_report_engine() {
 // the combo's activation.
 void DesktopTest::label_variant_previews_its_sheets() {
   give_period();
-  auto& combo = host_->peer_as<QComboBox>("cbbReportNames");
+  auto& combo = host().peer_as<QComboBox>("cbbReportNames");
   const int labels = combo.findText(QStringLiteral("Etiquetas de administração"));
   QVERIFY(labels > 0);
   combo.setFocus();
   for (int i = combo.currentIndex(); i < labels; ++i) QTest::keyClick(&combo, Qt::Key_Down);
-  QTRY_COMPARE(QString::fromStdString(host_->screen().cbbReportNames.Text()), QStringLiteral("Etiquetas de administração"));
+  QTRY_COMPARE(QString::fromStdString(host().screen().cbbReportNames.Text()), QStringLiteral("Etiquetas de administração"));
   int pages = 0;
   on_next_modal([&](QWidget& modal) {
     auto* preview = dynamic_cast<QPrintPreviewDialog*>(&modal);
@@ -311,10 +311,10 @@ void DesktopTest::label_variant_previews_its_sheets() {
     preview->reject();
     return true;
   });
-  QTest::mouseClick(&host_->peer("sbtPreview"), Qt::LeftButton);
+  QTest::mouseClick(&host().peer("sbtPreview"), Qt::LeftButton);
   QTRY_VERIFY(pages > 0);
   // The labels' own query ran, not the map's.
-  const auto* run = host_->screen().LastRun();
+  const auto* run = host().screen().LastRun();
   QVERIFY(run != nullptr && !run->queries.empty());
   QCOMPARE(run->queries.front().name, std::string("qryEtiquetas"));
 }
