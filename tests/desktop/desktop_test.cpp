@@ -12,8 +12,6 @@
 #include <QMdiArea>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollArea>
@@ -31,6 +29,7 @@
 #include "apps/desktop/report_designer_window.h"
 #include "apps/desktop/search_list_dialog.h"
 #include "apps/desktop/user_actions.h"
+#include "apps/desktop/report_preview_window.h"
 #include "desktop_fixture.h"
 #include "screen_test_case.h"
 #include "module/cli_vmq35000.h"
@@ -272,7 +271,7 @@ void DesktopTest::preview_reaches_the_report_engine() {
   give_period();
   bool previewed = false;
   on_next_modal([&](QWidget& modal) {
-    auto* preview = dynamic_cast<QPrintPreviewDialog*>(&modal);
+    auto* preview = dynamic_cast<desktop::ReportPreviewWindow*>(&modal);
     if (preview == nullptr) return false;
     const auto* run = host().screen().LastRun();
     if (run == nullptr || run->queries.empty()) return false;  // pages not painted yet
@@ -301,18 +300,16 @@ void DesktopTest::label_variant_previews_its_sheets() {
   combo.setFocus();
   for (int i = combo.currentIndex(); i < labels; ++i) QTest::keyClick(&combo, Qt::Key_Down);
   QTRY_COMPARE(QString::fromStdString(host().screen().cbbReportNames.Text()), QStringLiteral("Etiquetas de administração"));
-  int pages = 0;
+  QString counter;
   on_next_modal([&](QWidget& modal) {
-    auto* preview = dynamic_cast<QPrintPreviewDialog*>(&modal);
+    auto* preview = dynamic_cast<desktop::ReportPreviewWindow*>(&modal);
     if (preview == nullptr) return false;
-    auto* widget = preview->findChild<QPrintPreviewWidget*>();
-    if (widget == nullptr || widget->pageCount() == 0) return false;
-    pages = widget->pageCount();
+    counter = preview->page_counter();
     preview->reject();
     return true;
   });
   QTest::mouseClick(&host().peer("sbtPreview"), Qt::LeftButton);
-  QTRY_VERIFY(pages > 0);
+  QTRY_VERIFY(counter.startsWith(QStringLiteral("Página 1 de ")));
   // The labels' own query ran, not the map's.
   const auto* run = host().screen().LastRun();
   QVERIFY(run != nullptr && !run->queries.empty());
@@ -445,7 +442,7 @@ void DesktopTest::long_run_progress_can_be_cancelled() {
   });
   QVERIFY(first);
   QVERIFY(shown);
-  QVERIFY(label.startsWith(QStringLiteral("1024")));
+  QVERIFY(label.startsWith(QStringLiteral("Lendo… 1024")));
   QVERIFY(!after_cancel);
   // The end of the action closed the window; a new run starts uncancelled.
   QVERIFY(progress.progress_dialog() == nullptr);
