@@ -111,7 +111,7 @@ TEST_P(StalledQuery, TermCancelsItThroughTheEngineAndWritesNothing) {
   args.insert(args.end(), {"--out", (out / "mapa.csv").string()});
   std::chrono::steady_clock::time_point signalled;
   extras.meanwhile = [&](int pid) {
-    std::this_thread::sleep_for(2s);  // connected, the query under way
+    std::this_thread::sleep_for(4s);  // connected (also on a busy machine), the query under way
     signalled = std::chrono::steady_clock::now();
     ::kill(pid, SIGTERM);
   };

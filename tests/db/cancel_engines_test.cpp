@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "server_engines.h"
+#include "server_fixture.h"
 
 namespace host::db::testing {
 namespace {
@@ -96,6 +97,25 @@ TEST(LostConnection, ACutConnectionIsMadeAgainByTheNextStatement) {
   const auto next = connection.prepare("SELECT COUNT(*) AS C FROM VMQ_WRITE_PROBE");
   ASSERT_TRUE(next->step());
   EXPECT_EQ(next->column_text(0), "1");
+}
+
+// The password goes to the driver only: a refused login's message is the
+// driver's own text, whole, whatever the password is (a one-letter password
+// that also occurs in the text included).
+TEST(RefusedLogin, TheMessageIsWholeWhateverThePassword) {
+  for (const char* engine : {"postgresql", "firebird"}) {
+    auto settings = server_settings(engine);
+    if (!settings) continue;
+    settings->password = "o";
+    try {
+      open_connection(*settings);
+      ADD_FAILURE() << engine << " took the wrong password";
+    } catch (const DatabaseError& error) {
+      const std::string message = error.what();
+      EXPECT_EQ(message.find("***"), std::string::npos) << message;
+      EXPECT_EQ(message.rfind(std::string(engine) + ": cannot connect to", 0), 0u) << message;
+    }
+  }
 }
 
 }  // namespace
