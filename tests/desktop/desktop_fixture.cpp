@@ -100,6 +100,13 @@ void type_into(DesktopHost& host, const std::string& name, const QString& keys) 
   QTest::keyClicks(&widget, keys);
 }
 
+void press_keys(DesktopHost& host, const QKeySequence& keys) {
+  if (!QTest::qWaitFor([&host] { return QApplication::activeWindow() == &host.window; }))
+    QFAIL("the main window never became active again");
+  QWidget* target = QApplication::focusWidget();
+  QTest::keySequence(target != nullptr ? target : &host.window, keys);
+}
+
 std::shared_ptr<QString> answer_message() {
   auto text = std::make_shared<QString>();
   on_next_modal([text](QWidget& modal) {

@@ -51,12 +51,6 @@ std::shared_ptr<SeenWindow> close_next_modal() {
   return seen;
 }
 
-QWidget& focused() {
-  QWidget* widget = QApplication::focusWidget();
-  if (widget == nullptr) throw std::logic_error("nothing has the focus");
-  return *widget;
-}
-
 }  // namespace
 
 class KeyboardTest : public desktop_test::ScreenTestCase {
@@ -107,7 +101,7 @@ void KeyboardTest::shortcuts_run_what_the_tool_buttons_run() {
   desktop_test::type_into(host(), "medHoraIni", QStringLiteral("0800"));
   desktop_test::type_into(host(), "medHoraFim", QStringLiteral("1800"));
   auto seen = close_next_modal();
-  QTest::keySequence(&focused(), keys);
+  desktop_test::press_keys(host(), keys);
   QTRY_COMPARE(seen->name, window);
   QCOMPARE(active_control(host()), std::string("medHoraFim"));
   QCOMPARE(host().screen().medHoraFim.Text(), std::string("1800"));
@@ -116,7 +110,7 @@ void KeyboardTest::shortcuts_run_what_the_tool_buttons_run() {
 void KeyboardTest::menu_is_reached_by_its_access_letters() {
   // Without a period the check refuses, as a click on the button would.
   auto shown = desktop_test::answer_message();
-  QTest::keyClick(&focused(), Qt::Key_R, Qt::AltModifier);
+  desktop_test::press_keys(host(), QKeySequence(Qt::ALT | Qt::Key_R));
   QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
   QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_V);
   QTRY_COMPARE(*shown, QStringLiteral("Data inicial deve ser informado."));
@@ -126,7 +120,7 @@ void KeyboardTest::menu_is_reached_by_its_access_letters() {
   // With a period, Visualizar runs the base screen's preview.
   give_period();
   auto preview = close_next_modal();
-  QTest::keySequence(&focused(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
+  desktop_test::press_keys(host(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
   QTRY_VERIFY(host().screen().LastRun() != nullptr && host().screen().LastRun()->routine == "sbtPreviewClick");
   QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
 }
