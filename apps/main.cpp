@@ -34,7 +34,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: vmq35000 drive  [options] < SCRIPT\n"
     "       vmq35000 report [options] [--from DD/MM/YYYY --to DD/MM/YYYY] [--time-from HH:MM --time-to HH:MM]\n"
-    "                       [--services CODE,...] [--diets CODE,...]\n"
+    "                       [--services CODE,...] [--diets CODE,...] [--variant TITLE]\n"
     "                       (--out FILE.pdf|.xlsx|.csv|.html | --print [PRINTER] | --preview DIR)\n"
     "       vmq35000 gui    [options]\n"
     "       vmq35000 [SUBCOMMAND] --help | --version\n";
@@ -43,6 +43,7 @@ constexpr const char* kDriveHelp =
     "Reads commands from standard input, one a line (\"...\" quotes an argument, \"\" is empty):\n"
     "  open | deactivate | minimize | maximize | close\n"
     "  type NAME TEXT | focus NAME | click NAME\n"
+    "  select NAME ITEM              chooses the item of a combo box (select cbbReportNames \"...\")\n"
     "  pick N | pick none            answer of the next single-pick search (row N from 1)\n"
     "  choose CODE,CODE... | choose none | choose cancel   answer of the next multi-select search\n"
     "  file PATH | file none         answer of the next save-file dialog\n"

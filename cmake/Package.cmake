@@ -2,8 +2,8 @@
 #   cmake --build build --target package   ->  build/vmq35000_<version>_<arch>.deb
 # Its dependencies are computed from the binaries (dpkg-shlibdeps); what the
 # binaries load by name at run time is declared here: the desktop's X11
-# platform plugin, and the Qt SQL drivers of the server engines (SQLite, the
-# default, is built in).
+# platform plugin, the SVG icon engine that draws the window icon, and the
+# Qt SQL drivers of the server engines (SQLite, the default, is built in).
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vmq35000)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -31,7 +31,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # the build made them rather than asking which package provides them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_LIBRARY_OUTPUT_DIRECTORY})
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libqt6sql6-psql")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libqt6sql6-psql, libqt6svg6")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libqt6sql6-ibase, libqt6sql6-odbc")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)

@@ -7,7 +7,9 @@
 # Starts PostgreSQL (and Firebird when its server is installed) on 127.0.0.1
 # at a free port, with data, sockets and locks in one temporary folder,
 # loads the sample schema and data, and creates a login role that may only
-# read, with a password made up for this run. A server that can not start is
+# read, with a password made up for this run. PostgreSQL also gets a hot
+# standby that follows it by streaming replication, on a port of its own
+# (VMQ_TEST_PG_STANDBY_DSN, same login). A server that can not start is
 # reported on stderr and left out of the exports, so its tests skip rather
 # than fail; start itself always exits 0.
 set -uo pipefail
@@ -17,6 +19,10 @@ schema="$root/data/schema.sql"
 seeds=("$root/data/seed_lookup.sql" "$root/data/seed.sql")
 
 warn() { echo "test_servers: $*" >&2; }
+
+# One table the test login may write, so the read-only cases show that the
+# program, not the grants, keeps a report from writing.
+write_probe="CREATE TABLE VMQ_WRITE_PROBE (N INTEGER); INSERT INTO VMQ_WRITE_PROBE VALUES (1);"
 
 random_secret() { head -c 16 /dev/urandom | od -An -tx1 | tr -d ' \n'; }
 
@@ -52,8 +58,27 @@ pg_bin() {
   return 1
 }
 
+# Starts the server of DIR/data on a free loopback port with its socket in
+# DIR/sock and the further postgresql.conf lines given (later lines win over
+# what the file holds); prints the port. Retries, since another process may
+# take the port in between.
+pg_start_at_free_port() {
+  local dir="$1" bin="$2" port attempt
+  shift 2
+  for attempt in 1 2 3; do
+    port="$(free_port)" || return 1
+    printf '%s\n' "port = $port" "unix_socket_directories = '$dir/sock'" "$@" >>"$dir/data/postgresql.conf"
+    if as_user postgres "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 30 start >"$dir/pg_ctl.log" 2>&1; then
+      echo "$bin" >"$dir/bin"
+      echo "$port"
+      return 0
+    fi
+  done
+  return 1
+}
+
 start_postgresql() {
-  local work="$1" bin dir port password attempt
+  local work="$1" bin dir port password
   bin="$(pg_bin)" || { warn "PostgreSQL is not installed (no initdb): its tests will skip"; return 1; }
   command -v psql >/dev/null || { warn "psql not found: PostgreSQL tests will skip"; return 1; }
   if [[ $(id -u) -eq 0 ]] && ! id postgres >/dev/null 2>&1; then
@@ -72,23 +97,8 @@ start_postgresql() {
     warn "initdb failed (see $dir/initdb.log): PostgreSQL tests will skip"
     return 1
   fi
-  for attempt in 1 2 3; do
-    port="$(free_port)" || break
-    cat >>"$dir/data/postgresql.conf" <<EOF
-listen_addresses = '127.0.0.1'
-port = $port
-unix_socket_directories = '$dir/sock'
-fsync = off
-synchronous_commit = off
-full_page_writes = off
-EOF
-    if as_user postgres "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 30 start \
-         >"$dir/pg_ctl.log" 2>&1; then
-      echo "$bin" >"$dir/bin"
-      break
-    fi
-    port=""
-  done
+  port="$(pg_start_at_free_port "$dir" "$bin" "listen_addresses = '127.0.0.1'" "fsync = off" \
+            "synchronous_commit = off" "full_page_writes = off")"
   if [[ -z ${port:-} ]]; then
     warn "the PostgreSQL server did not start (see $dir/server.log): its tests will skip"
     return 1
@@ -111,18 +121,59 @@ EOF
   if ! cat "$schema" "${seeds[@]}" |
        "${psql[@]}" -d vmq_test -1 -c "SET client_encoding = 'UTF8'" -f - >>"$dir/load.log" 2>&1 ||
      ! "${psql[@]}" -d vmq_test -c "GRANT SELECT ON ALL TABLES IN SCHEMA public TO vmq_test" \
+         >>"$dir/load.log" 2>&1 ||
+     ! "${psql[@]}" -d vmq_test -c "$write_probe" -c "GRANT ALL ON vmq_write_probe TO vmq_test" \
          >>"$dir/load.log" 2>&1; then
     warn "could not load the sample data (see $dir/load.log): PostgreSQL tests will skip"
     return 1
   fi
   echo "export VMQ_TEST_PG_DSN='host=127.0.0.1 port=$port dbname=vmq_test user=vmq_test password=$password'"
+  if start_pg_standby "$work" "$bin" "$port"; then
+    echo "export VMQ_TEST_PG_STANDBY_DSN='host=127.0.0.1 port=$(cat "$work/pg-standby/port") dbname=vmq_test user=vmq_test password=$password'"
+  else
+    stop_pg_server "$work/pg-standby"
+  fi
 }
 
-stop_postgresql() {
-  local dir="$1/pg"
+# A hot standby of the primary: a base backup taken through the primary's
+# private socket (initdb lets local replication in), started in recovery,
+# following the primary over streaming replication. The login role and its
+# password come along with the data.
+start_pg_standby() {
+  local work="$1" bin="$2" primary_port="$3" dir port state
+  dir="$work/pg-standby"
+  mkdir -p "$dir/sock"
+  [[ $(id -u) -eq 0 ]] && chown -R postgres: "$dir"
+  chmod 700 "$dir" "$dir/sock"
+  if ! as_user postgres "$bin/pg_basebackup" -h "$work/pg/sock" -p "$primary_port" -U postgres -D "$dir/data" \
+         --write-recovery-conf --wal-method=stream --checkpoint=fast >"$dir/basebackup.log" 2>&1; then
+    warn "pg_basebackup failed (see $dir/basebackup.log): the standby tests will skip"
+    return 1
+  fi
+  port="$(pg_start_at_free_port "$dir" "$bin" "hot_standby = on")" && echo "$port" >"$dir/port"
+  if [[ -z ${port:-} ]]; then
+    warn "the PostgreSQL standby did not start (see $dir/server.log): its tests will skip"
+    return 1
+  fi
+  state="$(as_user postgres psql -X -q -tA -h "$dir/sock" -p "$port" -U postgres -d vmq_test \
+             -c "SELECT pg_is_in_recovery()" 2>>"$dir/pg_ctl.log")"
+  if [[ $state != t ]]; then
+    warn "the PostgreSQL standby is not in recovery (see $dir/server.log): its tests will skip"
+    return 1
+  fi
+}
+
+stop_pg_server() {
+  local dir="$1"
   [[ -f $dir/bin && -f $dir/data/postmaster.pid ]] || return 0
   as_user postgres "$(cat "$dir/bin")/pg_ctl" -D "$dir/data" -m fast -w -t 30 stop >/dev/null 2>&1 ||
     warn "PostgreSQL in $dir did not stop"
+}
+
+stop_postgresql() {
+  # The standby first: it would only try to reconnect to a stopped primary.
+  stop_pg_server "$1/pg-standby"
+  stop_pg_server "$1/pg"
 }
 
 # --- Firebird ----------------------------------------------------------------
@@ -187,6 +238,9 @@ CONF
     echo "COMMIT;"
     # Read rights only, on every table the schema creates.
     sed -n 's/^CREATE TABLE \([A-Z_][A-Z0-9_]*\).*/GRANT SELECT ON \1 TO USER VMQ_TEST;/p' "$schema"
+    echo "COMMIT;"
+    echo "${write_probe/;/; COMMIT;}"
+    echo "GRANT ALL ON VMQ_WRITE_PROBE TO USER VMQ_TEST;"
     echo "COMMIT;"
   } | fb_env "$dir" isql-fb -q -b -ch UTF8 >"$dir/load.log" 2>&1; then
     warn "could not build the Firebird test database (see $dir/load.log): its tests will skip"

@@ -1,5 +1,6 @@
 #include "apps/headless/batch_report.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <optional>
@@ -61,6 +62,7 @@ const std::vector<OptionSpec>& batch_options() {
       {"time-to", Arity::Required, "HH:MM", "end of the administration-time window"},
       {"services", Arity::Required, "CODE,...", "only these services of the branch (default: all)"},
       {"diets", Arity::Required, "CODE,...", "only these standard diets (default: all)"},
+      {"variant", Arity::Required, "TITLE", "the report of this title in the report list (default: the map)"},
       {"out", Arity::Required, "FILE", "save as FILE.pdf, .xlsx, .csv or .html"},
       {"print", Arity::Optional, "PRINTER", "print (without a printer: the PDF of --print-pdf)"},
       {"preview", Arity::Required, "DIR", "preview as PNG pages in DIR"},
@@ -100,6 +102,7 @@ BatchRequest parse_batch_request(const ParsedOptions& options) {
   request.time_to = checked_option(options, "time-to", "HH:MM");
   if (const auto services = options.get("services")) request.services = split_list("services", *services);
   if (const auto diets = options.get("diets")) request.diets = split_list("diets", *diets);
+  request.variant = options.get("variant");
 
   const int outputs = (options.has("out") ? 1 : 0) + (options.has("print") ? 1 : 0) + (options.has("preview") ? 1 : 0);
   if (outputs != 1) throw UsageError("give exactly one of --out FILE, --print [PRINTER] or --preview DIR");
@@ -161,6 +164,15 @@ int run_batch_report(const BatchRequest& request, const std::string& branch, Dri
     if (request.time_to && !step({"type", "medHoraFim", *request.time_to})) return 1;
     if (request.services && !choose("rbtListaServico", "btpServico", *request.services, "service")) return 1;
     if (request.diets && !choose("rbtListaDieta", "btpDieta", *request.diets, "diet")) return 1;
+    if (request.variant) {
+      const auto& titles = driver.screen()->cbbReportNames.Items();
+      if (std::find(titles.begin(), titles.end(), *request.variant) == titles.end()) {
+        err << "vmq35000: --variant: no report titled \"" << *request.variant << "\"; the reports are:\n";
+        for (const auto& title : titles) err << "  " << title << "\n";
+        return 2;
+      }
+      if (!step({"select", "cbbReportNames", *request.variant})) return 1;
+    }
 
     const ReportInProgress cancellable;  // Ctrl+C cancels the report, leaving nothing behind
     bool done = false;

@@ -22,6 +22,7 @@ struct BatchRequest {
   std::optional<std::string> time_to;
   std::optional<std::vector<std::string>> services;  // nullopt: all
   std::optional<std::vector<std::string>> diets;
+  std::optional<std::string> variant;  // a title of cbbReportNames; nullopt: the one selected
   Output output{Output::File};
   std::string target;  // the file, the printer (empty: the PDF of print), the folder
 };
@@ -33,7 +34,8 @@ const std::vector<OptionSpec>& batch_options();
 BatchRequest parse_batch_request(const ParsedOptions& options);
 
 // 0: the output was written (where is printed on `out`); 1: the screen
-// refused a filter or the output failed (its message on `err`).
+// refused a filter or the output failed (its message on `err`); 2: no
+// report of that title (the titles on `err`).
 int run_batch_report(const BatchRequest& request, const std::string& branch, Driver& driver,
                      HeadlessFrontEnd& front, std::ostream& out, std::ostream& err);
 

@@ -174,6 +174,30 @@ void Driver::click(const std::string& name) {
   });
 }
 
+void Driver::select(const std::string& name, const std::string& item) {
+  auto& form = require_screen("select");
+  auto* combo = dynamic_cast<vcl::TComboBox*>(&require_control(form, name));
+  if (combo == nullptr) throw UsageError("select: '" + name + "' is not a combo box");
+  const auto& items = combo->Items();
+  const auto found = std::find(items.begin(), items.end(), item);
+  if (found == items.end()) {
+    std::string listed;
+    for (const auto& text : items) listed += (listed.empty() ? "\"" : ", \"") + text + "\"";
+    throw UsageError("select: " + name + " has no item \"" + item + "\" (items: " + listed + ")");
+  }
+  ensure_active(form);
+  if (!combo->CanFocus()) {
+    notes_ << "vmq35000: " << name << " can not take the focus (disabled or hidden); nothing selected\n";
+    return;
+  }
+  // As a user does: the list takes the focus (exit handlers run), then the item.
+  vcl::Application().Dispatch([&] {
+    form.FocusControl(combo);
+    if (form.ActiveControl() != combo) return;
+    combo->ItemIndex(static_cast<int>(found - items.begin()));
+  });
+}
+
 void Driver::execute(const std::vector<std::string>& words) {
   if (words.empty()) return;
   const std::string& command = words.front();
@@ -204,6 +228,9 @@ void Driver::execute(const std::vector<std::string>& words) {
   } else if (command == "click") {
     expect_arguments(words, 1, "click NAME");
     click(words[1]);
+  } else if (command == "select") {
+    expect_arguments(words, 2, "select NAME ITEM");
+    select(words[1], words[2]);
   } else if (command == "pick") {
     expect_arguments(words, 1, "pick N | pick none");
     if (words[1] == "none" || words[1] == "cancel")

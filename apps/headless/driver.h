@@ -4,6 +4,7 @@
 //
 //   open | deactivate | minimize | maximize | close
 //   type NAME TEXT | focus NAME | click NAME
+//   select NAME ITEM            choose an item of a combo box by its text
 //   pick N | pick none          answer of the next single-pick search
 //   choose CODE,CODE... | choose CODE CODE... | choose none | choose cancel
 //   file PATH | file none       answer of the next save-file dialog
@@ -58,6 +59,7 @@ class Driver {
   void type(const std::string& name, const std::string& text);
   void focus(const std::string& name);
   void click(const std::string& name);
+  void select(const std::string& name, const std::string& item);
   void after_command();
 
   const ModuleLoader& module_;

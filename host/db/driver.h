@@ -55,6 +55,35 @@ class Connection {
   virtual std::unique_ptr<Statement> prepare(std::string_view sql) = 0;
   // "sqlite", "postgresql", "firebird", "odbc".
   virtual std::string engine() const = 0;
+
+  // Asks the engine to stop the statement it is running, through the
+  // engine's own cancel call; that statement then fails. Safe to call from
+  // any thread at any time, also when nothing runs; it never blocks.
+  virtual void cancel() noexcept {}
+  // The last resort when a cancel got no answer (a stalled server): cuts
+  // the connection under the running statement, which then fails; the next
+  // statement connects again.
+  virtual void cut() noexcept {}
+
+  // See ReadOnlyRun. Scopes nest: the outermost one owns the transaction.
+  virtual void begin_run() {}
+  virtual void end_run() noexcept {}
+};
+
+// While one lives, the statements of the connection run inside one
+// read-only transaction that is rolled back at its end, so nothing a
+// statement did, not even a changed setting, outlives the run. A statement
+// prepared outside any run is a run of its own. (SQLite needs none: its file
+// is open read-only and an authorizer allows reading only.)
+class ReadOnlyRun {
+ public:
+  explicit ReadOnlyRun(Connection& connection) : connection_(&connection) { connection.begin_run(); }
+  ~ReadOnlyRun() { connection_->end_run(); }
+  ReadOnlyRun(const ReadOnlyRun&) = delete;
+  ReadOnlyRun& operator=(const ReadOnlyRun&) = delete;
+
+ private:
+  Connection* connection_;
 };
 
 struct DatabaseError : std::runtime_error {
@@ -67,8 +96,9 @@ struct ConnectionSettings {
   std::string host{};
   int port{0};
   std::string user{};
-  std::string password{};  // never logged or shown
+  std::string password{};  // handed to the driver only; never in any message
   bool read_only{true};
+  int connect_timeout{10};  // seconds; 0 waits as long as the engine does
 };
 
 // Opens the engine the settings name. Throws DatabaseError with a message

@@ -9,6 +9,8 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QSqlResult>
+#include <QStringList>
 #include <QVariant>
 
 #include <algorithm>
@@ -17,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "host/db/read_only_check.h"
+#include "host/db/server_cancel.h"
 #include "host/db/sql_markers.h"
 #include "host/db/text_util.h"
 
@@ -29,25 +33,13 @@ QString qstring(std::string_view text) {
 
 std::string utf8(const QString& text) { return text.toUtf8().toStdString(); }
 
-// Nothing the user typed as a password may reach a message, whatever the
-// engine chose to echo back.
-std::string scrub(std::string message, const std::string& password) {
-  if (password.empty()) return message;
-  for (std::size_t at = message.find(password); at != std::string::npos;
-       at = message.find(password, at)) {
-    message.replace(at, password.size(), "***");
-    at += 3;
-  }
-  return message;
-}
-
-std::string excerpt(std::string_view sql) {
-  constexpr std::size_t limit = 200;
-  std::string text(sql.substr(0, limit));
-  for (char& c : text) {
-    if (c == '\n' || c == '\r' || c == '\t') c = ' ';
-  }
-  if (sql.size() > limit) text += "...";
+// The driver's reason for a failure; Qt leaves text() empty for some
+// failures of a connection that went away.
+std::string reason_of(const QSqlError& error) {
+  std::string text = utf8(error.text().trimmed());
+  if (text.empty()) text = utf8(error.databaseText().trimmed());
+  if (text.empty()) text = utf8(error.driverText().trimmed());
+  if (text.empty()) text = "the driver gives no reason";
   return text;
 }
 
@@ -59,14 +51,17 @@ bool is_fixed_char(const std::string& engine, int type_id) {
   return false;
 }
 
-// The Qt connection registry entry; removed when the last user is gone.
+// The Qt connection registry entry and what the process keeps about it;
+// removed when the last user is gone. Used from the thread that opened it,
+// except for cancel() and cut().
 class Registration {
  public:
-  Registration(QString name, std::string engine, std::string password)
-      : name_(std::move(name)), engine_(std::move(engine)), password_(std::move(password)) {}
+  Registration(QString name, std::string engine, bool read_only)
+      : name_(std::move(name)), engine_(std::move(engine)), read_only_(read_only), cancel_(engine_) {}
   Registration(const Registration&) = delete;
   Registration& operator=(const Registration&) = delete;
   ~Registration() {
+    cancel_.forget();
     {
       QSqlDatabase db = QSqlDatabase::database(name_, false);
       if (db.isValid()) db.close();
@@ -75,18 +70,116 @@ class Registration {
   }
   QSqlDatabase database() const { return QSqlDatabase::database(name_, false); }
   const std::string& engine() const { return engine_; }
-  std::string message(const std::string& text) const { return scrub(text, password_); }
+  ServerCancel& server_cancel() { return cancel_; }
+
+  // What every fresh connection gets before its first statement.
+  void opened() {
+    QSqlDatabase db = database();
+    if (engine_ == "postgresql" && read_only_) {
+      QSqlQuery query(db);
+      if (!query.exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"))) {
+        throw DatabaseError(engine_ + ": cannot make the session read-only: " + reason_of(query.lastError()));
+      }
+    }
+    cancel_.arm(db);
+  }
+
+  void begin_run() {
+    if (!read_only_) return;
+    if (depth_ > 0) {
+      ++depth_;
+      return;
+    }
+    revive();
+    auto refused = start_transaction();
+    if (refused) {
+      // The connection may have gone since the last statement (a server
+      // restarted): connect once more before giving up.
+      suspect_ = true;
+      revive();
+      refused = start_transaction();
+    }
+    if (refused) {
+      suspect_ = true;
+      throw DatabaseError(engine_ + ": cannot begin the read-only transaction of the run: " + *refused);
+    }
+    ++depth_;
+  }
+
+  void end_run() noexcept {
+    if (depth_ == 0 || --depth_ > 0) return;
+    QSqlDatabase db = database();
+    if (!db.rollback()) failed();
+  }
+
+  // A failure may mean the connection is gone: the next statement outside
+  // a run checks before it trusts it. Also called from a canceller's thread.
+  void failed() noexcept { suspect_ = true; }
+
+  // After a failure, the next statement finds out whether the connection is
+  // still there and, when not, connects once more; when that fails too, the
+  // message gives the driver's reason.
+  void revive() {
+    if (depth_ > 0 || !suspect_.exchange(false)) return;
+    QSqlDatabase db = database();
+    if (db.isOpen()) {
+      QSqlQuery probe(db);
+      const QString sql = engine_ == "firebird" ? QStringLiteral("SELECT 1 FROM RDB$DATABASE") : QStringLiteral("SELECT 1");
+      if (probe.exec(sql)) return;
+    }
+    cancel_.forget();
+    db.close();
+    if (!db.open()) {
+      throw DatabaseError(engine_ + ": the connection to the database was lost and could not be made again: " +
+                          reason_of(db.lastError()));
+    }
+    opened();
+  }
 
  private:
   QString name_;
   std::string engine_;
-  std::string password_;
+  bool read_only_;
+  ServerCancel cancel_;
+  int depth_{0};
+  std::atomic<bool> suspect_{false};
+
+  // The driver's reason when the transaction could not begin read-only.
+  std::optional<std::string> start_transaction() {
+    QSqlDatabase db = database();
+    if (!db.transaction()) return reason_of(db.lastError());
+    if (engine_ == "postgresql") {
+      QSqlQuery query(db);
+      if (!query.exec(QStringLiteral("SET TRANSACTION READ ONLY"))) {
+        const std::string reason = reason_of(query.lastError());
+        db.rollback();
+        return reason;
+      }
+    }
+    return std::nullopt;
+  }
+};
+
+// The native statement the engine runs now, known to the canceller for as
+// long as it runs.
+class Running {
+ public:
+  Running(ServerCancel& cancel, const QSqlQuery& query) : cancel_(cancel) {
+    if (query.result() != nullptr) cancel_.statement_started(query.result()->handle());
+  }
+  ~Running() { cancel_.statement_ended(); }
+  Running(const Running&) = delete;
+  Running& operator=(const Running&) = delete;
+
+ private:
+  ServerCancel& cancel_;
 };
 
 class QtStatement final : public Statement {
  public:
   QtStatement(std::shared_ptr<Registration> registration, std::string_view sql)
       : registration_(std::move(registration)),
+        run_(*registration_),
         sql_(sql),
         names_(parameter_markers(sql)),
         values_(names_.size(), null_value()),
@@ -115,7 +208,10 @@ class QtStatement final : public Statement {
       for (std::size_t position = 0; position < order_.size(); ++position) {
         query_.bindValue(static_cast<int>(position), values_[index_of(order_[position])]);
       }
-      if (!query_.exec()) fail("running");
+      {
+        const Running running(registration_->server_cancel(), query_);
+        if (!query_.exec()) fail("running");
+      }
       executed_ = true;
       const QSqlRecord record = query_.record();
       columns_.clear();
@@ -128,6 +224,7 @@ class QtStatement final : public Statement {
       }
     }
     cache_.assign(columns_.size(), std::nullopt);
+    const Running running(registration_->server_cancel(), query_);
     on_row_ = query_.next();
     if (!on_row_ && query_.lastError().isValid()) fail("reading");
     return on_row_;
@@ -227,12 +324,23 @@ class QtStatement final : public Statement {
   }
 
   [[noreturn]] void fail(const char* what) const {
-    const QSqlError error = query_.lastError();
-    throw DatabaseError(registration_->message(registration_->engine() + ": " + utf8(error.text()) +
-                                               " (" + what + ": " + excerpt(sql_) + ")"));
+    registration_->failed();
+    throw DatabaseError(registration_->engine() + ": " + reason_of(query_.lastError()) + " (" + what + ": " +
+                        statement_excerpt(sql_) + ")");
   }
 
+  // The statement's own run when no run is open; it ends (rolled back)
+  // after the query below is gone, so it is declared before it.
+  struct RunHold {
+    explicit RunHold(Registration& owner) : registration(&owner) { owner.begin_run(); }
+    ~RunHold() { registration->end_run(); }
+    RunHold(const RunHold&) = delete;
+    RunHold& operator=(const RunHold&) = delete;
+    Registration* registration;
+  };
+
   std::shared_ptr<Registration> registration_;
+  RunHold run_;
   std::string sql_;
   std::vector<std::string> names_;
   std::vector<QVariant> values_;
@@ -246,16 +354,30 @@ class QtStatement final : public Statement {
 
 class QtConnection final : public Connection {
  public:
-  explicit QtConnection(std::shared_ptr<Registration> registration)
-      : registration_(std::move(registration)) {}
+  QtConnection(std::shared_ptr<Registration> registration, bool read_only)
+      : registration_(std::move(registration)), read_only_(read_only) {}
 
   std::unique_ptr<Statement> prepare(std::string_view sql) override {
+    if (read_only_) require_read_only_query(sql, registration_->engine());
+    registration_->revive();
     return std::make_unique<QtStatement>(registration_, sql);
   }
   std::string engine() const override { return registration_->engine(); }
 
+  void cancel() noexcept override { registration_->server_cancel().cancel(); }
+  void cut() noexcept override {
+    registration_->server_cancel().cut();
+    registration_->failed();
+  }
+  void begin_run() override {
+    registration_->revive();
+    registration_->begin_run();
+  }
+  void end_run() noexcept override { registration_->end_run(); }
+
  private:
   std::shared_ptr<Registration> registration_;
+  bool read_only_;
 };
 
 QString driver_for(const std::string& engine) {
@@ -263,6 +385,24 @@ QString driver_for(const std::string& engine) {
   if (engine == "firebird") return QStringLiteral("QIBASE");
   if (engine == "odbc") return QStringLiteral("QODBC");
   return {};
+}
+
+// How long connecting may take: libpq counts it over the whole start-up
+// (a stopped server included), ODBC as its login timeout. Qt's Firebird
+// driver takes no such option: the client library's own timeout applies.
+QString connect_options(const ConnectionSettings& settings) {
+  QStringList options;
+  const int timeout = std::max(0, settings.connect_timeout);
+  if (settings.engine == "postgresql" && timeout > 0) {
+    // libpq waits at least 2 s whatever it is told.
+    options << QStringLiteral("connect_timeout=%1").arg(std::max(2, timeout));
+  }
+  if (settings.engine == "firebird") options << QStringLiteral("ISC_DPB_LC_CTYPE=UTF8");
+  if (settings.engine == "odbc") {
+    if (settings.read_only) options << QStringLiteral("SQL_ATTR_ACCESS_MODE=SQL_MODE_READ_ONLY");
+    if (timeout > 0) options << QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(timeout);
+  }
+  return options.join(QLatin1Char(';'));
 }
 
 }  // namespace
@@ -281,36 +421,28 @@ std::unique_ptr<Connection> open_qt_sql(const ConnectionSettings& settings) {
   }
   static std::atomic<unsigned> counter{0};
   const QString name = QStringLiteral("host_db_%1").arg(++counter);
-  auto registration = std::make_shared<Registration>(name, settings.engine, settings.password);
+  auto registration = std::make_shared<Registration>(name, settings.engine, settings.read_only);
   {
     QSqlDatabase db = QSqlDatabase::addDatabase(driver, name);
     db.setDatabaseName(qstring(settings.database));
     if (!settings.host.empty()) db.setHostName(qstring(settings.host));
     if (settings.port > 0) db.setPort(settings.port);
     if (!settings.user.empty()) db.setUserName(qstring(settings.user));
+    // The password goes to the driver and nowhere else: no text of ours
+    // ever holds it, so no message can.
     if (!settings.password.empty()) db.setPassword(qstring(settings.password));
-    if (settings.engine == "firebird") db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
-    if (settings.engine == "odbc" && settings.read_only) {
-      db.setConnectOptions(QStringLiteral("SQL_ATTR_ACCESS_MODE=SQL_MODE_READ_ONLY"));
-    }
+    db.setConnectOptions(connect_options(settings));
     if (!db.open()) {
       std::string where = "\"" + settings.database + "\"";
       if (!settings.host.empty()) {
         where += " on " + settings.host + (settings.port > 0 ? ":" + std::to_string(settings.port) : "");
       }
       if (!settings.user.empty()) where += " as " + settings.user;
-      throw DatabaseError(registration->message(settings.engine + ": cannot connect to " + where +
-                                                ": " + utf8(db.lastError().text())));
-    }
-    if (settings.engine == "postgresql" && settings.read_only) {
-      QSqlQuery query(db);
-      if (!query.exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"))) {
-        throw DatabaseError(registration->message(settings.engine + ": cannot make the session read-only: " +
-                                                  utf8(query.lastError().text())));
-      }
+      throw DatabaseError(settings.engine + ": cannot connect to " + where + ": " + reason_of(db.lastError()));
     }
   }
-  return std::make_unique<QtConnection>(std::move(registration));
+  registration->opened();
+  return std::make_unique<QtConnection>(std::move(registration), settings.read_only);
 }
 
 }  // namespace host::db

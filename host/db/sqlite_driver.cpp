@@ -7,22 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "host/db/read_only_check.h"
 #include "host/db/text_util.h"
 
 namespace host::db {
 namespace {
-
-// Statement text shown in messages: enough to recognise it, never a value
-// (values are bound, so they are not in the text).
-std::string excerpt(std::string_view sql) {
-  constexpr std::size_t limit = 200;
-  std::string text(sql.substr(0, limit));
-  for (char& c : text) {
-    if (c == '\n' || c == '\r' || c == '\t') c = ' ';
-  }
-  if (sql.size() > limit) text += "...";
-  return text;
-}
 
 struct DbCloser {
   void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
@@ -86,7 +75,7 @@ class SqliteStatement final : public Statement {
     done_ = true;
     if (rc == SQLITE_DONE) return false;
     throw DatabaseError(std::string("SQLite: ") + sqlite3_errmsg(db_.get()) +
-                        " (running: " + excerpt(sql_) + ")");
+                        " (running: " + statement_excerpt(sql_) + ")");
   }
 
   void reset() override {
@@ -174,16 +163,17 @@ class SqliteStatement final : public Statement {
 
 class SqliteConnection final : public Connection {
  public:
-  explicit SqliteConnection(DbHandle db) : db_(std::move(db)) {}
+  SqliteConnection(DbHandle db, bool read_only) : db_(std::move(db)), read_only_(read_only) {}
 
   std::unique_ptr<Statement> prepare(std::string_view sql) override {
+    if (read_only_) require_read_only_query(sql, "sqlite");
     sqlite3_stmt* raw = nullptr;
     const char* tail = nullptr;
     const int rc = sqlite3_prepare_v3(db_.get(), sql.data(), static_cast<int>(sql.size()), 0, &raw, &tail);
     StmtHandle stmt(raw);
     if (rc != SQLITE_OK) {
       throw DatabaseError(std::string("SQLite: ") + sqlite3_errmsg(db_.get()) +
-                          " (preparing: " + excerpt(sql) + ")");
+                          " (preparing: " + statement_excerpt(sql) + ")");
     }
     if (!stmt) throw DatabaseError("SQLite: the statement text is empty");
     // One statement per text: whatever follows must be blanks or comments.
@@ -195,17 +185,49 @@ class SqliteConnection final : public Connection {
       const StmtHandle extra_handle(extra);
       if (extra_handle) {
         throw DatabaseError("SQLite: the text holds more than one statement (preparing: " +
-                            excerpt(sql) + ")");
+                            statement_excerpt(sql) + ")");
       }
+    }
+    // The engine's own verdict, over what the authorizer let through.
+    if (read_only_ && sqlite3_stmt_readonly(stmt.get()) == 0) {
+      throw DatabaseError("SQLite: refused: the statement would write (preparing: " + statement_excerpt(sql) + ")");
     }
     return std::make_unique<SqliteStatement>(db_, std::move(stmt), std::string(sql));
   }
 
   std::string engine() const override { return "sqlite"; }
 
+  // sqlite3_interrupt may be called from any thread while the connection
+  // is open, which it is for this object's whole life.
+  void cancel() noexcept override { sqlite3_interrupt(db_.get()); }
+
  private:
   DbHandle db_;
+  bool read_only_;
 };
+
+// Reading only: no write of any kind, no ATTACH, no pragma (not even the
+// pragma_...() table functions, which SQLite lets touch the schema table),
+// no load_extension, whatever the statement text managed to say.
+int authorize_reading(void*, int action, const char*, const char* second, const char*, const char*) {
+  switch (action) {
+    case SQLITE_SELECT:
+    case SQLITE_READ:
+    case SQLITE_RECURSIVE: return SQLITE_OK;
+    case SQLITE_FUNCTION:
+      return second != nullptr && iequals(second, "load_extension") ? SQLITE_DENY : SQLITE_OK;
+    default: return SQLITE_DENY;
+  }
+}
+
+void run_pragma(sqlite3* db, const char* pragma, const std::string& file) {
+  char* message = nullptr;
+  if (sqlite3_exec(db, pragma, nullptr, nullptr, &message) != SQLITE_OK) {
+    const std::string reason = message != nullptr ? message : sqlite3_errmsg(db);
+    sqlite3_free(message);
+    throw DatabaseError("SQLite: cannot read the database file \"" + file + "\": " + reason);
+  }
+}
 
 }  // namespace
 
@@ -229,14 +251,12 @@ std::unique_ptr<Connection> open_sqlite(const ConnectionSettings& settings) {
   sqlite3_busy_timeout(db.get(), 5000);
   // Reading the schema now turns "not a database" into an error at connect
   // time rather than at the first query.
-  char* message = nullptr;
-  if (sqlite3_exec(db.get(), "PRAGMA schema_version", nullptr, nullptr, &message) != SQLITE_OK) {
-    const std::string reason = message != nullptr ? message : sqlite3_errmsg(db.get());
-    sqlite3_free(message);
-    throw DatabaseError("SQLite: cannot read the database file \"" + settings.database +
-                        "\": " + reason);
-  }
-  return std::make_unique<SqliteConnection>(std::move(db));
+  run_pragma(db.get(), "PRAGMA schema_version", settings.database);
+  // The report query's sort stays in memory, within a bounded page cache.
+  run_pragma(db.get(), "PRAGMA temp_store = MEMORY", settings.database);
+  run_pragma(db.get(), "PRAGMA cache_size = -16384", settings.database);
+  if (settings.read_only) sqlite3_set_authorizer(db.get(), authorize_reading, nullptr);
+  return std::make_unique<SqliteConnection>(std::move(db), settings.read_only);
 }
 
 }  // namespace host::db

@@ -217,6 +217,14 @@ TEST(Settings, ReportFoldersFollowTheDataDirectories) {
             (std::vector<fs::path>{"/opt/vmq/share/vmq35000/reports", "/usr/share/vmq35000/reports",
                                    "/usr/local/share/vmq35000/reports", "/data/maria/vmq35000/reports"}));
 
+  // Another installation's data folder (it ships a sample database) holds
+  // no site variants: its standard definition would stand in for ours.
+  apps_test::ScratchDir dir;
+  write(dir.path() / "installed" / "vmq35000" / "sample.db", "");
+  ScopedEnvironment two({{"XDG_DATA_DIRS", (dir.path() / "site").string() + ":" + (dir.path() / "installed").string()}});
+  EXPECT_EQ(app::default_settings("/opt/vmq/bin").reports.site_reports_dirs,
+            std::vector<fs::path>{dir.path() / "site" / "vmq35000" / "reports"});
+
   // A folder named in a file or on the command line is the only one.
   auto forced = defaults;
   std::istringstream in("[reports]\ndir = /srv/reports\n");

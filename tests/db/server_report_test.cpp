@@ -113,6 +113,22 @@ TEST_P(ServerMap, GivesTheRowsOfTheSampleDatabase) {
   EXPECT_EQ(first_difference(expected, actual), "");
 }
 
+// The bundled variants (the preparation summary, the labels) select what the
+// map selects: their own statements for each engine agree with SQLite too.
+TEST_P(ServerMap, VariantsGiveTheRowsOfTheSampleDatabase) {
+  const auto& [engine, filter] = GetParam();
+  const auto settings = server_settings(engine);
+  if (!settings) GTEST_SKIP() << server_variable(engine) << " is not set";
+  const auto server = open_connection(*settings);
+  for (const char* file : {"VMQ350.1.json", "VMQ350.2.json"}) {
+    SCOPED_TRACE(file);
+    const auto definition = report::load_definition(std::filesystem::path(VMQ_REPORTS_DIR) / file);
+    const ResultRows expected = run_map(sample_database(), definition.main_query(), filter);
+    ASSERT_FALSE(expected.rows.empty());
+    EXPECT_EQ(first_difference(expected, run_map(*server, definition.main_query(), filter)), "");
+  }
+}
+
 std::string case_name(const ::testing::TestParamInfo<ServerMap::ParamType>& info) {
   return (std::get<0>(info.param) == "firebird" ? "Firebird_" : "PostgreSql_") +
          std::string(std::get<1>(info.param).name);
@@ -122,6 +138,52 @@ INSTANTIATE_TEST_SUITE_P(Filters, ServerMap,
                          ::testing::Combine(::testing::Values("postgresql", "firebird"),
                                             ::testing::ValuesIn(filters)),
                          case_name);
+
+// A selection list of any length selects exactly its codes: the real
+// services of the branch come last, behind thousands of codes no service
+// has, so a list cut anywhere would lose them.
+class LongSelection : public ::testing::TestWithParam<std::tuple<std::string, int>> {};
+
+std::string long_list(int codes, const std::vector<std::string>& real) {
+  std::string list;
+  for (int i = 0; i < codes - static_cast<int>(real.size()); ++i) {
+    list += (list.empty() ? "'" : ",'") + ("NADA" + std::to_string(100000 + i)) + "'";
+  }
+  for (const auto& code : real) list += (list.empty() ? "'" : ",'") + code + "'";
+  return list;
+}
+
+TEST_P(LongSelection, SelectsEveryChosenCodeAsSqliteDoes) {
+  const auto& [engine, codes] = GetParam();
+  const auto settings = server_settings(engine);
+  if (!settings) GTEST_SKIP() << server_variable(engine) << " is not set";
+  const auto server = open_connection(*settings);
+  std::vector<std::string> services;
+  {
+    const auto statement = sample_database().prepare("SELECT DISTINCT CDSERVFILI FROM SERVICO ORDER BY 1");
+    while (statement->step()) services.emplace_back(statement->column_text(0));
+  }
+  ASSERT_GT(services.size(), 1u);
+  const std::string list = long_list(codes, services);
+  ASSERT_GT(list.size(), 4000u);
+  MapFilter filter = filters[0];
+  filter.name = "LongList";
+  filter.services = list.c_str();
+  const ResultRows expected = run_map(sample_database(), map_query(), filter);
+  ASSERT_FALSE(expected.rows.empty());
+  const ResultRows actual = run_map(*server, map_query(), filter);
+  EXPECT_EQ(expected.rows.size(), actual.rows.size());
+  EXPECT_EQ(first_difference(expected, actual), "");
+}
+
+std::string long_selection_name(const ::testing::TestParamInfo<LongSelection::ParamType>& param) {
+  return (std::get<0>(param.param) == "firebird" ? "Firebird_" : "PostgreSql_") +
+         std::to_string(std::get<1>(param.param));
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, LongSelection,
+                         ::testing::Combine(::testing::Values("postgresql", "firebird"), ::testing::Values(600, 5000)),
+                         long_selection_name);
 
 // The quoted key case is only worth its name if SQLite itself keeps to the
 // one listed service.

@@ -41,9 +41,9 @@ TEST_F(SqliteDriver, ReadOnlyConnectionRefusesWrites) {
   EXPECT_EQ(connection->engine(), "sqlite");
   for (const char* write : {"INSERT INTO FILIAL VALUES ('9', 'x')", "DELETE FROM FILIAL",
                             "CREATE TABLE X (A INTEGER)"}) {
-    const auto statement = connection->prepare(write);
-    const std::string message = message_of([&] { statement->step(); });
-    EXPECT_NE(message.find("readonly"), std::string::npos) << write << ": " << message;
+    // Refused before it reaches the engine, which would refuse it too.
+    const std::string message = message_of([&] { connection->prepare(write)->step(); });
+    EXPECT_NE(message.find("refused"), std::string::npos) << write << ": " << message;
   }
   const auto count = connection->prepare("SELECT COUNT(*) FROM FILIAL");
   EXPECT_EQ(first_column(*count), std::vector<std::string>{"3"});

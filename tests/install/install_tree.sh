@@ -71,4 +71,11 @@ printf '%s\n' 'open' 'type depIni 01/12/2026' 'type depFin 31/12/2026' 'input "M
 grep -q '"title": "Mapa do usuário"' "$expected" || fail "the variant does not hold its title"
 [[ $(stat -c %a "$HOME/.local/share/vmq35000") == 700 ]] || fail "the user's data folder is not private"
 [[ -z $(ls -A "$work/empty" | grep -v '^mapa.html$') ]] || fail "the run left files in the working folder"
+# The desktop entry's command starts the desktop front-end and keeps it
+# open: still running when stopped, rather than ending with an error.
+exec_line="$(sed -n 's/^Exec=//p' "$prefix/share/applications/vmq35000.desktop")"
+[[ $exec_line == "vmq35000 gui" ]] || fail "the desktop entry runs '$exec_line'"
+status=0
+PATH="$prefix/bin:$PATH" timeout 3 $exec_line >"$work/gui.log" 2>&1 || status=$?
+((status == 124)) || { cat "$work/gui.log" >&2; fail "the desktop front-end ended with status $status"; }
 echo "install_tree: ok"

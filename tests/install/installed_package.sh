@@ -23,8 +23,10 @@ user="vmq-package-test"
 work="$(mktemp -d "${TMPDIR:-/tmp}/vmq-package-test.XXXXXX")"
 installed=0
 made_user=0
+empty=""
 cleanup() {
   ((installed)) && DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq vmq35000 >/dev/null
+  [[ -n $empty ]] && rm -rf -- "$empty"
   ((made_user)) && userdel -r "$user" 2>/dev/null
   rm -rf -- "$work"
 }
@@ -35,6 +37,8 @@ if ! id "$user" >/dev/null 2>&1; then
   made_user=1
 fi
 home="$(getent passwd "$user" | cut -d: -f6)"
+# Left over from an interrupted run, they would pass for this run's results.
+rm -rf -- "$home/VMQ350.pdf" "$home/.local/share/vmq35000"
 # The user's own session: its home, nothing of root's environment.
 as_user() {
   runuser -u "$user" -- env -i HOME="$home" PATH=/usr/bin:/bin LANG=C.UTF-8 TZ=UTC "$@"

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "host/report/engine/label_sheet.h"
 #include "host/report/engine/value_format.h"
 
 namespace host::report::detail {
@@ -132,6 +133,15 @@ class BandLayout final : public PageLayout {
     open_.resize(level);
   }
 
+  void totals_header(const std::string& text) override {
+    ensure(2 * group_.height + body_.height);
+    y_ += group_.height / 2;
+    open_ = {text};
+    draw_group_line(0, text, group_);
+  }
+
+  void total_line(const RowView& line) override { row(line); }
+
   void end(const std::string& footer) override {
     if (!footer.empty()) {
       ensure(footer_.height + mm_);
@@ -238,6 +248,7 @@ class BandLayout final : public PageLayout {
 }  // namespace
 
 std::unique_ptr<PageLayout> make_page_layout(const ReportRun& run, const PageGeometry& geometry) {
+  if (run.definition().labels) return make_label_layout(run, geometry);
   return std::make_unique<BandLayout>(run, geometry);
 }
 

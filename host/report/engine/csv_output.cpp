@@ -2,7 +2,11 @@
 // it Excel takes the file for Windows-1252 and garbles the accents), ';'
 // between fields, decimal comma, CRLF line ends; a field holding ';', '"' or
 // a line break is quoted with its quotes doubled. One header line, then one
-// line per row of the main query; no group or total lines.
+// line per row of the main query; no group or total lines. A text cell that
+// a spreadsheet would take for a formula (it starts with = + - @, a tab or a
+// carriage return: a patient name "=HYPERLINK(...)") gets an apostrophe in
+// front, so it stays text; numbers are written as they are.
+#include <cmath>
 #include <utility>
 
 #include "host/report/engine/flat_outputs.h"
@@ -26,6 +30,21 @@ void append_field(std::string& line, std::string_view field) {
   line += '"';
 }
 
+bool looks_like_formula(std::string_view text) {
+  return !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
+}
+
+bool is_number_cell(const ColumnDefinition& column, std::string_view stored) {
+  if (column.format != ColumnFormat::Number && column.format != ColumnFormat::Hours) return false;
+  const auto number = parse_number(stored);
+  return number && std::isfinite(*number);
+}
+
+void append_text_field(std::string& line, std::string& field) {
+  if (looks_like_formula(field)) field.insert(0, 1, '\'');
+  append_field(line, field);
+}
+
 class CsvOutput : public RunVisitor {
  public:
   CsvOutput(ReportRun& run, AtomicFile& file) : run_(run), file_(file) { buffer_.reserve(kFlushAt * 2); }
@@ -35,7 +54,8 @@ class CsvOutput : public RunVisitor {
     bool first = true;
     for (const auto& bound : run_.flat_columns()) {
       if (!std::exchange(first, false)) buffer_ += ';';
-      append_field(buffer_, bound.column->title);
+      value_ = bound.column->title;
+      append_text_field(buffer_, value_);
     }
     buffer_ += "\r\n";
   }
@@ -45,8 +65,10 @@ class CsvOutput : public RunVisitor {
     for (const auto& bound : run_.flat_columns()) {
       if (!std::exchange(first, false)) buffer_ += ';';
       value_.clear();
-      append_value(value_, *bound.column, row.text(bound), row.is_null(bound), ValueTarget::Flat);
-      append_field(buffer_, value_);
+      const auto stored = row.text(bound);
+      append_value(value_, *bound.column, stored, row.is_null(bound), ValueTarget::Flat);
+      if (is_number_cell(*bound.column, stored)) append_field(buffer_, value_);
+      else append_text_field(buffer_, value_);
     }
     buffer_ += "\r\n";
     if (buffer_.size() >= kFlushAt) flush();

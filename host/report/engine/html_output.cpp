@@ -105,8 +105,20 @@ class HtmlOutput : public RunVisitor {
     }
   }
 
-  void end(const std::string& footer) override {
+  void totals_header(const std::string& text) override {
     if (run_.definition().groups.empty()) close_table();
+    out_ += "<section class=\"totals\">\n<h2>";
+    append_escaped(out_, text);
+    out_ += "</h2>\n";
+    open_table();
+    in_totals_ = true;
+  }
+
+  void total_line(const RowView& line) override { row(line); }
+
+  void end(const std::string& footer) override {
+    if (run_.definition().groups.empty() && !in_totals_) close_table();
+    if (in_totals_) out_ += "</tbody>\n</table>\n</section>\n";
     if (!footer.empty()) {
       out_ += "<p class=\"total\">";
       append_escaped(out_, footer);
@@ -149,6 +161,7 @@ class HtmlOutput : public RunVisitor {
   AtomicFile& file_;
   std::string out_;
   std::string value_;
+  bool in_totals_{false};
 };
 
 }  // namespace

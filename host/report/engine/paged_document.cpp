@@ -13,7 +13,6 @@
 namespace host::report {
 namespace {
 
-constexpr double kMarginMillimetres = 10.0;
 // Pages are laid out at the PDF's resolution, whatever device paints them.
 constexpr int kLayoutDpi = 600;
 
@@ -46,11 +45,10 @@ class PageStarts final : public detail::PageBreaks {
 
 }  // namespace
 
-QPageLayout page_layout_for(const PageSetup& page) {
+QPageLayout page_layout_for(const PageSetup& page, double margin) {
   return QPageLayout(page_size(page),
                      page.orientation == PageOrientation::Landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
-                     QMarginsF(kMarginMillimetres, kMarginMillimetres, kMarginMillimetres, kMarginMillimetres),
-                     QPageLayout::Millimeter);
+                     QMarginsF(margin, margin, margin, margin), QPageLayout::Millimeter);
 }
 
 void require_gui(const std::string& what) {
@@ -72,7 +70,10 @@ PagedDocument::PagedDocument(const ReportDefinition& definition, RunContext& con
 
 PagedDocument::~PagedDocument() = default;
 
-QPageLayout PagedDocument::page_layout() const { return page_layout_for(setup_); }
+// Label sheets are laid out from the sheet's edge: their own margins say where.
+QPageLayout PagedDocument::page_layout() const {
+  return page_layout_for(setup_, definition_.labels ? 0.0 : kMarginMillimetres);
+}
 
 void PagedDocument::set_page_setup(const PageSetup& setup) {
   setup_ = setup;

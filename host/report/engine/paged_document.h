@@ -67,8 +67,9 @@ class PagedDocument {
   } image_layout_;
 };
 
-// The page layout (size, orientation, 10 mm margins) of a page setup.
-QPageLayout page_layout_for(const PageSetup& page);
+// The page layout (size, orientation, margins) of a page setup.
+constexpr double kMarginMillimetres = 10.0;
+QPageLayout page_layout_for(const PageSetup& page, double margin = kMarginMillimetres);
 
 // Throws ReportError when the program runs without a QGuiApplication.
 void require_gui(const std::string& what);

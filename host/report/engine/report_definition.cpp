@@ -12,6 +12,8 @@
 #include <set>
 
 #include "host/report/engine/atomic_file.h"
+#include "host/report/engine/expression.h"
+#include "host/report/engine/read_only_queries.h"
 #include "host/report/engine/report_error.h"
 #include "host/report/engine/report_template.h"
 
@@ -80,6 +82,38 @@ class Reader {
     } catch (const std::invalid_argument& error) {
       fail(key, std::string("modelo de texto inválido: ") + error.what());
     }
+  }
+
+  std::string expression(const char* key) {
+    auto value = string(key, false);
+    if (value.empty()) return value;
+    try {
+      (void)Expression::parse(value);
+    } catch (const std::invalid_argument& error) {
+      fail(key, error.what());
+    }
+    return value;
+  }
+
+  int whole_number(const char* key, int fallback, int low, int high) {
+    const double value = number(key, fallback);
+    if (value < low || value > high || value != static_cast<int>(value)) {
+      fail(key, "deve ser um inteiro de " + std::to_string(low) + " a " + std::to_string(high));
+    }
+    return static_cast<int>(value);
+  }
+
+  double positive(const char* key, double fallback) {
+    const double value = number(key, fallback);
+    if (!(value > 0.0)) fail(key, "deve ser maior que zero");
+    return value;
+  }
+
+  std::optional<double> optional_length(const char* key) {
+    if (!has(key)) return std::nullopt;
+    const double value = number(key, 0.0);
+    if (value < 0.0) fail(key, "não pode ser negativa");
+    return value;
   }
 
   double number(const char* key, double fallback) {
@@ -160,7 +194,11 @@ constexpr std::pair<const char*, ColumnFormat> kFormats[] = {
     {"hours", ColumnFormat::Hours},   {"map", ColumnFormat::Map}};
 constexpr std::pair<const char*, Alignment> kAlignments[] = {
     {"left", Alignment::Left}, {"center", Alignment::Center}, {"right", Alignment::Right}};
+constexpr std::pair<const char*, Aggregate> kAggregates[] = {
+    {"none", Aggregate::None}, {"count", Aggregate::Count}, {"sum", Aggregate::Sum}};
 constexpr const char* kPageSizes[] = {"A3", "A4", "A5", "Letter", "Legal"};
+constexpr PageMillimetres kPageMillimetres[] = {
+    {297.0, 420.0}, {210.0, 297.0}, {148.0, 210.0}, {215.9, 279.4}, {215.9, 355.6}};
 
 template <typename Enum, std::size_t N>
 const char* name_of(Enum value, const std::pair<const char*, Enum> (&choices)[N]) {
@@ -172,7 +210,10 @@ const char* name_of(Enum value, const std::pair<const char*, Enum> (&choices)[N]
 
 ColumnDefinition read_column(Reader reader) {
   ColumnDefinition column;
-  column.field = upper(reader.nonempty_string("field"));
+  column.aggregate = choose(reader, "aggregate", kAggregates, Aggregate::None);
+  // A count needs no field: it counts rows.
+  column.field = upper(column.aggregate == Aggregate::Count ? reader.string("field", false)
+                                                            : reader.nonempty_string("field"));
   column.title = reader.string("title", false);
   column.width = reader.number("width", column.width);
   if (!(column.width > 0.0)) reader.fail("width", "deve ser maior que zero");
@@ -195,6 +236,8 @@ ColumnDefinition read_column(Reader reader) {
   if (column.format == ColumnFormat::Map && column.map.empty()) {
     reader.fail("map", "obrigatória para o formato map");
   }
+  column.null_text = reader.string("null_text", false);
+  column.suffix = reader.string("suffix", false);
   column.extra = reader.extra();
   return column;
 }
@@ -239,6 +282,99 @@ QueryDefinition read_query(Reader reader) {
   return query;
 }
 
+std::vector<std::string> read_key(Reader& reader) {
+  const auto key = reader.array("key", true);
+  if (key.isEmpty()) reader.fail("key", "deve ter ao menos um campo");
+  std::vector<std::string> fields;
+  for (qsizetype k = 0; k < key.size(); ++k) {
+    if (!key.at(k).isString() || key.at(k).toString().isEmpty()) {
+      reader.fail(reader.element("key", k), "deve ser um nome de campo");
+    }
+    fields.push_back(upper(ss(key.at(k).toString())));
+  }
+  return fields;
+}
+
+std::optional<QJsonObject> optional_object(Reader& reader, const char* key) {
+  const auto value = reader.take(key);
+  if (value.isUndefined()) return std::nullopt;
+  if (!value.isObject()) reader.fail(key, "deve ser um objeto");
+  return value.toObject();
+}
+
+LabelLayout read_labels(Reader reader) {
+  LabelLayout labels;
+  labels.columns = reader.whole_number("columns", labels.columns, 1, 20);
+  labels.rows = reader.whole_number("rows", labels.rows, 1, 40);
+  labels.width = reader.positive("width", labels.width);
+  labels.height = reader.positive("height", labels.height);
+  labels.margin_left = reader.optional_length("margin_left");
+  labels.margin_top = reader.optional_length("margin_top");
+  labels.gap_x = reader.optional_length("gap_x").value_or(0.0);
+  labels.gap_y = reader.optional_length("gap_y").value_or(0.0);
+  labels.padding = reader.optional_length("padding").value_or(labels.padding);
+  const auto lines = reader.array("lines", true);
+  if (lines.isEmpty()) reader.fail("lines", "deve ter ao menos uma linha");
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    auto line_reader = reader.child(reader.object_at(lines, i, "lines"), reader.element("lines", i));
+    LabelLine line;
+    line.text = line_reader.template_text("text");
+    line.size = line_reader.positive("size", line.size);
+    line.bold = line_reader.boolean("bold", false);
+    line.max_lines = line_reader.whole_number("max_lines", 1, 1, 5);
+    line.extra = line_reader.extra();
+    labels.lines.push_back(std::move(line));
+  }
+  labels.extra = reader.extra();
+  return labels;
+}
+
+// The grid must lie on the page: a label cut by the sheet's edge is a label
+// that can not be read.
+void check_labels_fit(const LabelLayout& labels, const PageSetup& page, const Reader& reader) {
+  const auto sheet = page_millimetres(page);
+  const double across = labels.columns * labels.width + (labels.columns - 1) * labels.gap_x;
+  const double down = labels.rows * labels.height + (labels.rows - 1) * labels.gap_y;
+  const auto problem = [](double used, double margin, double size) {
+    return used + margin > size + 1e-9;
+  };
+  if (problem(across, labels.margin_left.value_or(0.0), sheet.width)) {
+    reader.fail("labels", "as colunas de etiquetas não cabem na largura da página");
+  }
+  if (problem(down, labels.margin_top.value_or(0.0), sheet.height)) {
+    reader.fail("labels", "as linhas de etiquetas não cabem na altura da página");
+  }
+  const double text_height = labels.height - 2 * labels.padding;
+  if (!(text_height > 0.0) || !(labels.width - 2 * labels.padding > 0.0)) {
+    reader.fail("labels.padding", "não deixa espaço para o texto da etiqueta");
+  }
+}
+
+// What only a summary can do is refused elsewhere by name, so a definition
+// never silently shows something other than it says.
+void check_summary_rules(const ReportDefinition& definition, const Reader& reader) {
+  const bool summary = definition.summary.has_value();
+  for (std::size_t i = 0; i < definition.columns.size(); ++i) {
+    if (!summary && definition.columns[i].aggregate != Aggregate::None) {
+      reader.fail("columns[" + std::to_string(i) + "].aggregate", "só vale em relatórios com \"summary\"");
+    }
+  }
+  for (std::size_t i = 0; i < definition.groups.size(); ++i) {
+    const auto& group = definition.groups[i];
+    const auto key = "groups[" + std::to_string(i) + "]";
+    if (!summary && !group.order.empty()) reader.fail(key + ".order", "só vale em relatórios com \"summary\"");
+    // A group's columns repeat its first row; its totals belong in its footer.
+    for (std::size_t c = 0; c < group.columns.size(); ++c) {
+      if (group.columns[c].aggregate != Aggregate::None) {
+        reader.fail(key + ".columns[" + std::to_string(c) + "].aggregate",
+                    "só vale nas colunas do corpo (use {count} ou {sum(CAMPO)} no rodapé do grupo)");
+      }
+    }
+  }
+  if (!summary && definition.totals) reader.fail("totals", "só vale em relatórios com \"summary\"");
+  if (summary && definition.labels) reader.fail("labels", "não vale junto com \"summary\"");
+}
+
 void check_unique_main(const std::vector<QueryDefinition>& queries, const Reader& reader) {
   const auto mains = std::count_if(queries.begin(), queries.end(), [](const auto& q) { return q.main; });
   if (mains == 0) reader.fail("queries", "nenhuma consulta marcada com \"main\": true");
@@ -251,12 +387,15 @@ void check_unique_main(const std::vector<QueryDefinition>& queries, const Reader
 
 QJsonObject column_to_json(const ColumnDefinition& column) {
   QJsonObject object = column.extra;
-  object.insert("field", qs(column.field));
+  if (column.aggregate != Aggregate::Count || !column.field.empty()) object.insert("field", qs(column.field));
   object.insert("title", qs(column.title));
   object.insert("width", column.width);
   if (column.align != Alignment::Left) object.insert("align", name_of(column.align, kAlignments));
   if (column.format != ColumnFormat::Text) object.insert("format", name_of(column.format, kFormats));
   if (column.format == ColumnFormat::Number) object.insert("decimals", column.decimals);
+  if (column.aggregate != Aggregate::None) object.insert("aggregate", name_of(column.aggregate, kAggregates));
+  if (!column.null_text.empty()) object.insert("null_text", qs(column.null_text));
+  if (!column.suffix.empty()) object.insert("suffix", qs(column.suffix));
   if (!column.map.empty()) {
     QJsonObject map;
     for (const auto& [key, value] : column.map) map.insert(qs(key), qs(value));
@@ -269,6 +408,30 @@ QJsonArray columns_to_json(const std::vector<ColumnDefinition>& columns) {
   QJsonArray array;
   for (const auto& column : columns) array.append(column_to_json(column));
   return array;
+}
+
+QJsonObject labels_to_json(const LabelLayout& labels) {
+  QJsonObject object = labels.extra;
+  object.insert("columns", labels.columns);
+  object.insert("rows", labels.rows);
+  object.insert("width", labels.width);
+  object.insert("height", labels.height);
+  if (labels.margin_left) object.insert("margin_left", *labels.margin_left);
+  if (labels.margin_top) object.insert("margin_top", *labels.margin_top);
+  object.insert("gap_x", labels.gap_x);
+  object.insert("gap_y", labels.gap_y);
+  object.insert("padding", labels.padding);
+  QJsonArray lines;
+  for (const auto& line : labels.lines) {
+    QJsonObject item = line.extra;
+    item.insert("text", qs(line.text));
+    item.insert("size", line.size);
+    if (line.bold) item.insert("bold", true);
+    if (line.max_lines != 1) item.insert("max_lines", line.max_lines);
+    lines.append(item);
+  }
+  object.insert("lines", lines);
+  return object;
 }
 
 QJsonArray strings_to_json(const std::vector<std::string>& items) {
@@ -289,6 +452,15 @@ void check_code_matches_file(const ReportDefinition& definition, const std::file
 }  // namespace
 
 std::string_view format_name(ColumnFormat format) { return name_of(format, kFormats); }
+
+PageMillimetres page_millimetres(const PageSetup& page) {
+  PageMillimetres size = kPageMillimetres[1];
+  for (std::size_t i = 0; i < std::size(kPageSizes); ++i) {
+    if (page.size == kPageSizes[i]) size = kPageMillimetres[i];
+  }
+  if (page.orientation == PageOrientation::Landscape) std::swap(size.width, size.height);
+  return size;
+}
 
 const std::string& QueryDefinition::sql_for(std::string_view engine) const {
   const auto it = engine_sql.find(std::string(engine));
@@ -340,14 +512,8 @@ ReportDefinition definition_from_json(const QJsonObject& object, const std::stri
   for (qsizetype i = 0; i < groups.size(); ++i) {
     auto group_reader = reader.child(reader.object_at(groups, i, "groups"), reader.element("groups", i));
     GroupDefinition group;
-    const auto key = group_reader.array("key", true);
-    if (key.isEmpty()) group_reader.fail("key", "deve ter ao menos um campo");
-    for (qsizetype k = 0; k < key.size(); ++k) {
-      if (!key.at(k).isString() || key.at(k).toString().isEmpty()) {
-        group_reader.fail(group_reader.element("key", k), "deve ser um nome de campo");
-      }
-      group.key.push_back(upper(ss(key.at(k).toString())));
-    }
+    group.key = read_key(group_reader);
+    group.order = group_reader.expression("order");
     group.header = group_reader.template_text("header");
     group.footer = group_reader.template_text("footer");
     group.columns = read_columns(group_reader, "columns", false);
@@ -357,6 +523,25 @@ ReportDefinition definition_from_json(const QJsonObject& object, const std::stri
 
   definition.columns = read_columns(reader, "columns", true);
   definition.footer = reader.template_text("footer");
+  if (const auto summary = optional_object(reader, "summary")) {
+    auto summary_reader = reader.child(*summary, "summary");
+    definition.summary = SummaryDefinition{read_key(summary_reader), summary_reader.expression("order"), {}};
+    definition.summary->extra = summary_reader.extra();
+  }
+  if (const auto totals = optional_object(reader, "totals")) {
+    auto totals_reader = reader.child(*totals, "totals");
+    TotalsDefinition section;
+    section.key = read_key(totals_reader);
+    section.order = totals_reader.expression("order");
+    section.header = totals_reader.template_text("header");
+    section.extra = totals_reader.extra();
+    definition.totals = std::move(section);
+  }
+  if (const auto labels = optional_object(reader, "labels")) {
+    definition.labels = read_labels(reader.child(*labels, "labels"));
+    check_labels_fit(*definition.labels, definition.page, reader);
+  }
+  check_summary_rules(definition, reader);
   definition.extra = reader.extra();
   return definition;
 }
@@ -395,17 +580,33 @@ QJsonObject definition_to_json(const ReportDefinition& definition) {
     item.insert("header", qs(group.header));
     item.insert("footer", qs(group.footer));
     if (!group.columns.empty()) item.insert("columns", columns_to_json(group.columns));
+    if (!group.order.empty()) item.insert("order", qs(group.order));
     groups.append(item);
   }
   object.insert("groups", groups);
   object.insert("columns", columns_to_json(definition.columns));
   object.insert("footer", qs(definition.footer));
+  if (definition.summary) {
+    QJsonObject summary = definition.summary->extra;
+    summary.insert("key", strings_to_json(definition.summary->key));
+    if (!definition.summary->order.empty()) summary.insert("order", qs(definition.summary->order));
+    object.insert("summary", summary);
+  }
+  if (definition.totals) {
+    QJsonObject totals = definition.totals->extra;
+    totals.insert("key", strings_to_json(definition.totals->key));
+    if (!definition.totals->order.empty()) totals.insert("order", qs(definition.totals->order));
+    totals.insert("header", qs(definition.totals->header));
+    object.insert("totals", totals);
+  }
+  if (definition.labels) object.insert("labels", labels_to_json(*definition.labels));
   return object;
 }
 
 void validate_definition(const ReportDefinition& definition, const std::string& origin) {
   // One set of rules: what loads is valid, so check by a round trip.
   (void)definition_from_json(definition_to_json(definition), origin);
+  require_read_only_queries(definition, origin);
 }
 
 ReportDefinition load_definition(const std::filesystem::path& file) {

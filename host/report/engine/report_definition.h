@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,9 @@ struct QueryDefinition {
 
 enum class ColumnFormat { Text, Date, DateTime, Number, Hours, Map };
 enum class Alignment { Left, Center, Right };
+// What a column of a summary line shows: a field of the line's first row,
+// the number of rows folded into the line, or the sum of a field over them.
+enum class Aggregate { None, Count, Sum };
 
 struct ColumnDefinition {
   std::string field;
@@ -51,6 +55,9 @@ struct ColumnDefinition {
   ColumnFormat format{ColumnFormat::Text};
   int decimals{0};                            // Number only
   std::map<std::string, std::string> map;     // Map only: stored value -> shown text
+  Aggregate aggregate{Aggregate::None};       // summaries only; Count needs no field
+  std::string null_text;                      // shown for an SQL null, in every output
+  std::string suffix;                         // after a value on pages, in HTML and on labels
   QJsonObject extra;
 };
 
@@ -60,6 +67,51 @@ struct GroupDefinition {
   std::string footer;
   // The group's fields as leading columns of the flat exports (CSV, XLSX).
   std::vector<ColumnDefinition> columns;
+  // An expression over the group's first row; groups of one parent follow
+  // its value (then their first appearance). Summaries only.
+  std::string order;
+  QJsonObject extra;
+};
+
+// A layout without detail lines: the rows of each innermost group are
+// folded into one line per `key`, whose columns may be aggregates.
+struct SummaryDefinition {
+  std::vector<std::string> key;
+  std::string order;  // expression; empty: first appearance
+  QJsonObject extra;
+};
+
+// Lines after the last group, one per `key` over the whole report (a grand
+// total per diet), in the body columns. Summaries only.
+struct TotalsDefinition {
+  std::vector<std::string> key;
+  std::string order;
+  std::string header;  // template
+  QJsonObject extra;
+};
+
+struct LabelLine {
+  std::string text;    // template; a field shows as its column shows it
+  double size{9.0};    // points
+  bool bold{false};
+  int max_lines{1};    // a longer text wraps up to these, then shrinks, then ends in "…"
+  QJsonObject extra;
+};
+
+// One label per row of the main query, on sheets: `columns` x `rows` labels
+// of `width` x `height` mm, with gaps between them; margins not given
+// centre the grid on the page.
+struct LabelLayout {
+  int columns{3};
+  int rows{8};
+  double width{70.0};
+  double height{37.0};
+  std::optional<double> margin_left;
+  std::optional<double> margin_top;
+  double gap_x{0.0};
+  double gap_y{0.0};
+  double padding{2.5};  // inside each label
+  std::vector<LabelLine> lines;
   QJsonObject extra;
 };
 
@@ -72,10 +124,20 @@ struct ReportDefinition {
   std::vector<GroupDefinition> groups;
   std::vector<ColumnDefinition> columns;
   std::string footer;
+  std::optional<SummaryDefinition> summary;
+  std::optional<TotalsDefinition> totals;
+  std::optional<LabelLayout> labels;
   QJsonObject extra;
 
   const QueryDefinition& main_query() const;  // validated to exist
 };
+
+// Page size in millimetres, as the definition's page key gives it.
+struct PageMillimetres {
+  double width{210.0};
+  double height{297.0};
+};
+PageMillimetres page_millimetres(const PageSetup& page);
 
 // Throws DefinitionError naming the file and the key at fault.
 ReportDefinition load_definition(const std::filesystem::path& file);

@@ -57,6 +57,19 @@ std::string show(std::optional<ColumnFormat> format, std::string_view raw) {
   return format_value(*format, raw);
 }
 
+// The column a sum of `field` borrows its number format from.
+const ColumnDefinition* number_column(const ReportDefinition& definition, const std::string& field) {
+  for (const auto& column : definition.columns) {
+    if (column.field == field && column.format == ColumnFormat::Number) return &column;
+  }
+  for (const auto& group : definition.groups) {
+    for (const auto& column : group.columns) {
+      if (column.field == field && column.format == ColumnFormat::Number) return &column;
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 std::string CompiledTemplate::expand(const RowSnapshot& row, const Counters& counters) const {
@@ -70,9 +83,27 @@ std::string CompiledTemplate::expand(const RowSnapshot& row, const Counters& cou
         }
         break;
       case Kind::Count: out += std::to_string(counters.count); break;
+      case Kind::Sum: {
+        // Without totals (a header, written before its rows) the sum is 0.
+        const auto sum = counters.totals != nullptr ? counters.totals->sum(static_cast<std::size_t>(part.index)).text()
+                                                    : std::string("0");
+        if (part.format) out += show(part.format, sum);
+        else if (part.column != nullptr) append_value(out, *part.column, sum, false, ValueTarget::Display);
+        else out += show(ColumnFormat::Number, sum);
+        break;
+      }
       case Kind::Page: out += std::to_string(counters.page); break;
       case Kind::Pages: out += std::to_string(counters.pages); break;
     }
+  }
+  return out;
+}
+
+std::string RowTemplate::expand(const RowView& row) const {
+  std::string out;
+  for (const auto& part : parts_) {
+    out += part.literal;
+    if (part.cell) append_value(out, *part.cell->column, row.text(*part.cell), row.is_null(*part.cell), ValueTarget::Display);
   }
   return out;
 }
@@ -136,7 +167,11 @@ void ReportRun::bind_columns(const db::Statement& statement) {
   columns_.clear();
   for (int i = 0; i < statement.column_count(); ++i) columns_.emplace(upper(statement.column_name(i)), i);
   const bool known = statement.column_count() > 0;
+  const int result_columns = std::max(0, statement.column_count());
   auto bind = [&](const ColumnDefinition& column) {
+    // A summary line's count and sums come after the result's columns.
+    if (column.aggregate == Aggregate::Count) return BoundColumn{&column, result_columns};
+    if (column.aggregate == Aggregate::Sum) return BoundColumn{&column, result_columns + 1 + sum_slot(column.field)};
     const auto it = columns_.find(column.field);
     if (it == columns_.end() && known) {
       throw ReportError("O campo " + column.field + " da coluna \"" + column.title + "\" não existe no resultado da consulta '" +
@@ -164,6 +199,13 @@ CompiledTemplate ReportRun::compile(const std::string& text) {
       const auto name = upper(piece.text);
       if (name == "COUNT") {
         part.kind = CompiledTemplate::Kind::Count;
+      } else if (name.size() > 5 && name.rfind("SUM(", 0) == 0 && name.back() == ')') {
+        // The sum of a field the result lacks is an unknown reference: empty.
+        if (const auto field = name.substr(4, name.size() - 5); columns_.contains(field)) {
+          part.kind = CompiledTemplate::Kind::Sum;
+          part.index = sum_slot(field);
+          part.column = number_column(definition_, field);
+        }
       } else if (name == "PAGE") {
         part.kind = CompiledTemplate::Kind::Page;
       } else if (name == "PAGES") {
@@ -187,6 +229,62 @@ CompiledTemplate ReportRun::compile(const std::string& text) {
     parts.push_back(std::move(part));
   }
   return CompiledTemplate(std::move(parts));
+}
+
+int ReportRun::sum_slot(const std::string& field) {
+  const auto it = columns_.find(field);
+  const int index = it == columns_.end() ? -1 : it->second;
+  const auto found = std::find(summed_fields_.begin(), summed_fields_.end(), index);
+  if (found != summed_fields_.end()) return static_cast<int>(found - summed_fields_.begin());
+  summed_fields_.push_back(index);
+  return static_cast<int>(summed_fields_.size() - 1);
+}
+
+void ReportRun::gather_sums(const RowCells& cells) {
+  summed_values_.clear();
+  for (const int index : summed_fields_) {
+    if (index < 0 || cells.is_null(index)) summed_values_.emplace_back(std::nullopt);
+    else summed_values_.emplace_back(cells.text(index));
+  }
+}
+
+// A replay that starts inside groups sums their rows before it again, so
+// their footers say what they said the first time.
+void ReportRun::total_open_groups(const PagePosition& from) {
+  for (std::size_t level = 0; level < open_; ++level) {
+    auto& current = levels_[level];
+    current.totals = Totals(summed_fields_.size());
+    if (summed_fields_.empty()) continue;
+    for (auto cursor = spool_->cursor(current.first); cursor.valid() && cursor.row() < from.row; cursor.next()) {
+      gather_sums(cursor);
+      current.totals.add(summed_values_);
+    }
+  }
+}
+
+RowTemplate ReportRun::compile_row_template(const std::string& text) {
+  std::vector<RowTemplate::Part> parts;
+  const auto compiled = compile(text);
+  for (const auto& piece : compiled.parts()) {
+    RowTemplate::Part part;
+    if (piece.kind != CompiledTemplate::Kind::Column) {
+      part.literal = piece.text;
+    } else {
+      const ColumnDefinition* shown = nullptr;
+      for (const auto& bound : body_) {
+        if (!piece.format && bound.index == piece.index && bound.column->aggregate == Aggregate::None) shown = bound.column;
+      }
+      if (shown == nullptr) {
+        ColumnDefinition plain;
+        plain.format = piece.format.value_or(ColumnFormat::Text);
+        plain.decimals = 2;
+        shown = &plain_cells_.emplace_back(std::move(plain));
+      }
+      part.cell = BoundColumn{shown, piece.index};
+    }
+    parts.push_back(std::move(part));
+  }
+  return RowTemplate(std::move(parts));
 }
 
 RowSnapshot ReportRun::snapshot(const RowCells& cells) const {
@@ -235,10 +333,15 @@ std::int64_t ReportRun::run(RunVisitor& visitor, const std::filesystem::path* sp
   if (context_.connection == nullptr) {
     throw ReportError("O relatório " + definition_.code + " não tem conexão com o banco de dados.");
   }
+  const db::ReadOnlyRun read_only_run(*context_.connection);
   rows_ = 0;
   params_.clear();
   auxiliary_rows_.clear();
   spool_.reset();
+  summed_fields_.clear();
+  plain_cells_.clear();
+  summary_.reset();
+  summary_totals_.reset();
   const auto& main = definition_.main_query();
   for (const auto& query : definition_.queries) {
     if (!query.main) run_auxiliary(query);
@@ -253,11 +356,18 @@ std::int64_t ReportRun::run(RunVisitor& visitor, const std::filesystem::path* sp
   for (const auto& line : definition_.header) header_.push_back(compile(line));
   footer_ = compile(definition_.footer);
   prepare_levels(*statement);
+  label_lines_.clear();
+  if (definition_.labels) {
+    for (const auto& line : definition_.labels->lines) label_lines_.push_back(compile_row_template(line.text));
+  }
 
   const StatementCells cells(*statement);
   if (has_row) first_row_ = snapshot(cells);
   else first_row_.assign(static_cast<std::size_t>(column_count_), std::string{});
+  if (definition_.summary) return run_summary(visitor, *statement, has_row, cells);
   if (spool_parent != nullptr) spool_ = std::make_unique<RowSpool>(column_count_, *spool_parent);
+  report_totals_ = Totals(summed_fields_.size());
+  for (auto& level : levels_) level.totals = Totals(summed_fields_.size());
 
   open_ = 0;
   position_ = {};
@@ -266,6 +376,9 @@ std::int64_t ReportRun::run(RunVisitor& visitor, const std::filesystem::path* sp
   while (has_row) {
     if (spool_) spool_->append(cells);
     row_events(&cells, visitor, 0, nullptr);
+    // The row's values as row_events read them; a replay leaves the
+    // report's totals alone.
+    if (!summed_fields_.empty()) report_totals_.add(summed_values_);
     ++rows_;
     if ((rows_ & 1023) == 0) report_progress();
     has_row = step(*statement, main);
@@ -324,12 +437,13 @@ bool ReportRun::row_events(const RowCells* row, RunVisitor& visitor, std::uint32
     const auto level = open_ - 1;
     const auto& current = levels_[level];
     if (!event([&] {
-          visitor.group_footer(level, current.footer.expand(current.first_row, {position_.row - current.first, 0, 0}));
+          visitor.group_footer(level, current.footer.expand(current.first_row,
+                                                            {position_.row - current.first, 0, 0, &current.totals}));
         }))
       return false;
     open_ = level;
   }
-  if (row == nullptr) return event([&] { visitor.end(footer_.expand(first_row_, {rows_, 0, 0})); });
+  if (row == nullptr) return event([&] { visitor.end(footer_.expand(first_row_, {rows_, 0, 0, &report_totals_})); });
   if (changed < levels_.size()) {
     auto first = snapshot(*row);
     for (std::size_t level = changed; level < levels_.size(); ++level) {
@@ -340,6 +454,7 @@ bool ReportRun::row_events(const RowCells* row, RunVisitor& visitor, std::uint32
       }
       current.first_row = first;
       current.first = position_.row;
+      current.totals = Totals(summed_fields_.size());
       if (!event([&] { visitor.group_header(level, current.header.expand(current.first_row, {0, 0, 0})); }))
         return false;
       open_ = level + 1;
@@ -347,12 +462,24 @@ bool ReportRun::row_events(const RowCells* row, RunVisitor& visitor, std::uint32
     groups_before_row_.clear();
     for (const auto& level : levels_) groups_before_row_.push_back(level.first);
   }
+  // Sums cost a parse per row: only a definition that shows one pays it.
+  if (!summed_fields_.empty()) {
+    gather_sums(*row);
+    for (auto& level : levels_) level.totals.add(summed_values_);
+  }
   if (!event([&] { visitor.row(RowView(*row, position_.row)); })) return false;
   ++position_.row;
   return true;
 }
 
 void ReportRun::replay(const PagePosition& from, const PagePosition* to, RunVisitor& visitor) {
+  if (summary_) {
+    position_ = from;
+    resume_pending_ = true;
+    visitor.begin();
+    walk_summary(visitor, from.event, to);
+    return;
+  }
   if (!spool_) throw ReportError("O relatório " + definition_.code + " não guardou suas linhas para paginar.");
   // The groups as they were before the first row of the stretch.
   open_ = 0;
@@ -367,6 +494,7 @@ void ReportRun::replay(const PagePosition& from, const PagePosition* to, RunVisi
     }
     open_ = level + 1;
   }
+  total_open_groups(from);
   groups_before_row_ = from.groups;
   position_ = from;
   resume_pending_ = true;

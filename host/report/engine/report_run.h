@@ -9,6 +9,7 @@
 // PagePosition (where a page begins) to the next, with the same group
 // texts and counts as the first time, without querying again.
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -18,14 +19,18 @@
 #include <vector>
 
 #include "host/db/driver.h"
+#include "host/report/engine/aggregates.h"
 #include "host/report/engine/report_engine.h"
 #include "host/report/engine/row_spool.h"
+#include "host/report/engine/summary_tree.h"
 
 namespace host::report::detail {
 
 struct BoundColumn {
   const ColumnDefinition* column{nullptr};
-  int index{-1};  // in the main query's result; -1 when the result lacks it
+  // In the main query's result; -1 when the result lacks it. A summary
+  // line's aggregates follow the result's columns (SummaryLineCells).
+  int index{-1};
 };
 
 class RowView {
@@ -65,22 +70,41 @@ struct Counters {
   std::int64_t count{0};
   int page{0};
   int pages{0};
+  const Totals* totals{nullptr};  // for {sum(FIELD)}; none: empty
 };
 
 class CompiledTemplate {
  public:
-  enum class Kind { Literal, Column, Count, Page, Pages };
+  enum class Kind { Literal, Column, Count, Page, Pages, Sum };
   struct Part {
     Kind kind{Kind::Literal};
     std::string text;
-    int index{-1};
+    int index{-1};  // Column: in the result; Sum: the summed field
     std::optional<ColumnFormat> format;
+    const ColumnDefinition* column{nullptr};  // Sum: whose number format it takes
   };
 
   CompiledTemplate() = default;
   explicit CompiledTemplate(std::vector<Part> parts) : parts_(std::move(parts)) {}
   std::string expand(const RowSnapshot& row, const Counters& counters) const;
   bool empty() const { return parts_.empty(); }
+  const std::vector<Part>& parts() const { return parts_; }
+
+ private:
+  std::vector<Part> parts_;
+};
+
+// A template over the current row whose fields show as their columns show
+// them (format, map, null text, suffix): a label's lines.
+class RowTemplate {
+ public:
+  struct Part {
+    std::string literal;
+    std::optional<BoundColumn> cell;
+  };
+  RowTemplate() = default;
+  explicit RowTemplate(std::vector<Part> parts) : parts_(std::move(parts)) {}
+  std::string expand(const RowView& row) const;
 
  private:
   std::vector<Part> parts_;
@@ -96,6 +120,10 @@ class RunVisitor {
   virtual void group_header(std::size_t /*level*/, const std::string& /*text*/) {}
   virtual void row(const RowView& row) = 0;
   virtual void group_footer(std::size_t /*level*/, const std::string& /*text*/) {}
+  // A summary's lines over the whole report, after the last group; the flat
+  // exports leave them out as they leave out every total.
+  virtual void totals_header(const std::string& /*text*/) {}
+  virtual void total_line(const RowView& /*row*/) {}
   virtual void end(const std::string& /*footer*/) {}
 };
 
@@ -125,6 +153,8 @@ class ReportRun {
   std::string title(const Counters& counters) const;
   std::string header_line(std::size_t line, const Counters& counters) const;
   std::size_t header_lines() const { return header_.size(); }
+  // The label lines of the definition, compiled from RunVisitor::begin() on.
+  const std::vector<RowTemplate>& label_lines() const { return label_lines_; }
 
  private:
   void run_auxiliary(const QueryDefinition& query);
@@ -141,6 +171,16 @@ class ReportRun {
   bool row_events(const RowCells* row, RunVisitor& visitor, std::uint32_t skip, const PagePosition* to);
   std::vector<std::string> open_headers() const;
   RowSnapshot snapshot(const RowCells& cells) const;
+  int sum_slot(const std::string& field);
+  void gather_sums(const RowCells& cells);
+  void total_open_groups(const PagePosition& from);
+  RowTemplate compile_row_template(const std::string& text);
+  // Summaries (report_run_summary.cpp): the rows folded into trees as they
+  // are read, then told as events that a replay can tell again.
+  std::int64_t run_summary(RunVisitor& visitor, db::Statement& statement, bool has_row, const RowCells& cells);
+  bool walk_summary(RunVisitor& visitor, std::uint32_t skip, const PagePosition* to);
+  ExprValue order_value(const Expression& order, const RowCells& row) const;
+  std::vector<std::string> aggregate_texts(const Totals& totals) const;
 
   struct Level {
     std::vector<int> key;
@@ -148,6 +188,7 @@ class ReportRun {
     CompiledTemplate header, footer;
     RowSnapshot first_row;
     std::int64_t first{0};
+    Totals totals;
   };
 
   const ReportDefinition& definition_;
@@ -169,6 +210,14 @@ class ReportRun {
   std::vector<std::int64_t> groups_before_row_;
   bool resume_pending_{false};
   std::unique_ptr<RowSpool> spool_;
+  std::vector<RowTemplate> label_lines_;
+  std::deque<ColumnDefinition> plain_cells_;  // label fields that are no column of the body
+  std::vector<int> summed_fields_;  // result columns that {sum(FIELD)} or a sum column reads
+  std::vector<std::optional<std::string_view>> summed_values_;  // of the current row
+  Totals report_totals_;
+  std::optional<SummaryTree> summary_;
+  std::optional<SummaryTree> summary_totals_;
+  CompiledTemplate totals_header_;
 };
 
 }  // namespace host::report::detail

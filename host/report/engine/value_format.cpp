@@ -1,8 +1,10 @@
 #include "host/report/engine/value_format.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <limits>
 
 namespace host::report {
 namespace {
@@ -76,9 +78,16 @@ double date_serial(const DateParts& date) {
 }
 
 std::string format_number(double value, int decimals, bool thousands) {
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-  std::string_view digits(buffer, static_cast<std::size_t>(result.ptr - buffer));
+  if (!std::isfinite(value)) return {};
+  // Room for the largest finite double in fixed form (309 integer digits),
+  // a sign, the point and the decimals: to_chars can not run out of it.
+  std::string fixed(static_cast<std::size_t>(std::numeric_limits<double>::max_exponent10 + 4 +
+                                             std::max(0, decimals)),
+                    '\0');
+  const auto result =
+      std::to_chars(fixed.data(), fixed.data() + fixed.size(), value, std::chars_format::fixed, decimals);
+  if (result.ec != std::errc{}) return format_shortest(value);
+  std::string_view digits(fixed.data(), static_cast<std::size_t>(result.ptr - fixed.data()));
   bool negative = !digits.empty() && digits.front() == '-';
   if (negative) {
     digits.remove_prefix(1);
@@ -102,9 +111,12 @@ std::string format_number(double value, int decimals, bool thousands) {
 }
 
 std::string format_shortest(double value) {
-  char buffer[64];
-  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-  std::string out(buffer, end);
+  if (!std::isfinite(value)) return {};
+  // The shortest round-trip form of a double never exceeds 24 characters.
+  std::array<char, 32> buffer{};
+  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+  if (result.ec != std::errc{}) return {};
+  std::string out(buffer.data(), result.ptr);
   for (auto& c : out) {
     if (c == '.') c = ',';
   }
@@ -112,20 +124,24 @@ std::string format_shortest(double value) {
 }
 
 std::string format_hours(double hours) {
-  const long long minutes = std::llround(hours * 60.0);
-  if (minutes < 0) return format_shortest(hours);
+  if (!std::isfinite(hours)) return {};
+  if (hours < 0) return format_shortest(hours);
+  // From 2^52 on every double is a whole number: such hours hold no minutes.
+  if (hours >= 4503599627370496.0) return format_number(hours, 0, false) + ":00";
+  const double minutes = std::round(hours * 60.0);
+  const double whole_hours = std::floor(minutes / 60.0);
+  const int minute = static_cast<int>(std::fmod(minutes, 60.0));
   std::string out;
-  const long long h = minutes / 60;
-  if (h >= 100) out += std::to_string(h);
-  else append_two(out, static_cast<int>(h));
+  if (whole_hours >= 100) out += format_number(whole_hours, 0, false);
+  else append_two(out, static_cast<int>(whole_hours));
   out += ':';
-  append_two(out, static_cast<int>(minutes % 60));
+  append_two(out, minute);
   return out;
 }
 
-void append_value(std::string& out, const ColumnDefinition& column, std::string_view text, bool is_null,
-                  ValueTarget target) {
-  if (is_null) return;
+namespace {
+
+void append_shown(std::string& out, const ColumnDefinition& column, std::string_view text, ValueTarget target) {
   switch (column.format) {
     case ColumnFormat::Text:
       out.append(text);
@@ -156,6 +172,8 @@ void append_value(std::string& out, const ColumnDefinition& column, std::string_
       const auto number = parse_number(text);
       if (!number) {
         out.append(text);
+      } else if (!std::isfinite(*number)) {
+        // No format shows an infinity or a NaN: the cell stays empty.
       } else if (column.format == ColumnFormat::Hours) {
         out += format_hours(*number);
       } else {
@@ -164,6 +182,18 @@ void append_value(std::string& out, const ColumnDefinition& column, std::string_
       return;
     }
   }
+}
+
+}  // namespace
+
+void append_value(std::string& out, const ColumnDefinition& column, std::string_view text, bool is_null,
+                  ValueTarget target) {
+  if (is_null) {
+    out += column.null_text;
+    return;
+  }
+  append_shown(out, column, text, target);
+  if (target == ValueTarget::Display) out += column.suffix;
 }
 
 std::string format_value(ColumnFormat format, std::string_view text, int decimals) {

@@ -3,6 +3,7 @@
 // libxlsxwriter flush each finished row, so memory does not grow with rows.
 #include <xlsxwriter.h>
 
+#include <cmath>
 #include <map>
 #include <memory>
 
@@ -13,6 +14,8 @@ namespace host::report::detail {
 namespace {
 
 constexpr lxw_row_t kMaxRows = 1048576;
+// Past 2^53 a double no longer holds every whole number of minutes.
+constexpr double kMaxExactMinutes = 9007199254740992.0;
 
 // Dropping a workbook that was not finished: free it without assembling the file.
 struct WorkbookDiscarder {
@@ -92,7 +95,10 @@ class XlsxOutput : public RunVisitor {
   }
 
   void write_cell(lxw_col_t column, const ColumnDefinition& definition, std::string_view text, bool is_null) {
-    if (is_null) return;
+    if (is_null) {
+      if (!definition.null_text.empty()) check(worksheet_write_string(sheet_, row_, column, definition.null_text.c_str(), nullptr));
+      return;
+    }
     switch (definition.format) {
       case ColumnFormat::Date:
       case ColumnFormat::DateTime:
@@ -106,15 +112,22 @@ class XlsxOutput : public RunVisitor {
         break;
       case ColumnFormat::Number:
         if (const auto number = parse_number(text)) {
-          check(worksheet_write_number(sheet_, row_, column, *number, decimals_format(definition.decimals)));
+          // A spreadsheet has no infinity or NaN: such a cell stays empty.
+          if (std::isfinite(*number))
+            check(worksheet_write_number(sheet_, row_, column, *number, decimals_format(definition.decimals)));
           return;
         }
         break;
       case ColumnFormat::Hours:
         if (const auto number = parse_number(text)) {
-          // A day fraction, rounded to the minute as the other outputs show it.
-          const double minutes = static_cast<double>(static_cast<long long>(*number * 60.0 + 0.5));
-          check(worksheet_write_number(sheet_, row_, column, minutes / 1440.0, hours_));
+          if (!std::isfinite(*number)) return;
+          // A day fraction, rounded to the minute as the other outputs show
+          // it; a value no clock can show stays the plain number.
+          const double minutes = std::round(*number * 60.0);
+          if (*number >= 0 && minutes <= kMaxExactMinutes)
+            check(worksheet_write_number(sheet_, row_, column, minutes / 1440.0, hours_));
+          else
+            check(worksheet_write_number(sheet_, row_, column, *number, nullptr));
           return;
         }
         break;

@@ -1,0 +1,363 @@
+// The bundled variants of VMQ350 on the sample database, run as a user
+// runs them: chosen in cbbReportNames (driver) or with --variant (batch),
+// written in every format, and held against the map's own rows.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "run_host.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using apps_test::run_host;
+using apps_test::ScratchDir;
+
+constexpr const char* kSummary = "Consolidado para preparo";
+constexpr const char* kLabels = "Etiquetas de administração";
+constexpr const char* kMap = "Mapa de Enteral/Parenteral";
+
+std::string command_output(const std::string& command) {
+  std::string output;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return output;
+  std::array<char, 4096> buffer{};
+  std::size_t read = 0;
+  while ((read = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) output.append(buffer.data(), read);
+  EXPECT_EQ(pclose(pipe), 0) << command;
+  return output;
+}
+
+// Compares with tests/report/golden/<name>; VMQ_UPDATE_GOLDEN=1 rewrites it.
+void expect_golden(const std::string& name, const std::string& actual) {
+  const auto file = fs::path(VMQ_GOLDEN_DIR) / name;
+  if (const char* update = std::getenv("VMQ_UPDATE_GOLDEN"); update != nullptr && std::string(update) == "1") {
+    std::ofstream(file, std::ios::binary) << actual;
+    return;
+  }
+  ASSERT_TRUE(fs::exists(file)) << "missing reference " << file << "; create it with: VMQ_UPDATE_GOLDEN=1 ctest -L apps";
+  EXPECT_EQ(apps_test::read_file(file), actual) << "differs from " << file
+                                                << "; if the change is intended: VMQ_UPDATE_GOLDEN=1 ctest -L apps";
+}
+
+// One CSV record of ours: ';' between fields, quotes doubled inside quoted fields.
+std::vector<std::string> fields_of(const std::string& line) {
+  std::vector<std::string> fields(1);
+  bool quoted = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+      fields.back() += '"';
+      ++i;
+    } else if (c == '"') {
+      quoted = !quoted;
+    } else if (c == ';' && !quoted) {
+      fields.emplace_back();
+    } else {
+      fields.back() += c;
+    }
+  }
+  return fields;
+}
+
+std::vector<std::vector<std::string>> csv_records(const fs::path& file) {
+  std::istringstream in(apps_test::read_file(file).substr(3));  // the byte order mark
+  std::vector<std::vector<std::string>> records;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) records.push_back(fields_of(line));
+  }
+  return records;
+}
+
+// "2.000,5" or "2000,5" as tenths: the sums compare exactly.
+long long tenths(std::string text) {
+  std::string digits;
+  for (const char c : text) {
+    if (c != '.' && c != ',') digits += c;
+  }
+  EXPECT_EQ(text.substr(text.find(',') + 1).size(), 1u) << text;
+  return std::stoll(digits);
+}
+
+struct Filters {
+  const char* name;
+  std::vector<std::string> args;
+};
+
+const Filters kFilters[] = {
+    {"WholeSampleAllDay", {"--from", "01/11/2026", "--to", "31/01/2027"}},
+    {"NightWindow", {"--from", "01/12/2026", "--to", "31/12/2026", "--time-from", "22:00", "--time-to", "06:00"}},
+    {"TwoDietsDaytime",
+     {"--from", "01/12/2026", "--to", "31/01/2027", "--time-from", "06:00", "--time-to", "18:00", "--diets", "EP01,NP01"}},
+    {"TwoServices", {"--from", "01/11/2026", "--to", "31/12/2026", "--services", "UTI01,CLM01"}},
+};
+
+std::vector<std::string> with(std::vector<std::string> args, const std::vector<std::string>& more) {
+  args.insert(args.end(), more.begin(), more.end());
+  return args;
+}
+
+class SummaryAgainstMap : public testing::TestWithParam<Filters> {};
+
+// The kitchen's numbers are the ward's: every line of the summary is the
+// count and the volume of the map's rows of that date, time, diet and route.
+TEST_P(SummaryAgainstMap, EveryLineSumsTheMapsRows) {
+  ScratchDir dir;
+  const auto map_file = dir.path() / "mapa.csv";
+  const auto summary_file = dir.path() / "consolidado.csv";
+  const auto base = with({"report"}, GetParam().args);
+  auto run = run_host(with(base, {"--out", map_file.string()}));
+  ASSERT_EQ(run.status, 0) << run.err;
+  run = run_host(with(base, {"--variant", kSummary, "--out", summary_file.string()}));
+  ASSERT_EQ(run.status, 0) << run.err;
+
+  using Key = std::array<std::string, 4>;  // date, time, diet, route
+  std::map<Key, std::pair<long long, long long>> from_map;
+  long long map_rows = 0;
+  const auto map = csv_records(map_file);
+  ASSERT_EQ(map.at(0).at(7), "Dieta");
+  for (std::size_t i = 1; i < map.size(); ++i) {
+    const auto& r = map[i];
+    auto& line = from_map[{r.at(6), r.at(11), r.at(7), r.at(8)}];
+    ++line.first;
+    line.second += tenths(r.at(9));
+    ++map_rows;
+  }
+  ASSERT_GT(map_rows, 0) << "the filters select nothing: the comparison would prove nothing";
+
+  std::map<Key, std::pair<long long, long long>> from_summary;
+  const auto summary = csv_records(summary_file);
+  ASSERT_EQ(summary.at(0), (std::vector<std::string>{"Data", "Horário", "Código", "Dieta", "Via", "Administrações", "Volume (ml)"}));
+  for (std::size_t i = 1; i < summary.size(); ++i) {
+    const auto& r = summary[i];
+    const bool fresh = from_summary.emplace(Key{r.at(0), r.at(1), r.at(3), r.at(4)},
+                                            std::pair{std::stoll(r.at(5)), tenths(r.at(6))}).second;
+    EXPECT_TRUE(fresh) << "line repeated: " << r.at(0) << " " << r.at(1) << " " << r.at(3);
+  }
+  EXPECT_EQ(from_summary, from_map);
+
+  // And the grand total of the summary's pages is the map's.
+  long long volume = 0;
+  for (const auto& [key, line] : from_map) volume += line.second;
+  const auto html_file = dir.path() / "consolidado.html";
+  run = run_host(with(base, {"--variant", kSummary, "--out", html_file.string()}));
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto html = apps_test::read_file(html_file);
+  std::string shown = std::to_string(volume / 10);
+  for (auto at = static_cast<long long>(shown.size()) - 3; at > 0; at -= 3) shown.insert(static_cast<std::size_t>(at), ".");
+  const auto total = "Total geral — administrações: " + std::to_string(map_rows) + " · volume: " + shown + "," +
+                     std::to_string(volume % 10) + " ml";
+  EXPECT_NE(html.find(total), std::string::npos) << total;
+}
+
+INSTANTIATE_TEST_SUITE_P(Filters, SummaryAgainstMap, testing::ValuesIn(kFilters),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST(SummaryOrder, AnOvernightWindowRunsFromTenPmThroughSixAm) {
+  ScratchDir dir;
+  const auto file = dir.path() / "consolidado.csv";
+  const auto run = run_host(with({"report", "--variant", kSummary, "--out", file.string()}, kFilters[1].args));
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto records = csv_records(file);
+  ASSERT_GT(records.size(), 2u);
+  std::map<std::string, std::vector<std::string>> times_by_date;
+  for (std::size_t i = 1; i < records.size(); ++i) {
+    auto& times = times_by_date[records[i][0]];
+    if (times.empty() || times.back() != records[i][1]) times.push_back(records[i][1]);
+  }
+  bool crossed_midnight = false;
+  for (const auto& [date, times] : times_by_date) {
+    SCOPED_TRACE(date);
+    const auto night_minutes = [](const std::string& time) {
+      const int minutes = std::stoi(time.substr(0, 2)) * 60 + std::stoi(time.substr(3, 2));
+      return minutes < 22 * 60 ? minutes + 24 * 60 : minutes;
+    };
+    for (std::size_t i = 1; i < times.size(); ++i) {
+      EXPECT_LT(night_minutes(times[i - 1]), night_minutes(times[i])) << times[i - 1] << " before " << times[i];
+      crossed_midnight = crossed_midnight || (times[i - 1] >= "22:00" && times[i] < "22:00");
+    }
+  }
+  EXPECT_TRUE(crossed_midnight) << "no date of the sample has times on both sides of midnight";
+}
+
+TEST(LabelsAgainstMap, OneLabelPerAdministrationInTheMapsOrder) {
+  ScratchDir dir;
+  const auto map_file = dir.path() / "mapa.csv";
+  const auto labels_file = dir.path() / "etiquetas.csv";
+  const auto base = with({"report"}, kFilters[1].args);
+  ASSERT_EQ(run_host(with(base, {"--out", map_file.string()})).status, 0);
+  ASSERT_EQ(run_host(with(base, {"--variant", kLabels, "--out", labels_file.string()})).status, 0);
+  const auto map = csv_records(map_file);
+  const auto labels = csv_records(labels_file);
+  ASSERT_EQ(labels.size(), map.size());
+  for (std::size_t i = 1; i < map.size(); ++i) {
+    // Patient, date, time, diet of the map; the map's patient code and bed.
+    EXPECT_EQ(labels[i][0], map[i][4]);
+    EXPECT_EQ(labels[i][1], map[i][3]);
+    EXPECT_EQ(labels[i][2], map[i][5]);
+    EXPECT_EQ(labels[i][4], map[i][7]);
+    EXPECT_EQ(labels[i][8], map[i][6]);
+    EXPECT_EQ(labels[i][9], map[i][11]);
+    EXPECT_EQ(labels[i][7], map[i][10].empty() ? "gravitacional/bolus" : map[i][10]);
+  }
+}
+
+// The night of the kitchen: every output of both variants on the sample.
+class VariantGolden : public testing::TestWithParam<std::pair<const char*, const char*>> {};
+
+TEST_P(VariantGolden, EveryFormatOnTheSample) {
+  const auto [title, stem] = GetParam();
+  ScratchDir dir;
+  const auto base = with({"report", "--variant", title}, kFilters[1].args);
+  for (const char* extension : {"csv", "html", "xlsx", "pdf"}) {
+    SCOPED_TRACE(extension);
+    const auto file = dir.path() / (std::string("out.") + extension);
+    const auto run = run_host(with(base, {"--out", file.string()}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string ext = extension;
+    if (ext == "csv" || ext == "html") {
+      expect_golden(std::string(stem) + "." + ext, apps_test::read_file(file));
+    } else if (ext == "xlsx") {
+      expect_golden(std::string(stem) + ".xlsx.sheet1.xml",
+                    command_output("unzip -p '" + file.string() + "' xl/worksheets/sheet1.xml"));
+    } else {
+      expect_golden(std::string(stem) + ".pdf.txt", command_output("pdftotext -layout '" + file.string() + "' -"));
+    }
+  }
+  // Print (a PDF on a headless machine) is the same document as save as PDF.
+  const auto printed = dir.path() / "printed.pdf";
+  auto run = run_host(with(base, {"--print", "--print-pdf", printed.string()}));
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(command_output("pdftotext -layout '" + printed.string() + "' -"),
+            command_output("pdftotext -layout '" + (dir.path() / "out.pdf").string() + "' -"));
+  // Preview pages: as many as the PDF has.
+  run = run_host(with(base, {"--preview", (dir.path() / "preview").string()}));
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto info = command_output("pdfinfo '" + (dir.path() / "out.pdf").string() + "'");
+  const auto pages_at = info.find("Pages:");
+  ASSERT_NE(pages_at, std::string::npos);
+  const int pages = std::stoi(info.substr(pages_at + 6));
+  int png_pages = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir.path() / "preview")) ++png_pages;
+  EXPECT_EQ(png_pages, pages);
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, VariantGolden,
+                         testing::Values(std::pair{kSummary, "VMQ350.1-night"}, std::pair{kLabels, "VMQ350.2-night"}),
+                         [](const auto& param_info) { return std::string(param_info.index == 0 ? "Summary" : "Labels"); });
+
+TEST(LabelPreview, EverySlotOfAFullSheetHoldsALabelAndNothingLeavesIt) {
+  ScratchDir dir;
+  const auto preview = dir.path() / "preview";
+  const auto run = run_host({"report", "--variant", kLabels, "--from", "01/11/2026", "--to", "31/01/2027", "--preview",
+                             preview.string()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const QImage page((preview / "page-0001.png").c_str());
+  ASSERT_EQ(page.width(), 793);  // A4 at 96 dpi
+  const double mm = 96 / 25.4;
+  const auto ink = [&](double x0, double y0, double x1, double y1) {
+    int dark = 0;
+    for (int y = static_cast<int>(y0 * mm); y < static_cast<int>(y1 * mm); ++y)
+      for (int x = static_cast<int>(x0 * mm); x < static_cast<int>(x1 * mm); ++x)
+        if (qGray(page.pixel(x, y)) < 128) ++dark;
+    return dark;
+  };
+  // 3 x 8 labels of 70 x 37 mm, the grid centred: 0,5 mm from the top.
+  for (int row = 0; row < 8; ++row) {
+    for (int column = 0; column < 3; ++column) {
+      const double x = column * 70.0;
+      const double y = 0.5 + row * 37.0;
+      EXPECT_GT(ink(x + 3, y + 3, x + 67, y + 34), 200) << "label " << row << "," << column << " is empty";
+      // The padding of each label stays blank: no text runs into the next one.
+      EXPECT_EQ(ink(x + 67.5, y, x + 69.5, y + 37), 0) << "label " << row << "," << column << " overflows";
+      EXPECT_EQ(ink(x, y + 34.5, x + 70, y + 36.5), 0) << "label " << row << "," << column << " overflows";
+    }
+  }
+}
+
+TEST(VariantChoice, UnknownTitleIsRefusedWithTheList) {
+  ScratchDir dir;
+  const auto run = run_host({"report", "--variant", "Etiquetas", "--out", (dir.path() / "x.csv").string()});
+  EXPECT_EQ(run.status, 2);
+  for (const char* title : {kMap, kSummary, kLabels}) EXPECT_NE(run.err.find(title), std::string::npos) << run.err;
+  EXPECT_FALSE(fs::exists(dir.path() / "x.csv"));
+}
+
+TEST(VariantChoice, DriverSelectsAnItemOfTheReportList) {
+  const auto run = apps_test::drive(
+      "open\n"
+      "select cbbReportNames \"Etiquetas de administração\"\n"
+      "state\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto states = run.states();
+  ASSERT_EQ(states.size(), 1u);
+  EXPECT_EQ(states[0]["screen"]["controls"]["cbbReportNames"]["text"].str(), kLabels);
+  EXPECT_EQ(states[0]["screen"]["focused"].str(), "cbbReportNames");
+}
+
+TEST(VariantChoice, DriverRefusesWhatIsNoItemOrNoComboBox) {
+  struct Case {
+    const char* command;
+    const char* message;
+  };
+  for (const Case& c : {Case{"select cbbReportNames \"Etiquetas\"", "has no item \"Etiquetas\""},
+                        Case{"select medFilial \"0001\"", "is not a combo box"},
+                        Case{"select cbbReportNames", "usage: select NAME ITEM"},
+                        Case{"select cbbNada \"x\"", "unknown control 'cbbNada'"}}) {
+    SCOPED_TRACE(c.command);
+    const auto run = apps_test::drive(std::string("open\n") + c.command + "\n");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("line 2"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+  }
+}
+
+TEST(VariantChoice, DesignerMakesANewVariantFromEitherBundledOne) {
+  for (const char* title : {kSummary, kLabels}) {
+    SCOPED_TRACE(title);
+    ScratchDir dir;
+    const auto reports = dir.path() / "reports";
+    fs::create_directory(reports);
+    for (const char* name : {"VMQ350.json", "VMQ350.1.json", "VMQ350.2.json"}) {
+      fs::copy_file(fs::path(VMQ_TEST_REPORTS_DIR) / name, reports / name);
+    }
+    const auto run = apps_test::drive(std::string("open\n"
+                                                  "type depIni 01/12/2026\n"
+                                                  "type depFin 31/12/2026\n"
+                                                  "select cbbReportNames \"") +
+                                          title +
+                                          "\"\n"
+                                          "input \"Cópia da cozinha\"\n"
+                                          "click sbtReportEdit\n"
+                                          "state\n",
+                                      {"--reports", reports.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.states().at(0)["screen"]["controls"]["cbbReportNames"]["text"].str(), "Cópia da cozinha");
+    const auto made = apps_test::read_file(reports / "VMQ350.3.json");
+    EXPECT_NE(made.find("\"title\": \"Cópia da cozinha\""), std::string::npos);
+    EXPECT_NE(made.find(title == std::string(kSummary) ? "\"summary\"" : "\"labels\""), std::string::npos);
+    // The copy runs as its original does.
+    const auto out = dir.path() / "copia.csv";
+    const auto batch = run_host({"report", "--reports", reports.string(), "--variant", "Cópia da cozinha", "--from",
+                                 "01/12/2026", "--to", "31/12/2026", "--out", out.string()});
+    ASSERT_EQ(batch.status, 0) << batch.err;
+    const auto original = dir.path() / "original.csv";
+    ASSERT_EQ(run_host({"report", "--reports", reports.string(), "--variant", title, "--from", "01/12/2026", "--to",
+                        "31/12/2026", "--out", original.string()})
+                  .status,
+              0);
+    EXPECT_EQ(apps_test::read_file(out), apps_test::read_file(original));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,165 @@
+// The summary and the label sheet run over the fixture database, through
+// every output.
+#include <QImage>
+
+#include <sstream>
+
+#include "host/report/engine/paged_document.h"
+#include "report_fixture.h"
+
+namespace report_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> csv_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text.substr(3));  // the byte order mark
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) lines.push_back(line);
+  }
+  return lines;
+}
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+class Variants : public ReportTest {
+ protected:
+  void use_variant(const char* name) { definition_ = host::report::load_definition(fs::path(VMQ_REPORTS_DIR) / name); }
+  void night_window() {
+    filters_.hour_start = 22.0;
+    filters_.hour_end = 6.0;
+    filters_.starts_after_end = "S";
+  }
+  std::string save(const std::string& name) {
+    auto run = context();
+    summary_ = host::report::save_report(definition_, run, dir_ / name);
+    return read_file(dir_ / name);
+  }
+  std::string pdf_text(const std::string& name) {
+    save(name);
+    return run_command("pdftotext -layout '" + (dir_ / name).string() + "' -");
+  }
+  host::report::RunSummary summary_;
+};
+
+TEST_F(Variants, SummaryListsAnOvernightWindowFromItsStartThroughMidnight) {
+  use_variant("VMQ350.1.json");
+  night_window();
+  EXPECT_EQ(csv_lines(save("consolidado.csv")),
+            (std::vector<std::string>{
+                "Data;Horário;Código;Dieta;Via;Administrações;Volume (ml)",
+                "01/03/2024;22:00;D01;Nutrison Energy;Enteral;1;250,0",
+                "01/03/2024;23:59;D03;NPT Adulto;Parenteral;1;1000,0",
+                "01/03/2024;00:00;D03;NPT Adulto;Parenteral;1;1000,0",
+                "01/03/2024;06:00;D02;\"Dieta; \"\"pastosa\"\" <sem lactose> & cia\";Enteral;1;200,0"}));
+  EXPECT_EQ(summary_.rows, 4);
+}
+
+TEST_F(Variants, SummaryPagesCarrySubtotalsDayTotalsAndTheTotalPerDiet) {
+  use_variant("VMQ350.1.json");
+  const auto text = pdf_text("consolidado.pdf");
+  for (const char* expected :
+       {"Consolidado para preparo", "Data: 01/03/2024", "Horário 08:00", "Subtotal do horário 08:00 — administrações: 1 · volume: 250,0 ml",
+        "Total do dia 01/03/2024 — administrações: 9 · volume: 3.500,5 ml", "Data: 02/03/2024", "Total do período por dieta",
+        "Total geral — administrações: 10 · volume: 3.750,5 ml", "página 1 de 1"}) {
+    EXPECT_TRUE(contains(text, expected)) << expected << "\n" << text;
+  }
+  // Times of a day in the order of the day when no window is given.
+  EXPECT_LT(text.find("Horário 00:00"), text.find("Horário 23:59")) << text;
+  // The total per diet follows the day totals.
+  EXPECT_LT(text.find("Total do dia 02/03/2024"), text.find("Total do período por dieta")) << text;
+}
+
+TEST_F(Variants, SummaryHtmlKeepsTheTotalPerDietInItsOwnTable) {
+  use_variant("VMQ350.1.json");
+  const auto html = save("consolidado.html");
+  EXPECT_TRUE(contains(html, "<section class=\"totals\">\n<h2>Total do período por dieta</h2>")) << html;
+  EXPECT_TRUE(contains(html, "<td>NPT Adulto</td><td>Parenteral</td><td class=\"right\">2</td><td class=\"right\">2.000,0</td>"))
+      << html;
+  EXPECT_TRUE(contains(html, "Total geral — administrações: 10 · volume: 3.750,5 ml"));
+}
+
+TEST_F(Variants, SumsInFootersOfADetailedReport) {
+  definition_.groups[0].footer = "Total do serviço: {count} · {sum(QTVOLUME)} ml";
+  definition_.footer = "Volume total: {sum(QTVOLUME)} ml; vazão {sum(QTVAZAO):number}; nada [{sum(NADA)}]";
+  const auto html = save("mapa.html");
+  EXPECT_TRUE(contains(html, "Total do serviço: 6 · 3.000,0 ml")) << html;
+  EXPECT_TRUE(contains(html, "Volume total: 3.750,5 ml; vazão 358,4; nada []")) << html;
+}
+
+TEST_F(Variants, LabelsExportOneRowPerAdministrationWithTheLabelsFields) {
+  use_variant("VMQ350.2.json");
+  const auto lines = csv_lines(save("etiquetas.csv"));
+  ASSERT_EQ(lines.size(), 11u);
+  EXPECT_EQ(lines[0], "Paciente;Cód. paciente;Leito;Serviço;Dieta;Via;Volume (ml);Vazão (ml/h);Data;Horário");
+  // In the map's order; a null rate is a gravity or bolus administration.
+  EXPECT_EQ(lines[1], "Ana Souza;P001;L101;UTI Adulto;Nutrison Energy;Enteral;250,0;62,5;01/03/2024;08:00");
+  EXPECT_TRUE(contains(lines[7], "Carla Dias;P003;L201;Clínica Médica;")) << lines[7];
+  EXPECT_TRUE(contains(lines[7], ";200,0;gravitacional/bolus;01/03/2024;06:00")) << lines[7];
+  // Pages and HTML show the units the flat exports keep in the titles.
+  const auto html = save("etiquetas.html");
+  EXPECT_TRUE(contains(html, "<td class=\"right\">250,0 ml</td><td class=\"right\">62,5 ml/h</td>")) << html;
+}
+
+TEST_F(Variants, LabelSheetsHoldTwentyFourLabelsAndShowTheirFields) {
+  use_variant("VMQ350.2.json");
+  use_database(60);
+  const auto text = pdf_text("etiquetas.pdf");
+  EXPECT_EQ(summary_.rows, 70);
+  EXPECT_EQ(summary_.pages, 3);
+  for (const char* expected : {"Carla Dias", "Pront. P003 · Leito L201", "gravitacional/bolus", "01/03/2024 às 06:00",
+                               "NPT Adulto", "Parenteral · 1.000,0 ml · 41,7 ml/h"}) {
+    EXPECT_TRUE(contains(text, expected)) << expected << "\n" << text;
+  }
+  EXPECT_FALSE(contains(text, "página")) << "a page footer would print on the labels";
+
+  auto run = context();
+  const auto pages = host::report::render_png_pages(definition_, run, dir_ / "preview", 72);
+  ASSERT_EQ(pages.files.size(), 3u);
+  const QImage first(QString::fromStdString(pages.files[0].string()));
+  EXPECT_EQ(first.width(), 595);   // A4 at 72 dpi, from the sheet's edge
+  EXPECT_EQ(first.height(), 842);
+}
+
+TEST_F(Variants, AnEmptySelectionStillGivesABlankSheet) {
+  use_variant("VMQ350.2.json");
+  filters_.branch = "F009";
+  (void)pdf_text("etiquetas.pdf");
+  EXPECT_EQ(summary_.rows, 0);
+  EXPECT_EQ(summary_.pages, 1);
+}
+
+TEST_F(Variants, SumsOfAGroupThatSpansPagesAreWholeOnItsLastPage) {
+  use_database(200);
+  definition_.groups[0].footer = "Total do serviço: {count} · {sum(QTVOLUME)} ml";
+  const auto text = pdf_text("mapa.pdf");
+  ASSERT_GT(summary_.pages, 3);
+  // 6 rows of 3.000 ml and 200 of 10 ... 209 ml, painted from the page where the group goes on.
+  EXPECT_TRUE(contains(text, "Total do serviço: 206 · 24.900,0 ml")) << text;
+}
+
+TEST_F(Variants, SummaryPagesPaintAlikeInAnyOrder) {
+  use_variant("VMQ350.1.json");
+  use_database(400);
+  auto run = context();
+  host::report::PagedDocument document(definition_, run);
+  ASSERT_GE(document.pages(), 3);
+  const auto last = document.page_image(document.pages(), 40);
+  const auto second = document.page_image(2, 40);
+  const auto first = document.page_image(1, 40);
+  EXPECT_EQ(document.page_image(2, 40), second);
+  EXPECT_EQ(document.page_image(document.pages(), 40), last);
+  EXPECT_NE(first, second);
+  // Another page setup lays the same summary out again, without the database.
+  auto setup = document.page_setup();
+  setup.orientation = host::report::PageOrientation::Landscape;
+  document.set_page_setup(setup);
+  EXPECT_GE(document.pages(), 1);
+  EXPECT_EQ(document.rows(), 410);
+}
+
+}  // namespace
+}  // namespace report_test
