@@ -7,6 +7,7 @@
 #include <locale>
 #include <string>
 
+#include "apps/interrupt.h"
 #include "host/db/data_module.h"
 #include "host/fw/session.h"
 #include "host/fw/valida_filial.h"
@@ -30,11 +31,13 @@ RuntimeDirectory::RuntimeDirectory() {
   if (::mkdtemp(pattern.data()) == nullptr) return;  // Qt then only warns
   ::chmod(pattern.c_str(), S_IRWXU);
   made_ = pattern;
+  remove_at_interrupt(made_);
   ::setenv("XDG_RUNTIME_DIR", pattern.c_str(), 1);
 }
 
 RuntimeDirectory::~RuntimeDirectory() {
   if (made_.empty()) return;
+  forget_at_interrupt(made_);
   std::error_code ignored;
   std::filesystem::remove_all(made_, ignored);
 }

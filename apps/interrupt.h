@@ -1,9 +1,16 @@
 #pragma once
-// Ctrl+C and SIGTERM during a long report cancel it cleanly (nothing is
-// half-written); at any other moment they end the process as usual.
+// Ctrl+C and SIGTERM. During a report they cancel it: the running query is
+// stopped through its engine's own cancel call, nothing is half-written,
+// and the command ends with status 130. At any other moment they end the
+// process as usual, after removing what it made in temporary folders.
+//
+// The signal handler only wakes a watcher thread; everything else (the
+// engine's cancel call, removing files) happens there, outside the handler.
+#include <filesystem>
+
 namespace app {
 
-// Installs the handlers; call once at start.
+// Installs the handlers and starts the watcher; call once at start.
 void install_interrupt_handlers();
 // Whether an interrupt arrived while a report was running.
 bool interrupted();
@@ -17,5 +24,9 @@ class ReportInProgress {
   ReportInProgress(const ReportInProgress&) = delete;
   ReportInProgress& operator=(const ReportInProgress&) = delete;
 };
+
+// A folder removed when an interrupt ends the process, until forgotten.
+void remove_at_interrupt(const std::filesystem::path& folder);
+void forget_at_interrupt(const std::filesystem::path& folder);
 
 }  // namespace app

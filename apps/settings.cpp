@@ -24,17 +24,27 @@ bool parse_bool(const std::string& value, const std::string& where) {
   throw SettingsError(where + ": expected 0 or 1, got '" + value + "'");
 }
 
-int parse_port(const std::string& value, const std::string& where) {
-  int port = 0;
+// A whole number from `low` to `high`, or an error saying what it must be.
+int parse_whole(const std::string& value, const std::string& where, int low, int high, const std::string& what) {
+  int number = low - 1;
   std::size_t used = 0;
   try {
-    port = std::stoi(value, &used);
+    number = std::stoi(value, &used);
   } catch (const std::exception&) {
     used = 0;
   }
-  if (used != value.size() || port < 0 || port > 65535)
-    throw SettingsError(where + ": '" + value + "' is not a port number");
-  return port;
+  if (used != value.size() || number < low || number > high)
+    throw SettingsError(where + ": '" + value + "' is not " + what);
+  return number;
+}
+
+int parse_port(const std::string& value, const std::string& where) {
+  return parse_whole(value, where, 0, 65535, "a port number");
+}
+
+// Whole seconds, 0 (wait as long as the engine does) to an hour.
+int parse_seconds(const std::string& value, const std::string& where) {
+  return parse_whole(value, where, 0, 3600, "a number of seconds from 0 to 3600");
 }
 
 // One key of one section; the same table serves the file and, through
@@ -56,6 +66,8 @@ void set_key(Settings& settings, const std::string& section, const std::string& 
       db.port = parse_port(value, where);
     } else if (key == "user") {
       db.user = value;
+    } else if (key == "connect_timeout") {
+      db.connect_timeout = parse_seconds(value, where);
     } else if (key == "password_env") {
       settings.password_env = value;
     } else if (key == "password") {
@@ -110,6 +122,7 @@ constexpr OptionKey kOptionKeys[] = {
     {"engine", "database", "engine"},       {"db", "database", "database"},
     {"host", "database", "host"},           {"port", "database", "port"},
     {"user", "database", "user"},           {"password-env", "database", "password_env"},
+    {"connect-timeout", "database", "connect_timeout"},
     {"branch", "session", "branch"},        {"operator", "session", "operator"},
     {"bound-to-branch", "session", "bound_to_branch"},
     {"reports", "reports", "dir"},          {"printer", "reports", "printer"},
@@ -207,6 +220,7 @@ const std::vector<OptionSpec>& settings_options() {
       {"port", Arity::Required, "PORT", "database server port"},
       {"user", Arity::Required, "USER", "database user"},
       {"password-env", Arity::Required, "VAR", "environment variable that holds the database password"},
+      {"connect-timeout", Arity::Required, "SECONDS", "how long connecting to the database may take (default 10)"},
       {"reports", Arity::Required, "DIR", "the only folder of report definitions, read and written (default: bundled, site and user folders)"},
       {"branch", Arity::Required, "CODE", "session branch (default 0001)"},
       {"operator", Arity::Required, "CODE", "session operator (default ADMIN)"},

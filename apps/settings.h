@@ -4,7 +4,7 @@
 // /etc/xdg, the most important one read last), then the user's file, then
 // the command line, each over what came before.
 //
-//   [database]  engine, database, host, port, user, password_env
+//   [database]  engine, database, host, port, user, password_env, connect_timeout
 //   [session]   branch, operator, bound_to_branch
 //   [reports]   dir, printer, print_pdf, preview_dir
 //   [module]    path

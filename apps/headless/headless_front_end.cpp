@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "host/fw/messages.h"
+
 namespace app {
 
 namespace {
@@ -81,7 +83,7 @@ std::optional<std::vector<int>> HeadlessFrontEnd::choose_many(const vcl::SearchR
       }
     }
     if (found < 0) {
-      answer_error("code '" + key + "' is not in the list \"" + request.title + "\"");
+      answer_error("code '" + host::EchoText(key) + "' is not in the list \"" + request.title + "\"");
       return std::nullopt;
     }
     if (std::find(chosen.begin(), chosen.end(), found) == chosen.end()) chosen.push_back(found);

@@ -1,5 +1,7 @@
 #include "host/db/data_module.h"
 
+#include <utility>
+
 namespace host::db {
 
 bool TSharedConnectionLink::Connected() const { return module_->Connected(); }
@@ -15,10 +17,28 @@ void TdtmDBGeral::Connect(const ConnectionSettings& settings) { Connect(open_con
 
 void TdtmDBGeral::Connect(std::unique_ptr<Connection> connection) {
   if (!connection) throw DatabaseError(Name + ": no connection given");
-  connection_ = std::move(connection);
+  std::unique_ptr<Connection> old;
+  {
+    const std::lock_guard lock(mutex_);
+    old = std::exchange(connection_, std::move(connection));
+  }
 }
 
-void TdtmDBGeral::Disconnect() { connection_.reset(); }
+void TdtmDBGeral::Disconnect() {
+  std::unique_ptr<Connection> old;
+  const std::lock_guard lock(mutex_);
+  old = std::move(connection_);
+}
+
+void TdtmDBGeral::CancelRunning() noexcept {
+  const std::lock_guard lock(mutex_);
+  if (connection_) connection_->cancel();
+}
+
+void TdtmDBGeral::CutRunning() noexcept {
+  const std::lock_guard lock(mutex_);
+  if (connection_) connection_->cut();
+}
 
 Connection& TdtmDBGeral::connection() const {
   if (!connection_) throw DatabaseError("The shared data module " + Name + " is not connected to a database");

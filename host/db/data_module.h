@@ -4,6 +4,7 @@
 // connection, the InterBase database and its transaction are thin names
 // for that same connection.
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "host/db/driver.h"
@@ -70,7 +71,14 @@ class TdtmDBGeral {
   // Throws DatabaseError when not connected.
   Connection& connection() const;
 
+  // Connection::cancel() and cut() of the connection held now, from any
+  // thread (an interrupt's watcher, a progress window's Cancelar): the
+  // connection is not dropped while they run.
+  void CancelRunning() noexcept;
+  void CutRunning() noexcept;
+
  private:
+  mutable std::mutex mutex_;  // guards the swap of connection_ against the cancels
   std::unique_ptr<Connection> connection_;
 };
 

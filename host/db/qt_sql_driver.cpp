@@ -85,26 +85,25 @@ class Registration {
   }
 
   void begin_run() {
-    if (!read_only_ || depth_++ > 0) return;
-    try {
-      QSqlDatabase db = database();
-      if (!db.transaction()) {
-        throw DatabaseError(engine_ + ": cannot begin the read-only transaction of the run: " +
-                            reason_of(db.lastError()));
-      }
-      if (engine_ == "postgresql") {
-        QSqlQuery query(db);
-        if (!query.exec(QStringLiteral("SET TRANSACTION READ ONLY"))) {
-          const std::string reason = reason_of(query.lastError());
-          db.rollback();
-          throw DatabaseError(engine_ + ": cannot make the run's transaction read-only: " + reason);
-        }
-      }
-    } catch (...) {
-      --depth_;
-      failed();
-      throw;
+    if (!read_only_) return;
+    if (depth_ > 0) {
+      ++depth_;
+      return;
     }
+    revive();
+    auto refused = start_transaction();
+    if (refused) {
+      // The connection may have gone since the last statement (a server
+      // restarted): connect once more before giving up.
+      suspect_ = true;
+      revive();
+      refused = start_transaction();
+    }
+    if (refused) {
+      suspect_ = true;
+      throw DatabaseError(engine_ + ": cannot begin the read-only transaction of the run: " + *refused);
+    }
+    ++depth_;
   }
 
   void end_run() noexcept {
@@ -114,15 +113,14 @@ class Registration {
   }
 
   // A failure may mean the connection is gone: the next statement outside
-  // a run checks before it trusts it.
+  // a run checks before it trusts it. Also called from a canceller's thread.
   void failed() noexcept { suspect_ = true; }
 
   // After a failure, the next statement finds out whether the connection is
   // still there and, when not, connects once more; when that fails too, the
   // message gives the driver's reason.
   void revive() {
-    if (!suspect_ || depth_ > 0) return;
-    suspect_ = false;
+    if (depth_ > 0 || !suspect_.exchange(false)) return;
     QSqlDatabase db = database();
     if (db.isOpen()) {
       QSqlQuery probe(db);
@@ -144,7 +142,22 @@ class Registration {
   bool read_only_;
   ServerCancel cancel_;
   int depth_{0};
-  bool suspect_{false};
+  std::atomic<bool> suspect_{false};
+
+  // The driver's reason when the transaction could not begin read-only.
+  std::optional<std::string> start_transaction() {
+    QSqlDatabase db = database();
+    if (!db.transaction()) return reason_of(db.lastError());
+    if (engine_ == "postgresql") {
+      QSqlQuery query(db);
+      if (!query.exec(QStringLiteral("SET TRANSACTION READ ONLY"))) {
+        const std::string reason = reason_of(query.lastError());
+        db.rollback();
+        return reason;
+      }
+    }
+    return std::nullopt;
+  }
 };
 
 // The native statement the engine runs now, known to the canceller for as
@@ -352,7 +365,10 @@ class QtConnection final : public Connection {
   std::string engine() const override { return registration_->engine(); }
 
   void cancel() noexcept override { registration_->server_cancel().cancel(); }
-  void cut() noexcept override { registration_->server_cancel().cut(); }
+  void cut() noexcept override {
+    registration_->server_cancel().cut();
+    registration_->failed();
+  }
   void begin_run() override {
     registration_->revive();
     registration_->begin_run();

@@ -54,7 +54,7 @@ void ServerCancel::arm(const QSqlDatabase& database) {
   const QVariant handle = database.driver() != nullptr ? database.driver()->handle() : QVariant();
   if (engine_ == "postgresql") {
     PGconn* connection = nullptr;
-    if (handle_of(handle, {"PGconn*"}, connection) && connection != nullptr) {
+    if (handle_of(handle, {"PGconn*", "pg_conn*"}, connection) && connection != nullptr) {
       native->postgresql.reset(PQgetCancel(connection), PQfreeCancel);
       native->postgresql_socket = PQsocket(connection);
     }

@@ -28,10 +28,27 @@ std::string Format(const std::string& text, const std::vector<std::string>& args
   std::size_t next = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '%' && i + 1 < text.size() && text[i + 1] == 's') {
-      if (next < args.size()) out += args[next++];
+      if (next < args.size()) out += EchoText(args[next++]);
       ++i;
     } else {
       out += text[i];
+    }
+  }
+  return out;
+}
+
+std::string EchoText(std::string_view text) {
+  constexpr char hex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f) {
+      out += "\\x";
+      out += hex[byte >> 4];
+      out += hex[byte & 0xf];
+    } else {
+      out += c;
     }
   }
   return out;

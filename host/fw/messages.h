@@ -25,7 +25,13 @@ class TMessages : public vcl::TComponent {
   std::vector<std::string> lines_;
 };
 
-// Replaces each "%s" of the text with the next argument, in order.
+// Replaces each "%s" of the text with the next argument, in order. The
+// arguments are what a user typed or a database held: their control bytes
+// are shown escaped (EchoText).
 std::string Format(const std::string& text, const std::vector<std::string>& args);
+
+// Text echoed in a message with its control bytes (NUL included) as \xNN,
+// so none can cut, garble or fake the message: "0\x01" for "0" + 0x01.
+std::string EchoText(std::string_view text);
 
 }  // namespace host

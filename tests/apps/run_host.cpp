@@ -71,8 +71,8 @@ std::vector<std::string> child_environment(const std::filesystem::path& config_h
   return env;
 }
 
-HostRun launch(std::vector<std::string> argv_text, const std::vector<std::string>& environment,
-               const std::string& stdin_text, const std::filesystem::path& work_dir) {
+HostRun launch(std::vector<std::string> argv_text, const RunExtras& extras, const std::string& stdin_text,
+               const std::filesystem::path& work_dir) {
   ScratchDir scratch;
   const auto in_path = scratch.path() / "stdin";
   const auto out_path = scratch.path() / "stdout";
@@ -85,7 +85,7 @@ HostRun launch(std::vector<std::string> argv_text, const std::vector<std::string
   for (auto& arg : argv_text) argv.push_back(arg.data());
   argv.push_back(nullptr);
   auto env_text = child_environment(config_home);
-  for (const auto& item : environment) {
+  for (const auto& item : extras.environment) {
     const auto name = item.substr(0, item.find('=') + 1);
     std::erase_if(env_text, [&](const std::string& old) { return old.starts_with(name); });
     env_text.push_back(item);
@@ -95,10 +95,13 @@ HostRun launch(std::vector<std::string> argv_text, const std::vector<std::string
   env.push_back(nullptr);
   const std::string dir = (work_dir.empty() ? scratch.path() : work_dir).string();
 
+  int open_stdin[2] = {-1, -1};
+  if (extras.stdin_stays_open && ::pipe(open_stdin) != 0) throw std::runtime_error("pipe failed");
   const pid_t child = ::fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
-    const int in = ::open(in_path.c_str(), O_RDONLY);
+    if (open_stdin[1] >= 0) ::close(open_stdin[1]);
+    const int in = extras.stdin_stays_open ? open_stdin[0] : ::open(in_path.c_str(), O_RDONLY);
     const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 ||
@@ -107,6 +110,9 @@ HostRun launch(std::vector<std::string> argv_text, const std::vector<std::string
     ::execve(argv[0], argv.data(), env.data());
     ::_exit(127);
   }
+  if (open_stdin[0] >= 0) ::close(open_stdin[0]);
+  if (extras.meanwhile) extras.meanwhile(child);
+  if (open_stdin[1] >= 0) ::close(open_stdin[1]);
   int wait_status = 0;
   ::waitpid(child, &wait_status, 0);
   HostRun run;
@@ -116,17 +122,26 @@ HostRun launch(std::vector<std::string> argv_text, const std::vector<std::string
   return run;
 }
 
-}  // namespace
-
-HostRun run_host(const std::vector<std::string>& args, const std::string& stdin_text,
-                 const std::filesystem::path& work_dir) {
+std::vector<std::string> host_arguments(const std::vector<std::string>& args) {
   std::vector<std::string> argv_text{VMQ35000_EXECUTABLE};
   argv_text.insert(argv_text.end(), args.begin(), args.end());
   if (!args.empty() && args.front() != "--help") {
     if (!given(args, "--db")) argv_text.insert(argv_text.end(), {"--db", VMQ_TEST_SAMPLE_DB});
     if (!given(args, "--reports")) argv_text.insert(argv_text.end(), {"--reports", VMQ_TEST_REPORTS_DIR});
   }
-  return launch(std::move(argv_text), {}, stdin_text, work_dir);
+  return argv_text;
+}
+
+}  // namespace
+
+HostRun run_host(const std::vector<std::string>& args, const std::string& stdin_text,
+                 const std::filesystem::path& work_dir) {
+  return launch(host_arguments(args), {}, stdin_text, work_dir);
+}
+
+HostRun run_host_with(const std::vector<std::string>& args, const RunExtras& extras,
+                      const std::filesystem::path& work_dir) {
+  return launch(host_arguments(args), extras, {}, work_dir);
 }
 
 HostRun run_host_with_folders(const std::vector<std::string>& args, const std::vector<std::string>& environment,
@@ -134,7 +149,7 @@ HostRun run_host_with_folders(const std::vector<std::string>& args, const std::v
   std::vector<std::string> argv_text{VMQ35000_EXECUTABLE};
   argv_text.insert(argv_text.end(), args.begin(), args.end());
   if (!given(args, "--db")) argv_text.insert(argv_text.end(), {"--db", VMQ_TEST_SAMPLE_DB});
-  return launch(std::move(argv_text), environment, stdin_text, {});
+  return launch(std::move(argv_text), RunExtras{environment, false, {}}, stdin_text, {});
 }
 
 HostRun drive(const std::string& script, const std::vector<std::string>& extra_args) {

@@ -2,6 +2,7 @@
 // Runs the built vmq35000 as a user would, with a script on standard input,
 // in a scratch directory of its own and without the user's settings file.
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,18 @@ class ScratchDir {
 // module unless given.
 HostRun run_host(const std::vector<std::string>& args, const std::string& stdin_text = {},
                  const std::filesystem::path& work_dir = {});
+
+// What run_host_with adds: variables to set ("NAME=value"; "NAME=" leaves
+// one empty), a standard input that stays open (a user who types nothing),
+// and what to do with the child while it runs.
+struct RunExtras {
+  std::vector<std::string> environment;
+  bool stdin_stays_open{false};
+  std::function<void(int pid)> meanwhile;
+};
+
+HostRun run_host_with(const std::vector<std::string>& args, const RunExtras& extras,
+                      const std::filesystem::path& work_dir = {});
 
 // As run_host, with `environment` entries ("NAME=VALUE") over the scratch
 // ones and without a --reports default, so the program's own folders of

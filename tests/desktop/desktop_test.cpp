@@ -12,7 +12,6 @@
 #include <QMdiArea>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QPrintPreviewDialog>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollArea>
@@ -30,6 +29,7 @@
 #include "apps/desktop/report_designer_window.h"
 #include "apps/desktop/search_list_dialog.h"
 #include "apps/desktop/user_actions.h"
+#include "apps/desktop/report_preview_window.h"
 #include "desktop_fixture.h"
 #include "screen_test_case.h"
 #include "module/cli_vmq35000.h"
@@ -57,6 +57,7 @@ class DesktopTest : public desktop_test::ScreenTestCase {
   void service_list_offers_the_branch_services();
   void failed_output_check_moves_focus_to_the_field();
   void preview_reaches_the_report_engine();
+  void label_variant_previews_its_sheets();
   void save_as_writes_the_chosen_file();
   void designer_saves_a_new_variant();
   void window_state_follows_both_ways();
@@ -270,7 +271,7 @@ void DesktopTest::preview_reaches_the_report_engine() {
   give_period();
   bool previewed = false;
   on_next_modal([&](QWidget& modal) {
-    auto* preview = dynamic_cast<QPrintPreviewDialog*>(&modal);
+    auto* preview = dynamic_cast<desktop::ReportPreviewWindow*>(&modal);
     if (preview == nullptr) return false;
     const auto* run = host().screen().LastRun();
     if (run == nullptr || run->queries.empty()) return false;  // pages not painted yet
@@ -287,6 +288,34 @@ void DesktopTest::preview_reaches_the_report_engine() {
   QCOMPARE(run->queries.front().params.ParamByName("P_TCDSERVFILI").AsString(), std::string("T"));
   QCOMPARE(run->queries.front().params.ParamByName("P_TCDDIETPAD").AsString(), std::string("T"));
   QCOMPARE(run->outputs, std::vector<std::string>{"preview"});
+}
+
+// Chosen in the report list as a user does: with the keyboard, which emits
+// the combo's activation.
+void DesktopTest::label_variant_previews_its_sheets() {
+  give_period();
+  auto& combo = host().peer_as<QComboBox>("cbbReportNames");
+  const int labels = combo.findText(QStringLiteral("Etiquetas de administração"));
+  QVERIFY(labels > 0);
+  combo.setFocus();
+  for (int i = combo.currentIndex(); i < labels; ++i) QTest::keyClick(&combo, Qt::Key_Down);
+  QTRY_COMPARE(QString::fromStdString(host().screen().cbbReportNames.Text()), QStringLiteral("Etiquetas de administração"));
+  QString counter;
+  on_next_modal([&](QWidget& modal) {
+    auto* preview = dynamic_cast<desktop::ReportPreviewWindow*>(&modal);
+    if (preview == nullptr) return false;
+    counter = preview->page_counter();
+    preview->reject();
+    return true;
+  });
+  QTest::mouseClick(&host().peer("sbtPreview"), Qt::LeftButton);
+  QTRY_VERIFY(!counter.isEmpty());
+  // " de N ": the sheets of the labels' own run.
+  QVERIFY(counter.trimmed().mid(3).toInt() > 0);
+  // The labels' own query ran, not the map's.
+  const auto* run = host().screen().LastRun();
+  QVERIFY(run != nullptr && !run->queries.empty());
+  QCOMPARE(run->queries.front().name, std::string("qryEtiquetas"));
 }
 
 void DesktopTest::save_as_writes_the_chosen_file() {
@@ -415,7 +444,7 @@ void DesktopTest::long_run_progress_can_be_cancelled() {
   });
   QVERIFY(first);
   QVERIFY(shown);
-  QVERIFY(label.startsWith(QStringLiteral("1024")));
+  QVERIFY(label.startsWith(QStringLiteral("Lendo… 1024")));
   QVERIFY(!after_cancel);
   // The end of the action closed the window; a new run starts uncancelled.
   QVERIFY(progress.progress_dialog() == nullptr);

@@ -54,6 +54,11 @@ TEST(Messages, LooksUpByExactKeyAndFormats) {
   EXPECT_EQ(host::Format(messages.Msg("B"), {"x", "y"}), "'x' e 'y'");
 }
 
+TEST(Messages, EchoedTextShowsControlBytesEscaped) {
+  EXPECT_EQ(host::Format("'%s' inválido.", {std::string("0\0\x01\n\x7f" "9ã", 8)}), "'0\\x00\\x01\\x0a\\x7f9ã' inválido.");
+  EXPECT_EQ(host::EchoText("08:30"), "08:30");
+}
+
 class Recorder final : public vcl::FrontEnd {
  public:
   std::vector<std::string> messages;
@@ -111,6 +116,7 @@ TEST_F(FrameworkTest, ValidaFilialNamesOrRefuses) {
       {"0009", "ADMIN", "Filial '0009' não cadastrada."},
       {"", "ADMIN", "Filial deve ser informada."},
       {"0001' OR '1'='1", "ADMIN", "Filial '0001' OR '1'='1' não cadastrada."},
+      {"00\x01" "9\r", "ADMIN", "Filial '00\\x019\\x0d' não cadastrada."},
       {"0001", "ADMIN' OR '1'='1", "O operador 'ADMIN' OR '1'='1' não tem acesso à filial '0001'."},
   };
   for (const auto& r : refusals) {

@@ -1,0 +1,18 @@
+# VMQ_SANITIZE: AddressSanitizer and UndefinedBehaviorSanitizer over all our
+# code; any undefined behaviour ends the program (no recovery), so a test
+# that meets one fails. -O1 keeps the build and the suite affordable on a
+# small CI machine while the reports stay exact.
+option(VMQ_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+if(VMQ_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -O1)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# VMQ_FUZZ (clang): everything built with libFuzzer's coverage and the same
+# sanitizers; the harnesses in fuzz/ link libFuzzer's own main.
+option(VMQ_FUZZ "Build the libFuzzer harnesses (needs clang)" OFF)
+if(VMQ_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+                      -fno-omit-frame-pointer -O1)
+  add_link_options(-fsanitize=address,undefined)
+endif()

@@ -1,0 +1,169 @@
+// Interrupts and stalls, as a user meets them: SIGTERM while the driver
+// waits for input, SIGTERM while a query runs for minutes on each engine,
+// a server that accepts the connection and never answers.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "host/report/engine/report_definition.h"
+#include "run_host.h"
+
+namespace apps_test {
+namespace {
+
+using namespace std::chrono_literals;
+
+bool holds_runtime_folder(const std::filesystem::path& folder) {
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (entry.path().filename().string().rfind("vmq35000-runtime-", 0) == 0) return true;
+  return false;
+}
+
+TEST(Interrupts, TermWhileTheDriverWaitsForInputLeavesNoRuntimeFolder) {
+  ScratchDir tmp;
+  bool seen = false;
+  RunExtras extras;
+  extras.environment = {"TMPDIR=" + tmp.path().string(), "XDG_RUNTIME_DIR="};
+  extras.stdin_stays_open = true;
+  extras.meanwhile = [&](int pid) {
+    for (int i = 0; i < 200 && !seen; ++i) {
+      seen = holds_runtime_folder(tmp.path());
+      std::this_thread::sleep_for(50ms);
+    }
+    std::this_thread::sleep_for(300ms);  // the driver is waiting on its input by now
+    ::kill(pid, SIGTERM);
+  };
+  const auto run = run_host_with({"drive"}, extras);
+  EXPECT_TRUE(seen) << "the run made no runtime folder: the case shows nothing";
+  EXPECT_EQ(run.status, 128 + SIGTERM) << run.err;
+  EXPECT_FALSE(holds_runtime_folder(tmp.path()));
+}
+
+// "host=... port=... dbname=... user=... password=..." of a test server.
+std::map<std::string, std::string> dsn_of(const char* variable) {
+  std::map<std::string, std::string> fields;
+  const char* dsn = std::getenv(variable);
+  if (dsn == nullptr) return fields;
+  std::istringstream words(dsn);
+  for (std::string word; words >> word;) {
+    const auto equals = word.find('=');
+    if (equals != std::string::npos) fields[word.substr(0, equals)] = word.substr(equals + 1);
+  }
+  return fields;
+}
+
+std::string slow_condition(const std::string& engine) {
+  if (engine == "postgresql") return "SELECT COUNT(*) FROM pg_sleep(300)";
+  if (engine == "firebird") return "SELECT COUNT(*) FROM RDB$FIELDS A, RDB$FIELDS B, RDB$FIELDS C, RDB$FIELDS D";
+  return "SELECT COUNT(*) FROM (WITH RECURSIVE C(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM C "
+         "WHERE I < 5000000000) SELECT I FROM C)";
+}
+
+// The bundled definition whose main query first waits for minutes.
+void write_stalling_definition(const std::filesystem::path& folder, const std::string& engine) {
+  auto definition = host::report::load_definition(std::filesystem::path(VMQ_TEST_REPORTS_DIR) / "VMQ350.json");
+  for (auto& query : definition.queries) {
+    if (!query.main) continue;
+    const auto stall = [&](std::string& sql) {
+      sql = "SELECT * FROM (" + sql + ") STALLED WHERE (" + slow_condition(engine) + ") >= 0";
+    };
+    stall(query.sql);
+    for (auto& [name, sql] : query.engine_sql) stall(sql);
+  }
+  host::report::save_definition(definition, folder / "VMQ350.json");
+}
+
+class StalledQuery : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(StalledQuery, TermCancelsItThroughTheEngineAndWritesNothing) {
+  const std::string engine = GetParam();
+  ScratchDir scratch;
+  std::vector<std::string> args{"report", "--engine", engine, "--reports", scratch.path().string()};
+  RunExtras extras;
+  if (engine == "sqlite") {
+    args.insert(args.end(), {"--db", VMQ_TEST_SAMPLE_DB});
+  } else if (engine == "odbc") {
+    std::ifstream drivers("/etc/odbcinst.ini");
+    std::stringstream text;
+    text << drivers.rdbuf();
+    if (text.str().find("[SQLite3]") == std::string::npos) GTEST_SKIP() << "no SQLite3 ODBC driver";
+    args.insert(args.end(), {"--db", std::string("DRIVER=SQLite3;Database=") + VMQ_TEST_SAMPLE_DB});
+  } else {
+    auto dsn = dsn_of(engine == "postgresql" ? "VMQ_TEST_PG_DSN" : "VMQ_TEST_FB_DSN");
+    if (dsn.empty()) GTEST_SKIP() << "no " << engine << " test server";
+    args.insert(args.end(), {"--host", dsn["host"], "--port", dsn["port"], "--db", dsn["dbname"], "--user",
+                             dsn["user"], "--password-env", "VMQ_TEST_PASSWORD"});
+    extras.environment.push_back("VMQ_TEST_PASSWORD=" + dsn["password"]);
+  }
+  write_stalling_definition(scratch.path(), engine);
+  const auto out = scratch.path() / "out";
+  std::filesystem::create_directory(out);
+  args.insert(args.end(), {"--out", (out / "mapa.csv").string()});
+  std::chrono::steady_clock::time_point signalled;
+  extras.meanwhile = [&](int pid) {
+    std::this_thread::sleep_for(4s);  // connected (also on a busy machine), the query under way
+    signalled = std::chrono::steady_clock::now();
+    ::kill(pid, SIGTERM);
+  };
+  const auto run = run_host_with(args, extras);
+  // A guard against a hang, not a timing: the goal is well under 2 s.
+  EXPECT_LT(std::chrono::steady_clock::now() - signalled, 10s);
+  EXPECT_EQ(run.status, 130) << run.err;
+  EXPECT_TRUE(std::filesystem::is_empty(out));
+}
+
+std::string engine_name(const ::testing::TestParamInfo<const char*>& param) { return param.param; }
+
+INSTANTIATE_TEST_SUITE_P(Engines, StalledQuery, ::testing::Values("sqlite", "odbc", "postgresql", "firebird"),
+                         engine_name);
+
+// A port that takes connections and never says a word, as a stopped
+// server does.
+class SilentServer {
+ public:
+  SilentServer() : socket_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (socket_ < 0 || ::bind(socket_, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(socket_, 8) != 0 ||
+        ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+      throw std::runtime_error("no loopback socket");
+    port_ = ntohs(address.sin_port);
+  }
+  ~SilentServer() { ::close(socket_); }
+  SilentServer(const SilentServer&) = delete;
+  SilentServer& operator=(const SilentServer&) = delete;
+  int port() const { return port_; }
+
+ private:
+  int socket_;
+  int port_{0};
+};
+
+TEST(ConnectTimeout, AServerThatNeverAnswersIsGivenUpWithAClearMessage) {
+  SilentServer server;
+  ScratchDir scratch;
+  const auto start = std::chrono::steady_clock::now();
+  const auto run = run_host({"report", "--engine", "postgresql", "--host", "127.0.0.1", "--port",
+                             std::to_string(server.port()), "--db", "vmq", "--user", "vmq", "--connect-timeout", "2",
+                             "--out", (scratch.path() / "mapa.csv").string()});
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("cannot connect"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("timeout"), std::string::npos) << run.err;
+  EXPECT_FALSE(std::filesystem::exists(scratch.path() / "mapa.csv"));
+}
+
+}  // namespace
+}  // namespace apps_test
