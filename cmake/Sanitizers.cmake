@@ -3,8 +3,12 @@
 # that meets one fails. -O1 keeps the build and the suite affordable on a
 # small CI machine while the reports stay exact.
 option(VMQ_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+# GCC's flow analysis sees through the sanitizers' checks badly and reports
+# "may be used uninitialized" inside the standard library's own <regex> and
+# <functional>; the normal build keeps that warning.
 if(VMQ_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -O1)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -O1
+                      $<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
