@@ -3,7 +3,7 @@
 // child is the peak of that output alone.
 //
 //   report_bench --db FILE --definition VMQ350.json --out-dir DIR
-//                [--branch 0001] [--only csv,xlsx,pdf,sqlite3,capi]
+//                [--branch 0001] [--only sqlite3,capi,bare-xlsx,bare-pdf,csv,xlsx,pdf,png]
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bare_loops.h"
 #include "host/db/date_time.h"
 #include "host/report/engine/report_engine.h"
 
@@ -29,7 +30,7 @@ namespace {
 
 struct Options {
   std::string db, definition, out_dir, branch{"0001"};
-  std::vector<std::string> only{"sqlite3", "capi", "csv", "xlsx", "pdf"};
+  std::vector<std::string> only{"sqlite3", "capi", "bare-xlsx", "bare-pdf", "csv", "xlsx", "pdf", "png"};
 };
 
 struct Filter {
@@ -65,7 +66,7 @@ void set_params(const Options& options, host::db::TParams& params) {
   }
 }
 
-long long run_report(const Options& options, const std::string& extension) {
+long long run_report(const Options& options, const std::string& what) {
   int argc = 1;
   char name[] = "report_bench";
   char* argv[] = {name, nullptr};
@@ -83,45 +84,14 @@ long long run_report(const Options& options, const std::string& extension) {
   context.lookup = [&](std::string_view, std::string_view field) -> std::optional<std::string> {
     return field == "CDFILIAL" ? std::optional<std::string>(options.branch) : std::nullopt;
   };
-  return host::report::save_report(definition, context, options.out_dir + "/bench." + extension).rows;
+  if (what == "png") {
+    return host::report::render_png_pages(definition, context, options.out_dir + "/bench-png").rows;
+  }
+  return host::report::save_report(definition, context, options.out_dir + "/bench." + what).rows;
 }
 
 std::string main_sql(const Options& options) {
   return host::report::load_definition(options.definition).main_query().sql;
-}
-
-// The floor: SQLite's C API stepping the same statement and writing each
-// row's raw texts, without any formatting.
-long long run_capi(const Options& options) {
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(options.db.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return -1;
-  sqlite3_stmt* statement = nullptr;
-  if (sqlite3_prepare_v2(db, main_sql(options).c_str(), -1, &statement, nullptr) != SQLITE_OK) return -1;
-  for (const auto& filter : kFilters) {
-    const int index = sqlite3_bind_parameter_index(statement, (std::string(":") + filter.name).c_str());
-    std::string literal = filter.sql_literal;
-    if (literal.front() == '\'') sqlite3_bind_text(statement, index, literal.substr(1, literal.size() - 2).c_str(), -1, SQLITE_TRANSIENT);
-    else sqlite3_bind_double(statement, index, std::atof(literal.c_str()));
-  }
-  sqlite3_bind_text(statement, sqlite3_bind_parameter_index(statement, ":P_CDFILIAL"), options.branch.c_str(), -1,
-                    SQLITE_TRANSIENT);
-  FILE* out = std::fopen((options.out_dir + "/bench-capi.csv").c_str(), "wb");
-  if (out == nullptr) return -1;
-  long long rows = 0;
-  const int columns = sqlite3_column_count(statement);
-  while (sqlite3_step(statement) == SQLITE_ROW) {
-    for (int i = 0; i < columns; ++i) {
-      if (i > 0) std::fputc(';', out);
-      const auto* text = sqlite3_column_text(statement, i);
-      if (text != nullptr) std::fwrite(text, 1, static_cast<std::size_t>(sqlite3_column_bytes(statement, i)), out);
-    }
-    std::fputs("\r\n", out);
-    ++rows;
-  }
-  std::fclose(out);
-  sqlite3_finalize(statement);
-  sqlite3_close(db);
-  return rows;
 }
 
 // The sqlite3 shell's own CSV export of the same statement and values. The
@@ -176,7 +146,11 @@ Measurement measure(const Options& options, const std::string& what) {
     if (what == "sqlite3") exec_sqlite3(options);
     long long rows = -1;
     try {
-      rows = what == "capi" ? run_capi(options) : run_report(options, what);
+      const bench::Query query{options.db, main_sql(options), options.branch};
+      if (what == "capi") rows = bench::bare_csv(query, options.out_dir + "/bench-capi.csv");
+      else if (what == "bare-xlsx") rows = bench::bare_xlsx(query, options.out_dir + "/bench-bare.xlsx");
+      else if (what == "bare-pdf") rows = bench::bare_qt_pdf(query, options.out_dir + "/bench-bare.pdf");
+      else rows = run_report(options, what);
     } catch (const std::exception& error) {
       std::fprintf(stderr, "%s: %s\n", what.c_str(), error.what());
     }
@@ -192,9 +166,10 @@ Measurement measure(const Options& options, const std::string& what) {
   long long rows = -1;
   if (::read(channel[0], &rows, sizeof rows) != sizeof rows) rows = -1;
   ::close(channel[0]);
-  static const std::map<std::string, std::string> files{{"sqlite3", "bench-sqlite3.csv"}, {"capi", "bench-capi.csv"},
-                                                        {"csv", "bench.csv"}, {"xlsx", "bench.xlsx"},
-                                                        {"pdf", "bench.pdf"}};
+  static const std::map<std::string, std::string> files{
+      {"sqlite3", "bench-sqlite3.csv"}, {"capi", "bench-capi.csv"},       {"csv", "bench.csv"},
+      {"xlsx", "bench.xlsx"},           {"bare-xlsx", "bench-bare.xlsx"}, {"pdf", "bench.pdf"},
+      {"bare-pdf", "bench-bare.pdf"},   {"png", "bench-png/page-0001.png"}};
   const auto file = options.out_dir + "/" + files.at(what);
   if (what == "sqlite3") rows = count_lines(file);
   result.rows = rows;
@@ -207,6 +182,20 @@ Measurement measure(const Options& options, const std::string& what) {
   result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && rows >= 0;
   return result;
 }
+
+}  // namespace
+
+namespace {
+
+// Each output against the baseline it is judged by, both from this run.
+struct Ratio {
+  const char* output;
+  const char* baseline;
+};
+constexpr Ratio kRatios[] = {
+    {"csv", "sqlite3"}, {"csv", "capi"},     {"xlsx", "bare-xlsx"}, {"pdf", "bare-pdf"},
+    {"pdf", "capi"},    {"png", "bare-pdf"}, {"png", "capi"},
+};
 
 }  // namespace
 
@@ -227,14 +216,17 @@ int main(int argc, char** argv) {
   if (options.db.empty() || options.definition.empty() || options.out_dir.empty()) {
     std::fprintf(stderr,
                  "usage: report_bench --db FILE --definition VMQ350.json --out-dir DIR [--branch 0001] "
-                 "[--only sqlite3,capi,csv,xlsx,pdf]\n");
+                 "[--only sqlite3,capi,bare-xlsx,bare-pdf,csv,xlsx,pdf,png]\n");
     return 2;
   }
-  std::printf("%-26s %10s %9s %9s %12s %12s %10s\n", "output", "rows", "seconds", "cpu s", "rows/s", "peak RSS MiB",
+  std::printf("%-30s %10s %9s %9s %12s %12s %10s\n", "output", "rows", "seconds", "cpu s", "rows/s", "peak RSS MiB",
               "file MiB");
   static const std::map<std::string, std::string> labels{
-      {"sqlite3", "sqlite3 -csv (baseline)"}, {"capi", "SQLite C API loop (base)"},
-      {"csv", "report CSV"}, {"xlsx", "report XLSX"}, {"pdf", "report PDF"}};
+      {"sqlite3", "sqlite3 -csv (baseline)"},       {"capi", "SQLite C API CSV loop (base)"},
+      {"bare-xlsx", "libxlsxwriter loop (baseline)"}, {"bare-pdf", "QPdfWriter loop (baseline)"},
+      {"csv", "report CSV"},                         {"xlsx", "report XLSX"},
+      {"pdf", "report PDF (and print to PDF)"},     {"png", "report PNG pages"}};
+  std::map<std::string, Measurement> measured;
   int failures = 0;
   for (const auto& what : options.only) {
     if (!labels.contains(what)) {
@@ -243,11 +235,21 @@ int main(int argc, char** argv) {
     }
     const auto m = measure(options, what);
     if (!m.ok) ++failures;
-    std::printf("%-26s %10lld %9.2f %9.2f %12.0f %12.1f %10.1f%s\n", labels.at(what).c_str(), m.rows, m.seconds,
+    measured.emplace(what, m);
+    std::printf("%-30s %10lld %9.2f %9.2f %12.0f %12.1f %10.1f%s\n", labels.at(what).c_str(), m.rows, m.seconds,
                 m.cpu_seconds,
                 m.seconds > 0 ? static_cast<double>(m.rows) / m.seconds : 0.0, static_cast<double>(m.peak_kib) / 1024.0,
                 static_cast<double>(m.bytes) / (1024.0 * 1024.0), m.ok ? "" : "  FAILED");
     std::fflush(stdout);
+  }
+  std::printf("\n%-30s %-30s %14s %14s\n", "output", "against", "time ratio", "cpu ratio");
+  for (const auto& ratio : kRatios) {
+    const auto output = measured.find(ratio.output);
+    const auto baseline = measured.find(ratio.baseline);
+    if (output == measured.end() || baseline == measured.end() || !output->second.ok || !baseline->second.ok) continue;
+    std::printf("%-30s %-30s %14.2f %14.2f\n", labels.at(ratio.output).c_str(), labels.at(ratio.baseline).c_str(),
+                output->second.seconds / baseline->second.seconds,
+                output->second.cpu_seconds / baseline->second.cpu_seconds);
   }
   return failures == 0 ? 0 : 1;
 }

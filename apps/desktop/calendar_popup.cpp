@@ -41,6 +41,14 @@ void CalendarPopup::open_under(const QWidget& field) {
   calendar_->setFocus(Qt::PopupFocusReason);
 }
 
+void CalendarPopup::hideEvent(QHideEvent* event) {
+  QFrame::hideEvent(event);
+  if (QWidget* field = parentWidget()) {
+    field->window()->activateWindow();
+    field->setFocus(Qt::PopupFocusReason);
+  }
+}
+
 void CalendarPopup::pick(QDate date) {
   auto picked = picked_;
   close();

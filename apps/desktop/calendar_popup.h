@@ -19,6 +19,10 @@ class CalendarPopup : public QFrame {
   // Opens under `field` (above it where the screen has no room below).
   void open_under(const QWidget& field);
 
+ protected:
+  // The field gets the focus back, its window the activation.
+  void hideEvent(QHideEvent* event) override;
+
  private:
   void pick(QDate date);
 

@@ -96,7 +96,6 @@ void DateLineEdit::open_calendar() {
   if (isReadOnly() || !isEnabled() || popup_ != nullptr) return;
   const QDate shown = QDate::fromString(qt_text(display()), kDateFormat);
   popup_ = new CalendarPopup(shown, [this](QDate date) {
-    setFocus(Qt::PopupFocusReason);
     edit_display(model_text(date.toString(kDateFormat)), static_cast<int>(display().size()));
   }, this);
   popup_->open_under(*this);

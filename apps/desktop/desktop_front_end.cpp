@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 
 #include <algorithm>
@@ -79,8 +80,10 @@ std::optional<std::string> DesktopFrontEnd::input_text(const std::string& captio
   dialog.setInputMode(QInputDialog::TextInput);
   dialog.setOkButtonText(QStringLiteral("OK"));
   dialog.setCancelButtonText(QStringLiteral("Cancelar"));
-  // The window manager cuts a title longer than the window.
-  dialog.setMinimumWidth(std::max(360, dialog.fontMetrics().horizontalAdvance(dialog.windowTitle()) + 160));
+  // The window manager cuts a title longer than the window; the dialog's
+  // layout sizes it to its contents, so the text box is made wide enough.
+  if (auto* box = dialog.findChild<QLineEdit*>())
+    box->setMinimumWidth(std::max(320, dialog.fontMetrics().horizontalAdvance(dialog.windowTitle()) + 160));
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return model_text(dialog.textValue());
 }

@@ -4,9 +4,8 @@
 
 #include "apps/desktop/desktop_front_end.h"
 #include "apps/desktop/desktop_report_front_end.h"
-#include "apps/desktop/icons.h"
+#include "apps/desktop/desktop_application.h"
 #include "apps/desktop/main_window.h"
-#include "apps/desktop/program_locale.h"
 #include "apps/desktop/qt_text.h"
 #include "apps/desktop_entry.h"
 #include "apps/host_startup.h"
@@ -17,10 +16,8 @@ namespace app {
 
 int run_desktop(const Settings& settings, int argc, char** argv) {
   QApplication application(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("vmq35000"));
-  QApplication::setWindowIcon(desktop::application_icon());
+  desktop::prepare_application(application);
   pin_locale();
-  desktop::install_translations(application);
 
   std::unique_ptr<ModuleLoader> loader;
   try {

@@ -2,21 +2,20 @@
 
 #include <QApplication>
 #include <QPrintDialog>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QProgressDialog>
-#include <QTimer>
 
-#include <exception>
 #include <filesystem>
-#include <system_error>
 
 #include "apps/desktop/qt_text.h"
 #include "apps/desktop/report_designer_window.h"
+#include "apps/desktop/report_preview_window.h"
 #include "apps/desktop/user_actions.h"
 #include "host/report/engine/atomic_file.h"
 #include "host/report/engine/paged_document.h"
 #include "host/report/engine/report_engine.h"
+#include "host/vcl/forms.h"
 
 namespace desktop {
 
@@ -32,54 +31,91 @@ QWidget* DesktopReportFrontEnd::dialog_parent() const {
   return main_window_.data();
 }
 
-void DesktopReportFrontEnd::print(host::report::ReportJob& job) {
-  QPrinter printer(QPrinter::HighResolution);
+namespace {
+
+// A title may hold "/" ("Mapa de Enteral/Parenteral"): as a document name
+// it would make Qt propose a file inside a folder of that name.
+QString file_safe(const std::string& title) {
+  QString name = qt_text(title);
+  for (const QChar separator : {QChar('/'), QChar('\\')}) name.replace(separator, QChar('-'));
+  return name;
+}
+
+}  // namespace
+
+bool DesktopReportFrontEnd::ask_printer(QPrinter& printer, const host::report::ReportDefinition& definition) {
   const auto& settings = host::report::CurrentReportSettings();
   if (!settings.printer.empty()) printer.setPrinterName(qt_text(settings.printer));
-  printer.setDocName(qt_text(job.definition().title));
+  printer.setDocName(file_safe(definition.title));
+  if (QPrinterInfo::availablePrinters().isEmpty()) {
+    // No system printer: the dialog proposes the configured PDF.
+    std::filesystem::path target = settings.print_pdf.empty() ? std::filesystem::path(definition.code + ".pdf")
+                                                              : settings.print_pdf;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(qt_text(std::filesystem::absolute(target).string()));
+  }
   QPrintDialog dialog(&printer, dialog_parent());
   dialog.setObjectName(QStringLiteral("printDialog"));
-  if (dialog.exec() != QDialog::Accepted) return;
-  host::report::RunContext context = job.context();
+  return dialog.exec() == QDialog::Accepted;
+}
+
+std::string DesktopReportFrontEnd::print_document(QPrinter& printer, host::report::PagedDocument& document) {
+  const ProgressScope progress(*this);
   if (printer.outputFormat() != QPrinter::PdfFormat || printer.outputFileName().isEmpty()) {
-    host::report::paint_report(job.definition(), context, printer);
-    job.add_output("printer:" + model_text(printer.printerName()));
-    return;
+    document.print(printer);
+    return "printer:" + model_text(printer.printerName());
   }
-  // Print to a file: the pages go to a temporary file next to the chosen
-  // one through our own writer, which sees every write error, renamed only
-  // when the run completed, so a full disk, a cancel or a query error leaves
-  // neither a half-written file nor a stray temporary one.
+  // Print to a file: our own writer, which sees every write error, into a
+  // temporary file renamed only when complete, so a full disk, a cancel or
+  // a query error leaves neither a half-written file nor a stray one.
   const std::filesystem::path target = model_text(printer.outputFileName());
-  host::report::AtomicFile file(target);
-  host::report::PagedDocument document(job.definition(), context);
-  host::report::write_pdf(document, file);
-  file.commit();
-  job.add_output(target.string());
+  host::report::save_pdf(document, target);
+  return target.string();
+}
+
+void DesktopReportFrontEnd::print(host::report::ReportJob& job) {
+  QPrinter printer(QPrinter::HighResolution);
+  if (!ask_printer(printer, job.definition())) return;
+  host::report::RunContext context = job.context();
+  std::unique_ptr<host::report::PagedDocument> document;
+  {
+    const ProgressScope progress(*this);
+    document = std::make_unique<host::report::PagedDocument>(job.definition(), context);
+  }
+  job.add_output(print_document(printer, *document));
 }
 
 void DesktopReportFrontEnd::preview(host::report::ReportJob& job) {
-  QPrintPreviewDialog dialog(dialog_parent());
-  dialog.setObjectName(QStringLiteral("printPreviewDialog"));
-  dialog.setWindowTitle(qt_text(job.definition().title));
-  // The preview paints whenever it needs pages (also again after a page
-  // setup change); an error must not cross Qt's signal, so it is kept, the
-  // window closed and the error raised again once the window is gone.
-  std::exception_ptr failure;
-  QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter* printer) {
-    if (failure) return;
-    try {
-      host::report::RunContext context = job.context();
-      host::report::paint_report(job.definition(), context, *printer);
-    } catch (...) {
-      failure = std::current_exception();
-      QTimer::singleShot(0, &dialog, &QDialog::reject);
-    }
-  });
-  dialog.exec();
-  finish_progress();
-  if (failure) std::rethrow_exception(failure);
+  host::report::RunContext context = job.context();
+  std::unique_ptr<host::report::PagedDocument> document;
+  {
+    // The progress window goes as soon as the rows are read, before the
+    // preview opens.
+    const ProgressScope progress(*this);
+    document = std::make_unique<host::report::PagedDocument>(job.definition(), context);
+  }
+  ReportPreviewWindow::Outputs outputs;
+  outputs.print = [&](host::report::PagedDocument& pages) {
+    QPrinter printer(QPrinter::HighResolution);
+    if (ask_printer(printer, job.definition())) job.add_output(print_document(printer, pages));
+  };
+  outputs.save_pdf = [&](host::report::PagedDocument& pages) {
+    const auto target = vcl::Application().Front().save_file_name(
+        "Salvar relatório como", {{"PDF (*.pdf)", "pdf"}}, job.definition().code + ".pdf");
+    if (!target) return;
+    const ProgressScope progress(*this);
+    host::report::save_pdf(pages, *target);
+    job.add_output(*target);
+  };
   job.add_output("preview");
+  ReportPreviewWindow window(*document, std::move(outputs), dialog_parent());
+  window.exec();
+}
+
+bool DesktopReportFrontEnd::show_cancel() {
+  finish_progress();
+  vcl::Application().Front().show_message("Geração do relatório cancelada.", vcl::MessageKind::Information);
+  return true;
 }
 
 void DesktopReportFrontEnd::design(host::report::ReportJob& job) {
@@ -88,13 +124,15 @@ void DesktopReportFrontEnd::design(host::report::ReportJob& job) {
 }
 
 bool DesktopReportFrontEnd::progress(std::int64_t rows) {
-  // A pass that reads fewer rows than the last one is a new pass (paged
-  // outputs read twice).
-  if (!run_clock_.isValid() || rows < last_rows_) {
-    run_clock_.start();
-    if (progress_) progress_->reset();
-  }
-  last_rows_ = rows;
+  return show_progress(QStringLiteral("Lendo… %1 linhas lidas").arg(rows));
+}
+
+bool DesktopReportFrontEnd::page_progress(int page, int pages) {
+  return show_progress(QStringLiteral("Paginando página %1…").arg(page) + QStringLiteral(" (de %1)").arg(pages));
+}
+
+bool DesktopReportFrontEnd::show_progress(const QString& text) {
+  if (!run_clock_.isValid()) run_clock_.start();
   if (!progress_ && run_clock_.elapsed() < delay_.count()) return true;
   if (!progress_) {
     progress_ = std::make_unique<QProgressDialog>(dialog_parent());
@@ -110,7 +148,7 @@ bool DesktopReportFrontEnd::progress(std::int64_t rows) {
     progress_->setAutoClose(false);
     progress_->show();
   }
-  progress_->setLabelText(QStringLiteral("%1 linhas lidas...").arg(rows));
+  progress_->setLabelText(text);
   QApplication::processEvents();
   // What ran meanwhile may have ended the run's window already.
   return progress_ == nullptr || !progress_->wasCanceled();
@@ -118,7 +156,6 @@ bool DesktopReportFrontEnd::progress(std::int64_t rows) {
 
 void DesktopReportFrontEnd::finish_progress() {
   run_clock_.invalidate();
-  last_rows_ = 0;
   if (progress_) {
     progress_->hide();
     progress_.reset();

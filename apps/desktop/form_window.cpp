@@ -1,5 +1,6 @@
 #include "apps/desktop/form_window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QScrollArea>
 
@@ -29,6 +30,11 @@ FormWindow::FormWindow(vcl::TForm& form, QWidget* parent)
   scroll_->setWidgetResizable(false);
   scroll_->setWidget(view_);
   setWidget(scroll_);
+  // In a window smaller than the form, the control the focus reaches
+  // scrolls into sight.
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget* /*old*/, QWidget* now) {
+    if (now != nullptr && view_->isAncestorOf(now)) scroll_->ensureWidgetVisible(now, 4, 4);
+  });
   setAttribute(Qt::WA_DeleteOnClose, false);
   const vcl::TRect bounds = form.Bounds();
   move(view_->scaled(bounds.Left), view_->scaled(bounds.Top));
@@ -42,7 +48,10 @@ FormWindow::FormWindow(vcl::TForm& form, QWidget* parent)
 
 // QMdiSubWindow's own destructor still reports a state change, when this
 // part of the object is already gone: the slot must be cut off first.
-FormWindow::~FormWindow() { disconnect(this, &QMdiSubWindow::windowStateChanged, this, nullptr); }
+FormWindow::~FormWindow() {
+  disconnect(this, &QMdiSubWindow::windowStateChanged, this, nullptr);
+  disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+}
 
 QSize FormWindow::design_size() const {
   if (form_ == nullptr) return size();

@@ -1,12 +1,14 @@
 #include "apps/desktop/report_designer_window.h"
 
 #include <QDialogButtonBox>
+#include <QFontDatabase>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -14,6 +16,9 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <utility>
+
+#include "apps/desktop/column_format_names.h"
 #include "apps/desktop/desktop_report_front_end.h"
 #include "apps/desktop/qt_text.h"
 #include "apps/desktop/user_actions.h"
@@ -63,7 +68,6 @@ ReportDesignerWindow::ReportDesignerWindow(host::report::ReportJob& job, Desktop
       columns_(new QTableWidget(this)),
       data_(new QTableWidget(this)) {
   setObjectName(QStringLiteral("reportDesigner"));
-  setWindowTitle(QStringLiteral("Editor de relatório - %1").arg(qt_text(designer_.definition().code)));
   resize(860, 680);
 
   auto* layout = new QVBoxLayout(this);
@@ -87,8 +91,10 @@ ReportDesignerWindow::ReportDesignerWindow(host::report::ReportJob& job, Desktop
   right_layout->setContentsMargins(0, 0, 0, 0);
   right_layout->addWidget(new QLabel(QStringLiteral("SQL"), right));
   sql_->setObjectName(QStringLiteral("sql"));
-  sql_->setLineWrapMode(QPlainTextEdit::NoWrap);
-  sql_->setFont(QFont(QStringLiteral("Monospace")));
+  // Long statements wrap at the window's edge; columns of SQL line up.
+  sql_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  sql_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  sql_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   right_layout->addWidget(sql_);
   split->setStretchFactor(1, 3);
   layout->addWidget(split, 3);
@@ -99,6 +105,7 @@ ReportDesignerWindow::ReportDesignerWindow(host::report::ReportJob& job, Desktop
   columns_->setHorizontalHeaderLabels({QStringLiteral("Campo"), QStringLiteral("Título"),
                                        QStringLiteral("Largura (mm)"), QStringLiteral("Formato")});
   columns_->horizontalHeader()->setStretchLastSection(true);
+  columns_->setItemDelegateForColumn(kFormat, new FormatDelegate(columns_));
   layout->addWidget(columns_, 2);
 
   layout->addWidget(new QLabel(QStringLiteral("Dados (com os filtros da tela)"), this));
@@ -107,15 +114,15 @@ ReportDesignerWindow::ReportDesignerWindow(host::report::ReportJob& job, Desktop
   layout->addWidget(data_, 2);
 
   auto* buttons = new QDialogButtonBox(this);
-  auto* data_button = buttons->addButton(QStringLiteral("Dados"), QDialogButtonBox::ActionRole);
+  auto* data_button = buttons->addButton(QStringLiteral("&Dados"), QDialogButtonBox::ActionRole);
   data_button->setObjectName(QStringLiteral("showData"));
-  auto* preview_button = buttons->addButton(QStringLiteral("Visualizar"), QDialogButtonBox::ActionRole);
+  auto* preview_button = buttons->addButton(QStringLiteral("&Visualizar"), QDialogButtonBox::ActionRole);
   preview_button->setObjectName(QStringLiteral("preview"));
-  auto* save_button = buttons->addButton(QStringLiteral("Salvar"), QDialogButtonBox::ActionRole);
+  auto* save_button = buttons->addButton(QStringLiteral("&Salvar"), QDialogButtonBox::ActionRole);
   save_button->setObjectName(QStringLiteral("save"));
-  auto* variant_button = buttons->addButton(QStringLiteral("Novo relatório..."), QDialogButtonBox::ActionRole);
+  auto* variant_button = buttons->addButton(QStringLiteral("&Novo relatório..."), QDialogButtonBox::ActionRole);
   variant_button->setObjectName(QStringLiteral("newVariant"));
-  auto* close_button = buttons->addButton(QStringLiteral("Fechar"), QDialogButtonBox::RejectRole);
+  auto* close_button = buttons->addButton(QStringLiteral("&Fechar"), QDialogButtonBox::RejectRole);
   close_button->setObjectName(QStringLiteral("close"));
   layout->addWidget(buttons);
 
@@ -128,11 +135,48 @@ ReportDesignerWindow::ReportDesignerWindow(host::report::ReportJob& job, Desktop
           [this] { run_user_action([this] { save_as_new_variant(); }); });
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   connect(queries_, &QListWidget::currentRowChanged, this, [this](int row) { show_query(row); });
+  connect(title_, &QLineEdit::textEdited, this, &ReportDesignerWindow::mark_edited);
+  connect(sql_, &QPlainTextEdit::textChanged, this, &ReportDesignerWindow::mark_edited);
+  connect(columns_, &QTableWidget::itemChanged, this, &ReportDesignerWindow::mark_edited);
   fill_from_definition();
+}
+
+void ReportDesignerWindow::mark_edited() {
+  if (!filling_) unsaved_ = true;
+}
+
+// The title bar names what is edited as the user knows it: its title.
+void ReportDesignerWindow::show_title() {
+  setWindowTitle(QStringLiteral("Editor de relatório - %1").arg(qt_text(designer_.definition().title)));
+}
+
+// Closing with edits not saved asks first: save, discard or go on editing.
+void ReportDesignerWindow::done(int result) {
+  if (unsaved_) {
+    QMessageBox ask(QMessageBox::Question, QStringLiteral("Editor de relatório"),
+                    QStringLiteral("O relatório tem alterações não salvas. Deseja salvá-las?"), QMessageBox::NoButton,
+                    this);
+    ask.setObjectName(QStringLiteral("unsavedEdits"));
+    auto* save_button = ask.addButton(QStringLiteral("&Salvar"), QMessageBox::AcceptRole);
+    auto* discard_button = ask.addButton(QStringLiteral("&Descartar"), QMessageBox::DestructiveRole);
+    ask.addButton(QStringLiteral("&Cancelar"), QMessageBox::RejectRole);
+    ask.setDefaultButton(save_button);
+    ask.exec();
+    if (ask.clickedButton() == save_button) {
+      // A refused edit keeps the designer open, its reason shown.
+      if (!run_user_action([this] { save(); })) return;
+    } else if (ask.clickedButton() != discard_button) {
+      return;
+    }
+    unsaved_ = false;
+  }
+  QDialog::done(result);
 }
 
 void ReportDesignerWindow::fill_from_definition() {
   const auto& definition = designer_.definition();
+  filling_ = true;
+  show_title();
   title_->setText(qt_text(definition.title));
   current_query_ = -1;
   sql_texts_.clear();
@@ -150,12 +194,13 @@ void ReportDesignerWindow::fill_from_definition() {
     columns_->setItem(row, kField, read_only_item(qt_text(column.field)));
     columns_->setItem(row, kTitle, new QTableWidgetItem(qt_text(column.title)));
     columns_->setItem(row, kWidth, new QTableWidgetItem(QString::number(column.width)));
-    columns_->setItem(row, kFormat, new QTableWidgetItem(qt_text(std::string(host::report::format_name(column.format)))));
+    columns_->setItem(row, kFormat, new QTableWidgetItem(format_label(column.format)));
   }
   if (!definition.queries.empty()) {
     queries_->setCurrentRow(0);
     show_query(0);
   }
+  filling_ = false;
 }
 
 void ReportDesignerWindow::keep_query_text() {
@@ -167,12 +212,18 @@ void ReportDesignerWindow::show_query(int index) {
   keep_query_text();
   current_query_ = index;
   params_->clear();
+  const bool was_filling = filling_;
+  filling_ = true;
   sql_->clear();
   const auto& queries = designer_.queries();
-  if (index < 0 || index >= static_cast<int>(queries.size())) return;
+  if (index < 0 || index >= static_cast<int>(queries.size())) {
+    filling_ = was_filling;
+    return;
+  }
   for (const auto& param : queries[static_cast<std::size_t>(index)].params)
     params_->addItem(QStringLiteral("%1 (%2)").arg(qt_text(param.name), type_name(param.type)));
   sql_->setPlainText(sql_texts_[static_cast<std::size_t>(index)]);
+  filling_ = was_filling;
 }
 
 void ReportDesignerWindow::apply_edits() {
@@ -193,11 +244,11 @@ void ReportDesignerWindow::apply_edits() {
     if (!ok || !(edit.width > 0))
       throw host::report::ReportError("A largura da coluna '" + column.field +
                                       "' deve ser um número de milímetros maior que zero.");
-    const std::string format = model_text(cell_text(*columns_, row, kFormat));
-    const auto parsed = host::report::column_format_from_name(format);
+    const QString format = cell_text(*columns_, row, kFormat);
+    const auto parsed = format_from_label(format);
     if (!parsed)
-      throw host::report::ReportError("Formato '" + format + "' desconhecido na coluna '" + column.field +
-                                      "' (use text, date, datetime, number, hours, map).");
+      throw host::report::ReportError("Formato '" + model_text(format) + "' desconhecido na coluna '" + column.field +
+                                      "' (use " + model_text(format_labels().join(QStringLiteral(", "))) + ").");
     edit.format = *parsed;
     designer_.set_column(static_cast<std::size_t>(row), edit);
   }
@@ -232,15 +283,19 @@ void ReportDesignerWindow::show_data() {
 void ReportDesignerWindow::save() {
   apply_edits();
   designer_.save();
+  unsaved_ = false;
+  show_title();
 }
 
 void ReportDesignerWindow::save_as_new_variant() {
   apply_edits();
   if (designer_.new_variant()) {
     // From here on the window edits the new variant.
-    setWindowTitle(QStringLiteral("Editor de relatório - %1")
-                       .arg(qt_text(designer_.definition_path().filename().string())));
+    unsaved_ = false;
+    show_title();
+    const bool was_filling = std::exchange(filling_, true);
     title_->setText(qt_text(designer_.definition().title));
+    filling_ = was_filling;
   }
 }
 

@@ -38,6 +38,10 @@ class ReportDesignerWindow : public QDialog {
   QTableWidget& column_table() const { return *columns_; }
   QTableWidget& data_table() const { return *data_; }
 
+  // Whether the widgets hold edits not yet saved (to the definition's
+  // file or as a new variant).
+  bool has_unsaved_edits() const { return unsaved_; }
+
   // Each throws (inside a user action) when an edit is refused.
   void apply_edits();
   void preview();
@@ -45,12 +49,19 @@ class ReportDesignerWindow : public QDialog {
   void save();
   void save_as_new_variant();
 
+ protected:
+  void done(int result) override;
+
  private:
   void show_query(int index);
+  void show_title();
+  void mark_edited();
   void keep_query_text();
   void fill_from_definition();
 
   host::report::ReportDesigner designer_;
+  bool unsaved_{false};
+  bool filling_{false};
   DesktopReportFrontEnd* outputs_;
   // The SQL typed for each query, taken by the core on apply_edits().
   std::vector<QString> sql_texts_;

@@ -57,6 +57,7 @@ vcl::SearchRequest BuildSearchRequest(db::TDataSet& data_set, const std::string&
     }
   }
   request.key_column = std::max(key_column, 0);
+  request.rows.reserve(static_cast<std::size_t>(std::max(0, data_set.RecordCount())));
   for (int row = 0; row < data_set.RecordCount(); ++row) {
     std::vector<std::string> values;
     values.reserve(columns.size());

@@ -7,6 +7,7 @@
 #include "host/vcl/placement.h"
 #include "host/report/engine/definition_files.h"
 #include "host/report/engine/report_engine.h"
+#include "host/report/engine/report_error.h"
 #include "host/report/report_front_end.h"
 
 namespace host::report {
@@ -140,16 +141,20 @@ void TfrmDadosGerRel::run_output(const std::string& routine) {
   last_run_ = std::make_unique<ReportRunRecord>();
   last_run_->routine = routine;
   auto& front = CurrentReportFrontEnd();
-  if (routine == "sbtPrintClick") {
-    front.print(job);
-  } else if (routine == "sbtPreviewClick") {
-    front.preview(job);
-  } else if (routine == "sbtReportEditClick") {
-    front.design(job);
-  } else {
-    RunContext context = job.context();
-    save_report(job.definition(), context, *target);
-    job.add_output(*target);
+  try {
+    if (routine == "sbtPrintClick") {
+      front.print(job);
+    } else if (routine == "sbtPreviewClick") {
+      front.preview(job);
+    } else if (routine == "sbtReportEditClick") {
+      front.design(job);
+    } else {
+      RunContext context = job.context();
+      save_report(job.definition(), context, *target);
+      job.add_output(*target);
+    }
+  } catch (const RunCancelled&) {
+    if (!front.show_cancel()) throw;
   }
 }
 

@@ -53,6 +53,10 @@ class ReportFrontEnd {
   virtual bool progress(std::int64_t /*rows*/) { return true; }
   // A paged output about to paint page `page` of `pages`; false cancels.
   virtual bool page_progress(int /*page*/, int /*pages*/) { return true; }
+  // A run the user cancelled: true when the front-end told the user (as
+  // information, not an error) and the action ends there; false lets the
+  // cancel go on as an error.
+  virtual bool show_cancel() { return false; }
 };
 
 struct ReportSettings {

@@ -155,7 +155,7 @@ TEST_P(SummaryAgainstMap, EveryLineSumsTheMapsRows) {
   const auto html = apps_test::read_file(html_file);
   std::string shown = std::to_string(volume / 10);
   for (auto at = static_cast<long long>(shown.size()) - 3; at > 0; at -= 3) shown.insert(static_cast<std::size_t>(at), ".");
-  const auto total = "Total geral: " + std::to_string(map_rows) + " administrações, " + shown + "," +
+  const auto total = "Total geral — administrações: " + std::to_string(map_rows) + " · volume: " + shown + "," +
                      std::to_string(volume % 10) + " ml";
   EXPECT_NE(html.find(total), std::string::npos) << total;
 }

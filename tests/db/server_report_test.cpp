@@ -113,6 +113,22 @@ TEST_P(ServerMap, GivesTheRowsOfTheSampleDatabase) {
   EXPECT_EQ(first_difference(expected, actual), "");
 }
 
+// The bundled variants (the preparation summary, the labels) select what the
+// map selects: their own statements for each engine agree with SQLite too.
+TEST_P(ServerMap, VariantsGiveTheRowsOfTheSampleDatabase) {
+  const auto& [engine, filter] = GetParam();
+  const auto settings = server_settings(engine);
+  if (!settings) GTEST_SKIP() << server_variable(engine) << " is not set";
+  const auto server = open_connection(*settings);
+  for (const char* file : {"VMQ350.1.json", "VMQ350.2.json"}) {
+    SCOPED_TRACE(file);
+    const auto definition = report::load_definition(std::filesystem::path(VMQ_REPORTS_DIR) / file);
+    const ResultRows expected = run_map(sample_database(), definition.main_query(), filter);
+    ASSERT_FALSE(expected.rows.empty());
+    EXPECT_EQ(first_difference(expected, run_map(*server, definition.main_query(), filter)), "");
+  }
+}
+
 std::string case_name(const ::testing::TestParamInfo<ServerMap::ParamType>& info) {
   return (std::get<0>(info.param) == "firebird" ? "Firebird_" : "PostgreSql_") +
          std::string(std::get<1>(info.param).name);

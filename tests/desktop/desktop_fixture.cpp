@@ -4,10 +4,15 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QMdiArea>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <cstdlib>
 
+#include "apps/desktop/desktop_application.h"
 #include "host/db/data_module.h"
 #include "host/fw/session.h"
 #include "host/report/report_front_end.h"
@@ -17,6 +22,10 @@
 namespace desktop_test {
 
 DesktopHost::ModelStart::ModelStart(const std::filesystem::path& reports_dir) {
+  // The user's own settings stay out of the tests (and theirs out of his).
+  QStandardPaths::setTestModeEnabled(true);
+  if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance()))
+    desktop::prepare_application(*application);
   host::db::ConnectionSettings settings;
   settings.engine = "sqlite";
   settings.database = VMQ_SAMPLE_DB;
@@ -71,6 +80,43 @@ QWidget& DesktopHost::peer(const std::string& control_name) const {
   QWidget* found = view().peer(control_name);
   if (found == nullptr) throw std::logic_error("no peer for " + control_name);
   return *found;
+}
+
+std::string active_control(const DesktopHost& host) {
+  const vcl::TWinControl* active = host.screen().ActiveControl();
+  return active == nullptr ? std::string{} : active->Name();
+}
+
+void focus_peer(DesktopHost& host, const std::string& name) {
+  QWidget& widget = host.peer(name);
+  QTest::mouseClick(&widget, Qt::LeftButton, {}, QPoint(4, widget.height() / 2));
+  QTRY_COMPARE(active_control(host), name);
+}
+
+void type_into(DesktopHost& host, const std::string& name, const QString& keys) {
+  focus_peer(host, name);
+  QWidget& widget = host.peer(name);
+  QTest::keyClick(&widget, Qt::Key_A, Qt::ControlModifier);  // the whole field is replaced
+  QTest::keyClicks(&widget, keys);
+}
+
+void press_keys(DesktopHost& host, const QKeySequence& keys) {
+  if (!QTest::qWaitFor([&host] { return QApplication::activeWindow() == &host.window; }))
+    QFAIL("the main window never became active again");
+  QWidget* target = QApplication::focusWidget();
+  QTest::keySequence(target != nullptr ? target : &host.window, keys);
+}
+
+std::shared_ptr<QString> answer_message() {
+  auto text = std::make_shared<QString>();
+  on_next_modal([text](QWidget& modal) {
+    auto* box = dynamic_cast<QMessageBox*>(&modal);
+    if (box == nullptr) return false;
+    *text = box->text();
+    box->button(QMessageBox::Ok)->click();
+    return true;
+  });
+  return text;
 }
 
 void on_next_modal(std::function<bool(QWidget&)> handle, int timeout_ms) {

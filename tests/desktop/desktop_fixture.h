@@ -2,6 +2,7 @@
 // The desktop host as the executable builds it, on the bundled sample
 // database, with the screen's unit linked in (its IniProc is in-process),
 // and a way to answer the real dialogs from inside their event loops.
+#include <QKeySequence>
 #include <QWidget>
 
 #include <filesystem>
@@ -53,6 +54,19 @@ class DesktopHost {
   desktop::DesktopFrontEnd dialogs;
   desktop::DesktopReportFrontEnd reports;
 };
+
+// The user's moves on the screen's real widgets: a click at a field's left
+// edge (the model's focus follows, QTRY-checked); that click, Ctrl+A and
+// the keys.
+void focus_peer(DesktopHost& host, const std::string& name);
+void type_into(DesktopHost& host, const std::string& name, const QString& keys);
+// Keys as the user presses them in the main window, once it is active
+// again (a closed dialog gives the activation back a moment later).
+void press_keys(DesktopHost& host, const QKeySequence& keys);
+// Answers the next message box: records its text and presses OK.
+std::shared_ptr<QString> answer_message();
+// The name of the model's active control ("" for none).
+std::string active_control(const DesktopHost& host);
 
 // Calls `handle` with the active modal window, from inside its own event
 // loop, until it returns true (it accepted that window and closed it). A

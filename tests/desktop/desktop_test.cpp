@@ -12,7 +12,6 @@
 #include <QMdiArea>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QPrintPreviewDialog>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollArea>
@@ -30,39 +29,24 @@
 #include "apps/desktop/report_designer_window.h"
 #include "apps/desktop/search_list_dialog.h"
 #include "apps/desktop/user_actions.h"
+#include "apps/desktop/report_preview_window.h"
 #include "desktop_fixture.h"
+#include "screen_test_case.h"
 #include "module/cli_vmq35000.h"
 
+using desktop_test::answer_message;
 using desktop_test::on_next_modal;
 
 namespace {
-
-// Answers the next message box: records its text and presses OK.
-std::shared_ptr<QString> answer_message() {
-  auto text = std::make_shared<QString>();
-  on_next_modal([text](QWidget& modal) {
-    auto* box = dynamic_cast<QMessageBox*>(&modal);
-    if (box == nullptr) return false;
-    *text = box->text();
-    box->button(QMessageBox::Ok)->click();
-    return true;
-  });
-  return text;
-}
 
 QString display_of(QWidget& widget) { return dynamic_cast<QLineEdit&>(widget).text(); }
 
 }  // namespace
 
-class DesktopTest : public QObject {
+class DesktopTest : public desktop_test::ScreenTestCase {
   Q_OBJECT
 
  private slots:
-  void initTestCase();
-  void init();
-  void cleanup();
-  void cleanupTestCase();
-
   void screen_opens_as_designed();
   void masked_fields_keep_the_model_rules_data();
   void masked_fields_keep_the_model_rules();
@@ -73,6 +57,7 @@ class DesktopTest : public QObject {
   void service_list_offers_the_branch_services();
   void failed_output_check_moves_focus_to_the_field();
   void preview_reaches_the_report_engine();
+  void label_variant_previews_its_sheets();
   void save_as_writes_the_chosen_file();
   void designer_saves_a_new_variant();
   void window_state_follows_both_ways();
@@ -84,91 +69,55 @@ class DesktopTest : public QObject {
   void focus_peer(const std::string& name);
   void type_into(const std::string& name, const QString& keys);
   void give_period();
-
-  std::unique_ptr<desktop_test::ReportsCopy> reports_;
-  std::unique_ptr<desktop_test::DesktopHost> host_;
 };
 
-void DesktopTest::initTestCase() {
-  reports_ = std::make_unique<desktop_test::ReportsCopy>();
-  host_ = std::make_unique<desktop_test::DesktopHost>(reports_->dir());
-  QVERIFY(QTest::qWaitForWindowExposed(&host_->window));
-}
-
-void DesktopTest::init() {
-  host_->window.activateWindow();
-  QVERIFY(QTest::qWaitForWindowActive(&host_->window));
-  host_->open_screen();
-  QVERIFY(host_->screen_open());
-  QVERIFY(QTest::qWaitForWindowExposed(&host_->screen_window()));
-  // The first activation filled the branch from the session.
-  QTRY_COMPARE(display_of(host_->peer("medFilial")), QStringLiteral("0001"));
-}
-
-void DesktopTest::cleanup() {
-  desktop_test::forget_modal_answers();
-  host_->close_screen();
-  QTRY_VERIFY(!host_->screen_open());
-}
-
-void DesktopTest::cleanupTestCase() {
-  host_.reset();
-  reports_.reset();
-}
-
-void DesktopTest::focus_peer(const std::string& name) {
-  QWidget& widget = host_->peer(name);
-  QTest::mouseClick(&widget, Qt::LeftButton, {}, QPoint(4, widget.height() / 2));
-  QTRY_COMPARE(host_->screen().ActiveControl() == nullptr ? std::string{} : host_->screen().ActiveControl()->Name(),
-               name);
-}
+void DesktopTest::focus_peer(const std::string& name) { desktop_test::focus_peer(host(), name); }
 
 void DesktopTest::type_into(const std::string& name, const QString& keys) {
-  focus_peer(name);
-  QWidget& widget = host_->peer(name);
-  QTest::keyClick(&widget, Qt::Key_A, Qt::ControlModifier);  // the whole field is replaced
-  QTest::keyClicks(&widget, keys);
+  desktop_test::type_into(host(), name, keys);
 }
 
 void DesktopTest::give_period() {
   type_into("depIni", QStringLiteral("01112026"));
   type_into("depFin", QStringLiteral("30112026"));
-  QCOMPARE(host_->screen().depFin.Text(), std::string("30/11/2026"));
+  QCOMPARE(host().screen().depFin.Text(), std::string("30/11/2026"));
 }
 
 void DesktopTest::screen_opens_as_designed() {
-  auto& window = host_->screen_window();
-  const double scale = host_->view().scale();
+  // The first activation filled the branch from the session.
+  QTRY_COMPARE(display_of(host().peer("medFilial")), QStringLiteral("0001"));
+  auto& window = host().screen_window();
+  const double scale = host().view().scale();
   // At least the designed size; more where the controls need it whole.
   QVERIFY(window.width() >= qRound(381 * scale) && window.height() >= qRound(270 * scale));
   // The form shows whole, without scrolling.
   QTRY_VERIFY(window.scroll_area().viewport()->width() >= window.view().width() &&
               window.scroll_area().viewport()->height() >= window.view().height());
   QCOMPARE(window.windowTitle(), QStringLiteral("Mapa de Enteral/Parenteral"));
-  QCOMPARE(host_->window.mdi_area().subWindowList().size(), 1);
+  QCOMPARE(host().window.mdi_area().subWindowList().size(), 1);
 
-  QCOMPARE(host_->peer_as<QLabel>("lblCodTela").text(), QStringLiteral("VMQ35000"));
-  QCOMPARE(host_->peer_as<QLabel>("lblCodRel").text(), QStringLiteral("VMQ350"));
-  QCOMPARE(host_->peer_as<QGroupBox>("gpbServico").title(), QStringLiteral("Serviço"));
-  QVERIFY(host_->peer_as<QGroupBox>("grbHorario").font().bold());
-  QVERIFY(host_->peer("lblFilial").font().bold());
-  QVERIFY(!host_->peer("medHoraIni").font().bold());
-  QCOMPARE(host_->peer("medFilial").geometry(),
+  QCOMPARE(host().peer_as<QLabel>("lblCodTela").text(), QStringLiteral("VMQ35000"));
+  QCOMPARE(host().peer_as<QLabel>("lblCodRel").text(), QStringLiteral("VMQ350"));
+  QCOMPARE(host().peer_as<QGroupBox>("gpbServico").title(), QStringLiteral("Serviço"));
+  QVERIFY(host().peer_as<QGroupBox>("grbHorario").font().bold());
+  QVERIFY(host().peer("lblFilial").font().bold());
+  QVERIFY(!host().peer("medHoraIni").font().bold());
+  QCOMPARE(host().peer("medFilial").geometry(),
            QRect(qRound(57 * scale), qRound(6 * scale), qRound(56 * scale), qRound(21 * scale)));
 
-  QCOMPARE(display_of(host_->peer("medHoraIni")), QStringLiteral("  :  "));
-  QCOMPARE(host_->peer("medFilial").palette().color(QPalette::Base), QApplication::palette().color(QPalette::ToolTipBase));
-  QCOMPARE(host_->peer("edtFilial").palette().color(QPalette::Base), QApplication::palette().color(QPalette::Button));
-  QCOMPARE(display_of(host_->peer("edtFilial")), QStringLiteral("Hospital Central"));
-  QVERIFY(!host_->peer("edtFilial").isEnabled());
+  QCOMPARE(display_of(host().peer("medHoraIni")), QStringLiteral("  :  "));
+  QCOMPARE(host().peer("medFilial").palette().color(QPalette::Base), QApplication::palette().color(QPalette::ToolTipBase));
+  QCOMPARE(host().peer("edtFilial").palette().color(QPalette::Base), QApplication::palette().color(QPalette::Button));
+  QCOMPARE(display_of(host().peer("edtFilial")), QStringLiteral("Hospital Central"));
+  QVERIFY(!host().peer("edtFilial").isEnabled());
 
-  auto& search = host_->peer_as<QToolButton>("btpServico");
+  auto& search = host().peer_as<QToolButton>("btpServico");
   QCOMPARE(search.focusPolicy(), Qt::NoFocus);
   QVERIFY(!search.isEnabled());
-  QCOMPARE(host_->peer("sbtPrint").focusPolicy(), Qt::NoFocus);
-  QVERIFY(host_->peer_as<QRadioButton>("rbtTodosServico").isChecked());
-  QVERIFY(!host_->peer_as<QRadioButton>("rbtListaServico").isChecked());
-  QCOMPARE(host_->peer_as<QComboBox>("cbbReportNames").currentText(), QStringLiteral("Mapa de Enteral/Parenteral"));
+  QCOMPARE(host().peer("sbtPrint").focusPolicy(), Qt::NoFocus);
+  QVERIFY(host().peer_as<QRadioButton>("rbtTodosServico").isChecked());
+  QVERIFY(!host().peer_as<QRadioButton>("rbtListaServico").isChecked());
+  QCOMPARE(host().peer_as<QComboBox>("cbbReportNames").currentText(), QStringLiteral("Mapa de Enteral/Parenteral"));
 }
 
 void DesktopTest::masked_fields_keep_the_model_rules_data() {
@@ -199,7 +148,7 @@ void DesktopTest::masked_fields_keep_the_model_rules() {
   QFETCH(bool, like_headless);
   const std::string name = field.toStdString();
   focus_peer(name);
-  QWidget& widget = host_->peer(name);
+  QWidget& widget = host().peer(name);
   QTest::keyClick(&widget, Qt::Key_A, Qt::ControlModifier);
   for (QChar key : keys) {
     if (key == '\b')
@@ -207,7 +156,7 @@ void DesktopTest::masked_fields_keep_the_model_rules() {
     else
       QTest::keyClicks(&widget, QString(key));
   }
-  auto* control = dynamic_cast<vcl::TCustomEdit*>(host_->screen().FindComponent(name));
+  auto* control = dynamic_cast<vcl::TCustomEdit*>(host().screen().FindComponent(name));
   QVERIFY(control != nullptr);
   QCOMPARE(QString::fromStdString(control->Text()), text);
   QCOMPARE(display_of(widget), display);
@@ -219,7 +168,7 @@ void DesktopTest::masked_fields_keep_the_model_rules() {
 }
 
 void DesktopTest::date_field_shows_its_weekday() {
-  auto& field = host_->peer_as<desktop::DateLineEdit>("depIni");
+  auto& field = host().peer_as<desktop::DateLineEdit>("depIni");
   QLabel& label = field.weekday_label();
   // Every day of a week (1 November 2026 is a Sunday) shows its whole name,
   // inside the field, left of the calendar button.
@@ -244,10 +193,10 @@ void DesktopTest::date_field_shows_its_weekday() {
 void DesktopTest::invalid_start_time_shows_message_and_keeps_focus() {
   type_into("medHoraIni", QStringLiteral("2400"));
   auto shown = answer_message();
-  QTest::keyClick(&host_->peer("medHoraIni"), Qt::Key_Tab);
+  QTest::keyClick(&host().peer("medHoraIni"), Qt::Key_Tab);
   QTRY_COMPARE(*shown, QStringLiteral("'24:00' hora inválida."));
-  QTRY_COMPARE(QApplication::focusWidget(), &host_->peer("medHoraIni"));
-  QCOMPARE(host_->screen().ActiveControl(), &host_->screen().medHoraIni);
+  QTRY_COMPARE(QApplication::focusWidget(), &host().peer("medHoraIni"));
+  QCOMPARE(host().screen().ActiveControl(), &host().screen().medHoraIni);
 }
 
 void DesktopTest::leaving_the_branch_panel_validates_the_code_data() {
@@ -267,27 +216,27 @@ void DesktopTest::leaving_the_branch_panel_validates_the_code() {
   QFETCH(bool, refused);
   type_into("medFilial", keys);
   // Typing a new code empties the name at once.
-  QCOMPARE(display_of(host_->peer("edtFilial")), QString());
+  QCOMPARE(display_of(host().peer("edtFilial")), QString());
   auto shown = answer_message();
-  QTest::keyClick(&host_->peer("medFilial"), Qt::Key_Tab);
-  QTRY_COMPARE(display_of(host_->peer("medFilial")), code);
+  QTest::keyClick(&host().peer("medFilial"), Qt::Key_Tab);
+  QTRY_COMPARE(display_of(host().peer("medFilial")), code);
   if (refused) {
     QTRY_VERIFY(!shown->isEmpty());
-    QTRY_COMPARE(QApplication::focusWidget(), &host_->peer("medFilial"));
-    QCOMPARE(host_->screen().ActiveControl(), &host_->screen().medFilial);
+    QTRY_COMPARE(QApplication::focusWidget(), &host().peer("medFilial"));
+    QCOMPARE(host().screen().ActiveControl(), &host().screen().medFilial);
   } else {
-    QTRY_COMPARE(display_of(host_->peer("edtFilial")), name);
-    QTRY_COMPARE(QApplication::focusWidget(), &host_->peer("rbtTodosServico"));
+    QTRY_COMPARE(display_of(host().peer("edtFilial")), name);
+    QTRY_COMPARE(QApplication::focusWidget(), &host().peer("rbtTodosServico"));
     QVERIFY(shown->isEmpty());
   }
 }
 
 void DesktopTest::service_list_offers_the_branch_services() {
   type_into("medFilial", QStringLiteral("2"));
-  QTest::mouseClick(&host_->peer("rbtListaServico"), Qt::LeftButton);
-  QTRY_VERIFY(host_->peer("btpServico").isEnabled());
-  QVERIFY(host_->screen().rbtListaServico.Checked());
-  QCOMPARE(host_->screen().edtFilial.Text(), std::string("Unidade Norte"));
+  QTest::mouseClick(&host().peer("rbtListaServico"), Qt::LeftButton);
+  QTRY_VERIFY(host().peer("btpServico").isEnabled());
+  QVERIFY(host().screen().rbtListaServico.Checked());
+  QCOMPARE(host().screen().edtFilial.Text(), std::string("Unidade Norte"));
 
   QString title;
   QStringList codes;
@@ -302,43 +251,71 @@ void DesktopTest::service_list_offers_the_branch_services() {
     dialog->findChild<QPushButton*>(QStringLiteral("ok"))->click();
     return true;
   });
-  QTest::mouseClick(&host_->peer("btpServico"), Qt::LeftButton);
+  QTest::mouseClick(&host().peer("btpServico"), Qt::LeftButton);
   QTRY_COMPARE(title, QStringLiteral("Serviço"));
   QCOMPARE(codes, (QStringList{"CLMN1", "PEDN1", "UTIN1"}));
-  const std::string chosen = host_->screen().ListaServico();
+  const std::string chosen = host().screen().ListaServico();
   QVERIFY2(chosen.find("CLMN1") != std::string::npos && chosen.find("UTIN1") != std::string::npos, chosen.c_str());
   QVERIFY2(chosen.find("PEDN1") == std::string::npos, chosen.c_str());
 }
 
 void DesktopTest::failed_output_check_moves_focus_to_the_field() {
   auto shown = answer_message();
-  QTest::mouseClick(&host_->peer("sbtPrint"), Qt::LeftButton);
+  QTest::mouseClick(&host().peer("sbtPrint"), Qt::LeftButton);
   QTRY_COMPARE(*shown, QStringLiteral("Data inicial deve ser informado."));
-  QTRY_COMPARE(QApplication::focusWidget(), &host_->peer("depIni"));
-  QVERIFY(host_->screen().LastRun() == nullptr || host_->screen().LastRun()->routine != "sbtPrintClick");
+  QTRY_COMPARE(QApplication::focusWidget(), &host().peer("depIni"));
+  QVERIFY(host().screen().LastRun() == nullptr || host().screen().LastRun()->routine != "sbtPrintClick");
 }
 
 void DesktopTest::preview_reaches_the_report_engine() {
   give_period();
   bool previewed = false;
   on_next_modal([&](QWidget& modal) {
-    auto* preview = dynamic_cast<QPrintPreviewDialog*>(&modal);
+    auto* preview = dynamic_cast<desktop::ReportPreviewWindow*>(&modal);
     if (preview == nullptr) return false;
-    const auto* run = host_->screen().LastRun();
+    const auto* run = host().screen().LastRun();
     if (run == nullptr || run->queries.empty()) return false;  // pages not painted yet
     previewed = true;
     preview->reject();
     return true;
   });
-  QTest::mouseClick(&host_->peer("sbtPreview"), Qt::LeftButton);
+  QTest::mouseClick(&host().peer("sbtPreview"), Qt::LeftButton);
   QTRY_VERIFY(previewed);
-  const auto* run = host_->screen().LastRun();
+  const auto* run = host().screen().LastRun();
   QVERIFY(run != nullptr);
   QCOMPARE(run->routine, std::string("sbtPreviewClick"));
   QCOMPARE(run->queries.front().params.ParamByName("P_CDFILIAL").AsString(), std::string("0001"));
   QCOMPARE(run->queries.front().params.ParamByName("P_TCDSERVFILI").AsString(), std::string("T"));
   QCOMPARE(run->queries.front().params.ParamByName("P_TCDDIETPAD").AsString(), std::string("T"));
   QCOMPARE(run->outputs, std::vector<std::string>{"preview"});
+}
+
+// Chosen in the report list as a user does: with the keyboard, which emits
+// the combo's activation.
+void DesktopTest::label_variant_previews_its_sheets() {
+  give_period();
+  auto& combo = host().peer_as<QComboBox>("cbbReportNames");
+  const int labels = combo.findText(QStringLiteral("Etiquetas de administração"));
+  QVERIFY(labels > 0);
+  combo.setFocus();
+  for (int i = combo.currentIndex(); i < labels; ++i) QTest::keyClick(&combo, Qt::Key_Down);
+  QTRY_COMPARE(QString::fromStdString(host().screen().cbbReportNames.Text()), QStringLiteral("Etiquetas de administração"));
+  QString counter;
+  on_next_modal([&](QWidget& modal) {
+    auto* preview = dynamic_cast<desktop::ReportPreviewWindow*>(&modal);
+    if (preview == nullptr) return false;
+    counter = preview->page_counter();
+    preview->reject();
+    return true;
+  });
+  QTest::mouseClick(&host().peer("sbtPreview"), Qt::LeftButton);
+  QTRY_VERIFY(!counter.isEmpty());
+  // " de N ": the sheets of the labels' own run.
+  QVERIFY(counter.trimmed().mid(3).toInt() > 0);
+  // The labels' own query ran, not the map's.
+  const auto* run = host().screen().LastRun();
+  QVERIFY(run != nullptr && !run->queries.empty());
+  QCOMPARE(run->queries.front().name, std::string("qryEtiquetas"));
 }
 
 void DesktopTest::save_as_writes_the_chosen_file() {
@@ -356,12 +333,12 @@ void DesktopTest::save_as_writes_the_chosen_file() {
     static_cast<QDialog*>(dialog)->accept();  // the button's own path
     return true;
   });
-  QTest::mouseClick(&host_->peer("sbtSalvarComo"), Qt::LeftButton);
+  QTest::mouseClick(&host().peer("sbtSalvarComo"), Qt::LeftButton);
   QTRY_VERIFY(!title.isEmpty());
   const std::string written = chosen.toStdString() + ".csv";
   QTRY_VERIFY(std::filesystem::exists(written));
   QVERIFY(std::filesystem::file_size(written) > 0);
-  const auto* run = host_->screen().LastRun();
+  const auto* run = host().screen().LastRun();
   QVERIFY(run != nullptr);
   QCOMPARE(run->routine, std::string("sbtSalvarComoClick"));
   QCOMPARE(run->outputs, std::vector<std::string>{written});
@@ -388,30 +365,30 @@ void DesktopTest::designer_saves_a_new_variant() {
     designer->reject();
     return true;
   });
-  QTest::mouseClick(&host_->peer("sbtReportEdit"), Qt::LeftButton);
+  QTest::mouseClick(&host().peer("sbtReportEdit"), Qt::LeftButton);
   QTRY_COMPARE(prompt, QStringLiteral("Título do relatório|Informe o título do relatório:"));
   QVERIFY(params.contains(QStringLiteral("P_DTINI (data)")));
   QVERIFY(params.contains(QStringLiteral("P_HRCONSCONFINI (número)")));
   QVERIFY(sql.startsWith(QStringLiteral("SELECT")));
   // Variants 1 and 2 are bundled: the new one takes the next free number.
-  QVERIFY(std::filesystem::exists(reports_->dir() / "VMQ350.3.json"));
-  auto& combo = host_->peer_as<QComboBox>("cbbReportNames");
+  QVERIFY(std::filesystem::exists(reports_dir() / "VMQ350.3.json"));
+  auto& combo = host().peer_as<QComboBox>("cbbReportNames");
   QTRY_COMPARE(combo.count(), 4);
   QCOMPARE(combo.itemText(3), QStringLiteral("Mapa por serviço"));
-  std::filesystem::remove(reports_->dir() / "VMQ350.3.json");
+  std::filesystem::remove(reports_dir() / "VMQ350.3.json");
 }
 
 void DesktopTest::window_state_follows_both_ways() {
-  auto& window = host_->screen_window();
-  auto& form = host_->screen();
+  auto& window = host().screen_window();
+  auto& form = host().screen();
   type_into("medHoraIni", QStringLiteral("0800"));
   window.showMinimized();
   QTRY_COMPARE(form.WindowState(), vcl::TWindowState::wsMinimized);
 
   // A second request brings the same screen back in normal state.
-  host_->open_screen();
-  QCOMPARE(&host_->screen(), &form);
-  QCOMPARE(&host_->screen_window(), &window);
+  host().open_screen();
+  QCOMPARE(&host().screen(), &form);
+  QCOMPARE(&host().screen_window(), &window);
   QCOMPARE(form.WindowState(), vcl::TWindowState::wsNormal);
   QTRY_VERIFY(!window.isMinimized());
   QCOMPARE(form.medHoraIni.Text(), std::string("0800"));
@@ -423,8 +400,8 @@ void DesktopTest::window_state_follows_both_ways() {
 
   // Closing the window closes the form; the model frees it and the window goes.
   window.close();
-  QTRY_VERIFY(!host_->screen_open());
-  QTRY_COMPARE(host_->window.mdi_area().subWindowList().size(), 0);
+  QTRY_VERIFY(!host().screen_open());
+  QTRY_COMPARE(host().window.mdi_area().subWindowList().size(), 0);
 }
 
 void DesktopTest::saved_name_gets_the_filter_extension_data() {
@@ -449,7 +426,7 @@ void DesktopTest::saved_name_gets_the_filter_extension() {
 }
 
 void DesktopTest::long_run_progress_can_be_cancelled() {
-  desktop::DesktopReportFrontEnd progress(&host_->window);
+  desktop::DesktopReportFrontEnd progress(&host().window);
   progress.set_progress_delay(std::chrono::milliseconds(0));
   // Runs happen inside a user action, as the output buttons start them.
   bool first = false;
@@ -467,7 +444,7 @@ void DesktopTest::long_run_progress_can_be_cancelled() {
   });
   QVERIFY(first);
   QVERIFY(shown);
-  QVERIFY(label.startsWith(QStringLiteral("1024")));
+  QVERIFY(label.startsWith(QStringLiteral("Lendo… 1024")));
   QVERIFY(!after_cancel);
   // The end of the action closed the window; a new run starts uncancelled.
   QVERIFY(progress.progress_dialog() == nullptr);

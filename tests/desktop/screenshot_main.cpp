@@ -34,7 +34,7 @@ int fail(const std::string& why) {
   return 1;
 }
 
-void type_into(desktop_test::DesktopHost& host, const std::string& name, const QString& keys) {
+void fill(desktop_test::DesktopHost& host, const std::string& name, const QString& keys) {
   QWidget& widget = host.peer(name);
   QTest::mouseClick(&widget, Qt::LeftButton, {}, QPoint(4, widget.height() / 2));
   QApplication::processEvents();
@@ -57,10 +57,10 @@ int main(int argc, char** argv) {
     host.open_screen();
     if (!host.screen_open()) return fail("the screen did not open");
     QTest::qWait(200);
-    type_into(host, "depIni", QStringLiteral("01112026"));
-    type_into(host, "depFin", QStringLiteral("30112026"));
-    type_into(host, "medHoraIni", QStringLiteral("0600"));
-    type_into(host, "medHoraFim", QStringLiteral("2200"));
+    fill(host, "depIni", QStringLiteral("01112026"));
+    fill(host, "depFin", QStringLiteral("30112026"));
+    fill(host, "medHoraIni", QStringLiteral("0600"));
+    fill(host, "medHoraFim", QStringLiteral("2200"));
     QTest::qWait(200);
 
     auto& window = host.screen_window();

@@ -34,6 +34,17 @@ TEST_F(Paged, PdfCarriesRealTextOfTitleBranchAndRows) {
   }
 }
 
+// The font draws "fi", "fl" and "ff" as one glyph each: the PDF's text must
+// still hold every character, so a search for "fibras" finds the page.
+TEST_F(Paged, LigaturesKeepTheirCharactersInThePdfText) {
+  definition_.title = "Dieta com fibras, flúor e suflê efervescente";
+  auto run = context();
+  const auto file = dir_ / "mapa.pdf";
+  host::report::save_report(definition_, run, file);
+  const auto text = pdf_text(file);
+  EXPECT_NE(text.find(definition_.title), std::string::npos) << text;
+}
+
 TEST_F(Paged, LongGroupsContinueOnNumberedPages) {
   use_database(150);
   auto run = context();

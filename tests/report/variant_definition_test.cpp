@@ -103,6 +103,13 @@ const BadKey kBadKeys[] = {
     {"sum without a field", "VMQ350.1.json",
      [](QJsonObject& d) { edit_element(d, "columns", 4, [](QJsonObject& c) { c.remove("field"); }); },
      {"'columns[4].field'"}},
+    {"aggregate in a group's columns", "VMQ350.1.json",
+     [](QJsonObject& d) {
+       edit_element(d, "groups", 0, [](QJsonObject& g) {
+         edit_element(g, "columns", 0, [](QJsonObject& c) { c["aggregate"] = "count"; });
+       });
+     },
+     {"'groups[0].columns[0].aggregate'", "rodapé"}},
     {"group order outside a summary", "VMQ350.json",
      [](QJsonObject& d) { edit_element(d, "groups", 0, [](QJsonObject& g) { g["order"] = "CDSERVFILI"; }); },
      {"'groups[0].order'", "summary"}},

@@ -62,9 +62,9 @@ TEST_F(Variants, SummaryPagesCarrySubtotalsDayTotalsAndTheTotalPerDiet) {
   use_variant("VMQ350.1.json");
   const auto text = pdf_text("consolidado.pdf");
   for (const char* expected :
-       {"Consolidado para preparo", "Data: 01/03/2024", "Horário 08:00", "Subtotal do horário 08:00: 1 administrações, 250,0 ml",
-        "Total do dia 01/03/2024: 9 administrações, 3.500,5 ml", "Data: 02/03/2024", "Total do período por dieta",
-        "Total geral: 10 administrações, 3.750,5 ml", "página 1 de 1"}) {
+       {"Consolidado para preparo", "Data: 01/03/2024", "Horário 08:00", "Subtotal do horário 08:00 — administrações: 1 · volume: 250,0 ml",
+        "Total do dia 01/03/2024 — administrações: 9 · volume: 3.500,5 ml", "Data: 02/03/2024", "Total do período por dieta",
+        "Total geral — administrações: 10 · volume: 3.750,5 ml", "página 1 de 1"}) {
     EXPECT_TRUE(contains(text, expected)) << expected << "\n" << text;
   }
   // Times of a day in the order of the day when no window is given.
@@ -79,15 +79,15 @@ TEST_F(Variants, SummaryHtmlKeepsTheTotalPerDietInItsOwnTable) {
   EXPECT_TRUE(contains(html, "<section class=\"totals\">\n<h2>Total do período por dieta</h2>")) << html;
   EXPECT_TRUE(contains(html, "<td>NPT Adulto</td><td>Parenteral</td><td class=\"right\">2</td><td class=\"right\">2.000,0</td>"))
       << html;
-  EXPECT_TRUE(contains(html, "Total geral: 10 administrações, 3.750,5 ml"));
+  EXPECT_TRUE(contains(html, "Total geral — administrações: 10 · volume: 3.750,5 ml"));
 }
 
 TEST_F(Variants, SumsInFootersOfADetailedReport) {
   definition_.groups[0].footer = "Total do serviço: {count} · {sum(QTVOLUME)} ml";
-  definition_.footer = "Volume total: {sum(QTVOLUME)} ml; vazão {sum(QTVAZAO):number}";
+  definition_.footer = "Volume total: {sum(QTVOLUME)} ml; vazão {sum(QTVAZAO):number}; nada [{sum(NADA)}]";
   const auto html = save("mapa.html");
   EXPECT_TRUE(contains(html, "Total do serviço: 6 · 3.000,0 ml")) << html;
-  EXPECT_TRUE(contains(html, "Volume total: 3.750,5 ml; vazão 358,4")) << html;
+  EXPECT_TRUE(contains(html, "Volume total: 3.750,5 ml; vazão 358,4; nada []")) << html;
 }
 
 TEST_F(Variants, LabelsExportOneRowPerAdministrationWithTheLabelsFields) {

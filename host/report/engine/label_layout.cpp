@@ -22,6 +22,9 @@ double line_height(double points, const QPaintDevice* device) {
 // Greedy word wrap; nullopt when the text needs more lines than allowed or
 // a single word is wider than the line.
 std::optional<QStringList> wrap(const QString& text, const QFontMetricsF& metrics, double width, int max_lines) {
+  // Most texts fit as they are: one measure, not one per word.
+  if (metrics.horizontalAdvance(text) <= width) return QStringList{text.simplified()};
+  if (max_lines == 1) return std::nullopt;
   QStringList lines;
   QString current;
   for (const auto& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {

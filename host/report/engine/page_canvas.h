@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPointF>
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -14,7 +15,7 @@ namespace host::report::detail {
 
 struct ShapedText {
   QList<QGlyphRun> runs;                                 // positions from the line's top left
-  std::vector<std::pair<quint32, char32_t>> characters;  // glyph -> the character it shows
+  std::vector<std::pair<quint32, std::u32string>> characters;  // glyph -> the characters it shows
   double width{0};   // natural width, after eliding
   double height{0};  // ascent + descent
 };

@@ -77,6 +77,7 @@ QPageLayout PagedDocument::page_layout() const {
 
 void PagedDocument::set_page_setup(const PageSetup& setup) {
   setup_ = setup;
+  image_layout_ = {};
   paginate_from_spool();
 }
 
@@ -120,7 +121,14 @@ QImage PagedDocument::page_image(int page, int dpi) {
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::TextAntialiasing);
-  paint_page(page, painter, QRectF(layout.paintRectPixels(dpi)));
+  if (image_layout_.dpi != dpi || !image_layout_.layout) {
+    image_layout_.dpi = dpi;
+    image_layout_.metrics = std::make_unique<QImage>(metrics_image(dpi));
+    image_layout_.layout =
+        detail::make_page_layout(run_, {image_layout_.metrics.get(), QRectF(layout.paintRectPixels(dpi))});
+  }
+  detail::PainterCanvas canvas(painter);
+  paint_with(*image_layout_.layout, canvas, page);
   return image;
 }
 

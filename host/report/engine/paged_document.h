@@ -59,6 +59,12 @@ class PagedDocument {
   detail::ReportRun run_;
   PageSetup setup_;
   std::vector<detail::PagePosition> starts_;
+  // The images' layout, kept from page to page so their texts stay shaped.
+  struct ImageLayout {
+    int dpi{0};
+    std::unique_ptr<QImage> metrics;
+    std::unique_ptr<detail::PageLayout> layout;
+  } image_layout_;
 };
 
 // The page layout (size, orientation, margins) of a page setup.

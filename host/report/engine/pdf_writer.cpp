@@ -264,7 +264,7 @@ void PdfWriter::write_font(const Font& font, int object) {
       "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
       "/CMapName /Adobe-Identity-UCS def /CMapType 2 def\n"
       "1 begincodespacerange <0000> <FFFF> endcodespacerange\n";
-  std::vector<std::pair<std::uint32_t, char32_t>> entries(font.characters.begin(), font.characters.end());
+  std::vector<std::pair<std::uint32_t, std::u32string>> entries(font.characters.begin(), font.characters.end());
   for (std::size_t from = 0; from < entries.size(); from += 100) {
     const std::size_t to = std::min(entries.size(), from + 100);
     cmap += std::to_string(to - from) + " beginbfchar\n";
@@ -272,7 +272,7 @@ void PdfWriter::write_font(const Font& font, int object) {
       cmap += '<';
       hex4(cmap, entries[i].first);
       cmap += "> <";
-      const QString utf16 = QString::fromUcs4(&entries[i].second, 1);
+      const QString utf16 = QString::fromUcs4(entries[i].second.data(), static_cast<qsizetype>(entries[i].second.size()));
       for (const auto unit16 : utf16) hex4(cmap, unit16.unicode());
       cmap += ">\n";
     }

@@ -42,7 +42,7 @@ class PdfWriter {
     FontFacts facts;
     std::vector<int> advances;  // font units, by glyph
     std::vector<bool> used;     // by glyph
-    std::map<std::uint32_t, char32_t> characters;
+    std::map<std::uint32_t, std::u32string> characters;
   };
   double x(double device) const;
   double y(double device) const;

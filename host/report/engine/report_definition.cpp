@@ -360,8 +360,15 @@ void check_summary_rules(const ReportDefinition& definition, const Reader& reade
     }
   }
   for (std::size_t i = 0; i < definition.groups.size(); ++i) {
-    if (!summary && !definition.groups[i].order.empty()) {
-      reader.fail("groups[" + std::to_string(i) + "].order", "só vale em relatórios com \"summary\"");
+    const auto& group = definition.groups[i];
+    const auto key = "groups[" + std::to_string(i) + "]";
+    if (!summary && !group.order.empty()) reader.fail(key + ".order", "só vale em relatórios com \"summary\"");
+    // A group's columns repeat its first row; its totals belong in its footer.
+    for (std::size_t c = 0; c < group.columns.size(); ++c) {
+      if (group.columns[c].aggregate != Aggregate::None) {
+        reader.fail(key + ".columns[" + std::to_string(c) + "].aggregate",
+                    "só vale nas colunas do corpo (use {count} ou {sum(CAMPO)} no rodapé do grupo)");
+      }
     }
   }
   if (!summary && definition.totals) reader.fail("totals", "só vale em relatórios com \"summary\"");

@@ -18,6 +18,7 @@
 #include "host/report/engine/atomic_file_device.h"
 #include "host/report/engine/flat_outputs.h"
 #include "host/report/engine/paged_document.h"
+#include "host/report/engine/page_files.h"
 #include "host/report/engine/report_run.h"
 #include "host/report/engine/scratch_directory.h"
 
@@ -95,23 +96,17 @@ std::vector<std::filesystem::path> save_png_pages(PagedDocument& document, const
   // The new pages wait in a folder of their own until all of them exist.
   ScratchDirectory scratch(directory, ".pages-");
   std::vector<std::filesystem::path> written;
+  detail::PageFileWriter writer(scratch.path());
   for (int page = 1; page <= document.pages(); ++page) {
     if (const auto& progress = document.context().page_progress; progress && !progress(page, document.pages())) {
       throw RunCancelled();
     }
     char name[32];
     std::snprintf(name, sizeof name, "page-%04d.png", page);
-    AtomicFile file(scratch.path() / name, directory / name);
-    AtomicFileDevice device(file);
-    // Fast deflate: pages are mostly white and a preview is read once.
-    if (!document.page_image(page, dpi).save(&device, "PNG", 80)) {
-      device.check();
-      file.fail("a imagem da página não foi gerada");
-    }
-    device.check();
-    file.commit();
+    writer.write(document.page_image(page, dpi), scratch.path() / name, directory / name);
     written.push_back(scratch.path() / name);
   }
+  writer.finish();
 
   // Only now that every page exists do the pages of an earlier run go.
   static const std::regex page_name(R"(page-\d{4,}\.png)");

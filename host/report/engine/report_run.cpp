@@ -200,10 +200,12 @@ CompiledTemplate ReportRun::compile(const std::string& text) {
       if (name == "COUNT") {
         part.kind = CompiledTemplate::Kind::Count;
       } else if (name.size() > 5 && name.rfind("SUM(", 0) == 0 && name.back() == ')') {
-        const auto field = name.substr(4, name.size() - 5);
-        part.kind = CompiledTemplate::Kind::Sum;
-        part.index = sum_slot(field);
-        part.column = number_column(definition_, field);
+        // The sum of a field the result lacks is an unknown reference: empty.
+        if (const auto field = name.substr(4, name.size() - 5); columns_.contains(field)) {
+          part.kind = CompiledTemplate::Kind::Sum;
+          part.index = sum_slot(field);
+          part.column = number_column(definition_, field);
+        }
       } else if (name == "PAGE") {
         part.kind = CompiledTemplate::Kind::Page;
       } else if (name == "PAGES") {
@@ -373,12 +375,10 @@ std::int64_t ReportRun::run(RunVisitor& visitor, const std::filesystem::path* sp
   visitor.begin();
   while (has_row) {
     if (spool_) spool_->append(cells);
-    // Sums cost a parse per row: only a definition that shows one pays it.
-    if (!summed_fields_.empty()) {
-      gather_sums(cells);
-      report_totals_.add(summed_values_);
-    }
     row_events(&cells, visitor, 0, nullptr);
+    // The row's values as row_events read them; a replay leaves the
+    // report's totals alone.
+    if (!summed_fields_.empty()) report_totals_.add(summed_values_);
     ++rows_;
     if ((rows_ & 1023) == 0) report_progress();
     has_row = step(*statement, main);
@@ -462,6 +462,7 @@ bool ReportRun::row_events(const RowCells* row, RunVisitor& visitor, std::uint32
     groups_before_row_.clear();
     for (const auto& level : levels_) groups_before_row_.push_back(level.first);
   }
+  // Sums cost a parse per row: only a definition that shows one pays it.
   if (!summed_fields_.empty()) {
     gather_sums(*row);
     for (auto& level : levels_) level.totals.add(summed_values_);

@@ -4,6 +4,7 @@
 #include <QRawFont>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cstring>
 
 namespace host::report::detail {
@@ -11,7 +12,46 @@ namespace {
 // A month of a large hospital has fewer distinct cell texts than this in
 // all but its free-text columns; past it the cache starts again.
 constexpr std::size_t kMaxEntries = 50000;
+
+QList<QGlyphRun> shape_line(const QString& text, const QFont& font, QPaintDevice* device) {
+  QTextLayout layout(text, font, device);
+  QTextOption option;
+  option.setWrapMode(QTextOption::NoWrap);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  layout.createLine();
+  layout.endLayout();
+  return layout.glyphRuns();
+}
+
 }  // namespace
+
+// A ligature draws several characters with one glyph ("fi" in "fibras"),
+// which no single character maps to: without its own entry the PDF's text
+// would lose those characters. The usual Latin ligatures are shaped alone
+// to learn their glyphs.
+void ShapedTextCache::map_ligatures(Shaped& shaped, const QString& shown, const QFont& font) {
+  const auto mapped = [&shaped](quint32 glyph) {
+    return std::any_of(shaped.characters.begin(), shaped.characters.end(),
+                       [glyph](const auto& entry) { return entry.first == glyph; });
+  };
+  static const char* const kLigatures[] = {"ffi", "ffl", "ff", "fi", "fl"};
+  for (const auto& run : shaped.runs) {
+    for (const auto glyph : run.glyphIndexes()) {
+      if (mapped(glyph)) continue;
+      for (const char* sequence : kLigatures) {
+        const auto text = QString::fromLatin1(sequence);
+        if (!shown.contains(text)) continue;
+        const auto runs = shape_line(text, font, device_);
+        if (runs.size() == 1 && runs.front().glyphIndexes() == QList<quint32>{glyph}) {
+          const auto ucs4 = text.toUcs4();
+          shaped.characters.emplace_back(glyph, std::u32string(ucs4.begin(), ucs4.end()));
+          break;
+        }
+      }
+    }
+  }
+}
 
 const ShapedTextCache::Shaped& ShapedTextCache::get(int slot, std::string_view key, const QFont& font,
                                                     double max_width, const std::function<QString()>& text) {
@@ -38,16 +78,17 @@ const ShapedTextCache::Shaped& ShapedTextCache::get(int slot, std::string_view k
     shaped.runs = layout.glyphRuns();
     shaped.width = line.naturalTextWidth();
     shaped.height = line.ascent() + line.descent();
-    // Which character each glyph shows, for a PDF's text to be found and
-    // copied; ligatures and the like are shown by their first character.
+    // Which characters each glyph shows, for a PDF's text to be found and
+    // copied.
     const auto characters = shown.toUcs4();
     if (!shaped.runs.isEmpty()) {
       const QRawFont raw = shaped.runs.front().rawFont();
       for (const auto code : characters) {
         const auto c = static_cast<char32_t>(code);
         const auto indexes = raw.glyphIndexesForString(QString::fromUcs4(&c, 1));
-        if (!indexes.isEmpty()) shaped.characters.emplace_back(indexes.front(), c);
+        if (!indexes.isEmpty()) shaped.characters.emplace_back(indexes.front(), std::u32string(1, c));
       }
+      map_ligatures(shaped, shown, font);
     }
   }
   return entries_.emplace(key_, std::move(shaped)).first->second;

@@ -35,6 +35,8 @@ class ShapedTextCache {
   static void draw(PageCanvas& canvas, const Shaped& shaped, const QRectF& box, Qt::Alignment align);
 
  private:
+  void map_ligatures(Shaped& shaped, const QString& shown, const QFont& font);
+
   struct Hash {
     using is_transparent = void;
     std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }

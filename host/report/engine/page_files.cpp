@@ -1,0 +1,105 @@
+#include "host/report/engine/page_files.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "host/report/engine/png_encoder.h"
+#include "host/report/engine/report_error.h"
+
+namespace host::report::detail {
+namespace {
+// A few: the machine is shared, and past this the painting thread is the
+// one that waits.
+std::size_t thread_count() { return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4); }
+[[noreturn]] void fail(const std::filesystem::path& shown, int error) {
+  throw ReportError("Não foi possível gravar o arquivo '" + shown.string() + "': " + std::strerror(error) + ".");
+}
+
+// A new file in the pages' staging folder: every write and the close
+// checked; the folder is synced once for all pages in finish().
+void write_new_file(const std::filesystem::path& path, const std::string& bytes, const std::filesystem::path& shown) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) fail(shown, errno);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const auto n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int error = errno;
+      ::close(fd);
+      fail(shown, error);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0) fail(shown, errno);
+}
+
+}  // namespace
+
+PageFileWriter::PageFileWriter(std::filesystem::path folder) : folder_(std::move(folder)) {
+  for (std::size_t i = 0; i < thread_count(); ++i) threads_.emplace_back([this] { work(); });
+}
+
+PageFileWriter::~PageFileWriter() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+    queue_.clear();
+  }
+  changed_.notify_all();
+  threads_.clear();  // joins
+}
+
+void PageFileWriter::rethrow_locked() {
+  if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
+}
+
+void PageFileWriter::write(QImage page, std::filesystem::path path, std::filesystem::path shown) {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [&] { return queue_.size() < threads_.size() || error_; });
+  rethrow_locked();
+  queue_.push_back({std::move(page), std::move(path), std::move(shown)});
+  changed_.notify_all();
+}
+
+void PageFileWriter::finish() {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [&] { return (queue_.empty() && busy_ == 0) || error_; });
+  rethrow_locked();
+  // One sync for all the pages (a sync per page costs more than its
+  // encoding); its error is the file system's first write error since.
+  const int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) fail(folder_, errno);
+  const int synced = ::syncfs(fd);
+  const int error = errno;
+  ::close(fd);
+  if (synced != 0) fail(folder_, error);
+}
+
+void PageFileWriter::work() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+    if (stopping_) return;
+    Job job = std::move(queue_.front());
+    queue_.pop_front();
+    ++busy_;
+    lock.unlock();
+    std::exception_ptr failure;
+    try {
+      write_new_file(job.path, encode_page_png(job.page), job.shown);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    lock.lock();
+    --busy_;
+    if (failure && !error_) error_ = failure;
+    changed_.notify_all();
+  }
+}
+
+}  // namespace host::report::detail

@@ -1,0 +1,149 @@
+// A full disk or a file size limit while a paged output is written: a clear
+// message naming the file and the reason, the existing file kept, nothing
+// temporary left. The writer runs in a child process whose files may not
+// grow past a limit (SIGXFSZ ignored, so writes fail with EFBIG), which
+// needs no privileges; as root a tiny tmpfs gives ENOSPC as well.
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <functional>
+
+#include "host/report/engine/paged_document.h"
+#include "host/report/engine/report_error.h"
+#include "report_fixture.h"
+
+namespace report_test {
+namespace {
+
+// Runs `write` in a child, with files limited to `limit` bytes from the
+// moment `limit_now` is called; gives the error the child met, or "" when
+// it succeeded.
+std::string in_child(const std::function<void(const std::function<void()>& limit_now)>& write, rlim_t limit) {
+  int channel[2];
+  if (::pipe(channel) != 0) return "pipe failed";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(channel[0]);
+    std::string message;
+    try {
+      write([limit] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit bound{limit, limit};
+        ::setrlimit(RLIMIT_FSIZE, &bound);
+      });
+    } catch (const std::exception& error) {
+      message = error.what();
+      if (message.empty()) message = "?";
+    }
+    const auto written = ::write(channel[1], message.data(), message.size());
+    ::_exit(written == static_cast<ssize_t>(message.size()) ? 0 : 3);
+  }
+  ::close(channel[1]);
+  std::string message;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;) message.append(buffer, static_cast<std::size_t>(n));
+  ::close(channel[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child ended with " << status;
+  return message;
+}
+
+class WriteErrors : public ReportTest {
+ protected:
+  struct Output {
+    const char* what;
+    const char* name;  // in the output folder
+    std::function<void(host::report::PagedDocument&, const std::filesystem::path&)> write;
+  };
+  static std::vector<Output> outputs() {
+    return {
+        {"PDF (save as, print to PDF)", "mapa.pdf",
+         [](auto& document, const auto& target) { host::report::save_pdf(document, target); }},
+        {"PNG pages", "pages",
+         [](auto& document, const auto& target) { host::report::save_png_pages(document, target, 150); }},
+    };
+  }
+
+  // Writes each output into `folder` with its files limited, and checks
+  // what must hold of a failed write there.
+  void expect_failure_kept_nothing(const std::filesystem::path& folder, rlim_t limit, const std::string& reason) {
+    for (const auto& output : outputs()) {
+      SCOPED_TRACE(output.what);
+      const auto target = folder / output.name;
+      const bool is_folder = std::string(output.name) == "pages";
+      if (is_folder) {
+        std::filesystem::create_directories(target);
+        write_file(target / "page-0001.png", "previous");
+      } else {
+        write_file(target, "previous");
+      }
+      const auto message = in_child(
+          [&](const std::function<void()>& limit_now) {
+            auto run = context();
+            host::report::PagedDocument document(definition_, run);
+            limit_now();
+            output.write(document, target);
+          },
+          limit);
+      ASSERT_FALSE(message.empty()) << "the write succeeded";
+      EXPECT_NE(message.find(reason), std::string::npos) << message;
+      EXPECT_NE(message.find(target.string()), std::string::npos) << message;
+      if (is_folder) {
+        EXPECT_EQ(read_file(target / "page-0001.png"), "previous");
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(target)) names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"page-0001.png"}) << "a staging folder or a page stayed";
+      } else {
+        EXPECT_EQ(read_file(target), "previous");
+      }
+      std::vector<std::string> left;
+      for (const auto& entry : std::filesystem::directory_iterator(folder)) left.push_back(entry.path().filename().string());
+      for (const auto& name : left) {
+        EXPECT_TRUE(name == "mapa.pdf" || name == "pages" || name.starts_with("fixture-")) << name << " left behind";
+      }
+    }
+  }
+};
+
+TEST_F(WriteErrors, FileSizeLimitIsReportedWithTheFileAndReason) {
+  use_database(1200);
+  expect_failure_kept_nothing(dir_.path(), 16 * 1024, std::strerror(EFBIG));
+}
+
+TEST_F(WriteErrors, FullFileSystemIsReportedWithTheFileAndReason) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+  const auto small = dir_ / "small";
+  std::filesystem::create_directories(small);
+  if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0) GTEST_SKIP() << "tmpfs: " << std::strerror(errno);
+  struct Unmount {
+    std::filesystem::path path;
+    ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+  } unmount{small};
+  use_database(1200);
+  expect_failure_kept_nothing(small, RLIM_INFINITY, std::strerror(ENOSPC));
+}
+
+TEST_F(WriteErrors, SpoolThatCanNotGrowStopsTheRunClearly) {
+  use_database(1200);
+  TempDir spool;
+  const auto message = in_child(
+      [&](const std::function<void()>& limit_now) {
+        auto run = context();
+        run.spool_directory = spool.path();
+        limit_now();
+        host::report::save_report(definition_, run, dir_ / "mapa.pdf");
+      },
+      1024);
+  EXPECT_NE(message.find(std::strerror(EFBIG)), std::string::npos) << message;
+  EXPECT_NE(message.find(spool.path().string()), std::string::npos) << message;
+  EXPECT_TRUE(spool.names().empty()) << "the spool's folder stayed";
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "mapa.pdf"));
+}
+
+}  // namespace
+}  // namespace report_test
