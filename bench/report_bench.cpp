@@ -3,7 +3,7 @@
 // child is the peak of that output alone.
 //
 //   report_bench --db FILE --definition VMQ350.json --out-dir DIR
-//                [--branch 0001] [--only sqlite3,capi,bare-xlsx,bare-pdf,csv,xlsx,pdf,png]
+//                [--branch 0001] [--only sqlite3,capi,bare-xlsx,bare-pdf,csv,xlsx,pdf,png,preview]
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -12,6 +12,7 @@
 
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -24,13 +25,14 @@
 
 #include "bare_loops.h"
 #include "host/db/date_time.h"
+#include "host/report/engine/paged_document.h"
 #include "host/report/engine/report_engine.h"
 
 namespace {
 
 struct Options {
   std::string db, definition, out_dir, branch{"0001"};
-  std::vector<std::string> only{"sqlite3", "capi", "bare-xlsx", "bare-pdf", "csv", "xlsx", "pdf", "png"};
+  std::vector<std::string> only{"sqlite3", "capi", "bare-xlsx", "bare-pdf", "csv", "xlsx", "pdf", "png", "preview"};
 };
 
 struct Filter {
@@ -86,6 +88,23 @@ long long run_report(const Options& options, const std::string& what) {
   };
   if (what == "png") {
     return host::report::render_png_pages(definition, context, options.out_dir + "/bench-png").rows;
+  }
+  if (what == "preview") {
+    // What the desktop preview does: read the rows, then show page 1 (and
+    // one from the middle, as a user paging on would).
+    const auto start = std::chrono::steady_clock::now();
+    host::report::PagedDocument document(definition, context);
+    const auto read = std::chrono::steady_clock::now();
+    const auto first = document.page_image(1, 96);
+    const auto shown = std::chrono::steady_clock::now();
+    const auto middle = document.page_image(std::max(1, document.pages() / 2), 96);
+    const auto again = std::chrono::steady_clock::now();
+    auto seconds = [](auto from, auto to) { return std::chrono::duration<double>(to - from).count(); };
+    std::printf("  preview: %d pages; first page %.3f s after the rows were read (reading took %.2f s), "
+                "a middle page %.3f s\n",
+                document.pages(), seconds(read, shown), seconds(start, read), seconds(shown, again));
+    std::fflush(stdout);
+    return first.isNull() || middle.isNull() ? -1 : document.rows();
   }
   return host::report::save_report(definition, context, options.out_dir + "/bench." + what).rows;
 }
@@ -169,7 +188,7 @@ Measurement measure(const Options& options, const std::string& what) {
   static const std::map<std::string, std::string> files{
       {"sqlite3", "bench-sqlite3.csv"}, {"capi", "bench-capi.csv"},       {"csv", "bench.csv"},
       {"xlsx", "bench.xlsx"},           {"bare-xlsx", "bench-bare.xlsx"}, {"pdf", "bench.pdf"},
-      {"bare-pdf", "bench-bare.pdf"},   {"png", "bench-png/page-0001.png"}};
+      {"bare-pdf", "bench-bare.pdf"},   {"png", "bench-png/page-0001.png"}, {"preview", "bench.pdf"}};
   const auto file = options.out_dir + "/" + files.at(what);
   if (what == "sqlite3") rows = count_lines(file);
   result.rows = rows;
@@ -194,7 +213,7 @@ struct Ratio {
 };
 constexpr Ratio kRatios[] = {
     {"csv", "sqlite3"}, {"csv", "capi"},     {"xlsx", "bare-xlsx"}, {"pdf", "bare-pdf"},
-    {"pdf", "capi"},    {"png", "bare-pdf"}, {"png", "capi"},
+    {"pdf", "capi"},    {"png", "bare-pdf"}, {"png", "capi"},      {"preview", "capi"},
 };
 
 }  // namespace
@@ -216,7 +235,7 @@ int main(int argc, char** argv) {
   if (options.db.empty() || options.definition.empty() || options.out_dir.empty()) {
     std::fprintf(stderr,
                  "usage: report_bench --db FILE --definition VMQ350.json --out-dir DIR [--branch 0001] "
-                 "[--only sqlite3,capi,bare-xlsx,bare-pdf,csv,xlsx,pdf,png]\n");
+                 "[--only sqlite3,capi,bare-xlsx,bare-pdf,csv,xlsx,pdf,png,preview]\n");
     return 2;
   }
   std::printf("%-30s %10s %9s %9s %12s %12s %10s\n", "output", "rows", "seconds", "cpu s", "rows/s", "peak RSS MiB",
@@ -225,7 +244,8 @@ int main(int argc, char** argv) {
       {"sqlite3", "sqlite3 -csv (baseline)"},       {"capi", "SQLite C API CSV loop (base)"},
       {"bare-xlsx", "libxlsxwriter loop (baseline)"}, {"bare-pdf", "QPdfWriter loop (baseline)"},
       {"csv", "report CSV"},                         {"xlsx", "report XLSX"},
-      {"pdf", "report PDF (and print to PDF)"},     {"png", "report PNG pages"}};
+      {"pdf", "report PDF (and print to PDF)"},     {"png", "report PNG pages"},
+      {"preview", "preview: rows read, page 1 shown"}};
   std::map<std::string, Measurement> measured;
   int failures = 0;
   for (const auto& what : options.only) {

@@ -64,7 +64,15 @@ CREATE TABLE PRESCDIETAHOR (
 );
 
 -- The map reads one period of one branch: the period picks the
--- prescriptions, the branch their admissions.
+-- prescriptions, the branch their admissions. On a month of a million
+-- administrations of one branch the map's plan drives from
+-- IX_INTERNACAO_FILIAL, reaches prescriptions through
+-- IX_PRESCDIETA_INTERNACAO (admission and date range) and every other table
+-- by its key, the times through their covering key; what remains is the sort
+-- of its ORDER BY, which no index can give since it runs across tables
+-- (service, then patient name). Covering variants of the two indexes were
+-- measured and bought nothing; IX_PRESCDIETA_DTPRESC serves short periods
+-- of databases with many branches.
 CREATE INDEX IX_PRESCDIETA_DTPRESC ON PRESCDIETA (DTPRESC, CDINTERNACAO);
 CREATE INDEX IX_PRESCDIETA_INTERNACAO ON PRESCDIETA (CDINTERNACAO, DTPRESC);
 CREATE INDEX IX_INTERNACAO_FILIAL ON INTERNACAO (CDFILIAL, CDSERVFILI);

@@ -436,8 +436,8 @@ QString FormView::shown_hint(const vcl::TControl& control) const {
 }
 
 host::TBtnPesquisa* FormView::search_button_of(const vcl::TControl& control) const {
-  for (const auto& [model, widget] : peers_) {
-    auto* button = dynamic_cast<host::TBtnPesquisa*>(const_cast<vcl::TControl*>(model));
+  for (const auto& [widget, model] : controls_) {
+    auto* button = dynamic_cast<host::TBtnPesquisa*>(model);
     if (button != nullptr && button->Associate() == &control) return button;
   }
   return nullptr;
@@ -470,8 +470,8 @@ bool FormView::search_key(vcl::TControl& control) {
 bool FormView::click_control(std::string_view control_name) {
   if (form_ == nullptr) return false;
   vcl::TControl* control = nullptr;
-  for (const auto& [model, widget] : peers_)
-    if (model->Name() == control_name) control = const_cast<vcl::TControl*>(model);
+  for (const auto& [widget, model] : controls_)
+    if (model->Name() == control_name) control = model;
   if (control == nullptr || !control->IsEnabledInChain() || !control->IsVisibleInChain()) return false;
   user_action_on(*control, [control] { control->Click(); });
   return true;

@@ -28,6 +28,8 @@ FormWindow::FormWindow(vcl::TForm& form, QWidget* parent)
   scroll_->setObjectName(QStringLiteral("formScroll"));
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setWidgetResizable(false);
+  // The focus belongs to the form's controls, never to the frame around them.
+  scroll_->setFocusPolicy(Qt::NoFocus);
   scroll_->setWidget(view_);
   setWidget(scroll_);
   // In a window smaller than the form, the control the focus reaches

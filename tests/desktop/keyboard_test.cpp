@@ -5,6 +5,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QComboBox>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,7 +15,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
@@ -71,6 +75,7 @@ class KeyboardTest : public desktop_test::ScreenTestCase {
   void empty_masked_field_fills_from_its_start();
   void list_shows_codes_and_checks_by_space();
   void chosen_list_shows_in_the_hints();
+  void a_whole_day_without_the_mouse();
   void summary_lists_ten_then_the_count_data();
   void summary_lists_ten_then_the_count();
 
@@ -364,6 +369,95 @@ void KeyboardTest::chosen_list_shows_in_the_hints() {
   QTRY_VERIFY(host().screen().ListaDieta().empty());
   QCOMPARE(host().peer("btpDieta").toolTip(), QStringLiteral("Pesquisar"));
   QCOMPARE(host().peer("rbtListaDieta").toolTip(), QString());
+}
+
+namespace {
+
+// In the open search list: the first row checked by keys, then Enter.
+void check_first_row_by_keys() {
+  on_next_modal([](QWidget& modal) {
+    auto* dialog = dynamic_cast<desktop::SearchListDialog*>(&modal);
+    if (dialog == nullptr || QApplication::activeWindow() != dialog) return false;
+    QTest::keyClick(&dialog->filter_box(), Qt::Key_Down);
+    QTest::keyClick(&dialog->table(), Qt::Key_Space);
+    QTest::keyClick(&dialog->table(), Qt::Key_Return);
+    return true;
+  });
+}
+
+// In the open file or print dialog: the name typed into its file field
+// (the one the focus is in, or the print dialog's), then Enter.
+void type_file_name_by_keys(const QString& path) {
+  on_next_modal([path](QWidget& modal) {
+    if (QApplication::activeWindow() != &modal) return false;
+    auto* field = modal.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (field == nullptr) field = modal.findChild<QLineEdit*>(QStringLiteral("filename"));
+    if (field == nullptr) return false;
+    if (auto* printers = modal.findChild<QComboBox*>(QStringLiteral("printers")))
+      QTest::keyClick(printers, Qt::Key_End);  // the file "printer" comes last
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, path);
+    QTest::keyClick(field, Qt::Key_Return);
+    return true;
+  });
+}
+
+}  // namespace
+
+// A user who never touches the mouse: every filter, a list of services and
+// of diets, the preview, a print and a save in every format.
+void KeyboardTest::a_whole_day_without_the_mouse() {
+  auto key = [this](QKeySequence keys) { desktop_test::press_keys(host(), keys); };
+  auto type = [&key](const QString& text) {
+    key(QKeySequence(Qt::CTRL | Qt::Key_A));
+    QTest::keyClicks(QApplication::focusWidget(), text);
+  };
+  QTRY_COMPARE(QApplication::focusWidget(), &host().peer("medFilial"));
+  type(QStringLiteral("1"));
+  key(QKeySequence(Qt::Key_Tab));  // the branch is validated: 0001
+  key(QKeySequence(Qt::Key_Tab));  // "Lista" of the services
+  key(QKeySequence(Qt::Key_Space));
+  check_first_row_by_keys();
+  key(QKeySequence(Qt::Key_F2));
+  QTRY_VERIFY(!host().screen().ListaServico().empty());
+  key(QKeySequence(Qt::Key_Tab));
+  key(QKeySequence(Qt::Key_Tab));  // "Lista" of the diets
+  key(QKeySequence(Qt::Key_Space));
+  check_first_row_by_keys();
+  key(QKeySequence(Qt::Key_F2));
+  QTRY_VERIFY(!host().screen().ListaDieta().empty());
+  key(QKeySequence(Qt::Key_Tab));
+  type(QStringLiteral("1/11/2026"));
+  key(QKeySequence(Qt::Key_Tab));
+  type(QStringLiteral("30/11/2026"));
+  key(QKeySequence(Qt::Key_Tab));
+  type(QStringLiteral("6:00"));
+  key(QKeySequence(Qt::Key_Tab));
+  type(QStringLiteral("22:00"));
+  QCOMPARE(host().screen().medFilial.Text(), std::string("0001"));
+  QCOMPARE(host().screen().depIni.Text(), std::string("01/11/2026"));
+  QCOMPARE(host().screen().medHoraIni.Text(), std::string("0600"));
+  QCOMPARE(active_control(host()), std::string("medHoraFim"));
+
+  auto preview = close_next_modal();
+  key(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
+  QTRY_VERIFY(!preview->name.isEmpty());
+  QTRY_COMPARE(host().screen().LastRun()->routine, std::string("sbtPreviewClick"));
+
+  QTemporaryDir out;
+  type_file_name_by_keys(out.filePath(QStringLiteral("impresso.pdf")));
+  key(QKeySequence(Qt::CTRL | Qt::Key_P));
+  QTRY_COMPARE(host().window.statusBar()->currentMessage(),
+               QStringLiteral("Relatório enviado para ") + out.filePath(QStringLiteral("impresso.pdf")));
+  for (const char* format : {"pdf", "xlsx", "csv", "html"}) {
+    const QString path = out.filePath(QStringLiteral("mapa.") + QLatin1String(format));
+    type_file_name_by_keys(path);
+    key(QKeySequence(Qt::CTRL | Qt::Key_S));
+    QTRY_COMPARE(host().window.statusBar()->currentMessage(), QStringLiteral("Relatório salvo em ") + path);
+    QVERIFY(QFileInfo(path).size() > 0);
+  }
+  QCOMPARE(active_control(host()), std::string("medHoraFim"));
 }
 
 void KeyboardTest::summary_lists_ten_then_the_count_data() {

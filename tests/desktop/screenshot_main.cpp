@@ -1,8 +1,10 @@
 // Screenshots for the documentation, taken on a real X server: the main
-// window with the screen open and filled in, and the first page of its
-// preview. Each image is checked before it is kept: the size the form
-// description gives, and not blank.
+// window with the screen open and filled in, the service list with its codes,
+// the calendar of a date field, and the first page of the preview. Each
+// image is checked before it is kept: the form whole, and not blank.
 #include <QApplication>
+#include <QDialog>
+#include <QScreen>
 #include <QImage>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -27,6 +29,17 @@ bool looks_drawn(const QImage& image) {
   for (int y = 0; y < image.height(); y += 2)
     for (int x = 0; x < image.width(); x += 2) colours.insert(image.pixel(x, y));
   return colours.size() > 16;
+}
+
+// What the X server shows around a window (a popup or a dialog included).
+QImage screen_around(const QWidget& window, const QRect& also = {}) {
+  QRect area = window.frameGeometry();
+  if (also.isValid()) area = area.united(also);
+  return QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+}
+
+bool save(const QImage& image, const std::filesystem::path& path) {
+  return looks_drawn(image) && image.save(QString::fromStdString(path.string()));
 }
 
 int fail(const std::string& why) {
@@ -78,6 +91,40 @@ int main(int argc, char** argv) {
     const auto main_path = out / "screenshot-main.png";
     if (!main_shot.save(QString::fromStdString(main_path.string()))) return fail("can not write " + main_path.string());
 
+    // The service list, its codes whole beside the check boxes.
+    const auto list_path = out / "screenshot-search-list.png";
+    bool list_saved = false;
+    QTest::mouseClick(&host.peer("rbtListaServico"), Qt::LeftButton);
+    QApplication::processEvents();
+    desktop_test::on_next_modal([&](QWidget& modal) {
+      if (!modal.isVisible() || QApplication::activeWindow() != &modal) return false;
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+      QTest::qWait(200);
+      list_saved = save(screen_around(modal), list_path);
+      if (auto* dialog = qobject_cast<QDialog*>(&modal)) dialog->reject();
+      return true;
+    });
+    QTest::keyClick(&host.peer("rbtListaServico"), Qt::Key_F2);
+    if (!list_saved) return fail("the search list screenshot failed");
+
+    // The calendar of the start date, dropped down by F2.
+    QTest::qWait(200);
+    fill(host, "depIni", QStringLiteral("01112026"));
+    QTest::keyClick(&host.peer("depIni"), Qt::Key_F2);
+    QTest::qWait(300);
+    QWidget* popup = QApplication::activePopupWidget();
+    if (popup == nullptr) return fail("the calendar did not open");
+    const auto calendar_path = out / "screenshot-calendar.png";
+    const QRect field(host.peer("depIni").mapToGlobal(QPoint(0, 0)), host.peer("depIni").size());
+    if (!save(screen_around(*popup, field.adjusted(-8, -8, 8, 0)), calendar_path))
+      return fail("the calendar screenshot failed");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTest::qWait(100);
+
     auto& screen = host.screen();
     const auto definition_path = screen.SelectedDefinitionPath();
     host::report::ReportJob job(screen, definition_path, host::report::load_definition(definition_path));
@@ -88,7 +135,8 @@ int main(int argc, char** argv) {
     if (page.isNull() || !looks_drawn(page)) return fail("the preview page is blank");
     const auto preview_path = out / "screenshot-preview.png";
     std::filesystem::copy_file(summary.files.front(), preview_path, std::filesystem::copy_options::overwrite_existing);
-    std::cout << main_path.string() << "\n" << preview_path.string() << "\n";
+    std::cout << main_path.string() << "\n" << list_path.string() << "\n" << calendar_path.string() << "\n"
+              << preview_path.string() << "\n";
   } catch (const std::exception& error) {
     return fail(error.what());
   }

@@ -214,9 +214,13 @@ class BandLayout final : public PageLayout {
                  bool elide) {
     at_body_top_ = false;
     if (painter_ == nullptr || text.empty()) return;
+    // Titles, headers, column titles and footers come back page after
+    // page; a patient's group line or a page number hardly ever does.
+    const bool repeats = &style != &group_ && &style != &page_footer_;
     // Slots after the body columns': one per style and width.
     const int slot = 1 << 20 | style.id << 16 | (elide ? static_cast<int>(width) & 0xffff : 0);
-    const auto& shaped = texts_.get(slot, text, style.font, elide ? width : 0.0, [&] { return qs(text); });
+    const auto& shaped = repeats ? texts_.get(slot, text, style.font, elide ? width : 0.0, [&] { return qs(text); })
+                                 : texts_.shape_once(style.font, elide ? width : 0.0, qs(text));
     ShapedTextCache::draw(*painter_, shaped, QRectF(x, y, width, style.height), align);
   }
 

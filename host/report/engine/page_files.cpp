@@ -12,9 +12,11 @@
 
 namespace host::report::detail {
 namespace {
-// A few: the machine is shared, and past this the painting thread is the
-// one that waits.
-std::size_t thread_count() { return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4); }
+// Encoding a page costs a few times painting it: as many threads as keep
+// the painting thread busy, leaving a core to the rest of the machine.
+std::size_t thread_count() {
+  return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, 7) - 1;
+}
 [[noreturn]] void fail(const std::filesystem::path& shown, int error) {
   throw ReportError("Não foi possível gravar o arquivo '" + shown.string() + "': " + std::strerror(error) + ".");
 }

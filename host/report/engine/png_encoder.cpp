@@ -25,9 +25,11 @@ void chunk(std::string& out, const char* type, const std::string& data) {
 }  // namespace
 
 std::string encode_page_png(const QImage& page) {
-  const QImage grey = page.format() == QImage::Format_Grayscale8 ? page : page.convertToFormat(QImage::Format_Grayscale8);
+  // Black on white: any one channel is the grey.
+  const QImage grey = page.format() == QImage::Format_RGB32 ? page : page.convertToFormat(QImage::Format_RGB32);
   const auto width = static_cast<std::size_t>(grey.width());
   const auto height = static_cast<std::size_t>(grey.height());
+  const std::size_t row_bytes = width;
 
   z_stream stream{};
   // Run-length matches only: a page is long runs of white, and this finds
@@ -35,13 +37,14 @@ std::string encode_page_png(const QImage& page) {
   if (deflateInit2(&stream, 1, Z_DEFLATED, 15, 8, Z_RLE) != Z_OK) {
     throw ReportError("Não foi possível compactar a imagem da página.");
   }
-  std::string packed(deflateBound(&stream, static_cast<uLong>((width + 1) * height)), '\0');
+  std::string packed(deflateBound(&stream, static_cast<uLong>((row_bytes + 1) * height)), '\0');
   stream.next_out = reinterpret_cast<Bytef*>(packed.data());
   stream.avail_out = static_cast<uInt>(packed.size());
-  std::string row(width + 1, '\0');  // filter byte 0: the row as it is
+  std::string row(row_bytes + 1, '\0');  // filter byte 0: the row as it is
   int result = Z_OK;
   for (std::size_t y = 0; y < height && result == Z_OK; ++y) {
-    std::copy_n(reinterpret_cast<const char*>(grey.constScanLine(static_cast<int>(y))), width, row.begin() + 1);
+    const auto* pixels = reinterpret_cast<const QRgb*>(grey.constScanLine(static_cast<int>(y)));
+    for (std::size_t x = 0; x < width; ++x) row[1 + x] = static_cast<char>(qGreen(pixels[x]));
     stream.next_in = reinterpret_cast<Bytef*>(row.data());
     stream.avail_in = static_cast<uInt>(row.size());
     result = deflate(&stream, y + 1 == height ? Z_FINISH : Z_NO_FLUSH);

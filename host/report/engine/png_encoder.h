@@ -9,7 +9,7 @@
 
 namespace host::report::detail {
 
-// `page` in any format; it is written as 8-bit grey.
+// `page` in any format, black on white; it is written as 8-bit grey.
 std::string encode_page_png(const QImage& page);
 
 }  // namespace host::report::detail

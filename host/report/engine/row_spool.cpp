@@ -20,9 +20,12 @@ constexpr std::size_t kWriteChunk = 1 << 20;
 constexpr std::size_t kReadChunk = 1 << 16;
 // The dictionaries stay in memory: bounded, whatever the values are. A
 // value longer than kLongestShared is rarely repeated and stays in its row.
-constexpr std::size_t kDictionaryBudget = 16u << 20;
-constexpr std::size_t kEntriesPerColumn = 1u << 16;
+constexpr std::size_t kDictionaryBudget = 8u << 20;
+constexpr std::size_t kEntriesPerColumn = 1u << 14;
 constexpr std::size_t kLongestShared = 128;
+// What an entry costs besides its text: the map's node and bucket, the
+// deque's string.
+constexpr std::size_t kEntryCost = 128;
 
 // A cell is one number, then the text's bytes when it is stored inline:
 // 0 null, 2*id+1 the column dictionary's entry id, 2*length+2 inline text.
@@ -87,7 +90,7 @@ void RowSpool::append(const RowCells& row) {
         const auto id = static_cast<std::uint32_t>(dictionary.values.size());
         dictionary.values.push_back(key);
         dictionary.ids.emplace(key, id);
-        dictionary_bytes_ += text.size() + 48;  // the entry's own cost, roughly
+        dictionary_bytes_ += text.size() + kEntryCost;
         put_varint(cells, 2 * static_cast<std::uint64_t>(id) + 1);
         continue;
       }

@@ -11,7 +11,7 @@ namespace host::report::detail {
 namespace {
 // A month of a large hospital has fewer distinct cell texts than this in
 // all but its free-text columns; past it the cache starts again.
-constexpr std::size_t kMaxEntries = 50000;
+constexpr std::size_t kMaxEntries = 20000;
 
 QList<QGlyphRun> shape_line(const QString& text, const QFont& font, QPaintDevice* device) {
   QTextLayout layout(text, font, device);
@@ -30,7 +30,7 @@ QList<QGlyphRun> shape_line(const QString& text, const QFont& font, QPaintDevice
 // which no single character maps to: without its own entry the PDF's text
 // would lose those characters. The usual Latin ligatures are shaped alone
 // to learn their glyphs.
-void ShapedTextCache::map_ligatures(Shaped& shaped, const QString& shown, const QFont& font) {
+void ShapedTextCache::map_ligatures(Shaped& shaped, const QString& shown, const QFont& font) const {
   const auto mapped = [&shaped](quint32 glyph) {
     return std::any_of(shaped.characters.begin(), shaped.characters.end(),
                        [glyph](const auto& entry) { return entry.first == glyph; });
@@ -60,8 +60,15 @@ const ShapedTextCache::Shaped& ShapedTextCache::get(int slot, std::string_view k
   key_.append(key);
   if (const auto found = entries_.find(key_); found != entries_.end()) return found->second;
   if (entries_.size() >= kMaxEntries) entries_.clear();
+  return entries_.emplace(key_, shape(font, max_width, text())).first->second;
+}
 
-  QString shown = text();
+const ShapedTextCache::Shaped& ShapedTextCache::shape_once(const QFont& font, double max_width, const QString& text) {
+  once_ = shape(font, max_width, text);
+  return once_;
+}
+
+ShapedTextCache::Shaped ShapedTextCache::shape(const QFont& font, double max_width, QString shown) const {
   if (max_width > 0) {
     const QFontMetricsF metrics(font, device_);
     if (metrics.horizontalAdvance(shown) > max_width) shown = metrics.elidedText(shown, Qt::ElideRight, max_width);
@@ -91,7 +98,7 @@ const ShapedTextCache::Shaped& ShapedTextCache::get(int slot, std::string_view k
       map_ligatures(shaped, shown, font);
     }
   }
-  return entries_.emplace(key_, std::move(shaped)).first->second;
+  return shaped;
 }
 
 void ShapedTextCache::draw(PageCanvas& canvas, const Shaped& shaped, const QRectF& box, Qt::Alignment align) {

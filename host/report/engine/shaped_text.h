@@ -29,21 +29,26 @@ class ShapedTextCache {
   // slot stands for one font and one width: the caller's to keep apart.
   const Shaped& get(int slot, std::string_view key, const QFont& font, double max_width,
                     const std::function<QString()>& text);
+  // A text that will hardly come again (a patient's group line, a page
+  // number): shaped, not kept; valid until the next call.
+  const Shaped& shape_once(const QFont& font, double max_width, const QString& text);
 
   // Drawn in `box` as QPainter::drawText would: vertically centred, on one
   // line, aligned left, centre or right.
   static void draw(PageCanvas& canvas, const Shaped& shaped, const QRectF& box, Qt::Alignment align);
 
  private:
-  void map_ligatures(Shaped& shaped, const QString& shown, const QFont& font);
+  void map_ligatures(Shaped& shaped, const QString& shown, const QFont& font) const;
 
   struct Hash {
     using is_transparent = void;
     std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
   };
+  Shaped shape(const QFont& font, double max_width, QString shown) const;
   QPaintDevice* device_;
   std::unordered_map<std::string, Shaped, Hash, std::equal_to<>> entries_;
   std::string key_;
+  Shaped once_;
 };
 
 }  // namespace host::report::detail
