@@ -12,11 +12,6 @@
 
 namespace host::report::detail {
 namespace {
-// Encoding a page costs a few times painting it: as many threads as keep
-// the painting thread busy, leaving a core to the rest of the machine.
-std::size_t thread_count() {
-  return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, 7) - 1;
-}
 [[noreturn]] void fail(const std::filesystem::path& shown, int error) {
   throw ReportError("Não foi possível gravar o arquivo '" + shown.string() + "': " + std::strerror(error) + ".");
 }
@@ -42,8 +37,14 @@ void write_new_file(const std::filesystem::path& path, const std::string& bytes,
 
 }  // namespace
 
-PageFileWriter::PageFileWriter(std::filesystem::path folder) : folder_(std::move(folder)) {
-  for (std::size_t i = 0; i < thread_count(); ++i) threads_.emplace_back([this] { work(); });
+std::size_t PageFileWriter::default_threads() {
+  // hardware_concurrency() may say 0 (unknown).
+  return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+}
+
+PageFileWriter::PageFileWriter(std::filesystem::path folder, MakePainter make_painter, std::size_t threads)
+    : folder_(std::move(folder)), make_painter_(std::move(make_painter)) {
+  for (std::size_t i = 0; i < std::max<std::size_t>(threads, 1); ++i) threads_.emplace_back([this] { work(); });
 }
 
 PageFileWriter::~PageFileWriter() {
@@ -60,11 +61,11 @@ void PageFileWriter::rethrow_locked() {
   if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
 }
 
-void PageFileWriter::write(QImage page, std::filesystem::path path, std::filesystem::path shown) {
+void PageFileWriter::write(int page, std::filesystem::path path, std::filesystem::path shown) {
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [&] { return queue_.size() < threads_.size() || error_; });
   rethrow_locked();
-  queue_.push_back({std::move(page), std::move(path), std::move(shown)});
+  queue_.push_back({page, std::move(path), std::move(shown)});
   changed_.notify_all();
 }
 
@@ -83,7 +84,22 @@ void PageFileWriter::finish() {
 }
 
 void PageFileWriter::work() {
+  // Made here, so that everything this thread paints with (fonts, shaped
+  // texts) is its own from the start.
+  std::unique_ptr<PagedDocument::ImagePainter> painter;
+  std::exception_ptr made;
+  try {
+    painter = make_painter_();
+  } catch (...) {
+    made = std::current_exception();
+  }
   std::unique_lock lock(mutex_);
+  if (made) {
+    // A painter that can not be made fails the run as a page would.
+    if (!error_) error_ = made;
+    changed_.notify_all();
+    return;
+  }
   for (;;) {
     changed_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
     if (stopping_) return;
@@ -93,7 +109,7 @@ void PageFileWriter::work() {
     lock.unlock();
     std::exception_ptr failure;
     try {
-      write_new_file(job.path, encode_page_png(job.page), job.shown);
+      write_new_file(job.path, encode_page_png(painter->paint(job.page)), job.shown);
     } catch (...) {
       failure = std::current_exception();
     }

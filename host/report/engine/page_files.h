@@ -1,42 +1,54 @@
 #pragma once
-// Page images encoded and written by a few threads while the next pages are
-// painted: encoding a page costs several times its painting. Painting
-// stays on the caller's thread (the layout and the spool are not shared).
-#include <QImage>
+// Pages painted, encoded and written by a few threads at once. Each thread
+// paints with a painter of its own (a replay of the run, a layout, shaped
+// texts, an image), so the threads share nothing but the queue of page
+// numbers; the caller's thread only hands the pages out in order.
 
 #include <condition_variable>
 #include <deque>
 #include <exception>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "host/report/engine/paged_document.h"
 
 namespace host::report::detail {
 
 class PageFileWriter {
  public:
-  // The pages go into `folder` (a private staging folder).
-  explicit PageFileWriter(std::filesystem::path folder);
+  using MakePainter = std::function<std::unique_ptr<PagedDocument::ImagePainter>()>;
+  // The pages go into `folder` (a private staging folder); each of
+  // `threads` threads calls `make_painter` once, on itself.
+  PageFileWriter(std::filesystem::path folder, MakePainter make_painter, std::size_t threads = default_threads());
   ~PageFileWriter();  // waits for the threads; errors not yet taken are dropped
   PageFileWriter(const PageFileWriter&) = delete;
   PageFileWriter& operator=(const PageFileWriter&) = delete;
 
-  // Queues a page, written as a new PNG file at `path` (messages name `shown`);
-  // waits while the queue is full. Throws the first error of an earlier page.
-  void write(QImage page, std::filesystem::path path, std::filesystem::path shown);
+  // One thread a core, up to a bound that keeps memory within budget (a
+  // painter holds a page image and its shaped texts); at least one.
+  static std::size_t default_threads();
+
+  // Queues page `page`, painted and written as a new PNG file at `path`
+  // (messages name `shown`); waits while the queue is full. Throws the
+  // first error of an earlier page.
+  void write(int page, std::filesystem::path path, std::filesystem::path shown);
   // Waits for every page; throws the first error.
   void finish();
 
  private:
   struct Job {
-    QImage page;
+    int page;
     std::filesystem::path path, shown;
   };
   void work();
   void rethrow_locked();
 
   std::filesystem::path folder_;
+  MakePainter make_painter_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<Job> queue_;

@@ -78,7 +78,7 @@ QPageLayout PagedDocument::page_layout() const {
 
 void PagedDocument::set_page_setup(const PageSetup& setup) {
   setup_ = setup;
-  image_layout_ = {};
+  image_painter_.reset();
   paginate_from_spool();
 }
 
@@ -93,11 +93,12 @@ void PagedDocument::paginate_from_spool() {
   starts_ = std::move(starts);
 }
 
-void PagedDocument::paint_with(detail::PageLayout& layout, detail::PageCanvas& canvas, int page) {
+void PagedDocument::paint_with(detail::ReportRun& run, detail::PageLayout& layout, detail::PageCanvas& canvas,
+                               int page) const {
   if (page < 1 || page > pages()) throw ReportError("Página inexistente: " + std::to_string(page) + ".");
   const auto index = static_cast<std::size_t>(page - 1);
   layout.start_painting(canvas, page, pages());
-  run_.replay(starts_[index], page < pages() ? &starts_[index + 1] : nullptr, layout);
+  run.replay(starts_[index], page < pages() ? &starts_[index + 1] : nullptr, layout);
   layout.finish_page();
 }
 
@@ -112,25 +113,33 @@ void PagedDocument::paint_page(int page, QPainter& painter, const QRectF& area) 
 }
 
 QImage PagedDocument::page_image(int page, int dpi) {
+  if (!image_painter_ || image_painter_->dpi() != dpi) image_painter_ = std::make_unique<ImagePainter>(*this, dpi);
+  return image_painter_->paint(page);
+}
+
+PagedDocument::ImagePainter::ImagePainter(const PagedDocument& document, int dpi)
+    : document_(document), dpi_(dpi), run_(document.run_.replica()), metrics_(metrics_image(dpi)) {
   if (dpi < 24 || dpi > 1200) throw ReportError("Resolução de página inválida: " + std::to_string(dpi) + " dpi.");
-  const auto layout = page_layout();
-  QImage image(layout.fullRectPixels(dpi).size(), QImage::Format_RGB32);
-  const int dots_per_metre = static_cast<int>(dpi / 0.0254 + 0.5);
-  image.setDotsPerMeterX(dots_per_metre);
-  image.setDotsPerMeterY(dots_per_metre);
-  image.fill(Qt::white);
-  QPainter painter(&image);
+  const auto layout = document.page_layout();
+  image_ = QImage(layout.fullRectPixels(dpi).size(), QImage::Format_RGB32);
+  image_.setDotsPerMeterX(metrics_.dotsPerMeterX());
+  image_.setDotsPerMeterY(metrics_.dotsPerMeterY());
+  layout_ = detail::make_page_layout(run_, {&metrics_, QRectF(layout.paintRectPixels(dpi))});
+}
+
+PagedDocument::ImagePainter::~ImagePainter() = default;
+
+const QImage& PagedDocument::ImagePainter::paint(int page) {
+  // The same image every page: a page's pixels cost more to allocate and
+  // clear than to fill white again. A caller that kept the last page holds
+  // its own copy (fill detaches).
+  image_.fill(Qt::white);
+  QPainter painter(&image_);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::TextAntialiasing);
-  if (image_layout_.dpi != dpi || !image_layout_.layout) {
-    image_layout_.dpi = dpi;
-    image_layout_.metrics = std::make_unique<QImage>(metrics_image(dpi));
-    image_layout_.layout =
-        detail::make_page_layout(run_, {image_layout_.metrics.get(), QRectF(layout.paintRectPixels(dpi))});
-  }
   detail::PainterCanvas canvas(painter);
-  paint_with(*image_layout_.layout, canvas, page);
-  return image;
+  document_.paint_with(run_, *layout_, canvas, page);
+  return image_;
 }
 
 void PagedDocument::write_pdf(AtomicFile& file) {

@@ -4,6 +4,7 @@
 // come, so when the query ends the page count is known and any page can be
 // painted at once, in any order, on any device (preview, printer, PDF, PNG),
 // and laid out again for another page setup, all without querying again.
+#include <QImage>
 #include <QPageLayout>
 
 #include <cstdint>
@@ -13,7 +14,6 @@
 #include "host/report/engine/page_layout.h"
 #include "host/report/engine/report_engine.h"
 
-class QImage;
 namespace host::report {
 class AtomicFile;
 }
@@ -42,6 +42,28 @@ class PagedDocument {
   void paint_page(int page, QPainter& painter, const QRectF& area);
   // The whole page as an image of `dpi` dots per inch, white around.
   QImage page_image(int page, int dpi);
+
+  // Paints whole pages as images for one thread: a replay of the run, a
+  // layout with its shaped texts and the image it paints into, none shared,
+  // so painters on several threads paint at once. The document must outlive
+  // it and keep its page setup meanwhile.
+  class ImagePainter {
+   public:
+    ImagePainter(const PagedDocument& document, int dpi);
+    ~ImagePainter();
+    ImagePainter(const ImagePainter&) = delete;
+    ImagePainter& operator=(const ImagePainter&) = delete;
+    int dpi() const { return dpi_; }
+    // The page, valid until the next call; copy it to keep it.
+    const QImage& paint(int page);
+
+   private:
+    const PagedDocument& document_;
+    int dpi_;
+    detail::ReportRun run_;
+    QImage metrics_, image_;
+    std::unique_ptr<detail::PageLayout> layout_;
+  };
   // Every page on a printer or PDF writer, whose page layout it sets;
   // calls RunContext::page_progress before each page.
   void print(QPagedPaintDevice& device);
@@ -54,19 +76,18 @@ class PagedDocument {
   void paginate_from_spool();
   void check_progress(int page) const;
   void write_own_pdf(AtomicFile& file);
-  void paint_with(detail::PageLayout& layout, detail::PageCanvas& canvas, int page);
+  void paint_with(detail::PageLayout& layout, detail::PageCanvas& canvas, int page) {
+    paint_with(run_, layout, canvas, page);
+  }
+  void paint_with(detail::ReportRun& run, detail::PageLayout& layout, detail::PageCanvas& canvas, int page) const;
 
   const ReportDefinition& definition_;
   RunContext& context_;
   detail::ReportRun run_;
   PageSetup setup_;
   std::vector<detail::PagePosition> starts_;
-  // The images' layout, kept from page to page so their texts stay shaped.
-  struct ImageLayout {
-    int dpi{0};
-    std::unique_ptr<QImage> metrics;
-    std::unique_ptr<detail::PageLayout> layout;
-  } image_layout_;
+  // page_image's painter, kept from page to page so its texts stay shaped.
+  std::unique_ptr<ImagePainter> image_painter_;
 };
 
 // The page layout (size, orientation, margins) of a page setup.

@@ -101,14 +101,15 @@ std::vector<std::filesystem::path> save_png_pages(PagedDocument& document, const
   // The new pages wait in a folder of their own until all of them exist.
   ScratchDirectory scratch(directory, ".pages-");
   std::vector<std::filesystem::path> written;
-  detail::PageFileWriter writer(scratch.path());
+  detail::PageFileWriter writer(scratch.path(),
+                               [&document, dpi] { return std::make_unique<PagedDocument::ImagePainter>(document, dpi); });
   for (int page = 1; page <= document.pages(); ++page) {
     if (const auto& progress = document.context().page_progress; progress && !progress(page, document.pages())) {
       throw RunCancelled();
     }
     char name[32];
     std::snprintf(name, sizeof name, "page-%04d.png", page);
-    writer.write(document.page_image(page, dpi), scratch.path() / name, directory / name);
+    writer.write(page, scratch.path() / name, directory / name);
     written.push_back(scratch.path() / name);
   }
   writer.finish();

@@ -365,7 +365,7 @@ std::int64_t ReportRun::run(RunVisitor& visitor, const std::filesystem::path* sp
   if (has_row) first_row_ = snapshot(cells);
   else first_row_.assign(static_cast<std::size_t>(column_count_), std::string{});
   if (definition_.summary) return run_summary(visitor, *statement, has_row, cells);
-  if (spool_parent != nullptr) spool_ = std::make_unique<RowSpool>(column_count_, *spool_parent);
+  if (spool_parent != nullptr) spool_ = std::make_shared<RowSpool>(column_count_, *spool_parent);
   report_totals_ = Totals(summed_fields_.size());
   for (auto& level : levels_) level.totals = Totals(summed_fields_.size());
 

@@ -144,6 +144,11 @@ class ReportRun {
   const PagePosition& position() const { return position_; }
   const RowSpool* spool() const { return spool_.get(); }
   std::int64_t rows() const { return rows_; }
+  // A run of its own over this run's rows and definition, to replay pages
+  // on another thread: a replay changes the run's group state, which each
+  // thread needs for itself, while the spool, the summary and the compiled
+  // templates are only read. This run must outlive it and not run again.
+  ReportRun replica() const { return ReportRun(*this); }
 
   // Valid from RunVisitor::begin() on.
   const ReportDefinition& definition() const { return definition_; }
@@ -157,6 +162,7 @@ class ReportRun {
   const std::vector<RowTemplate>& label_lines() const { return label_lines_; }
 
  private:
+  ReportRun(const ReportRun&) = default;
   void run_auxiliary(const QueryDefinition& query);
   std::unique_ptr<db::Statement> open(const QueryDefinition& query);
   bool step(db::Statement& statement, const QueryDefinition& query);
@@ -209,14 +215,14 @@ class ReportRun {
   PagePosition position_;
   std::vector<std::int64_t> groups_before_row_;
   bool resume_pending_{false};
-  std::unique_ptr<RowSpool> spool_;
+  std::shared_ptr<RowSpool> spool_;  // shared with replicas
   std::vector<RowTemplate> label_lines_;
   std::deque<ColumnDefinition> plain_cells_;  // label fields that are no column of the body
   std::vector<int> summed_fields_;  // result columns that {sum(FIELD)} or a sum column reads
   std::vector<std::optional<std::string_view>> summed_values_;  // of the current row
   Totals report_totals_;
-  std::optional<SummaryTree> summary_;
-  std::optional<SummaryTree> summary_totals_;
+  std::shared_ptr<SummaryTree> summary_;  // shared with replicas, as the spool
+  std::shared_ptr<SummaryTree> summary_totals_;
   CompiledTemplate totals_header_;
 };
 

@@ -63,16 +63,16 @@ std::int64_t ReportRun::run_summary(RunVisitor& visitor, db::Statement& statemen
   }
   levels.push_back(key_columns(definition_.summary->key));
   orders.push_back(parsed(definition_.summary->order));
-  summary_.emplace(column_count_, std::move(levels), summed_fields_,
-                   [this, orders](std::size_t level, const RowCells& row) {
-                     return orders[level] ? order_value(*orders[level], row) : ExprValue{};
-                   });
+  summary_ = std::make_shared<SummaryTree>(column_count_, std::move(levels), summed_fields_,
+                                           [this, orders](std::size_t level, const RowCells& row) {
+                                             return orders[level] ? order_value(*orders[level], row) : ExprValue{};
+                                           });
   if (definition_.totals) {
-    summary_totals_.emplace(column_count_, std::vector<SummaryTree::Level>{key_columns(definition_.totals->key)},
-                            summed_fields_,
-                            [this, order = parsed(definition_.totals->order)](std::size_t, const RowCells& row) {
-                              return order ? order_value(*order, row) : ExprValue{};
-                            });
+    summary_totals_ = std::make_shared<SummaryTree>(
+        column_count_, std::vector<SummaryTree::Level>{key_columns(definition_.totals->key)}, summed_fields_,
+        [this, order = parsed(definition_.totals->order)](std::size_t, const RowCells& row) {
+          return order ? order_value(*order, row) : ExprValue{};
+        });
   }
 
   while (has_row) {

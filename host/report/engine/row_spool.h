@@ -64,7 +64,9 @@ class RowSpool {
   void flush();
 
   class Cursor;
-  // A reader positioned on `row` (rows() gives an exhausted cursor).
+  // A reader positioned on `row` (rows() gives an exhausted cursor). Once
+  // the rows are flushed, cursors on several threads read at once: a cursor
+  // keeps its own buffer and reads with pread, the spool is only read.
   Cursor cursor(std::int64_t row = 0) const;
 
  private:
