@@ -86,5 +86,22 @@ TEST_F(SavedPages, EqualPagesPaintedOneByOne) {
   }
 }
 
+// However many cores: at least one thread, at most 8, and their page
+// images within 96 MiB (a page at 600 dpi gets one thread).
+TEST(PageThreads, KeepTheirImagesWithinBudget) {
+  constexpr std::size_t budget = std::size_t{96} << 20;
+  for (const std::size_t bytes : {std::size_t{0}, std::size_t{1}, std::size_t{3'566'448}, std::size_t{35'000'000},
+                                  budget / 2, budget, std::size_t{557'000'000}}) {
+    SCOPED_TRACE(bytes);
+    const auto threads = host::report::detail::PageFileWriter::threads_for(bytes);
+    EXPECT_GE(threads, 1U);
+    EXPECT_LE(threads, 8U);
+    if (threads > 1) {
+      EXPECT_LE(threads * bytes, budget);
+    }
+  }
+  EXPECT_EQ(host::report::detail::PageFileWriter::threads_for(557'000'000), 1U);
+}
+
 }  // namespace
 }  // namespace report_test

@@ -37,9 +37,11 @@ void write_new_file(const std::filesystem::path& path, const std::string& bytes,
 
 }  // namespace
 
-std::size_t PageFileWriter::default_threads() {
+std::size_t PageFileWriter::threads_for(std::size_t image_bytes) {
+  constexpr std::size_t kImageBudget = std::size_t{96} << 20;
+  const std::size_t fit = kImageBudget / std::max<std::size_t>(image_bytes, 1);
   // hardware_concurrency() may say 0 (unknown).
-  return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+  return std::clamp<std::size_t>(std::min<std::size_t>(std::thread::hardware_concurrency(), fit), 1, 8);
 }
 
 PageFileWriter::PageFileWriter(std::filesystem::path folder, MakePainter make_painter, std::size_t threads)

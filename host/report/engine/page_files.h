@@ -23,14 +23,15 @@ class PageFileWriter {
   using MakePainter = std::function<std::unique_ptr<PagedDocument::ImagePainter>()>;
   // The pages go into `folder` (a private staging folder); each of
   // `threads` threads calls `make_painter` once, on itself.
-  PageFileWriter(std::filesystem::path folder, MakePainter make_painter, std::size_t threads = default_threads());
+  PageFileWriter(std::filesystem::path folder, MakePainter make_painter, std::size_t threads);
   ~PageFileWriter();  // waits for the threads; errors not yet taken are dropped
   PageFileWriter(const PageFileWriter&) = delete;
   PageFileWriter& operator=(const PageFileWriter&) = delete;
 
-  // One thread a core, up to a bound that keeps memory within budget (a
-  // painter holds a page image and its shaped texts); at least one.
-  static std::size_t default_threads();
+  // One thread a core, at most 8, and no more than keep their page images
+  // (of `image_bytes` each) within 96 MiB: a page at 600 dpi is hundreds
+  // of MiB. At least one.
+  static std::size_t threads_for(std::size_t image_bytes);
 
   // Queues page `page`, painted and written as a new PNG file at `path`
   // (messages name `shown`); waits while the queue is full. Throws the

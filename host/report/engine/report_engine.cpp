@@ -101,8 +101,15 @@ std::vector<std::filesystem::path> save_png_pages(PagedDocument& document, const
   // The new pages wait in a folder of their own until all of them exist.
   ScratchDirectory scratch(directory, ".pages-");
   std::vector<std::filesystem::path> written;
-  detail::PageFileWriter writer(scratch.path(),
-                               [&document, dpi] { return std::make_unique<PagedDocument::ImagePainter>(document, dpi); });
+  // The libraries under Qt's text shaping (fontconfig, HarfBuzz) set their
+  // globals up at first use without telling a thread sanitizer: one page
+  // painted here first keeps that first use on one thread.
+  PagedDocument::ImagePainter(document, dpi).paint(1);
+  const auto page_size = document.page_layout().fullRectPixels(dpi).size();
+  const auto image_bytes = static_cast<std::size_t>(page_size.width()) * static_cast<std::size_t>(page_size.height()) * 4;
+  detail::PageFileWriter writer(
+      scratch.path(), [&document, dpi] { return std::make_unique<PagedDocument::ImagePainter>(document, dpi); },
+      detail::PageFileWriter::threads_for(image_bytes));
   for (int page = 1; page <= document.pages(); ++page) {
     if (const auto& progress = document.context().page_progress; progress && !progress(page, document.pages())) {
       throw RunCancelled();
