@@ -129,9 +129,12 @@ void TADOIBQuery::Open() {
     RowStore rows(columns.size());
     const int count = static_cast<int>(columns.size());
     for (bool current = any; current;) {
+      // Every driver reads a null as empty text: only an empty text needs
+      // the second question to the engine.
       for (int i = 0; i < count; ++i) {
-        rows.add_cell(statement->column_is_null(i) ? std::nullopt
-                                                   : std::optional<std::string_view>(statement->column_text(i)));
+        const std::string_view value = statement->column_text(i);
+        rows.add_cell(value.empty() && statement->column_is_null(i) ? std::nullopt
+                                                                    : std::optional<std::string_view>(value));
       }
       if (count == 0) rows.add_empty_row();
       current = (ADOMaxRecords <= 0 || static_cast<int>(rows.row_count()) < ADOMaxRecords) && statement->step();

@@ -2,17 +2,6 @@
 
 namespace host::db {
 
-void RowStore::add_cell(std::optional<std::string_view> value) {
-  const std::size_t index = cell_ends_.size();
-  if (index % 64 == 0) nulls_.push_back(0);
-  if (value) {
-    text_ += *value;
-  } else {
-    nulls_.back() |= std::uint64_t{1} << (index % 64);
-  }
-  cell_ends_.push_back(text_.size());
-}
-
 std::optional<std::string_view> RowStore::cell(std::size_t row, std::size_t column) const {
   const std::size_t index = row * columns_ + column;
   if ((nulls_[index / 64] >> (index % 64)) & 1U) return std::nullopt;

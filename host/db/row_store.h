@@ -21,7 +21,16 @@ class RowStore {
   std::size_t row_count() const { return columns_ == 0 ? rows_without_columns_ : cell_ends_.size() / columns_; }
 
   // Cells are added row by row, column_count() of them a row.
-  void add_cell(std::optional<std::string_view> value);
+  void add_cell(std::optional<std::string_view> value) {
+    const std::size_t index = cell_ends_.size();
+    if (index % 64 == 0) nulls_.push_back(0);
+    if (value) {
+      text_ += *value;
+    } else {
+      nulls_.back() |= std::uint64_t{1} << (index % 64);
+    }
+    cell_ends_.push_back(text_.size());
+  }
   // A row of a result without columns.
   void add_empty_row() { ++rows_without_columns_; }
 

@@ -63,10 +63,7 @@ vcl::SearchRequest BuildSearchRequest(db::TDataSet& data_set, const std::string&
   // One pass over the data set's compact rows into the request's; the texts
   // are copied as one block, never cell by cell into strings of their own.
   const auto rows = static_cast<std::size_t>(std::max(0, data_set.RecordCount()));
-  std::size_t bytes = 0;
-  for (int row = 0; row < data_set.RecordCount(); ++row)
-    for (int column : columns) bytes += data_set.ValueView(row, column).value_or(std::string_view{}).size();
-  request.rows.reserve(rows, rows * columns.size(), bytes);
+  request.rows.reserve(rows, rows * columns.size(), 0);
   std::vector<std::string_view> values(columns.size());
   for (int row = 0; row < data_set.RecordCount(); ++row) {
     for (std::size_t i = 0; i < columns.size(); ++i)
