@@ -59,7 +59,6 @@ SearchListDialog::SearchListDialog(const vcl::SearchRequest& request, Mode mode,
   layout->addWidget(filter_);
 
   table_->setObjectName(QStringLiteral("rows"));
-  table_->setModel(shown_);
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
   table_->setSelectionMode(QAbstractItemView::SingleSelection);
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -69,6 +68,9 @@ SearchListDialog::SearchListDialog(const vcl::SearchRequest& request, Mode mode,
   // Every row has the same height: the view never measures the rows.
   table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   table_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+  // Sized before the model comes: set afterwards, the height would be
+  // applied to every row of a long list one by one.
+  table_->setModel(shown_);
   table_->horizontalHeader()->setStretchLastSection(true);
   table_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   table_->installEventFilter(this);
