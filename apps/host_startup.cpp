@@ -59,6 +59,10 @@ void pin_locale() {
 
 void start_host(const Settings& settings) {
   host::db::dtmDBGeral().Connect(settings.database);
+  // Firebird's client library takes SIGINT and SIGTERM over at its first
+  // attach and shuts itself down from a thread of its own, under the
+  // report's feet; ours cancel the query and end the run cleanly.
+  install_interrupt_handlers();
   host::Session session;
   session.branch = settings.branch;
   session.branch_name = host::BranchName(settings.branch);

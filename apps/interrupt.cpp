@@ -80,9 +80,10 @@ void watch() {
 }  // namespace
 
 void install_interrupt_handlers() {
-  if (g_wake[0] >= 0) return;
-  if (::pipe2(g_wake, O_CLOEXEC) != 0) return;  // interrupts then keep their default
-  std::thread(watch).detach();  // lives as long as the process
+  if (g_wake[0] < 0) {
+    if (::pipe2(g_wake, O_CLOEXEC) != 0) return;  // interrupts then keep their default
+    std::thread(watch).detach();                   // lives as long as the process
+  }
   struct sigaction action {};
   action.sa_handler = on_interrupt;
   sigemptyset(&action.sa_mask);

@@ -10,7 +10,8 @@
 
 namespace app {
 
-// Installs the handlers and starts the watcher; call once at start.
+// Installs the handlers and starts the watcher; call at start. Calling it
+// again puts the handlers back where a library took them over.
 void install_interrupt_handlers();
 // Whether an interrupt arrived while a report was running.
 bool interrupted();

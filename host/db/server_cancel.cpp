@@ -37,8 +37,9 @@ bool handle_of(const QVariant& value, std::initializer_list<const char*> type_na
   return false;
 }
 
-// A cancel travels to the server, which may not answer (a stopped server):
-// it must not hold up the thread that asked for it.
+// PostgreSQL's cancel request is a connection of its own to the server,
+// which may not answer (a stopped server): it must not hold up the thread
+// that asked for it. It holds its own share of the request's data.
 template <typename Work>
 void in_background(Work work) {
   std::thread(std::move(work)).detach();
@@ -94,11 +95,10 @@ void ServerCancel::cancel() {
       PQcancel(request.get(), error, sizeof error);
     });
   } else if (native_->firebird != 0) {
-    // A handle is a number the client checks: a stale one only fails.
-    in_background([attachment = native_->firebird]() mutable {
-      ISC_STATUS_ARRAY status{};
-      fb_cancel_operation(status, &attachment, fb_cancel_raise);
-    });
+    // Sent on the attachment's own connection without waiting for an
+    // answer; made here, under the lock, so the attachment outlives it.
+    ISC_STATUS_ARRAY status{};
+    fb_cancel_operation(status, &native_->firebird, fb_cancel_raise);
   } else if (native_->odbc_statement != nullptr) {
     // Under the lock: the statement can not be freed meanwhile.
     SQLCancel(native_->odbc_statement);
@@ -112,10 +112,8 @@ void ServerCancel::cut() {
     // The descriptor stays libpq's; shut down, its reads fail at once.
     ::shutdown(native_->postgresql_socket, SHUT_RDWR);
   } else if (native_->firebird != 0) {
-    in_background([attachment = native_->firebird]() mutable {
-      ISC_STATUS_ARRAY status{};
-      fb_cancel_operation(status, &attachment, fb_cancel_abort);
-    });
+    ISC_STATUS_ARRAY status{};
+    fb_cancel_operation(status, &native_->firebird, fb_cancel_abort);
   }
 }
 

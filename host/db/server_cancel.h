@@ -2,8 +2,8 @@
 // The engines' own cancel calls, which Qt SQL does not offer: PostgreSQL's
 // cancel request, Firebird's fb_cancel_operation, ODBC's SQLCancel, reached
 // through the native handles the Qt drivers expose. Every member may be
-// called from any thread; the calls that wait on a server run on a thread
-// of their own, so none of them blocks its caller.
+// called from any thread; PostgreSQL's request, which waits on the server,
+// runs on a thread of its own, so none of them blocks its caller.
 #include <QVariant>
 
 #include <memory>

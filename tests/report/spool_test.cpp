@@ -102,6 +102,19 @@ TEST_F(OneQueryPerRun, PagedOutputsQueryOnceAndLeaveNoSpool) {
   }
 }
 
+TEST_F(OneQueryPerRun, EmptySelectionStillGivesOnePageWithItsTotal) {
+  filters_.branch = "F009";
+  auto run = context();
+  const auto pdf = host::report::save_report(definition_, run, dir_ / "vazio.pdf");
+  EXPECT_EQ(pdf.rows, 0);
+  EXPECT_EQ(pdf.pages, 1);
+  const auto text = run_command("pdftotext -layout '" + (dir_ / "vazio.pdf").string() + "' -");
+  EXPECT_NE(text.find("Total de administrações: 0"), std::string::npos) << text;
+  EXPECT_NE(text.find("página 1 de 1"), std::string::npos) << text;
+  const auto png = host::report::render_png_pages(definition_, run, dir_ / "vazio", 48);
+  EXPECT_EQ(png.files.size(), 1u);
+}
+
 TEST_F(OneQueryPerRun, AnotherPageSetupLaysTheSpoolOutAgain) {
   use_database(1200);
   auto run = context();

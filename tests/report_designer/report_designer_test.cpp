@@ -168,6 +168,11 @@ struct RefusedEdit {
 TEST_F(DesignerTest, BrokenEditsAreRefusedAndNothingChanges) {
   const std::vector<RefusedEdit> cases{
       {"SQL syntax", [](ReportDesigner& d) { d.set_query_sql(0, "SELEC CDFILIAL FROM FILIAL"); }, "não é válida"},
+      {"a statement that writes", [](ReportDesigner& d) { d.set_query_sql(0, "VACUUM INTO '/tmp/vmq-copy.db'"); },
+       "somente de leitura"},
+      {"a write behind a query",
+       [](ReportDesigner& d) { d.set_query_sql(0, "SELECT CDFILIAL FROM FILIAL; DELETE FROM FILIAL"); },
+       "mais de um comando"},
       {"unknown table", [](ReportDesigner& d) { d.set_query_sql(0, "SELECT X FROM NAO_EXISTE"); }, "NAO_EXISTE"},
       {"undeclared parameter",
        [](ReportDesigner& d) { d.set_query_sql(0, "SELECT CDFILIAL FROM FILIAL WHERE CDFILIAL = :P_OUTRO"); },

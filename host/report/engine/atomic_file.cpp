@@ -71,6 +71,13 @@ void AtomicFile::write(std::string_view bytes) {
   if (std::fwrite(bytes.data(), 1, bytes.size(), stream_) != bytes.size()) fail(errno_text(errno));
 }
 
+void AtomicFile::rewind() {
+  if (stream_ == nullptr) fail("o arquivo já foi fechado");
+  if (std::fflush(stream_) != 0 || ::ftruncate(::fileno(stream_), 0) != 0 || std::fseek(stream_, 0, SEEK_SET) != 0) {
+    fail(errno_text(errno));
+  }
+}
+
 void AtomicFile::release_handle() {
   if (stream_ == nullptr) return;
   const int result = std::fclose(stream_);

@@ -24,6 +24,8 @@ class AtomicFile {
   const std::filesystem::path& temp_path() const { return temp_; }
 
   void write(std::string_view bytes);
+  // Drops what was written, to write the file again from its start.
+  void rewind();
   // For writers that open the file by name themselves (PDF, XLSX): closes our
   // handle; the writer then fills temp_path().
   void release_handle();

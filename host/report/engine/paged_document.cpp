@@ -7,6 +7,7 @@
 #include <QPageSize>
 #include <QPagedPaintDevice>
 
+#include "host/report/engine/atomic_file_device.h"
 #include "host/report/engine/pdf_writer.h"
 #include "host/report/engine/report_error.h"
 
@@ -133,6 +134,25 @@ QImage PagedDocument::page_image(int page, int dpi) {
 }
 
 void PagedDocument::write_pdf(AtomicFile& file) {
+  try {
+    write_own_pdf(file);
+  } catch (const detail::FontNotEmbeddable&) {
+    // A text in a font our writer can not embed: the same pages through
+    // Qt's PDF engine, slower but whole.
+    file.rewind();
+    AtomicFileDevice device(file);
+    {
+      QPdfWriter writer(&device);
+      writer.setResolution(kLayoutDpi);
+      writer.setCreator(QStringLiteral("VMQ35000"));
+      writer.setTitle(QString::fromStdString(definition_.title));
+      print(writer);
+    }
+    device.check();
+  }
+}
+
+void PagedDocument::write_own_pdf(AtomicFile& file) {
   // Texts are measured and shaped against Qt's PDF device, as a PDF of
   // Qt's own would be; the pages' bytes are ours.
   QBuffer unused;

@@ -171,7 +171,7 @@ PdfWriter::Font& PdfWriter::font_for(const QRawFont& raw) {
   }
   if (index == fonts_.size()) {
     const auto facts = font_facts(raw);
-    if (!facts) throw ReportError("A fonte " + raw.familyName().toStdString() + " não pode ser embutida no PDF.");
+    if (!facts) throw FontNotEmbeddable("A fonte " + raw.familyName().toStdString() + " não pode ser embutida no PDF.");
     Font font;
     font.raw = raw;
     font.number = static_cast<int>(fonts_.size()) + 1;
@@ -256,7 +256,9 @@ void PdfWriter::write_font(const Font& font, int object) {
   write(descriptor_text);
 
   const auto program = subset_font(font.raw, glyphs);
-  if (program.empty()) throw ReportError("A fonte " + font.raw.familyName().toStdString() + " não pode ser embutida no PDF.");
+  if (program.empty()) {
+    throw FontNotEmbeddable("A fonte " + font.raw.familyName().toStdString() + " não pode ser embutida no PDF.");
+  }
   write_stream(file, program, " /Length1 " + std::to_string(program.size()));
 
   std::string cmap =

@@ -19,9 +19,16 @@
 
 #include "host/report/engine/atomic_file.h"
 #include "host/report/engine/page_canvas.h"
+#include "host/report/engine/report_error.h"
 #include "host/report/engine/truetype_subset.h"
 
 namespace host::report::detail {
+
+// A font our writer can not embed (outlines other than TrueType's, as in
+// some fallback fonts for scripts the report font lacks).
+struct FontNotEmbeddable : ReportError {
+  using ReportError::ReportError;
+};
 
 class PdfWriter {
  public:

@@ -636,6 +636,7 @@ ReportDefinition load_definition(const std::filesystem::path& file) {
 void save_definition(const ReportDefinition& definition, const std::filesystem::path& file) {
   const auto object = definition_to_json(definition);
   (void)definition_from_json(object, file.string());
+  require_read_only_queries(definition, file.string());
   check_code_matches_file(definition, file);
   const auto bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
   AtomicFile output(file);

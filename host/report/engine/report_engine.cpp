@@ -11,7 +11,6 @@
 #include <exception>
 #include <cstdio>
 #include <cstdlib>
-#include <regex>
 #include <system_error>
 
 #include "host/report/engine/atomic_file.h"
@@ -25,7 +24,13 @@
 namespace host::report {
 namespace {
 
-constexpr int kPdfResolution = 600;
+// page-0001.png, page-12345.png: a page of an earlier preview.
+bool is_page_file(std::string_view name) {
+  constexpr std::string_view prefix = "page-", suffix = ".png";
+  if (!name.starts_with(prefix) || !name.ends_with(suffix)) return false;
+  const auto digits = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+  return digits.size() >= 4 && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
 
 std::string lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
@@ -109,9 +114,8 @@ std::vector<std::filesystem::path> save_png_pages(PagedDocument& document, const
   writer.finish();
 
   // Only now that every page exists do the pages of an earlier run go.
-  static const std::regex page_name(R"(page-\d{4,}\.png)");
   for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
-    if (std::regex_match(entry.path().filename().string(), page_name)) std::filesystem::remove(entry.path(), error);
+    if (is_page_file(entry.path().filename().string())) std::filesystem::remove(entry.path(), error);
   }
   std::vector<std::filesystem::path> files;
   for (const auto& page : written) {
