@@ -35,7 +35,12 @@ class RowStore {
   void add_empty_row() { ++rows_without_columns_; }
 
   // nullopt for a null; the view lives as long as the store is unchanged.
-  std::optional<std::string_view> cell(std::size_t row, std::size_t column) const;
+  std::optional<std::string_view> cell(std::size_t row, std::size_t column) const {
+    const std::size_t index = row * columns_ + column;
+    if ((nulls_[index / 64] >> (index % 64)) & 1U) return std::nullopt;
+    const std::size_t begin = index == 0 ? 0 : cell_ends_[index - 1];
+    return std::string_view(text_).substr(begin, cell_ends_[index] - begin);
+  }
 
  private:
   std::size_t columns_{0};

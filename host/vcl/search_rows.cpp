@@ -4,11 +4,6 @@
 
 namespace vcl {
 
-SearchRows::Row SearchRows::operator[](std::size_t row) const {
-  const std::size_t first = row == 0 ? 0 : block_->row_ends[row - 1];
-  return Row(block_.get(), first, block_->row_ends[row]);
-}
-
 SearchRows::Row SearchRows::at(std::size_t row) const {
   if (row >= size()) throw std::out_of_range("search rows: no row " + std::to_string(row));
   return (*this)[row];

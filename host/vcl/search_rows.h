@@ -83,7 +83,10 @@ class SearchRows {
 
   std::size_t size() const { return block_ ? block_->row_ends.size() : 0; }
   bool empty() const { return size() == 0; }
-  Row operator[](std::size_t row) const;
+  Row operator[](std::size_t row) const {
+    const std::size_t first = row == 0 ? 0 : block_->row_ends[row - 1];
+    return Row(block_.get(), first, block_->row_ends[row]);
+  }
   Row at(std::size_t row) const;
   Row item(std::size_t row) const { return (*this)[row]; }
   Iterator begin() const { return {this, 0}; }
