@@ -69,10 +69,15 @@ CREATE TABLE PRESCDIETAHOR (
 -- IX_INTERNACAO_FILIAL, reaches prescriptions through
 -- IX_PRESCDIETA_INTERNACAO (admission and date range) and every other table
 -- by its key, the times through their covering key; what remains is the sort
--- of its ORDER BY, which no index can give since it runs across tables
--- (service, then patient name). Covering variants of the two indexes were
--- measured and bought nothing; IX_PRESCDIETA_DTPRESC serves short periods
--- of databases with many branches.
+-- of its ORDER BY, which runs across tables (service, then patient name).
+-- The map orders by the admission's service (I.CDSERVFILI, equal to the
+-- service's own code by the join), which IX_INTERNACAO_FILIAL gives: SQLite
+-- then sorts one service at a time ("TEMP B-TREE FOR RIGHT PART OF ORDER
+-- BY"), so the sort's memory follows the largest service, not the month
+-- (measured at 1M rows: 53 MiB peak for the CSV run, 212 MiB ordering by
+-- S.CDSERVFILI). Covering variants of the two indexes were measured and
+-- bought nothing; IX_PRESCDIETA_DTPRESC serves short periods of databases
+-- with many branches.
 CREATE INDEX IX_PRESCDIETA_DTPRESC ON PRESCDIETA (DTPRESC, CDINTERNACAO);
 CREATE INDEX IX_PRESCDIETA_INTERNACAO ON PRESCDIETA (CDINTERNACAO, DTPRESC);
 CREATE INDEX IX_INTERNACAO_FILIAL ON INTERNACAO (CDFILIAL, CDSERVFILI);
