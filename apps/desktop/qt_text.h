@@ -3,10 +3,13 @@
 #include <QString>
 
 #include <string>
+#include <string_view>
 
 namespace desktop {
 
-inline QString qt_text(const std::string& text) { return QString::fromStdString(text); }
+inline QString qt_text(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 inline std::string model_text(const QString& text) { return text.toStdString(); }
 
 }  // namespace desktop

@@ -59,7 +59,6 @@ SearchListDialog::SearchListDialog(const vcl::SearchRequest& request, Mode mode,
   layout->addWidget(filter_);
 
   table_->setObjectName(QStringLiteral("rows"));
-  table_->setModel(shown_);
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
   table_->setSelectionMode(QAbstractItemView::SingleSelection);
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -69,6 +68,11 @@ SearchListDialog::SearchListDialog(const vcl::SearchRequest& request, Mode mode,
   // Every row has the same height: the view never measures the rows.
   table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   table_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+  // Sized before the model comes: set afterwards, the height would be
+  // applied to every row of a long list one by one. Until text is typed the
+  // view shows the rows themselves: the filter maps every row when it
+  // first serves a view, a cost a list that is never filtered need not pay.
+  table_->setModel(rows_);
   table_->horizontalHeader()->setStretchLastSection(true);
   table_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   table_->installEventFilter(this);
@@ -113,9 +117,9 @@ SearchListDialog::SearchListDialog(const vcl::SearchRequest& request, Mode mode,
   if (mode == Mode::PickOne) {
     connect(table_, &QTableView::doubleClicked, this, [this] { accept(); });
   }
-  if (shown_->rowCount() > 0) table_->setCurrentIndex(shown_->index(0, view_column(0)));
+  if (rows_->rowCount() > 0) table_->setCurrentIndex(rows_->index(0, view_column(0)));
   int width = 2 * table_->frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 24;
-  for (int c = 0; c < shown_->columnCount(); ++c) width += table_->columnWidth(c);
+  for (int c = 0; c < rows_->columnCount(); ++c) width += table_->columnWidth(c);
   resize(std::clamp(width, 320, 900), 400);
   filter_->setFocus();
 }
@@ -142,13 +146,14 @@ QString SearchListDialog::cell(int row, int column) const { return rows_->cell(r
 int SearchListDialog::view_column(int column) const { return rows_->view_column(column); }
 
 QModelIndex SearchListDialog::view_index(int row, int column) const {
-  return shown_->mapFromSource(rows_->index(row, view_column(column)));
+  const QModelIndex source = rows_->index(row, view_column(column));
+  return filtering_ ? shown_->mapFromSource(source) : source;
 }
 
 std::optional<int> SearchListDialog::picked_row() const {
   const QModelIndex current = table_->currentIndex();
   if (!current.isValid()) return std::nullopt;
-  return shown_->mapToSource(current).row();
+  return source_row(current);
 }
 
 std::vector<int> SearchListDialog::checked_rows() const { return rows_->checked_rows(); }
@@ -156,7 +161,8 @@ std::vector<int> SearchListDialog::checked_rows() const { return rows_->checked_
 void SearchListDialog::set_checked(int row, bool checked) { rows_->set_checked(row, checked); }
 
 void SearchListDialog::check_visible() {
-  for (int r = 0; r < shown_->rowCount(); ++r) set_checked(shown_->mapToSource(shown_->index(r, 0)).row(), true);
+  const QAbstractItemModel& view = *table_->model();
+  for (int r = 0; r < view.rowCount(); ++r) set_checked(source_row(view.index(r, 0)), true);
 }
 
 void SearchListDialog::clear_checks() {
@@ -165,15 +171,33 @@ void SearchListDialog::clear_checks() {
 
 void SearchListDialog::apply_filter(const QString& text) {
   shown_->set_text(text);
+  if (!filtering_) show_filtered();
   const bool any = shown_->rowCount() > 0;
   if (any && !table_->currentIndex().isValid()) table_->setCurrentIndex(shown_->index(0, view_column(0)));
   if (mode_ == Mode::PickOne && ok_ != nullptr) ok_->setEnabled(any);
 }
 
+int SearchListDialog::source_row(const QModelIndex& view) const {
+  return filtering_ ? shown_->mapToSource(view).row() : view.row();
+}
+
+void SearchListDialog::show_filtered() {
+  // A new model resets the columns' widths and the current row: both are
+  // carried over.
+  const int current = table_->currentIndex().isValid() ? source_row(table_->currentIndex()) : -1;
+  const int current_column = table_->currentIndex().column();
+  std::vector<int> widths;
+  for (int c = 0; c < rows_->columnCount(); ++c) widths.push_back(table_->columnWidth(c));
+  filtering_ = true;
+  table_->setModel(shown_);
+  for (int c = 0; c < static_cast<int>(widths.size()); ++c) table_->setColumnWidth(c, widths[static_cast<std::size_t>(c)]);
+  if (current >= 0) table_->setCurrentIndex(shown_->mapFromSource(rows_->index(current, current_column)));
+}
+
 void SearchListDialog::toggle_current() {
   const QModelIndex current = table_->currentIndex();
   if (mode_ != Mode::ChooseMany || !current.isValid()) return;
-  const int row = shown_->mapToSource(current).row();
+  const int row = source_row(current);
   set_checked(row, !rows_->is_checked(row));
 }
 

@@ -54,6 +54,10 @@ class SearchListDialog : public QDialog {
 
  private:
   void toggle_current();
+  // The request row of an index of the view's model.
+  int source_row(const QModelIndex& view) const;
+  // From the rows themselves to the filter, once text is typed.
+  void show_filtered();
   void fit_columns(const vcl::SearchRequest& request);
 
   Mode mode_;
@@ -62,6 +66,7 @@ class SearchListDialog : public QDialog {
   QLineEdit* filter_;
   QTableView* table_;
   QPushButton* ok_;
+  bool filtering_{false};
 };
 
 }  // namespace desktop

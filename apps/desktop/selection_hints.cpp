@@ -17,7 +17,7 @@ ChoiceRecorder*& current_recorder() {
   return current;
 }
 
-QString row_text(const vcl::SearchRequest& request, const std::vector<std::string>& row) {
+QString row_text(const vcl::SearchRequest& request, vcl::SearchRows::Row row) {
   const auto key = static_cast<std::size_t>(request.key_column);
   QStringList names;
   for (std::size_t c = 0; c < row.size(); ++c)

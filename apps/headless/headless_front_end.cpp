@@ -1,6 +1,8 @@
 #include "apps/headless/headless_front_end.h"
 
-#include <algorithm>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "host/fw/messages.h"
@@ -71,22 +73,25 @@ std::optional<std::vector<int>> HeadlessFrontEnd::choose_many(const vcl::SearchR
   record(request);
   const auto keys = pop(choices_);
   if (!keys) return std::nullopt;
+  if (keys->empty()) return std::vector<int>{};
+  // Keys are matched through an index of the list, so a long list with a
+  // long answer costs one pass; the first row of a repeated key answers.
+  const auto column = static_cast<std::size_t>(request.key_column);
+  std::unordered_map<std::string_view, int> row_of;
+  row_of.reserve(request.rows.size());
+  for (std::size_t row = 0; row < request.rows.size(); ++row) {
+    const auto cells = request.rows[row];
+    if (column < cells.size()) row_of.try_emplace(cells[column], static_cast<int>(row));
+  }
   std::vector<int> chosen;
+  std::unordered_set<int> taken;
   for (const auto& key : *keys) {
-    int found = -1;
-    for (std::size_t row = 0; row < request.rows.size(); ++row) {
-      const auto& cells = request.rows[row];
-      const auto column = static_cast<std::size_t>(request.key_column);
-      if (column < cells.size() && cells[column] == key) {
-        found = static_cast<int>(row);
-        break;
-      }
-    }
-    if (found < 0) {
+    const auto found = row_of.find(key);
+    if (found == row_of.end()) {
       answer_error("code '" + host::EchoText(key) + "' is not in the list \"" + request.title + "\"");
       return std::nullopt;
     }
-    if (std::find(chosen.begin(), chosen.end(), found) == chosen.end()) chosen.push_back(found);
+    if (taken.insert(found->second).second) chosen.push_back(found->second);
   }
   return chosen;
 }

@@ -12,10 +12,12 @@
 
 namespace app {
 
+// What a search dialog showed, for the state line. The rows share the
+// request's block of texts: recording a long list copies none of them.
 struct SearchRecord {
   std::string title;
   std::string empty_text;
-  std::vector<std::vector<std::string>> rows;
+  vcl::SearchRows rows;
 };
 
 class HeadlessFrontEnd final : public vcl::FrontEnd {

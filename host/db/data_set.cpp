@@ -8,13 +8,12 @@
 namespace host::db {
 
 std::string TADOIBStringField::AsString() const {
-  const std::optional<std::string>* value = data_set_ != nullptr ? data_set_->current_value(column_) : nullptr;
-  return value != nullptr && value->has_value() ? **value : std::string{};
+  const auto value = data_set_ != nullptr ? data_set_->current_value(column_) : std::nullopt;
+  return std::string(value.value_or(std::string_view{}));
 }
 
 bool TADOIBStringField::IsNull() const {
-  const std::optional<std::string>* value = data_set_ != nullptr ? data_set_->current_value(column_) : nullptr;
-  return value == nullptr || !value->has_value();
+  return data_set_ == nullptr || !data_set_->current_value(column_).has_value();
 }
 
 TDataSet::~TDataSet() {
@@ -46,7 +45,7 @@ void TDataSet::Close() {
 void TDataSet::deactivate() {
   active_ = false;
   columns_.clear();
-  rows_.clear();
+  rows_ = RowStore{};
   default_fields_.clear();
   fields_ = persistent_;
   for (TADOIBStringField* field : persistent_) field->column_ = -1;
@@ -123,18 +122,21 @@ std::optional<int> TDataSet::FindColumn(std::string_view name) const {
 }
 
 std::optional<std::string> TDataSet::Value(int row0, int column) const {
+  const auto value = ValueView(row0, column);
+  return value ? std::optional<std::string>(*value) : std::nullopt;
+}
+
+std::optional<std::string_view> TDataSet::ValueView(int row0, int column) const {
   if (row0 < 0 || row0 >= RecordCount() || column < 0 || column >= ColumnCount()) {
     throw std::out_of_range(Name + ": no value at row " + std::to_string(row0) + ", column " +
                             std::to_string(column));
   }
-  return rows_[static_cast<std::size_t>(row0)][static_cast<std::size_t>(column)];
+  return rows_.cell(static_cast<std::size_t>(row0), static_cast<std::size_t>(column));
 }
 
-const std::optional<std::string>* TDataSet::current_value(int column) const {
-  if (IsEmpty() || column < 0 || column >= ColumnCount()) return nullptr;
-  const Row& row = rows_[static_cast<std::size_t>(current_)];
-  if (static_cast<std::size_t>(column) >= row.size()) return nullptr;
-  return &row[static_cast<std::size_t>(column)];
+std::optional<std::string_view> TDataSet::current_value(int column) const {
+  if (IsEmpty() || column < 0 || column >= ColumnCount()) return std::nullopt;
+  return rows_.cell(static_cast<std::size_t>(current_), static_cast<std::size_t>(column));
 }
 
 void TDataSet::add_persistent_field(TADOIBStringField& field) {
@@ -145,6 +147,18 @@ void TDataSet::add_persistent_field(TADOIBStringField& field) {
 }
 
 void TDataSet::Load(std::vector<std::string> columns, std::vector<Row> rows) {
+  RowStore store(columns.size());
+  for (const Row& row : rows) {
+    // A row shorter than the columns reads as nulls past its end.
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+      store.add_cell(c < row.size() && row[c] ? std::optional<std::string_view>(*row[c]) : std::nullopt);
+    }
+    if (columns.empty()) store.add_empty_row();
+  }
+  load_store(std::move(columns), std::move(store));
+}
+
+void TDataSet::load_store(std::vector<std::string> columns, RowStore rows) {
   auto column_of = [&](std::string_view name) -> int {
     for (std::size_t i = 0; i < columns.size(); ++i) {
       if (iequals(columns[i], name)) return static_cast<int>(i);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/db/fields.h"
+#include "host/db/row_store.h"
 
 namespace host::db {
 
@@ -30,7 +31,7 @@ class TDataSet {
   void Open();
   void Close();
 
-  int RecordCount() const { return active_ ? static_cast<int>(rows_.size()) : 0; }
+  int RecordCount() const { return active_ ? static_cast<int>(rows_.row_count()) : 0; }
   bool IsEmpty() const { return RecordCount() == 0; }
   int RecNo() const { return IsEmpty() ? 0 : current_ + 1; }  // 1-based, 0 when empty
   void First();
@@ -55,6 +56,9 @@ class TDataSet {
   std::string ColumnName(int column) const;  // throws std::out_of_range
   std::optional<int> FindColumn(std::string_view name) const;
   std::optional<std::string> Value(int row0, int column) const;  // throws std::out_of_range
+  // The same without a copy; the view lives until the data set closes or
+  // reloads.
+  std::optional<std::string_view> ValueView(int row0, int column) const;  // throws std::out_of_range
 
   // Replaces the content and opens on the first row. Persistent fields are
   // bound by column name; one without its column throws DatabaseError
@@ -69,11 +73,14 @@ class TDataSet {
   friend class TADOIBStringField;
   friend class TADOIBQuery;
 
-  const std::optional<std::string>* current_value(int column) const;
+  // nullopt for a null, a closed data set or no row.
+  std::optional<std::string_view> current_value(int column) const;
   void deactivate();
+  // Load from rows already in compact form (what a query reads into).
+  void load_store(std::vector<std::string> columns, RowStore rows);
 
   std::vector<std::string> columns_;
-  std::vector<Row> rows_;
+  RowStore rows_;
   std::vector<TADOIBStringField*> persistent_;
   std::vector<std::unique_ptr<TADOIBStringField>> default_fields_;
   std::vector<TADOIBStringField*> fields_;

@@ -3,10 +3,12 @@
 // markers; values are always bound, never spliced into the SQL text.
 // Column reads hand out views into the engine's own row buffer, valid until
 // the next step(), so streaming a result copies nothing it does not need.
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "date_time.h"
@@ -65,6 +67,16 @@ class Connection {
   // statement connects again.
   virtual void cut() noexcept {}
 
+  // Called now and then while a statement of this connection works inside
+  // the engine between two rows (a sort before the first row), on the
+  // thread that runs it, so that thread can keep a window alive. Returning
+  // false cancels the statement, which then fails; an exception cancels it
+  // too and leaves its step() unchanged. Engines whose client library
+  // blocks without calling back (the Qt SQL ones) never call it.
+  using BusyHandler = std::function<bool()>;
+  // Returns the handler it replaces; an empty one removes it. See BusyScope.
+  virtual BusyHandler set_busy_handler(BusyHandler) noexcept { return {}; }
+
   // See ReadOnlyRun. Scopes nest: the outermost one owns the transaction.
   virtual void begin_run() {}
   virtual void end_run() noexcept {}
@@ -84,6 +96,20 @@ class ReadOnlyRun {
 
  private:
   Connection* connection_;
+};
+
+// Installs a busy handler for its lifetime and puts back the one before.
+class BusyScope {
+ public:
+  BusyScope(Connection& connection, Connection::BusyHandler handler)
+      : connection_(&connection), previous_(connection.set_busy_handler(std::move(handler))) {}
+  ~BusyScope() { connection_->set_busy_handler(std::move(previous_)); }
+  BusyScope(const BusyScope&) = delete;
+  BusyScope& operator=(const BusyScope&) = delete;
+
+ private:
+  Connection* connection_;
+  Connection::BusyHandler previous_;
 };
 
 struct DatabaseError : std::runtime_error {

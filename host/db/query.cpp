@@ -122,30 +122,25 @@ void TADOIBQuery::Open() {
     refresh_params();
     const std::unique_ptr<Statement> statement = target.prepare(text);
     bind_params(*statement, params_);
-    std::vector<TDataSet::Row> rows;
+    // The statement runs on its first step: only then are its columns known.
+    const bool any = statement->step();
     std::vector<std::string> columns;
-    bool first = true;
-    while ((ADOMaxRecords <= 0 || static_cast<int>(rows.size()) < ADOMaxRecords) && statement->step()) {
-      if (first) {
-        for (int i = 0; i < statement->column_count(); ++i) columns.emplace_back(statement->column_name(i));
-        first = false;
+    for (int i = 0; i < statement->column_count(); ++i) columns.emplace_back(statement->column_name(i));
+    RowStore rows(columns.size());
+    const int count = static_cast<int>(columns.size());
+    for (bool current = any; current;) {
+      // Every driver reads a null as empty text: only an empty text needs
+      // the second question to the engine.
+      for (int i = 0; i < count; ++i) {
+        const std::string_view value = statement->column_text(i);
+        rows.add_cell(value.empty() && statement->column_is_null(i) ? std::nullopt
+                                                                    : std::optional<std::string_view>(value));
       }
-      TDataSet::Row row;
-      row.reserve(columns.size());
-      for (int i = 0; i < statement->column_count(); ++i) {
-        if (statement->column_is_null(i)) {
-          row.emplace_back(std::nullopt);
-        } else {
-          row.emplace_back(std::string(statement->column_text(i)));
-        }
-      }
-      rows.push_back(std::move(row));
-    }
-    if (first) {  // no row: the column names are known once it has run
-      for (int i = 0; i < statement->column_count(); ++i) columns.emplace_back(statement->column_name(i));
+      if (count == 0) rows.add_empty_row();
+      current = (ADOMaxRecords <= 0 || static_cast<int>(rows.row_count()) < ADOMaxRecords) && statement->step();
     }
     data_set_.Name = Name;
-    data_set_.Load(std::move(columns), std::move(rows));
+    data_set_.load_store(std::move(columns), std::move(rows));
   } catch (...) {
     data_set_.deactivate();
     throw;

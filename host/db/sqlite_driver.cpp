@@ -2,9 +2,11 @@
 
 #include <sqlite3.h>
 
+#include <exception>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/db/read_only_check.h"
@@ -22,10 +24,50 @@ struct StmtFinalizer {
 using DbHandle = std::shared_ptr<sqlite3>;
 using StmtHandle = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
 
+// Often enough to answer a cancel well within a second, rare enough that a
+// step pays nothing measurable for it.
+constexpr int kBusyEveryOps = 10000;
+
+// Shared by the connection and its statements: the handler's exception
+// must reach the step() it interrupted, not cross SQLite's C frames.
+struct BusyState {
+  Connection::BusyHandler handler;
+  std::exception_ptr error;
+  bool calling{false};  // SQLite forbids using the connection from inside its handler
+};
+using BusyHandle = std::shared_ptr<BusyState>;
+
+// What the handler runs (a window's events) may try another statement of
+// the same connection, in the middle of the one it interrupted.
+void refuse_inside_busy_handler(const BusyState& busy, std::string_view sql) {
+  if (busy.calling) {
+    throw DatabaseError("SQLite: the connection is busy with another statement (running: " +
+                        statement_excerpt(sql) + ")");
+  }
+}
+
+int on_busy(void* context) noexcept {
+  auto& busy = *static_cast<BusyState*>(context);
+  if (busy.calling) return 0;
+  busy.calling = true;
+  struct Done {
+    bool& calling;
+    ~Done() { calling = false; }
+  } done{busy.calling};
+  try {
+    // A copy: what the handler runs (a window's events) may replace it.
+    const Connection::BusyHandler handler = busy.handler;
+    return handler && !handler() ? 1 : 0;
+  } catch (...) {
+    busy.error = std::current_exception();
+    return 1;
+  }
+}
+
 class SqliteStatement final : public Statement {
  public:
-  SqliteStatement(DbHandle db, StmtHandle stmt, std::string sql)
-      : db_(std::move(db)), stmt_(std::move(stmt)), sql_(std::move(sql)) {
+  SqliteStatement(DbHandle db, BusyHandle busy, StmtHandle stmt, std::string sql)
+      : db_(std::move(db)), busy_(std::move(busy)), stmt_(std::move(stmt)), sql_(std::move(sql)) {
     const int count = sqlite3_bind_parameter_count(stmt_.get());
     for (int index = 1; index <= count; ++index) {
       const char* raw = sqlite3_bind_parameter_name(stmt_.get(), index);
@@ -67,6 +109,8 @@ class SqliteStatement final : public Statement {
 
   bool step() override {
     if (done_) return false;
+    refuse_inside_busy_handler(*busy_, sql_);
+    busy_->error = nullptr;
     const int rc = sqlite3_step(stmt_.get());
     if (rc == SQLITE_ROW) {
       started_ = true;
@@ -74,6 +118,7 @@ class SqliteStatement final : public Statement {
     }
     done_ = true;
     if (rc == SQLITE_DONE) return false;
+    if (busy_->error) std::rethrow_exception(std::exchange(busy_->error, nullptr));
     throw DatabaseError(std::string("SQLite: ") + sqlite3_errmsg(db_.get()) +
                         " (running: " + statement_excerpt(sql_) + ")");
   }
@@ -151,6 +196,7 @@ class SqliteStatement final : public Statement {
   }
 
   DbHandle db_;  // keeps the connection alive while the statement lives
+  BusyHandle busy_;
   StmtHandle stmt_;
   std::string sql_;
   std::vector<std::string> names_;
@@ -163,10 +209,16 @@ class SqliteStatement final : public Statement {
 
 class SqliteConnection final : public Connection {
  public:
-  SqliteConnection(DbHandle db, bool read_only) : db_(std::move(db)), read_only_(read_only) {}
+  SqliteConnection(DbHandle db, bool read_only)
+      : db_(std::move(db)), busy_(std::make_shared<BusyState>()), read_only_(read_only) {}
+  ~SqliteConnection() override {
+    // A statement may outlive this object; the handler must not.
+    sqlite3_progress_handler(db_.get(), 0, nullptr, nullptr);
+  }
 
   std::unique_ptr<Statement> prepare(std::string_view sql) override {
     if (read_only_) require_read_only_query(sql, "sqlite");
+    refuse_inside_busy_handler(*busy_, sql);
     sqlite3_stmt* raw = nullptr;
     const char* tail = nullptr;
     const int rc = sqlite3_prepare_v3(db_.get(), sql.data(), static_cast<int>(sql.size()), 0, &raw, &tail);
@@ -192,7 +244,7 @@ class SqliteConnection final : public Connection {
     if (read_only_ && sqlite3_stmt_readonly(stmt.get()) == 0) {
       throw DatabaseError("SQLite: refused: the statement would write (preparing: " + statement_excerpt(sql) + ")");
     }
-    return std::make_unique<SqliteStatement>(db_, std::move(stmt), std::string(sql));
+    return std::make_unique<SqliteStatement>(db_, busy_, std::move(stmt), std::string(sql));
   }
 
   std::string engine() const override { return "sqlite"; }
@@ -201,8 +253,16 @@ class SqliteConnection final : public Connection {
   // is open, which it is for this object's whole life.
   void cancel() noexcept override { sqlite3_interrupt(db_.get()); }
 
+  BusyHandler set_busy_handler(BusyHandler handler) noexcept override {
+    BusyHandler previous = std::exchange(busy_->handler, std::move(handler));
+    if (busy_->handler) sqlite3_progress_handler(db_.get(), kBusyEveryOps, on_busy, busy_.get());
+    else sqlite3_progress_handler(db_.get(), 0, nullptr, nullptr);
+    return previous;
+  }
+
  private:
   DbHandle db_;
+  BusyHandle busy_;
   bool read_only_;
 };
 

@@ -1,7 +1,10 @@
 #include "host/fw/pesquisa_lista.h"
 
 #include <algorithm>
+#include <span>
 #include <stdexcept>
+#include <string_view>
+#include <unordered_set>
 
 #include "host/fw/selection_list.h"
 #include "host/vcl/forms.h"
@@ -57,12 +60,15 @@ vcl::SearchRequest BuildSearchRequest(db::TDataSet& data_set, const std::string&
     }
   }
   request.key_column = std::max(key_column, 0);
-  request.rows.reserve(static_cast<std::size_t>(std::max(0, data_set.RecordCount())));
+  // One pass over the data set's compact rows into the request's; the texts
+  // are copied as one block, never cell by cell into strings of their own.
+  const auto rows = static_cast<std::size_t>(std::max(0, data_set.RecordCount()));
+  request.rows.reserve(rows, rows * columns.size(), 0);
+  std::vector<std::string_view> values(columns.size());
   for (int row = 0; row < data_set.RecordCount(); ++row) {
-    std::vector<std::string> values;
-    values.reserve(columns.size());
-    for (int column : columns) values.push_back(data_set.Value(row, column).value_or(std::string{}));
-    request.rows.push_back(std::move(values));
+    for (std::size_t i = 0; i < columns.size(); ++i)
+      values[i] = data_set.ValueView(row, columns[i]).value_or(std::string_view{});
+    request.rows.push_back(std::span<const std::string_view>(values));
   }
   return request;
 }
@@ -76,11 +82,11 @@ void PesquisaLista(db::TDataSource& source, const std::string& key_field,
   int key_column = 0;
   vcl::SearchRequest request = BuildSearchRequest(data_set, title, empty_text, key_column, key_field);
 
-  const auto incoming = DecodeSelectionList(list);
-  for (std::size_t row = 0; row < request.rows.size(); ++row) {
-    const auto& key = request.rows[row][static_cast<std::size_t>(request.key_column)];
-    if (std::find(incoming.begin(), incoming.end(), key) != incoming.end())
-      request.preselected.push_back(static_cast<int>(row));
+  const auto incoming_keys = DecodeSelectionList(list);
+  const std::unordered_set<std::string_view> incoming(incoming_keys.begin(), incoming_keys.end());
+  const auto key_at = static_cast<std::size_t>(request.key_column);
+  for (std::size_t row = 0; row < request.rows.size() && !incoming.empty(); ++row) {
+    if (incoming.contains(request.rows[row][key_at])) request.preselected.push_back(static_cast<int>(row));
   }
 
   auto& front = vcl::Application().Front();
@@ -98,7 +104,7 @@ void PesquisaLista(db::TDataSource& source, const std::string& key_field,
   std::vector<std::string> keys;
   for (int row : rows) {
     if (row < 0 || row >= static_cast<int>(request.rows.size())) continue;
-    keys.push_back(request.rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(request.key_column)]);
+    keys.emplace_back(request.rows[static_cast<std::size_t>(row)][key_at]);
   }
   list = EncodeSelectionList(keys);
 }

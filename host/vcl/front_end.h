@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "host/vcl/search_rows.h"
+
 namespace vcl {
 
 enum class MessageKind { Error, Warning, Information };
@@ -18,7 +20,7 @@ struct SearchRequest {
   std::string title;
   std::string empty_text;  // shown instead of a list when there are no rows
   std::vector<SearchColumn> columns;
-  std::vector<std::vector<std::string>> rows;
+  SearchRows rows;
   int key_column{0};
   std::vector<int> preselected;  // rows already chosen (multi-select only)
 };

@@ -45,6 +45,18 @@ TEST(DataSet, GivesRowsAndColumnsToListsAndSearches) {
   EXPECT_THROW(data.ColumnName(2), std::out_of_range);
 }
 
+TEST(DataSet, RowShorterThanTheColumnsReadsAsNullsPastItsEnd) {
+  TDataSet data;
+  data.Load({"A", "B", "C"}, {{"a1"}, {"a2", "", "c2"}});
+  EXPECT_EQ(data.Value(0, 0), "a1");
+  EXPECT_EQ(data.Value(0, 1), std::nullopt);
+  EXPECT_EQ(data.Value(0, 2), std::nullopt);
+  EXPECT_EQ(data.Value(1, 1), "") << "an empty text is not a null";
+  EXPECT_EQ(data.Value(1, 2), "c2");
+  data.MoveTo(1);
+  EXPECT_TRUE(data.FieldByName("C").IsNull());
+}
+
 TEST(DataSet, FieldByNameNamesTheMissingField) {
   TDataSet data;
   data.Name = "qryDieta";

@@ -215,6 +215,35 @@ TEST_F(Query, MaxRecordsLimitsTheRows) {
   EXPECT_EQ(query.Query().RecordCount(), 2);
 }
 
+// Nulls, empty texts and values kept apart cell by cell, over more cells
+// than one word of null flags holds, and through every way of reading them.
+TEST_F(Query, KeepsNullsEmptyTextsAndValuesApartInEveryRow) {
+  TADOIBQuery query("q");
+  point_at_module(query);
+  query.SQL.Add("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100)");
+  query.SQL.Add("SELECT i, CASE i % 3 WHEN 0 THEN NULL WHEN 1 THEN '' ELSE 'v' || i END AS V FROM n ORDER BY i");
+  query.Open();
+  TDataSet& data = query.Query();
+  ASSERT_EQ(data.RecordCount(), 100);
+  TADOIBStringField& value = data.FieldByName("V");
+  for (int row = 0; row < 100; ++row) {
+    const int i = row + 1;
+    const std::optional<std::string> expected =
+        i % 3 == 0 ? std::nullopt : std::optional<std::string>(i % 3 == 1 ? "" : "v" + std::to_string(i));
+    SCOPED_TRACE("row " + std::to_string(i));
+    EXPECT_EQ(data.Value(row, 0), std::to_string(i));
+    EXPECT_EQ(data.Value(row, 1), expected);
+    EXPECT_EQ(data.ValueView(row, 1).has_value(), expected.has_value());
+    data.MoveTo(i);
+    EXPECT_EQ(value.IsNull(), !expected.has_value());
+    EXPECT_EQ(value.AsString(), expected.value_or(""));
+  }
+  query.Close();
+  query.Open();
+  EXPECT_EQ(data.RecordCount(), 100) << "a second Open reads the rows afresh, not after the first ones";
+  EXPECT_EQ(data.Value(99, 0), "100");
+}
+
 TEST_F(Query, QueriesDefaultToTheSharedDataModule) {
   TADOIBQuery query("qryFilial");
   EXPECT_EQ(query.ADOConnection, &dtmDBGeral().adcGeral);

@@ -7,7 +7,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdlib>
@@ -22,8 +24,13 @@
 namespace desktop_test {
 
 DesktopHost::ModelStart::ModelStart(const std::filesystem::path& reports_dir) {
-  // The user's own settings stay out of the tests (and theirs out of his).
+  // The user's own settings stay out of the tests (and theirs out of his),
+  // and each test process keeps its own: several run at once, and one's
+  // last Save As folder must not become another's.
   QStandardPaths::setTestModeEnabled(true);
+  static const QTemporaryDir user_settings;
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, user_settings.path());
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, user_settings.path());
   if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance()))
     desktop::prepare_application(*application);
   host::db::ConnectionSettings settings;

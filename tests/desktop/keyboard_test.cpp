@@ -76,6 +76,7 @@ class KeyboardTest : public desktop_test::ScreenTestCase {
   void list_shows_codes_and_checks_by_space();
   void chosen_list_shows_in_the_hints();
   void a_whole_day_without_the_mouse();
+  void filter_keeps_widths_current_row_and_checks();
   void summary_lists_ten_then_the_count_data();
   void summary_lists_ten_then_the_count();
 
@@ -484,6 +485,38 @@ void KeyboardTest::summary_lists_ten_then_the_count() {
   QCOMPARE(lines.last(), last_line);
   QCOMPARE(lines.size(), rows == 0 ? 1 : std::min(rows, 11));
   if (rows > 0) QCOMPARE(lines.first(), QStringLiteral("S00 - Serviço 0"));
+}
+
+// The list shows its rows unfiltered at first and the filter from the first
+// typed text on: the columns keep their widths, the current row stays, and
+// checks made through the filtered view land on the right rows.
+void KeyboardTest::filter_keeps_widths_current_row_and_checks() {
+  vcl::SearchRequest request;
+  request.columns = {{"Código", 5}, {"Nome", 20}};
+  for (int r = 0; r < 30; ++r)
+    request.rows.push_back({(r < 10 ? "S0" : "S") + std::to_string(r), "Serviço " + std::to_string(r)});
+  desktop::SearchListDialog dialog(request, desktop::SearchListDialog::Mode::ChooseMany, nullptr);
+  QTableView& table = dialog.table();
+  std::vector<int> widths;
+  for (int c = 0; c < table.model()->columnCount(); ++c) widths.push_back(table.columnWidth(c));
+  table.setCurrentIndex(dialog.view_index(12));
+
+  QTest::keyClicks(&dialog.filter_box(), QStringLiteral("s1"));
+  QCOMPARE(table.model()->rowCount(), 10);
+  std::vector<int> filtered_widths;
+  for (int c = 0; c < table.model()->columnCount(); ++c) filtered_widths.push_back(table.columnWidth(c));
+  QCOMPARE(filtered_widths, widths);
+  QCOMPARE(dialog.picked_row(), std::optional<int>(12));
+  QTest::keyClick(&table, Qt::Key_Space);
+  QCOMPARE(dialog.checked_rows(), std::vector<int>{12});
+  QVERIFY(!dialog.view_index(3).isValid());
+  QCOMPARE(dialog.view_index(15).data().toString(), QStringLiteral("S15"));
+
+  dialog.check_visible();
+  QCOMPARE(dialog.checked_rows(), (std::vector<int>{10, 11, 12, 13, 14, 15, 16, 17, 18, 19}));
+  dialog.filter_box().clear();
+  QCOMPARE(table.model()->rowCount(), 30);
+  QCOMPARE(dialog.picked_row(), std::optional<int>(12));
 }
 
 QTEST_MAIN(KeyboardTest)

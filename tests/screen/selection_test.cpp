@@ -8,7 +8,7 @@ namespace {
 
 std::vector<std::string> column(const vcl::SearchRequest& request, std::size_t index) {
   std::vector<std::string> values;
-  for (const auto& row : request.rows) values.push_back(row.at(index));
+  for (const auto row : request.rows) values.emplace_back(row.at(index));
   return values;
 }
 

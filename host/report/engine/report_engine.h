@@ -30,7 +30,9 @@ struct RunContext {
   // callback shows an empty text.
   std::function<std::optional<std::string>(std::string_view source, std::string_view field)> lookup;
   // Called after every 1024th row and after the last one with the rows read
-  // so far; false cancels (RunCancelled, nothing written).
+  // so far, and about every 0.1 s while the engine is busy inside one step
+  // (where it calls back: SQLite); false cancels (RunCancelled, nothing
+  // written).
   std::function<bool(std::int64_t rows_done)> progress;
   // Paged outputs, once the rows are read: called before each page is
   // painted; false cancels the same way.

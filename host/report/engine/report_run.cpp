@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <chrono>
 #include <cmath>
+#include <optional>
 #include <set>
 
 #include "host/db/date_time.h"
@@ -146,9 +148,31 @@ std::unique_ptr<db::Statement> ReportRun::open(const QueryDefinition& query) {
 }
 
 bool ReportRun::step(db::Statement& statement, const QueryDefinition& query) {
+  // While one step works inside the engine (a sort before the first row)
+  // the front end still hears from the run now and then, the count
+  // unchanged, so its window shows and its Cancelar answers.
+  struct Busy {
+    std::chrono::steady_clock::time_point next;
+    bool cancelled{false};
+  };
+  static constexpr std::chrono::milliseconds every{100};
+  Busy busy{std::chrono::steady_clock::now() + every};
+  std::optional<db::BusyScope> scope;
+  if (context_.progress && context_.connection != nullptr) {
+    // Two pointers: small enough for std::function to hold without allocating on every row.
+    scope.emplace(*context_.connection, [this, &busy] {
+      const auto now = std::chrono::steady_clock::now();
+      if (now < busy.next) return true;
+      busy.next = now + every;
+      busy.cancelled = !context_.progress(rows_);
+      return !busy.cancelled;
+    });
+  }
   try {
     return statement.step();
   } catch (const db::DatabaseError& error) {
+    // The engine's failure is the user's cancel it was asked for.
+    if (busy.cancelled) throw RunCancelled();
     query_failed(query, error);
   }
 }

@@ -1,0 +1,50 @@
+#include "host/vcl/search_rows.h"
+
+#include <algorithm>
+
+namespace vcl {
+
+SearchRows::Row SearchRows::at(std::size_t row) const {
+  if (row >= size()) throw std::out_of_range("search rows: no row " + std::to_string(row));
+  return (*this)[row];
+}
+
+SearchRows::Block& SearchRows::own() {
+  if (!block_) {
+    block_ = std::make_shared<Block>();
+  } else if (block_.use_count() > 1) {
+    block_ = std::make_shared<Block>(*block_);
+  }
+  return *block_;
+}
+
+void SearchRows::reserve(std::size_t rows, std::size_t cells, std::size_t bytes) {
+  Block& block = own();
+  block.row_ends.reserve(rows);
+  block.cell_ends.reserve(cells);
+  block.text.reserve(bytes);
+}
+
+void SearchRows::push_back(std::span<const std::string_view> cells) {
+  Block& block = own();
+  for (std::string_view cell : cells) {
+    block.text += cell;
+    block.cell_ends.push_back(block.text.size());
+  }
+  block.row_ends.push_back(block.cell_ends.size());
+}
+
+void SearchRows::push_back(const std::vector<std::string>& cells) {
+  std::vector<std::string_view> views(cells.begin(), cells.end());
+  push_back(std::span<const std::string_view>(views));
+}
+
+bool operator==(const SearchRows& a, const SearchRows& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t r = 0; r < a.size(); ++r) {
+    if (!std::ranges::equal(a[r], b[r])) return false;
+  }
+  return true;
+}
+
+}  // namespace vcl

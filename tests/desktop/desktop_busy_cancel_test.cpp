@@ -1,0 +1,124 @@
+// Cancelar of the real progress window while the report's main query is
+// still inside its first step (the engine counting before any row): the run
+// ends as the user's cancel, reported as information, and no file appears.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QtTest>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "desktop_fixture.h"
+
+using desktop_test::on_next_modal;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool is_empty_dir(const fs::path& dir) { return fs::directory_iterator(dir) == fs::directory_iterator(); }
+
+struct Seen {
+  QString label;
+  QString message;
+  QMessageBox::Icon icon{QMessageBox::NoIcon};
+};
+
+// The print dialog prints to `target`; the progress window, once shown, is
+// cancelled with a real click; the message box after it is recorded.
+void print_then_cancel(const fs::path& target, std::shared_ptr<Seen> seen) {
+  on_next_modal([target, seen](QWidget& modal) {
+    auto* dialog = dynamic_cast<QPrintDialog*>(&modal);
+    if (dialog == nullptr) return false;
+    auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
+    auto* file_name = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
+    if (printers == nullptr || file_name == nullptr) return false;
+    printers->setCurrentIndex(printers->count() - 1);  // "Print to File (PDF)"
+    file_name->setText(QString::fromStdString(target.string()));
+    on_next_modal([seen](QWidget& window) {
+      auto* progress = dynamic_cast<QProgressDialog*>(&window);
+      if (progress == nullptr) return false;
+      seen->label = progress->labelText();
+      on_next_modal([seen](QWidget& inner) {
+        auto* box = dynamic_cast<QMessageBox*>(&inner);
+        if (box == nullptr) return false;
+        seen->icon = box->icon();
+        seen->message = box->text();
+        QTest::keyClick(box, Qt::Key_Return);
+        return true;
+      }, 30000);
+      QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
+      return true;
+    }, 30000);
+    dialog->accept();
+    return true;
+  });
+}
+
+}  // namespace
+
+// One case, so the host, the screen and the output folder live with it.
+class DesktopBusyCancelTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void cancel_inside_the_first_step_writes_nothing();
+};
+
+void DesktopBusyCancelTest::cancel_inside_the_first_step_writes_nothing() {
+  const desktop_test::ReportsCopy reports;
+  desktop_test::DesktopHost host(reports.dir());
+  QVERIFY(QTest::qWaitForWindowExposed(&host.window));
+  host.open_screen();
+  QVERIFY(host.screen_open());
+  vcl::Application().Dispatch([&] {
+    host.screen().depIni.Text("01/12/2026");
+    host.screen().depFin.Text("31/12/2026");
+  });
+  // The report's rows behind a count the engine finishes only after many
+  // seconds: no row, so no progress between rows, until it is done.
+  const fs::path definition = reports.dir() / "VMQ350.json";
+  const std::string good = read_file(definition);
+  std::string slow = good;
+  const std::string from = "FROM PRESCDIETA P ";
+  for (auto at = slow.find(from); at != std::string::npos; at = slow.find(from, at + 1)) {
+    slow.insert(at + from.size(),
+                "CROSS JOIN (WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < 300000000) "
+                "SELECT COUNT(*) AS C FROM N) DEMORA ");
+  }
+  QVERIFY(slow != good);
+  std::ofstream(definition, std::ios::binary) << slow;
+  host.reports.set_progress_delay(std::chrono::milliseconds(0));
+
+  const QTemporaryDir out;
+  const fs::path dir = out.path().toStdString();
+  auto seen = std::make_shared<Seen>();
+  print_then_cancel(dir / "impresso.pdf", seen);
+  QTest::mouseClick(&host.peer("sbtPrint"), Qt::LeftButton);
+  // A hang guard only: without the cancel the count alone runs far longer.
+  QTRY_VERIFY_WITH_TIMEOUT(!seen->message.isEmpty(), 60000);
+  // Shown and cancelled before the first row came back.
+  QCOMPARE(seen->label, QStringLiteral("Lendo… 0 linhas lidas"));
+  QCOMPARE(seen->message, QStringLiteral("Geração do relatório cancelada."));
+  QCOMPARE(seen->icon, QMessageBox::Information);
+  QVERIFY(host.reports.progress_dialog() == nullptr);
+  QVERIFY(is_empty_dir(dir));
+  host.close_screen();
+  QTRY_VERIFY(!host.screen_open());
+}
+
+QTEST_MAIN(DesktopBusyCancelTest)
+#include "desktop_busy_cancel_test.moc"
