@@ -1,6 +1,7 @@
 // The page encoder writes its own deflate stream: every kind of row it
 // tells apart (blank, like the row above, runs of every length around the
-// codes' limits, no runs at all, rows too wide to copy) decodes to the
+// codes' limits, no runs at all, greys too skewed for a code within
+// deflate's 15 bits, rows too wide to copy) decodes to the
 // page's grey pixels.
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "host/report/engine/png_encoder.h"
 
@@ -43,6 +45,28 @@ TEST_P(PngEncoder, DecodesToThePagesGrey) {
 
 int noise(int x, int y) { return static_cast<int>(std::minstd_rand(static_cast<unsigned>(x * 7919 + y + 1))() % 256); }
 
+// Greys whose counts double from one to the next (1, 1, 2, 4, ... 65536),
+// laid out so that none repeats its neighbour (the first half of them on
+// even places, the rest on odd ones) and each row is turned by one place
+// against the row above, so no row repeats either: the plain Huffman code
+// for such counts is deeper than deflate's 15 bits.
+constexpr int kSkewedWidth = 400;
+int skewed(int x, int y) {
+  static const std::vector<int> pixels = [] {
+    std::vector<int> values;
+    for (int grey = 0; grey < 18; ++grey)
+      values.insert(values.end(), grey == 0 ? 1U : 1U << (grey - 1), grey * 10 + 5);
+    std::vector<int> laid(values.size());
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      const std::size_t half = (values.size() + 1) / 2;
+      laid[i < half ? 2 * i : 2 * (i - half) + 1] = values[i];
+    }
+    return laid;
+  }();
+  const auto at = static_cast<std::size_t>(y * kSkewedWidth + (x + y) % kSkewedWidth);
+  return at < pixels.size() ? pixels[at] : 255;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Rows, PngEncoder,
     testing::Values(Picture{"OnePixel", 1, 1, [](int, int) { return 255; }},
@@ -50,6 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Picture{"BlankPage", 300, 200, [](int, int) { return 255; }},
                     Picture{"BlackPage", 259, 4, [](int, int) { return 0; }},
                     Picture{"NoRuns", 97, 13, noise},
+                    Picture{"GreysTooSkewedForAPlainCode", kSkewedWidth, 330, skewed},
                     // Runs of 1 to 600 bytes: every split at the 258-byte limit.
                     Picture{"RunsOfEveryLength", 1800, 600,
                             [](int x, int y) { return (x / (y + 1)) % 2 ? 0 : 255; }},
