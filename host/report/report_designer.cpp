@@ -169,9 +169,7 @@ std::optional<std::filesystem::path> ReportDesigner::new_variant() {
   check_statements(variant);
   const auto& settings = CurrentReportSettings();
   const auto folders = settings.definition_dirs();
-  const auto path = next_variant_path(folders, settings.variants_dir(), form.ReportCode());
-  create_private_directories(settings.variants_dir());
-  save_definition(variant, path);
+  const auto path = save_new_variant(variant, folders, settings.variants_dir(), form.ReportCode());
   definition_ = std::move(variant);
   path_ = path;
   form.ReloadReportNames();

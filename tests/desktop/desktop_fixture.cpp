@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMessageBox>
 #include <QPushButton>
@@ -147,6 +148,11 @@ void on_next_modal(std::function<bool(QWidget&)> handle, int timeout_ms) {
     timer->start();
   });
   timer->start();
+}
+
+void choose_file(QFileDialog& dialog, const QString& path) {
+  dialog.selectFile(path);
+  if (auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->setText(path);
 }
 
 void forget_modal_answers() {

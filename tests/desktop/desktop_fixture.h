@@ -2,6 +2,7 @@
 // The desktop host as the executable builds it, on the bundled sample
 // database, with the screen's unit linked in (its IniProc is in-process),
 // and a way to answer the real dialogs from inside their event loops.
+#include <QFileDialog>
 #include <QKeySequence>
 #include <QWidget>
 
@@ -75,6 +76,11 @@ std::string active_control(const DesktopHost& host);
 void on_next_modal(std::function<bool(QWidget&)> handle, int timeout_ms = 5000);
 // Drops the answers still waiting (a test that expected no dialog).
 void forget_modal_answers();
+
+// Chooses `path` in a file dialog, to be accepted next. selectFile() alone
+// leaves the name field as it is while that field has the focus, so in a
+// dialog that is already active the proposed name would stay.
+void choose_file(QFileDialog& dialog, const QString& path);
 
 // A fresh copy of the bundled report definitions, removed with the object.
 class ReportsCopy {

@@ -193,7 +193,7 @@ void DesktopPreviewTest::print_and_save_from_the_preview_use_the_same_rows() {
     on_next_modal([&](QWidget& inner) {
       auto* dialog = dynamic_cast<QFileDialog*>(&inner);
       if (dialog == nullptr) return false;
-      dialog->selectFile(QString::fromStdString(saved.string()));
+      desktop_test::choose_file(*dialog, QString::fromStdString(saved.string()));
       static_cast<QDialog*>(dialog)->accept();
       return true;
     });

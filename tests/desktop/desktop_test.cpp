@@ -329,7 +329,7 @@ void DesktopTest::save_as_writes_the_chosen_file() {
     if (dialog == nullptr) return false;
     title = dialog->windowTitle();
     dialog->selectNameFilter(dialog->nameFilters().at(2));  // CSV
-    dialog->selectFile(chosen);
+    desktop_test::choose_file(*dialog, chosen);
     static_cast<QDialog*>(dialog)->accept();  // the button's own path
     return true;
   });

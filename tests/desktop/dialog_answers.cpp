@@ -1,5 +1,7 @@
 #include "dialog_answers.h"
 
+#include "desktop_fixture.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
@@ -83,7 +85,7 @@ void DialogAnswers::answer(QWidget& modal) {
     print_to_file(modal);
   } else if (auto* files = qobject_cast<QFileDialog*>(&modal)) {
     if (const auto path = pop(file_names_)) {
-      files->selectFile(QString::fromStdString(*path));
+      desktop_test::choose_file(*files, QString::fromStdString(*path));
       static_cast<QDialog*>(files)->accept();
     } else {
       files->reject();

@@ -1,6 +1,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <set>
+#include <thread>
+
+#include "host/report/engine/atomic_file.h"
 #include "host/report/engine/definition_files.h"
 #include "host/report/engine/report_error.h"
 #include "report_fixture.h"
@@ -223,6 +227,69 @@ TEST(DefinitionFiles, PrivateFoldersAreMadeForTheOwnerOnly) {
   write_file(dir / "file", "");
   EXPECT_THROW(host::report::create_private_directories(dir / "file"), host::report::ReportError);
   EXPECT_THROW(host::report::create_private_directories(dir / "file" / "below"), host::report::ReportError);
+}
+
+// A name taken between the scan for the next number and the write (by
+// another session making a variant) is never written over.
+TEST(NewVariant, ANameTakenMeanwhileIsNotReplaced) {
+  Folders folders;
+  write_file(folders.bundled() / "VMQ350.json", "{}");
+  write_file(folders.user() / "VMQ350.1.json", "theirs");
+  // The scan sees only the bundled folder, as it would have a moment ago.
+  const std::vector<std::filesystem::path> scanned{folders.bundled()};
+  auto mine = sample_definition();
+  mine.title = "Minha variante";
+  const auto saved = host::report::save_new_variant(mine, scanned, folders.user(), "VMQ350");
+  EXPECT_EQ(saved, folders.user() / "VMQ350.2.json");
+  EXPECT_EQ(read_file(folders.user() / "VMQ350.1.json"), "theirs");
+  EXPECT_EQ(host::report::load_definition(saved).title, "Minha variante");
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folders.user())) names.insert(entry.path().filename());
+  EXPECT_EQ(names, (std::set<std::string>{"VMQ350.1.json", "VMQ350.2.json"}));  // no temporary file left
+}
+
+TEST(NewVariant, SessionsSavingAtOnceEachGetTheirOwnFile) {
+  Folders folders;
+  constexpr int kSessions = 6;
+  constexpr int kEach = 8;
+  std::vector<std::thread> sessions;
+  std::vector<std::string> failures(kSessions);
+  for (int session = 0; session < kSessions; ++session) {
+    sessions.emplace_back([&, session] {
+      try {
+        for (int i = 0; i < kEach; ++i) {
+          auto variant = sample_definition();
+          variant.title = "Sessão " + std::to_string(session) + " nº " + std::to_string(i);
+          (void)host::report::save_new_variant(variant, folders.all, folders.user(), "VMQ350");
+        }
+      } catch (const std::exception& error) {
+        failures[session] = error.what();
+      }
+    });
+  }
+  for (auto& session : sessions) session.join();
+  for (const auto& failure : failures) EXPECT_EQ(failure, "");
+  std::set<std::string> titles;
+  for (const auto& file : host::report::find_definitions(folders.all, "VMQ350")) {
+    titles.insert(host::report::load_definition(file).title);
+  }
+  EXPECT_EQ(titles.size(), static_cast<std::size_t>(kSessions * kEach));
+}
+
+TEST(NewVariant, AtomicFileCommitUnlessExistsKeepsTheOtherFile) {
+  TempDir dir;
+  write_file(dir / "taken.csv", "first");
+  {
+    host::report::AtomicFile output(dir / "taken.csv");
+    output.write("second");
+    EXPECT_FALSE(output.commit_unless_exists());
+  }
+  EXPECT_EQ(read_file(dir / "taken.csv"), "first");
+  host::report::AtomicFile fresh(dir / "free.csv");
+  fresh.write("third");
+  EXPECT_TRUE(fresh.commit_unless_exists());
+  EXPECT_EQ(read_file(dir / "free.csv"), "third");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 2);
 }
 
 }  // namespace

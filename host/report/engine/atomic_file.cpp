@@ -1,5 +1,6 @@
 #include "host/report/engine/atomic_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -85,15 +86,38 @@ void AtomicFile::release_handle() {
   if (result != 0) fail(errno_text(errno));
 }
 
+void AtomicFile::close_synced() {
+  if (stream_ == nullptr) return;
+  if (std::fflush(stream_) != 0 || ::fsync(::fileno(stream_)) != 0) fail(errno_text(errno));
+  release_handle();
+}
+
 void AtomicFile::commit() {
-  if (stream_ != nullptr) {
-    if (std::fflush(stream_) != 0 || ::fsync(::fileno(stream_)) != 0) fail(errno_text(errno));
-    release_handle();
-  }
+  close_synced();
   std::error_code error;
   std::filesystem::rename(temp_, target_, error);
   if (error) fail(error.message());
   committed_ = true;
+}
+
+bool AtomicFile::commit_unless_exists() {
+  close_synced();
+  // The check and the rename are one step, so two writers racing for one
+  // name cannot both win. File systems without RENAME_NOREPLACE get a hard
+  // link, which fails on an existing name just the same.
+  if (::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) == 0) {
+    committed_ = true;
+    return true;
+  }
+  if (errno == EEXIST) return false;
+  if (errno != EINVAL && errno != ENOSYS) fail(errno_text(errno));
+  if (::link(temp_.c_str(), target_.c_str()) != 0) {
+    if (errno == EEXIST) return false;
+    fail(errno_text(errno));
+  }
+  committed_ = true;
+  ::unlink(temp_.c_str());
+  return true;
 }
 
 }  // namespace host::report

@@ -30,11 +30,19 @@ class AtomicFile {
   // handle; the writer then fills temp_path().
   void release_handle();
   void commit();
+  // commit(), except that an existing target is never replaced: returns
+  // false, and writes nothing under the target's name, when a file of that
+  // name is there (made by another process in the meantime, say). The
+  // bytes stay in the temporary file, which the destructor removes.
+  [[nodiscard]] bool commit_unless_exists();
 
   // "Não foi possível gravar o arquivo '<target>': <reason>."
   [[noreturn]] void fail(const std::string& reason) const;
 
  private:
+  // Flushes, syncs and closes what was written; the temporary file stays.
+  void close_synced();
+
   std::filesystem::path target_;
   std::filesystem::path shown_;
   std::filesystem::path temp_;

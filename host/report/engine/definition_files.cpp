@@ -63,14 +63,25 @@ std::vector<std::filesystem::path> find_definitions(const std::filesystem::path&
   return find_definitions(std::span(&directory, 1), code);
 }
 
-std::filesystem::path next_variant_path(std::span<const std::filesystem::path> folders,
-                                        const std::filesystem::path& target, std::string_view code) {
+long long next_variant_number(std::span<const std::filesystem::path> folders, std::string_view code) {
   const auto found = numbered(folders, code);
   const VariantNumber highest = found.empty() ? 0 : found.rbegin()->first;
-  if (highest == std::numeric_limits<VariantNumber>::max())
-    throw ReportError("Não há número livre para uma nova variante do relatório " + std::string(code) + ": já existe '" +
-                      found.rbegin()->second.string() + "'.");
-  return target / (std::string(code) + "." + std::to_string(highest + 1) + ".json");
+  if (highest == std::numeric_limits<VariantNumber>::max()) no_variant_number_left(code, found.rbegin()->second);
+  return highest + 1;
+}
+
+std::filesystem::path variant_path(const std::filesystem::path& target, std::string_view code, long long number) {
+  return target / (std::string(code) + "." + std::to_string(number) + ".json");
+}
+
+void no_variant_number_left(std::string_view code, const std::filesystem::path& last) {
+  throw ReportError("Não há número livre para uma nova variante do relatório " + std::string(code) + ": já existe '" +
+                    last.string() + "'.");
+}
+
+std::filesystem::path next_variant_path(std::span<const std::filesystem::path> folders,
+                                        const std::filesystem::path& target, std::string_view code) {
+  return variant_path(target, code, next_variant_number(folders, code));
 }
 
 std::filesystem::path next_variant_path(const std::filesystem::path& directory, std::string_view code) {

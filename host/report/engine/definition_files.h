@@ -28,6 +28,12 @@ std::filesystem::path next_variant_path(std::span<const std::filesystem::path> f
                                         const std::filesystem::path& target, std::string_view code);
 std::filesystem::path next_variant_path(const std::filesystem::path& directory, std::string_view code);
 
+// The number next_variant_path uses, and the file of a given number.
+long long next_variant_number(std::span<const std::filesystem::path> folders, std::string_view code);
+std::filesystem::path variant_path(const std::filesystem::path& target, std::string_view code, long long number);
+// "Não há número livre ..." naming the file that holds the last number.
+[[noreturn]] void no_variant_number_left(std::string_view code, const std::filesystem::path& last);
+
 // Makes `directory` and its missing parents, each readable by its owner
 // only (the rule for a user's data folders). Throws ReportError naming the
 // folder when that fails.

@@ -9,9 +9,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <limits>
 #include <set>
 
 #include "host/report/engine/atomic_file.h"
+#include "host/report/engine/definition_files.h"
 #include "host/report/engine/expression.h"
 #include "host/report/engine/read_only_queries.h"
 #include "host/report/engine/report_error.h"
@@ -633,15 +635,43 @@ ReportDefinition load_definition(const std::filesystem::path& file) {
   return definition;
 }
 
-void save_definition(const ReportDefinition& definition, const std::filesystem::path& file) {
+namespace {
+
+// The file's bytes, once the definition passed every check a load makes.
+QByteArray checked_bytes(const ReportDefinition& definition, const std::filesystem::path& file) {
   const auto object = definition_to_json(definition);
   (void)definition_from_json(object, file.string());
   require_read_only_queries(definition, file.string());
   check_code_matches_file(definition, file);
-  const auto bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
+  return QJsonDocument(object).toJson(QJsonDocument::Indented);
+}
+
+std::string_view view_of(const QByteArray& bytes) {
+  return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
+}
+
+}  // namespace
+
+void save_definition(const ReportDefinition& definition, const std::filesystem::path& file) {
+  const auto bytes = checked_bytes(definition, file);
   AtomicFile output(file);
-  output.write(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+  output.write(view_of(bytes));
   output.commit();
+}
+
+std::filesystem::path save_new_variant(const ReportDefinition& definition,
+                                       std::span<const std::filesystem::path> folders,
+                                       const std::filesystem::path& target, std::string_view code) {
+  auto number = next_variant_number(folders, code);
+  const auto bytes = checked_bytes(definition, variant_path(target, code, number));
+  create_private_directories(target);
+  for (;; ++number) {
+    const auto file = variant_path(target, code, number);
+    AtomicFile output(file);
+    output.write(view_of(bytes));
+    if (output.commit_unless_exists()) return file;
+    if (number == std::numeric_limits<long long>::max()) no_variant_number_left(code, file);
+  }
 }
 
 }  // namespace host::report

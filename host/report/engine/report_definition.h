@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -147,6 +148,15 @@ void validate_definition(const ReportDefinition& definition, const std::string& 
 // Validates, then writes through a temporary file renamed over `file`.
 // Throws DefinitionError (invalid) or ReportError (not writable).
 void save_definition(const ReportDefinition& definition, const std::filesystem::path& file);
+// Saves `definition` as a new variant <code>.<n>.json in `target`, n above
+// every variant in `folders` (see next_variant_path). A file that appears
+// under that name meanwhile (another session making a variant at the same
+// moment) is never replaced: the next number is taken. `target` is made,
+// private, when missing (see create_private_directories), once the
+// definition passed its checks. Returns the file.
+std::filesystem::path save_new_variant(const ReportDefinition& definition,
+                                       std::span<const std::filesystem::path> folders,
+                                       const std::filesystem::path& target, std::string_view code);
 
 // JSON forms, for the designer and the tests.
 QJsonObject definition_to_json(const ReportDefinition& definition);
