@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace host::db {
@@ -14,16 +15,24 @@ BusyWaitOutcome wait_while_busy(const BusyWaitCalls& calls, BusyWaitTimes times)
   std::exception_ptr work_error;
   // Joined before this returns, on every path: the thread's end is what
   // hands the work's objects back to this thread.
-  std::jthread helper([&] {
-    try {
-      calls.work();
-    } catch (...) {
-      work_error = std::current_exception();
-    }
-    const std::lock_guard lock(mutex);
-    ended = true;
-    ended_signal.notify_one();
-  });
+  std::jthread helper;
+  try {
+    helper = std::jthread([&] {
+      try {
+        calls.work();
+      } catch (...) {
+        work_error = std::current_exception();
+      }
+      const std::lock_guard lock(mutex);
+      ended = true;
+      ended_signal.notify_one();
+    });
+  } catch (const std::system_error&) {
+    // No thread to be had: the work still runs, as it would without a
+    // handler, only the window waits meanwhile.
+    calls.work();
+    return {};
+  }
 
   BusyWaitOutcome outcome;
   Clock::time_point cancelled_at;

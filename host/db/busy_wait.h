@@ -29,7 +29,8 @@ struct BusyWaitOutcome {
 // Returns once `work` has ended, never before: whatever it touches is the
 // caller's again then. `busy` is called every `every` until it returns
 // false or throws; then `cancel` once and, when the work still runs
-// `cut_after` later, `cut` once. An exception of `work` is rethrown.
+// `cut_after` later, `cut` once. An exception of `work` is rethrown. When
+// no thread can be started, `work` runs on the calling thread, unwatched.
 BusyWaitOutcome wait_while_busy(const BusyWaitCalls& calls, BusyWaitTimes times = {});
 
 }  // namespace host::db
