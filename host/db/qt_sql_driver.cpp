@@ -342,7 +342,8 @@ class QtStatement final : public Statement {
   // waits: with a busy handler, that part runs on a helper thread while
   // this one calls the handler, and a false from it asks the engine to
   // cancel. The rows after it stay on this thread: one hand-off a row
-  // would cost more than the rows.
+  // would cost more than the rows. (Qt's PostgreSQL driver receives the
+  // whole result here; Firebird and ODBC fetch later rows as they go.)
   bool first_step() {
     for (std::size_t position = 0; position < order_.size(); ++position) {
       query_.bindValue(static_cast<int>(position), values_[index_of(order_[position])]);
