@@ -71,8 +71,11 @@ class Connection {
   // the engine between two rows (a sort before the first row), on the
   // thread that runs it, so that thread can keep a window alive. Returning
   // false cancels the statement, which then fails; an exception cancels it
-  // too and leaves its step() unchanged. Engines whose client library
-  // blocks without calling back (the Qt SQL ones) never call it.
+  // too and leaves its step() unchanged. The Qt SQL engines, whose client
+  // library blocks without calling back, call it while a statement runs up
+  // to its first row (that part runs on a helper thread meanwhile), not
+  // between later rows. While it is being called, another statement of the
+  // same connection is refused with a DatabaseError.
   using BusyHandler = std::function<bool()>;
   // Returns the handler it replaces; an empty one removes it. See BusyScope.
   virtual BusyHandler set_busy_handler(BusyHandler) noexcept { return {}; }

@@ -17,8 +17,11 @@
 #include <atomic>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
+#include "host/db/busy_wait.h"
 #include "host/db/read_only_check.h"
 #include "host/db/server_cancel.h"
 #include "host/db/sql_markers.h"
@@ -71,6 +74,32 @@ class Registration {
   QSqlDatabase database() const { return QSqlDatabase::database(name_, false); }
   const std::string& engine() const { return engine_; }
   ServerCancel& server_cancel() { return cancel_; }
+
+  Connection::BusyHandler set_busy_handler(Connection::BusyHandler handler) noexcept {
+    return std::exchange(busy_handler_, std::move(handler));
+  }
+  // A copy: what the handler runs (a window's events) may replace it.
+  Connection::BusyHandler busy_handler() const { return busy_handler_; }
+
+  // While a statement runs on a helper thread, the handler runs a window's
+  // events on this one, which may try another statement of the connection
+  // in the middle of it: the client library is not made for two at once.
+  void refuse_while_busy(std::string_view sql) const {
+    if (busy_) {
+      throw DatabaseError(engine_ + ": the connection is busy with another statement (running: " +
+                          statement_excerpt(sql) + ")");
+    }
+  }
+  class BusyHold {
+   public:
+    explicit BusyHold(Registration& owner) : owner_(owner) { owner_.busy_ = true; }
+    ~BusyHold() { owner_.busy_ = false; }
+    BusyHold(const BusyHold&) = delete;
+    BusyHold& operator=(const BusyHold&) = delete;
+
+   private:
+    Registration& owner_;
+  };
 
   // What every fresh connection gets before its first statement.
   void opened() {
@@ -141,6 +170,8 @@ class Registration {
   std::string engine_;
   bool read_only_;
   ServerCancel cancel_;
+  Connection::BusyHandler busy_handler_;
+  bool busy_{false};
   int depth_{0};
   std::atomic<bool> suspect_{false};
 
@@ -204,25 +235,8 @@ class QtStatement final : public Statement {
   }
 
   bool step() override {
-    if (!executed_) {
-      for (std::size_t position = 0; position < order_.size(); ++position) {
-        query_.bindValue(static_cast<int>(position), values_[index_of(order_[position])]);
-      }
-      {
-        const Running running(registration_->server_cancel(), query_);
-        if (!query_.exec()) fail("running");
-      }
-      executed_ = true;
-      const QSqlRecord record = query_.record();
-      columns_.clear();
-      for (int i = 0; i < record.count(); ++i) {
-        const QSqlField field = record.field(i);
-        columns_.push_back({to_upper_ascii(utf8(field.name())),
-                            registration_->engine() == "firebird" ||
-                                is_fixed_char(registration_->engine(), field.typeID()),
-                            decimal_places(registration_->engine(), field)});
-      }
-    }
+    registration_->refuse_while_busy(sql_);
+    if (!executed_) return first_step();
     cache_.assign(columns_.size(), std::nullopt);
     const Running running(registration_->server_cancel(), query_);
     on_row_ = query_.next();
@@ -231,6 +245,7 @@ class QtStatement final : public Statement {
   }
 
   void reset() override {
+    registration_->refuse_while_busy(sql_);
     query_.finish();
     executed_ = on_row_ = false;
     cache_.clear();
@@ -323,6 +338,68 @@ class QtStatement final : public Statement {
     return values_[index];
   }
 
+  // Running the statement up to its first row is where a server sorts or
+  // waits: with a busy handler, that part runs on a helper thread while
+  // this one calls the handler, and a false from it asks the engine to
+  // cancel. The rows after it stay on this thread: one hand-off a row
+  // would cost more than the rows. (Qt's PostgreSQL driver receives the
+  // whole result here; Firebird and ODBC fetch later rows as they go.)
+  bool first_step() {
+    for (std::size_t position = 0; position < order_.size(); ++position) {
+      query_.bindValue(static_cast<int>(position), values_[index_of(order_[position])]);
+    }
+    bool ran = false;
+    bool row = false;
+    const auto run = [&] {
+      ran = query_.exec();
+      if (ran) row = query_.next();
+    };
+    {
+      const Running running(registration_->server_cancel(), query_);
+      if (Connection::BusyHandler handler = registration_->busy_handler()) {
+        const Registration::BusyHold hold(*registration_);
+        ServerCancel& engine = registration_->server_cancel();
+        const BusyWaitOutcome outcome = wait_while_busy({.work = run,
+                                                         .busy = std::move(handler),
+                                                         .cancel = [&engine] { engine.cancel(); },
+                                                         .cut = [&] {
+                                                           engine.cut();
+                                                           registration_->failed();
+                                                         }});
+        if (outcome.busy_error) {
+          registration_->failed();
+          std::rethrow_exception(outcome.busy_error);
+        }
+        // Failed even when the engine finished first: the caller asked.
+        if (outcome.cancelled && ran) fail_cancelled();
+      } else {
+        run();
+      }
+    }
+    if (!ran) fail("running");
+    executed_ = true;
+    const QSqlRecord record = query_.record();
+    columns_.clear();
+    for (int i = 0; i < record.count(); ++i) {
+      const QSqlField field = record.field(i);
+      columns_.push_back({to_upper_ascii(utf8(field.name())),
+                          registration_->engine() == "firebird" ||
+                              is_fixed_char(registration_->engine(), field.typeID()),
+                          decimal_places(registration_->engine(), field)});
+    }
+    cache_.assign(columns_.size(), std::nullopt);
+    on_row_ = row;
+    if (!on_row_ && query_.lastError().isValid()) fail("reading");
+    return on_row_;
+  }
+
+  [[noreturn]] void fail_cancelled() const {
+    // A cancel request that arrives after the end must not meet the next
+    // statement unchecked.
+    registration_->failed();
+    throw DatabaseError(registration_->engine() + ": cancelled (running: " + statement_excerpt(sql_) + ")");
+  }
+
   [[noreturn]] void fail(const char* what) const {
     registration_->failed();
     throw DatabaseError(registration_->engine() + ": " + reason_of(query_.lastError()) + " (" + what + ": " +
@@ -358,6 +435,7 @@ class QtConnection final : public Connection {
       : registration_(std::move(registration)), read_only_(read_only) {}
 
   std::unique_ptr<Statement> prepare(std::string_view sql) override {
+    registration_->refuse_while_busy(sql);
     if (read_only_) require_read_only_query(sql, registration_->engine());
     registration_->revive();
     return std::make_unique<QtStatement>(registration_, sql);
@@ -365,6 +443,9 @@ class QtConnection final : public Connection {
   std::string engine() const override { return registration_->engine(); }
 
   void cancel() noexcept override { registration_->server_cancel().cancel(); }
+  BusyHandler set_busy_handler(BusyHandler handler) noexcept override {
+    return registration_->set_busy_handler(std::move(handler));
+  }
   void cut() noexcept override {
     registration_->server_cancel().cut();
     registration_->failed();

@@ -5,7 +5,9 @@ set -uo pipefail
 exe="$1" generator="$2" reports="$3" module="$4"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-"$generator" --rows 200000 --out "$work/big.db" > /dev/null || exit 1
+# Enough rows that the report is still writing its pages when the signal
+# comes: the PDF of a fifth of them can be done before it.
+"$generator" --rows 1000000 --out "$work/big.db" > /dev/null || exit 1
 mkdir -p "$work/out"
 "$exe" report --db "$work/big.db" --from 01/11/2026 --to 31/01/2027 --reports "$reports" --module "$module" \
   --out "$work/out/mapa.pdf" 2> "$work/err" &

@@ -15,14 +15,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string slow_query(const std::string& engine) {
-  if (engine == "postgresql") return "SELECT COUNT(*) AS N FROM pg_sleep(300)";
-  if (engine == "firebird")
-    return "SELECT COUNT(*) AS N FROM RDB$FIELDS A, RDB$FIELDS B, RDB$FIELDS C, RDB$FIELDS D";
-  return "WITH RECURSIVE C(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM C WHERE I < 5000000000) "
-         "SELECT COUNT(*) AS N FROM C";
-}
-
 class CancelEngines : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(CancelEngines, ARunningQueryStopsWhenCancelledFromAnotherThread) {
@@ -31,7 +23,7 @@ TEST_P(CancelEngines, ARunningQueryStopsWhenCancelledFromAnotherThread) {
   const auto database = EngineDatabase::open(engine, skip);
   if (!database) GTEST_SKIP() << skip;
   Connection& connection = database->connection();
-  auto statement = connection.prepare(slow_query(engine));
+  auto statement = connection.prepare(stalling_query(engine));
   std::thread canceller([&] {
     std::this_thread::sleep_for(500ms);
     connection.cancel();
@@ -86,7 +78,7 @@ TEST(LostConnection, ACutConnectionIsMadeAgainByTheNextStatement) {
   const auto database = EngineDatabase::open("postgresql", skip);
   if (!database) GTEST_SKIP() << skip;
   Connection& connection = database->connection();
-  auto statement = connection.prepare(slow_query("postgresql"));
+  auto statement = connection.prepare(stalling_query("postgresql"));
   std::thread cutter([&] {
     std::this_thread::sleep_for(300ms);
     connection.cut();

@@ -58,6 +58,14 @@ EngineDatabase::~EngineDatabase() {
   }
 }
 
+std::string stalling_query(const std::string& engine) {
+  if (engine == "postgresql") return "SELECT COUNT(*) AS N FROM pg_sleep(300)";
+  if (engine == "firebird")
+    return "SELECT COUNT(*) AS N FROM RDB$FIELDS A, RDB$FIELDS B, RDB$FIELDS C, RDB$FIELDS D";
+  return "WITH RECURSIVE C(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM C WHERE I < 5000000000) "
+         "SELECT COUNT(*) AS N FROM C";
+}
+
 std::string EngineDatabase::probe() const {
   const auto connection = open_connection(settings_);
   const auto statement = connection->prepare("SELECT COUNT(*) AS C, MIN(N) AS N FROM VMQ_WRITE_PROBE");

@@ -33,6 +33,10 @@ class EngineDatabase {
   std::unique_ptr<Connection> connection_;
 };
 
+// A query that runs for minutes before its one row (a server that waits or
+// counts), for the cancel cases.
+std::string stalling_query(const std::string& engine);
+
 // The same fixtures' engines, for parameterised tests.
 inline const char* const kEngines[] = {"sqlite", "odbc", "postgresql", "firebird"};
 

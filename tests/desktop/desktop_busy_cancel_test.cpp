@@ -1,6 +1,9 @@
 // Cancelar of the real progress window while the report's main query is
-// still inside its first step (the engine counting before any row): the run
-// ends as the user's cancel, reported as information, and no file appears.
+// still inside its first step (the engine counting, or a server waiting,
+// before any row): the window answers meanwhile, the run ends as the
+// user's cancel, reported as information, and no file appears. On every
+// engine the suite can reach: SQLite always, the servers when
+// tools/test_servers.sh (or the developer) names them.
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -9,12 +12,17 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
+#include <string>
 
 #include "desktop_fixture.h"
+#include "host/db/data_module.h"
+#include "server_fixture.h"
 
 using desktop_test::on_next_modal;
 
@@ -31,10 +39,23 @@ std::string read_file(const fs::path& path) {
 
 bool is_empty_dir(const fs::path& dir) { return fs::directory_iterator(dir) == fs::directory_iterator(); }
 
+// What the report's main query waits for before its first row on each
+// engine: far longer than any test, so only a working cancel ends it.
+std::string delay_for(const QString& engine) {
+  if (engine == QStringLiteral("postgresql")) return "CROSS JOIN (SELECT COUNT(*) AS C FROM pg_sleep(300)) DEMORA ";
+  if (engine == QStringLiteral("firebird")) {
+    return "CROSS JOIN (SELECT COUNT(*) AS C FROM RDB$FIELDS A, RDB$FIELDS B, RDB$FIELDS C, RDB$FIELDS D) "
+           "DEMORA ";
+  }
+  return "CROSS JOIN (WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < 300000000) "
+         "SELECT COUNT(*) AS C FROM N) DEMORA ";
+}
+
 struct Seen {
   QString label;
   QString message;
   QMessageBox::Icon icon{QMessageBox::NoIcon};
+  std::chrono::steady_clock::time_point clicked, answered;
 };
 
 // The print dialog prints to `target`; the progress window, once shown, is
@@ -55,11 +76,13 @@ void print_then_cancel(const fs::path& target, std::shared_ptr<Seen> seen) {
       on_next_modal([seen](QWidget& inner) {
         auto* box = dynamic_cast<QMessageBox*>(&inner);
         if (box == nullptr) return false;
+        seen->answered = std::chrono::steady_clock::now();
         seen->icon = box->icon();
         seen->message = box->text();
         QTest::keyClick(box, Qt::Key_Return);
         return true;
       }, 30000);
+      seen->clicked = std::chrono::steady_clock::now();
       QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
       return true;
     }, 30000);
@@ -70,17 +93,33 @@ void print_then_cancel(const fs::path& target, std::shared_ptr<Seen> seen) {
 
 }  // namespace
 
-// One case, so the host, the screen and the output folder live with it.
+// A row an engine, so the host, the screen and the output folder live
+// with it.
 class DesktopBusyCancelTest : public QObject {
   Q_OBJECT
 
  private slots:
+  void cancel_inside_the_first_step_writes_nothing_data();
   void cancel_inside_the_first_step_writes_nothing();
 };
 
+void DesktopBusyCancelTest::cancel_inside_the_first_step_writes_nothing_data() {
+  QTest::addColumn<QString>("engine");
+  for (const char* engine : {"sqlite", "postgresql", "firebird"}) QTest::newRow(engine) << QString(engine);
+}
+
 void DesktopBusyCancelTest::cancel_inside_the_first_step_writes_nothing() {
+  QFETCH(QString, engine);
+  std::optional<host::db::ConnectionSettings> server;
+  if (engine != QStringLiteral("sqlite")) {
+    server = host::db::testing::server_settings(engine.toStdString());
+    if (!server) QSKIP(qPrintable(QString::fromStdString(host::db::testing::server_variable(engine.toStdString())) +
+                                  QStringLiteral(" is not set")));
+  }
   const desktop_test::ReportsCopy reports;
   desktop_test::DesktopHost host(reports.dir());
+  // The same sample data on the server, in place of the bundled file.
+  if (server) host::db::dtmDBGeral().Connect(*server);
   QVERIFY(QTest::qWaitForWindowExposed(&host.window));
   host.open_screen();
   QVERIFY(host.screen_open());
@@ -88,16 +127,15 @@ void DesktopBusyCancelTest::cancel_inside_the_first_step_writes_nothing() {
     host.screen().depIni.Text("01/12/2026");
     host.screen().depFin.Text("31/12/2026");
   });
-  // The report's rows behind a count the engine finishes only after many
-  // seconds: no row, so no progress between rows, until it is done.
+  // The report's rows behind a count or a wait the engine finishes only
+  // after many seconds: no row, so no progress between rows, until it is
+  // done. (Each engine reads its own form of the query.)
   const fs::path definition = reports.dir() / "VMQ350.json";
   const std::string good = read_file(definition);
   std::string slow = good;
   const std::string from = "FROM PRESCDIETA P ";
   for (auto at = slow.find(from); at != std::string::npos; at = slow.find(from, at + 1)) {
-    slow.insert(at + from.size(),
-                "CROSS JOIN (WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < 300000000) "
-                "SELECT COUNT(*) AS C FROM N) DEMORA ");
+    slow.insert(at + from.size(), delay_for(engine));
   }
   QVERIFY(slow != good);
   std::ofstream(definition, std::ios::binary) << slow;
@@ -113,6 +151,8 @@ void DesktopBusyCancelTest::cancel_inside_the_first_step_writes_nothing() {
   // Shown and cancelled before the first row came back.
   QCOMPARE(seen->label, QStringLiteral("Lendo… 0 linhas lidas"));
   QCOMPARE(seen->message, QStringLiteral("Geração do relatório cancelada."));
+  // A guard against a hang, not a timing: the goal is well under 2 s.
+  QVERIFY(seen->answered - seen->clicked < std::chrono::seconds(10));
   QCOMPARE(seen->icon, QMessageBox::Information);
   QVERIFY(host.reports.progress_dialog() == nullptr);
   QVERIFY(is_empty_dir(dir));

@@ -1,0 +1,85 @@
+// Rows read from PostgreSQL through the driver, with and without the busy
+// handler a report run installs around every step (the first step then
+// runs on a helper thread while the handler is called). The two alternate
+// in one run, so the ratio holds on a shared machine.
+//
+//   server_rows_bench [ROWS] [ROUNDS]   (defaults: 1000000 5; VMQ_TEST_PG_DSN names the server)
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "host/db/driver.h"
+#include "server_fixture.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Every column read as text, as the report's outputs do.
+double read_rows(host::db::Connection& connection, double rows, bool busy) {
+  const auto start = Clock::now();
+  auto statement = connection.prepare(
+      "SELECT G AS N, 'paciente ' || G AS NOME, G * 0.5 AS V, DATE '2026-01-01' + (G % 365) AS D "
+      "FROM generate_series(1, CAST(:ROWS AS INTEGER)) G");
+  statement->bind_real("ROWS", rows);
+  std::size_t bytes = 0;
+  auto next = Clock::now();
+  for (;;) {
+    bool row = false;
+    if (busy) {
+      // The report run's handler: a look at the clock, a report every 0.1 s.
+      const host::db::BusyScope scope(connection, [&next] {
+        const auto now = Clock::now();
+        if (now >= next) next = now + std::chrono::milliseconds(100);
+        return true;
+      });
+      row = statement->step();
+    } else {
+      row = statement->step();
+    }
+    if (!row) break;
+    for (int column = 0; column < statement->column_count(); ++column) bytes += statement->column_text(column).size();
+  }
+  if (bytes == 0) std::fprintf(stderr, "no rows\n");
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication application(argc, argv);
+  const double rows = argc > 1 ? std::atof(argv[1]) : 1'000'000;
+  const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
+  const auto settings = host::db::testing::server_settings("postgresql");
+  if (!settings) {
+    std::fprintf(stderr, "VMQ_TEST_PG_DSN is not set (eval \"$(tools/test_servers.sh start)\")\n");
+    return 2;
+  }
+  try {
+    const auto connection = host::db::open_connection(*settings);
+    read_rows(*connection, rows / 10, false);  // the server's caches warm
+    std::vector<double> plain, busy;
+    for (int round = 0; round < rounds; ++round) {
+      plain.push_back(read_rows(*connection, rows, false));
+      busy.push_back(read_rows(*connection, rows, true));
+      std::printf("round %d: without handler %.3f s, with handler %.3f s, ratio %.3f\n", round + 1, plain.back(),
+                  busy.back(), busy.back() / plain.back());
+    }
+    std::printf("%.0f rows, median of %d: with handler / without = %.3f\n", rows, rounds,
+                median(busy) / median(plain));
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "%s\n", error.what());
+    return 1;
+  }
+  return 0;
+}
