@@ -113,12 +113,6 @@ void LoopbackForwarder::run(int listener, int wake) {
     }
     if (::poll(watched.data(), watched.size(), -1) < 0) continue;
     if (watched[0].revents != 0) break;
-    if (watched[1].revents & POLLIN) {
-      const int client = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-      const int server = client < 0 ? -1 : connect_to(server_host_, server_port_);
-      if (server >= 0) links.emplace_back(client, server);
-      else if (client >= 0) ::close(client);
-    }
     std::vector<std::pair<int, int>> open;
     for (std::size_t i = 0; i < links.size(); ++i) {
       const auto [client, server] = links[i];
@@ -137,6 +131,13 @@ void LoopbackForwarder::run(int listener, int wake) {
       }
     }
     links = std::move(open);
+    // After the links: `watched` holds nothing for a link made now.
+    if (watched[1].revents & POLLIN) {
+      const int client = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+      const int server = client < 0 ? -1 : connect_to(server_host_, server_port_);
+      if (server >= 0) links.emplace_back(client, server);
+      else if (client >= 0) ::close(client);
+    }
   }
   for (const auto& [client, server] : links) {
     ::close(client);
