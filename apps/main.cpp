@@ -20,13 +20,14 @@
 #include "apps/headless/headless_front_end.h"
 #include "apps/headless/headless_report_front_end.h"
 #include "apps/host_startup.h"
+#include "apps/install_layout.h"
 #include "apps/module_loader.h"
 #include "apps/settings.h"
 #include "apps/version.h"
 #include "host/report/report_front_end.h"
 #include "host/vcl/forms.h"
 #ifdef VMQ_HAVE_DESKTOP
-#include "apps/desktop_entry.h"
+#include "apps/desktop_loader.h"
 #endif
 
 namespace {
@@ -71,7 +72,8 @@ std::vector<app::OptionSpec> options_for(const std::string& subcommand) {
 
 // The headless subcommands share everything but what they do with the
 // screen.
-int run_headless(const std::string& subcommand, const app::ParsedOptions& options, const app::Settings& settings) {
+int run_headless(const std::string& subcommand, const app::ParsedOptions& options, const app::Settings& settings,
+                 const std::filesystem::path& program_dir) {
   int qt_argc = 1;
   char program[] = "vmq35000";
   char* qt_argv[] = {program, nullptr};
@@ -82,7 +84,7 @@ int run_headless(const std::string& subcommand, const app::ParsedOptions& option
   QGuiApplication qt(qt_argc, qt_argv);
   app::pin_locale();
   app::HeadlessFrontEnd front;
-  app::HeadlessReportFrontEnd report_front(std::cerr);
+  app::HeadlessReportFrontEnd report_front(std::cerr, app::shipped_files(program_dir).printer_library);
   vcl::Application().SetFrontEnd(&front);
   host::report::SetReportFrontEnd(&report_front);
 
@@ -145,7 +147,8 @@ int main(int argc, char** argv) {
       std::cout << app::version_text() << "\n";
       return 0;
     }
-    const app::Settings settings = app::load_settings(options, executable_dir(argv[0]));
+    const std::filesystem::path program_dir = executable_dir(argv[0]);
+    const app::Settings settings = app::load_settings(options, program_dir);
     app::RuntimeDirectory runtime_directory;
 
     if (subcommand == "gui") {
@@ -157,14 +160,20 @@ int main(int argc, char** argv) {
         std::cerr << "vmq35000: " << error.what() << "\n";
         return 1;
       }
-      return app::run_desktop(settings, argc, argv);
+      try {
+        return app::run_desktop_library(app::shipped_files(program_dir).desktop_library, settings, argc, argv);
+      } catch (const app::ModuleError& error) {
+        std::cerr << "vmq35000: " << error.what() << "\n";
+        app::stop_host();
+        return 1;
+      }
 #else
       std::cerr << "vmq35000: this build has no desktop front-end (it needs apps/desktop and -DVMQ_BUILD_DESKTOP=ON)\n";
       return 1;
 #endif
     }
     app::choose_qt_platform(true);
-    return run_headless(subcommand, options, settings);
+    return run_headless(subcommand, options, settings, program_dir);
   } catch (const app::UsageError& error) {
     std::cerr << "vmq35000: " << error.what() << "\n";
     return 2;

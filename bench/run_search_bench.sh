@@ -22,10 +22,15 @@ lookup="SELECT CDSERVFILI, NMSERVICO FROM SERVICO WHERE (CDFILIAL = '0001') AND 
 printf 'open\nclick rbtListaServico\nchoose none\nclick btpServico\n' > "$work/search.txt"
 export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work"
 
-# The median wall time of a command, in seconds, after one warm-up run.
+# The median wall time of a command, in seconds, after one warm-up run. A
+# command that fails stops the bench: its time would measure nothing.
 median() {
   local times=()
-  "$@" > /dev/null 2>&1
+  if ! "$@" > /dev/null 2> "$work/stderr"; then
+    echo "run_search_bench: failed: $*" >&2
+    cat "$work/stderr" >&2
+    exit 1
+  fi
   for ((i = 0; i < runs; i++)); do
     local start end
     start=$(date +%s.%N)
