@@ -6,8 +6,6 @@
 //
 // Exit status: 0 done; 1 the work failed (a refused filter, no database,
 // no module); 2 the command line or the script was wrong.
-#include <QGuiApplication>
-
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -17,6 +15,7 @@
 #include "apps/command_options.h"
 #include "apps/headless/batch_report.h"
 #include "apps/headless/driver.h"
+#include "apps/headless/gui_on_demand.h"
 #include "apps/headless/headless_front_end.h"
 #include "apps/headless/headless_report_front_end.h"
 #include "apps/host_startup.h"
@@ -74,17 +73,19 @@ std::vector<app::OptionSpec> options_for(const std::string& subcommand) {
 // screen.
 int run_headless(const std::string& subcommand, const app::ParsedOptions& options, const app::Settings& settings,
                  const std::filesystem::path& program_dir) {
-  int qt_argc = 1;
-  char program[] = "vmq35000";
-  char* qt_argv[] = {program, nullptr};
   std::optional<app::BatchRequest> request;
   if (subcommand == "report") request = app::parse_batch_request(options);
   // The report engine paints pages with Qt, hence an application object
-  // even without a window.
-  QGuiApplication qt(qt_argc, qt_argv);
+  // even without a window; the scripted driver makes it only when an output
+  // is asked for. The batch run always makes one, and so do the server
+  // engines, whose Qt SQL drivers are plugins that need it to load.
+  app::GuiOnDemand qt;
+  if (request || settings.database.engine != "sqlite") qt.ensure();
   app::pin_locale();
   app::HeadlessFrontEnd front;
-  app::HeadlessReportFrontEnd report_front(std::cerr, app::shipped_files(program_dir).printer_library);
+  front.before_saving([&qt] { qt.ensure(); });
+  app::HeadlessReportFrontEnd report_front(std::cerr, app::shipped_files(program_dir).printer_library,
+                                           [&qt] { qt.ensure(); });
   vcl::Application().SetFrontEnd(&front);
   host::report::SetReportFrontEnd(&report_front);
 

@@ -31,6 +31,7 @@ void print_to_pdf(host::report::ReportJob& job, const std::filesystem::path& tar
 }  // namespace
 
 void HeadlessReportFrontEnd::print(host::report::ReportJob& job) {
+  prepare_output();
   const auto& settings = host::report::CurrentReportSettings();
   if (!settings.printer.empty()) {
     if (print_on_printer_ == nullptr) {
@@ -51,6 +52,7 @@ void HeadlessReportFrontEnd::print(host::report::ReportJob& job) {
 }
 
 void HeadlessReportFrontEnd::preview(host::report::ReportJob& job) {
+  prepare_output();
   const auto& settings = host::report::CurrentReportSettings();
   host::report::RunContext context = job.context();
   const auto summary = host::report::render_png_pages(job.definition(), context, settings.preview_dir);
@@ -61,6 +63,7 @@ void HeadlessReportFrontEnd::preview(host::report::ReportJob& job) {
 // parameters are seen) and offers to save a new variant, whose title comes
 // from the dialog queue; an unanswered prompt creates nothing.
 void HeadlessReportFrontEnd::design(host::report::ReportJob& job) {
+  prepare_output();
   job.run_queries();
   host::report::ReportDesigner designer(job);
   if (const auto variant = designer.new_variant()) job.add_output(variant->string());
