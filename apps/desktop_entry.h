@@ -1,8 +1,10 @@
 #pragma once
 // Where the desktop front-end plugs into the executable. apps/CMakeLists.txt
 // adds apps/desktop when it exists and VMQ_BUILD_DESKTOP is on; that folder
-// defines the static library target `vmq_desktop`, which provides
-// run_desktop, and the executable is then built with VMQ_HAVE_DESKTOP.
+// defines the static library `vmq_desktop`, which provides run_desktop, and
+// the library `vmq35000_desktop.so` around it, which the executable loads
+// for `gui` only (apps/desktop_loader.h): the headless subcommands never
+// load Qt Widgets. The executable is then built with VMQ_HAVE_DESKTOP.
 //
 // When run_desktop is called, main has already: read the settings, made
 // XDG_RUNTIME_DIR and chosen the Qt platform (offscreen only without a
@@ -20,5 +22,11 @@
 namespace app {
 
 int run_desktop(const Settings& settings, int argc, char** argv);
+
+// The one name vmq35000_desktop.so exports, a C function of this type:
+// run_desktop, with whatever it throws turned into a message on standard
+// error and status 1.
+inline constexpr const char* kRunDesktopEntry = "vmq35000_run_desktop";
+using RunDesktopEntry = int(const Settings* settings, int argc, char** argv);
 
 }  // namespace app

@@ -4,6 +4,8 @@ namespace app {
 namespace {
 
 constexpr const char* kModuleName = "Pkg_VMQ35000.so";
+constexpr const char* kDesktopLibraryName = "vmq35000_desktop.so";
+constexpr const char* kPrinterLibraryName = "vmq35000_printer.so";
 
 bool is_build_tree(const std::filesystem::path& executable_dir) {
   std::error_code ignored;
@@ -14,11 +16,12 @@ bool is_build_tree(const std::filesystem::path& executable_dir) {
 
 ShippedFiles shipped_files(const std::filesystem::path& executable_dir) {
   if (is_build_tree(executable_dir))
-    return {executable_dir / kModuleName, (executable_dir / ".." / "data" / "sample.db").lexically_normal(),
-            VMQ_SOURCE_REPORTS_DIR};
+    return {executable_dir / kModuleName, executable_dir / kDesktopLibraryName, executable_dir / kPrinterLibraryName,
+            (executable_dir / ".." / "data" / "sample.db").lexically_normal(), VMQ_SOURCE_REPORTS_DIR};
+  const auto libraries = (executable_dir / VMQ_INSTALL_MODULE_FROM_BIN).lexically_normal();
   const auto data = (executable_dir / VMQ_INSTALL_DATA_FROM_BIN).lexically_normal();
-  return {(executable_dir / VMQ_INSTALL_MODULE_FROM_BIN / kModuleName).lexically_normal(), data / "sample.db",
-          data / "reports"};
+  return {libraries / kModuleName, libraries / kDesktopLibraryName, libraries / kPrinterLibraryName,
+          data / "sample.db", data / "reports"};
 }
 
 }  // namespace app

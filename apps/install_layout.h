@@ -11,6 +11,9 @@ namespace app {
 
 struct ShippedFiles {
   std::filesystem::path module;
+  // Parts loaded when used (apps/library_entry.h), next to the module.
+  std::filesystem::path desktop_library;
+  std::filesystem::path printer_library;
   std::filesystem::path sample_database;
   std::filesystem::path reports_dir;  // the bundled definitions
 };

@@ -6,8 +6,6 @@
 //
 // Exit status: 0 done; 1 the work failed (a refused filter, no database,
 // no module); 2 the command line or the script was wrong.
-#include <QGuiApplication>
-
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -17,16 +15,18 @@
 #include "apps/command_options.h"
 #include "apps/headless/batch_report.h"
 #include "apps/headless/driver.h"
+#include "apps/headless/gui_on_demand.h"
 #include "apps/headless/headless_front_end.h"
 #include "apps/headless/headless_report_front_end.h"
 #include "apps/host_startup.h"
+#include "apps/install_layout.h"
 #include "apps/module_loader.h"
 #include "apps/settings.h"
 #include "apps/version.h"
 #include "host/report/report_front_end.h"
 #include "host/vcl/forms.h"
 #ifdef VMQ_HAVE_DESKTOP
-#include "apps/desktop_entry.h"
+#include "apps/desktop_loader.h"
 #endif
 
 namespace {
@@ -71,18 +71,21 @@ std::vector<app::OptionSpec> options_for(const std::string& subcommand) {
 
 // The headless subcommands share everything but what they do with the
 // screen.
-int run_headless(const std::string& subcommand, const app::ParsedOptions& options, const app::Settings& settings) {
-  int qt_argc = 1;
-  char program[] = "vmq35000";
-  char* qt_argv[] = {program, nullptr};
+int run_headless(const std::string& subcommand, const app::ParsedOptions& options, const app::Settings& settings,
+                 const std::filesystem::path& program_dir) {
   std::optional<app::BatchRequest> request;
   if (subcommand == "report") request = app::parse_batch_request(options);
   // The report engine paints pages with Qt, hence an application object
-  // even without a window.
-  QGuiApplication qt(qt_argc, qt_argv);
+  // even without a window; the scripted driver makes it only when an output
+  // is asked for. The batch run always makes one, and so do the server
+  // engines, whose Qt SQL drivers are plugins that need it to load.
+  app::GuiOnDemand qt;
+  if (request || settings.database.engine != "sqlite") qt.ensure();
   app::pin_locale();
   app::HeadlessFrontEnd front;
-  app::HeadlessReportFrontEnd report_front(std::cerr);
+  front.before_saving([&qt] { qt.ensure(); });
+  app::HeadlessReportFrontEnd report_front(std::cerr, app::shipped_files(program_dir).printer_library,
+                                           [&qt] { qt.ensure(); });
   vcl::Application().SetFrontEnd(&front);
   host::report::SetReportFrontEnd(&report_front);
 
@@ -145,7 +148,8 @@ int main(int argc, char** argv) {
       std::cout << app::version_text() << "\n";
       return 0;
     }
-    const app::Settings settings = app::load_settings(options, executable_dir(argv[0]));
+    const std::filesystem::path program_dir = executable_dir(argv[0]);
+    const app::Settings settings = app::load_settings(options, program_dir);
     app::RuntimeDirectory runtime_directory;
 
     if (subcommand == "gui") {
@@ -157,14 +161,20 @@ int main(int argc, char** argv) {
         std::cerr << "vmq35000: " << error.what() << "\n";
         return 1;
       }
-      return app::run_desktop(settings, argc, argv);
+      try {
+        return app::run_desktop_library(app::shipped_files(program_dir).desktop_library, settings, argc, argv);
+      } catch (const app::ModuleError& error) {
+        std::cerr << "vmq35000: " << error.what() << "\n";
+        app::stop_host();
+        return 1;
+      }
 #else
       std::cerr << "vmq35000: this build has no desktop front-end (it needs apps/desktop and -DVMQ_BUILD_DESKTOP=ON)\n";
       return 1;
 #endif
     }
     app::choose_qt_platform(true);
-    return run_headless(subcommand, options, settings);
+    return run_headless(subcommand, options, settings, program_dir);
   } catch (const app::UsageError& error) {
     std::cerr << "vmq35000: " << error.what() << "\n";
     return 2;

@@ -22,27 +22,47 @@ lookup="SELECT CDSERVFILI, NMSERVICO FROM SERVICO WHERE (CDFILIAL = '0001') AND 
 printf 'open\nclick rbtListaServico\nchoose none\nclick btpServico\n' > "$work/search.txt"
 export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work"
 
-# The median wall time of a command, in seconds, after one warm-up run.
-median() {
-  local times=()
+# One command's wall time in seconds.
+wall() {
+  local start end
+  start=$(date +%s.%N)
   "$@" > /dev/null 2>&1
-  for ((i = 0; i < runs; i++)); do
-    local start end
-    start=$(date +%s.%N)
-    "$@" > /dev/null 2>&1
-    end=$(date +%s.%N)
-    times+=("$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }')")
-  done
-  printf '%s\n' "${times[@]}" | sort -n | sed -n "$(((runs + 1) / 2))p"
+  end=$(date +%s.%N)
+  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }'
 }
 
-raw=$(median sqlite3 "$db" "$lookup")
-drive=$(median sh -c "exec '$build/bin/vmq35000' drive --db '$db' < '$work/search.txt'")
-paint=$(median "$build/bin/search_dialog_bench" "$db")
+# A warm-up run of each; a command that fails stops the bench: its time
+# would measure nothing.
+warm_up() {
+  if ! "$@" > /dev/null 2> "$work/stderr"; then
+    echo "run_search_bench: failed: $*" >&2
+    cat "$work/stderr" >&2
+    exit 1
+  fi
+}
 
-printf '%s services, median of %s runs\n\n' "$services" "$runs"
+lookup_run() { sqlite3 "$db" "$lookup"; }
+drive_run() { "$build/bin/vmq35000" drive --db "$db" < "$work/search.txt"; }
+paint_run() { "$build/bin/search_dialog_bench" "$db"; }
+warm_up lookup_run
+warm_up drive_run
+warm_up paint_run
+
+# The three in turn, run after run, so that each ratio compares runs made
+# moments apart on a machine whose speed drifts; the medians are quoted.
+raws=() drives=() paints=() drive_ratios=() paint_ratios=()
+for ((i = 0; i < runs; i++)); do
+  raw=$(wall lookup_run)
+  drive=$(wall drive_run)
+  paint=$(wall paint_run)
+  raws+=("$raw") drives+=("$drive") paints+=("$paint")
+  drive_ratios+=("$(awk -v a="$drive" -v b="$raw" 'BEGIN { printf "%.4f", a / b }')")
+  paint_ratios+=("$(awk -v a="$paint" -v b="$raw" 'BEGIN { printf "%.4f", a / b }')")
+done
+median() { printf '%s\n' "$@" | sort -n | sed -n "$((($# + 1) / 2))p"; }
+
+printf '%s services, medians of %s runs (each ratio taken run by run)\n\n' "$services" "$runs"
 printf '| work | wall s | ratio to the lookup |\n|---|---|---|\n'
-printf '| sqlite3 shell, the lookup (baseline) | %.3f | 1.00 |\n' "$raw"
-ratio() { awk -v a="$1" -v b="$raw" 'BEGIN { printf "%.2f", a / b }'; }
-printf '| vmq35000 drive: the service search | %.3f | %s |\n' "$drive" "$(ratio "$drive")"
-printf '| desktop: the list to its first paint | %.3f | %s |\n' "$paint" "$(ratio "$paint")"
+printf '| sqlite3 shell, the lookup (baseline) | %.3f | 1.00 |\n' "$(median "${raws[@]}")"
+printf '| vmq35000 drive: the service search | %.3f | %.2f |\n' "$(median "${drives[@]}")" "$(median "${drive_ratios[@]}")"
+printf '| desktop: the list to its first paint | %.3f | %.2f |\n' "$(median "${paints[@]}")" "$(median "${paint_ratios[@]}")"

@@ -104,7 +104,9 @@ std::optional<std::string> HeadlessFrontEnd::input_text(const std::string& /*cap
 std::optional<std::string> HeadlessFrontEnd::save_file_name(const std::string& /*title*/,
                                                             const std::vector<vcl::FileFilter>& /*filters*/,
                                                             const std::string& /*suggested*/) {
-  return pop(file_names_);
+  std::optional<std::string> name = pop(file_names_);
+  if (name && before_saving_) before_saving_();
+  return name;
 }
 
 }  // namespace app

@@ -4,6 +4,7 @@
 // (or the batch run) beforehand. A dialog with no answer waiting is
 // cancelled, as a user closing it would.
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +31,9 @@ class HeadlessFrontEnd final : public vcl::FrontEnd {
   bool pick_pending() const { return !picks_.empty(); }
   bool choice_pending() const { return !choices_.empty(); }
   bool file_name_pending() const { return !file_names_.empty(); }
+  // Runs when a save-file dialog is answered with a name, before the
+  // caller writes anything (apps/headless/gui_on_demand.h).
+  void before_saving(std::function<void()> hook) { before_saving_ = std::move(hook); }
 
   std::vector<std::string> take_messages();
   std::vector<SearchRecord> take_searches();
@@ -62,6 +66,7 @@ class HeadlessFrontEnd final : public vcl::FrontEnd {
   std::vector<std::string> messages_;
   std::vector<SearchRecord> searches_;
   std::optional<std::string> answer_error_;
+  std::function<void()> before_saving_;
 };
 
 }  // namespace app

@@ -1,11 +1,9 @@
 #include "apps/headless/headless_report_front_end.h"
 
-#include <QPrinter>
-#include <QPrinterInfo>
-#include <QString>
-
-
+#include "apps/headless/printer_entry.h"
 #include "apps/interrupt.h"
+#include "apps/library_entry.h"
+#include "apps/module_loader.h"
 #include "host/report/engine/atomic_file.h"
 #include "host/report/engine/paged_document.h"
 #include "host/report/engine/report_engine.h"
@@ -33,15 +31,19 @@ void print_to_pdf(host::report::ReportJob& job, const std::filesystem::path& tar
 }  // namespace
 
 void HeadlessReportFrontEnd::print(host::report::ReportJob& job) {
+  prepare_output();
   const auto& settings = host::report::CurrentReportSettings();
   if (!settings.printer.empty()) {
-    const QPrinterInfo info = QPrinterInfo::printerInfo(QString::fromStdString(settings.printer));
-    if (info.isNull()) throw host::report::ReportError("A impressora '" + settings.printer + "' não foi encontrada.");
-    QPrinter printer(info, QPrinter::HighResolution);
-    printer.setDocName(QString::fromStdString(job.definition().title));
-    host::report::RunContext context = job.context();
-    host::report::paint_report(job.definition(), context, printer);
-    job.add_output("printer:" + settings.printer);
+    if (print_on_printer_ == nullptr) {
+      try {
+        // dlsym hands out functions as void*; this one has the entry's type.
+        print_on_printer_ = reinterpret_cast<PrintOnPrinterEntry*>(
+            library_entry(printer_library_, kPrintOnPrinterEntry, "the printer output"));
+      } catch (const ModuleError& error) {
+        throw host::report::ReportError(error.what());
+      }
+    }
+    print_on_printer_(job, settings.printer);
     return;
   }
   // No printer on a headless machine: the printed pages become a PDF.
@@ -50,6 +52,7 @@ void HeadlessReportFrontEnd::print(host::report::ReportJob& job) {
 }
 
 void HeadlessReportFrontEnd::preview(host::report::ReportJob& job) {
+  prepare_output();
   const auto& settings = host::report::CurrentReportSettings();
   host::report::RunContext context = job.context();
   const auto summary = host::report::render_png_pages(job.definition(), context, settings.preview_dir);
@@ -60,6 +63,7 @@ void HeadlessReportFrontEnd::preview(host::report::ReportJob& job) {
 // parameters are seen) and offers to save a new variant, whose title comes
 // from the dialog queue; an unanswered prompt creates nothing.
 void HeadlessReportFrontEnd::design(host::report::ReportJob& job) {
+  prepare_output();
   job.run_queries();
   host::report::ReportDesigner designer(job);
   if (const auto variant = designer.new_variant()) job.add_output(variant->string());

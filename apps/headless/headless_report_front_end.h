@@ -7,16 +7,25 @@
 // progress line on standard error; an interrupt cancels them.
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <ostream>
 
+#include "apps/headless/printer_entry.h"
 #include "host/report/report_front_end.h"
 
 namespace app {
 
 class HeadlessReportFrontEnd final : public host::report::ReportFrontEnd {
  public:
-  explicit HeadlessReportFrontEnd(std::ostream& progress_out) : progress_out_(progress_out) {}
+  // `printer_library`: vmq35000_printer.so, loaded the first time a job
+  // goes to a named printer. `before_output` runs before every output,
+  // while nothing of it is done yet (apps/headless/gui_on_demand.h).
+  HeadlessReportFrontEnd(std::ostream& progress_out, std::filesystem::path printer_library,
+                         std::function<void()> before_output = {})
+      : progress_out_(progress_out),
+        printer_library_(std::move(printer_library)),
+        before_output_(std::move(before_output)) {}
 
   void print(host::report::ReportJob& job) override;
   void preview(host::report::ReportJob& job) override;
@@ -29,8 +38,14 @@ class HeadlessReportFrontEnd final : public host::report::ReportFrontEnd {
 
  private:
   bool show_progress(const std::function<void()>& line);
+  void prepare_output() const {
+    if (before_output_) before_output_();
+  }
   using Clock = std::chrono::steady_clock;
   std::ostream& progress_out_;
+  std::filesystem::path printer_library_;
+  PrintOnPrinterEntry* print_on_printer_{nullptr};
+  std::function<void()> before_output_;
   Clock::time_point pass_started_{};
   Clock::time_point last_shown_{};
   Clock::time_point last_call_{};

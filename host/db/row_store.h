@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <string_view>
-#include <vector>
+
+#include "host/db/growing_array.h"
 
 namespace host::db {
 
@@ -25,7 +25,7 @@ class RowStore {
     const std::size_t index = cell_ends_.size();
     if (index % 64 == 0) nulls_.push_back(0);
     if (value) {
-      text_ += *value;
+      text_.append(value->data(), value->size());
     } else {
       nulls_.back() |= std::uint64_t{1} << (index % 64);
     }
@@ -39,15 +39,15 @@ class RowStore {
     const std::size_t index = row * columns_ + column;
     if ((nulls_[index / 64] >> (index % 64)) & 1U) return std::nullopt;
     const std::size_t begin = index == 0 ? 0 : cell_ends_[index - 1];
-    return std::string_view(text_).substr(begin, cell_ends_[index] - begin);
+    return std::string_view(text_.data() + begin, cell_ends_[index] - begin);
   }
 
  private:
   std::size_t columns_{0};
   std::size_t rows_without_columns_{0};
-  std::string text_;
-  std::vector<std::size_t> cell_ends_;
-  std::vector<std::uint64_t> nulls_;
+  GrowingArray<char> text_;
+  GrowingArray<std::size_t> cell_ends_;
+  GrowingArray<std::uint64_t> nulls_;
 };
 
 }  // namespace host::db

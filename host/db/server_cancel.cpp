@@ -12,12 +12,67 @@
 #include <initializer_list>
 #include <thread>
 
+#include "host/db/client_library.h"
+
 namespace host::db {
 
+namespace {
+
+// The few functions each client library is asked for, looked up when a
+// connection to its engine first opens. The headers give their types only:
+// the program does not link the libraries (host/db/client_library.h).
+struct PostgresqlClient {
+  decltype(&PQgetCancel) get_cancel;
+  decltype(&PQfreeCancel) free_cancel;
+  decltype(&PQcancel) cancel;
+  decltype(&PQsocket) socket;
+};
+
+struct FirebirdClient {
+  decltype(&fb_cancel_operation) cancel_operation;
+};
+
+struct OdbcClient {
+  decltype(&SQLCancel) cancel;
+};
+
+// Loaded once; a failed load is tried again by the next connection.
+const PostgresqlClient& postgresql_client() {
+  static const PostgresqlClient client = [] {
+    const ClientLibrary library("postgresql", "libpq.so.5", "libpq5");
+    return PostgresqlClient{library.function<decltype(PQgetCancel)>("PQgetCancel"),
+                            library.function<decltype(PQfreeCancel)>("PQfreeCancel"),
+                            library.function<decltype(PQcancel)>("PQcancel"),
+                            library.function<decltype(PQsocket)>("PQsocket")};
+  }();
+  return client;
+}
+
+const FirebirdClient& firebird_client() {
+  static const FirebirdClient client = [] {
+    const ClientLibrary library("firebird", "libfbclient.so.2", "libfbclient2");
+    return FirebirdClient{library.function<decltype(fb_cancel_operation)>("fb_cancel_operation")};
+  }();
+  return client;
+}
+
+const OdbcClient& odbc_client() {
+  static const OdbcClient client = [] {
+    const ClientLibrary library("odbc", "libodbc.so.2", "libodbc2");
+    return OdbcClient{library.function<decltype(SQLCancel)>("SQLCancel")};
+  }();
+  return client;
+}
+
+}  // namespace
+
 struct ServerCancel::Native {
+  const PostgresqlClient* postgresql_client{nullptr};
   std::shared_ptr<PGcancel> postgresql;  // shared with a cancel still on its way
   int postgresql_socket{-1};
+  const FirebirdClient* firebird_client{nullptr};
   isc_db_handle firebird{0};
+  const OdbcClient* odbc_client{nullptr};
   SQLHANDLE odbc_statement{nullptr};
 };
 
@@ -54,16 +109,21 @@ void ServerCancel::arm(const QSqlDatabase& database) {
   auto native = std::make_unique<Native>();
   const QVariant handle = database.driver() != nullptr ? database.driver()->handle() : QVariant();
   if (engine_ == "postgresql") {
+    const PostgresqlClient& client = postgresql_client();
+    native->postgresql_client = &client;
     PGconn* connection = nullptr;
     if (handle_of(handle, {"PGconn*", "pg_conn*"}, connection) && connection != nullptr) {
-      native->postgresql.reset(PQgetCancel(connection), PQfreeCancel);
-      native->postgresql_socket = PQsocket(connection);
+      native->postgresql.reset(client.get_cancel(connection), client.free_cancel);
+      native->postgresql_socket = client.socket(connection);
     }
   } else if (engine_ == "firebird") {
+    native->firebird_client = &firebird_client();
     isc_db_handle attachment = 0;
     if (handle_of(handle, {"isc_db_handle", "uint", "unsigned int", "FB_API_HANDLE"}, attachment)) {
       native->firebird = attachment;
     }
+  } else if (engine_ == "odbc") {
+    native->odbc_client = &odbc_client();
   }
   const std::lock_guard lock(mutex_);
   native_ = std::move(native);
@@ -90,18 +150,18 @@ void ServerCancel::cancel() {
   const std::lock_guard lock(mutex_);
   if (!native_) return;
   if (native_->postgresql) {
-    in_background([request = native_->postgresql] {
+    in_background([request = native_->postgresql, send = native_->postgresql_client->cancel] {
       char error[256];
-      PQcancel(request.get(), error, sizeof error);
+      send(request.get(), error, sizeof error);
     });
   } else if (native_->firebird != 0) {
     // Sent on the attachment's own connection without waiting for an
     // answer; made here, under the lock, so the attachment outlives it.
     ISC_STATUS_ARRAY status{};
-    fb_cancel_operation(status, &native_->firebird, fb_cancel_raise);
+    native_->firebird_client->cancel_operation(status, &native_->firebird, fb_cancel_raise);
   } else if (native_->odbc_statement != nullptr) {
     // Under the lock: the statement can not be freed meanwhile.
-    SQLCancel(native_->odbc_statement);
+    native_->odbc_client->cancel(native_->odbc_statement);
   }
 }
 
@@ -113,7 +173,7 @@ void ServerCancel::cut() {
     ::shutdown(native_->postgresql_socket, SHUT_RDWR);
   } else if (native_->firebird != 0) {
     ISC_STATUS_ARRAY status{};
-    fb_cancel_operation(status, &native_->firebird, fb_cancel_abort);
+    native_->firebird_client->cancel_operation(status, &native_->firebird, fb_cancel_abort);
   }
 }
 

@@ -27,11 +27,28 @@ void SearchRows::reserve(std::size_t rows, std::size_t cells, std::size_t bytes)
 
 void SearchRows::push_back(std::span<const std::string_view> cells) {
   Block& block = own();
+  std::size_t bytes = 0;
+  for (std::string_view cell : cells) bytes += cell.size();
+  if (block.text.capacity() - block.text.size() < bytes) make_room(block, bytes);
   for (std::string_view cell : cells) {
     block.text += cell;
     block.cell_ends.push_back(block.text.size());
   }
   block.row_ends.push_back(block.cell_ends.size());
+}
+
+// The caller reserves room for the rows it will add but seldom knows their
+// text: when the text outgrows its room, room is made for the rows still
+// to come at the average length so far, with a margin, instead of doubling
+// (each doubling a copy into fresh memory, for a long list most of what
+// building it cost).
+void SearchRows::make_room(Block& block, std::size_t bytes) {
+  const std::size_t rows_with_this = block.row_ends.size() + 1;
+  const std::size_t expected_rows = std::max(block.row_ends.capacity(), rows_with_this);
+  const std::size_t text_with_this = block.text.size() + bytes;
+  const std::size_t per_row = text_with_this / rows_with_this + 1;
+  const std::size_t estimate = text_with_this + per_row * (expected_rows - rows_with_this) / 8 * 9;
+  block.text.reserve(std::max(estimate, text_with_this));
 }
 
 void SearchRows::push_back(const std::vector<std::string>& cells) {

@@ -103,6 +103,7 @@ class SearchRows {
  private:
   // The block, made this object's own before a change.
   Block& own();
+  static void make_room(Block& block, std::size_t bytes);
 
   std::shared_ptr<Block> block_;
 };

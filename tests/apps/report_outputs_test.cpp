@@ -93,6 +93,23 @@ TEST(HeadlessPrintFailure, LeavesTheExistingFileAndNoTemporaryOne) {
   EXPECT_EQ(names_in(out_dir), std::vector<std::string>{"printout.pdf"});
 }
 
+// A named printer is reached through the printer part the program loads
+// only then; one the system does not know is refused in the screen's
+// words, and the PDF stand-in is not written instead.
+TEST(HeadlessPrintFailure, AnUnknownPrinterIsNamedAndNothingIsWritten) {
+  ScratchDir scratch;
+  const auto target = scratch.path() / "printout.pdf";
+  const auto run = drive(kPrintScript, {"--printer", "Sala inexistente", "--print-pdf", target.string()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto states = run.states();
+  ASSERT_EQ(states.size(), 1u);
+  ASSERT_EQ(states[0]["messages"].array().size(), 1u) << run.out;
+  EXPECT_NE(states[0]["messages"][0].str().find("A impressora 'Sala inexistente' não foi encontrada."),
+            std::string::npos)
+      << states[0]["messages"][0].str();
+  EXPECT_FALSE(fs::exists(target));
+}
+
 TEST(HeadlessDesigner, InputTitleThenEditCreatesASelectedVariant) {
   ScratchDir scratch;
   const auto reports = copy_reports(scratch.path());

@@ -18,7 +18,8 @@ cmake --install "$build" --prefix "$work/first" >"$work/install.log" || { cat "$
 mv "$work/first" "$work/prefix"
 prefix="$work/prefix"
 
-for file in bin/vmq35000 "$private_libdir/Pkg_VMQ35000.so" "$private_libdir/libhost_report.so" \
+for file in bin/vmq35000 "$private_libdir/Pkg_VMQ35000.so" "$private_libdir/vmq35000_desktop.so" \
+            "$private_libdir/libhost_report.so" \
             share/vmq35000/reports/VMQ350.json share/vmq35000/sample.db \
             share/applications/vmq35000.desktop share/icons/hicolor/scalable/apps/vmq35000.svg \
             share/man/man1/vmq35000.1.gz share/doc/vmq35000/README.md share/doc/vmq35000/copyright \
