@@ -43,19 +43,21 @@ warm_up() {
 
 lookup_run() { sqlite3 "$db" "$lookup"; }
 drive_run() { "$build/bin/vmq35000" drive --db "$db" < "$work/search.txt"; }
-paint_run() { "$build/bin/search_dialog_bench" "$db"; }
+paint_run() { "$build/bin/search_dialog_bench" "$db" > "$work/paint.out"; }
 warm_up lookup_run
 warm_up drive_run
 warm_up paint_run
 
 # The three in turn, run after run, so that each ratio compares runs made
 # moments apart on a machine whose speed drifts; the medians are quoted.
-raws=() drives=() paints=() drive_ratios=() paint_ratios=()
+raws=() drives=() paints=() drive_ratios=() paint_ratios=() insides=() inside_ratios=()
 for ((i = 0; i < runs; i++)); do
   raw=$(wall lookup_run)
   drive=$(wall drive_run)
   paint=$(wall paint_run)
-  raws+=("$raw") drives+=("$drive") paints+=("$paint")
+  inside=$(sed -n 's/^first paint after \([0-9.e-]*\) s$/\1/p' "$work/paint.out")
+  raws+=("$raw") drives+=("$drive") paints+=("$paint") insides+=("$inside")
+  inside_ratios+=("$(awk -v a="$inside" -v b="$raw" 'BEGIN { printf "%.4f", a / b }')")
   drive_ratios+=("$(awk -v a="$drive" -v b="$raw" 'BEGIN { printf "%.4f", a / b }')")
   paint_ratios+=("$(awk -v a="$paint" -v b="$raw" 'BEGIN { printf "%.4f", a / b }')")
 done
@@ -66,3 +68,5 @@ printf '| work | wall s | ratio to the lookup |\n|---|---|---|\n'
 printf '| sqlite3 shell, the lookup (baseline) | %.3f | 1.00 |\n' "$(median "${raws[@]}")"
 printf '| vmq35000 drive: the service search | %.3f | %.2f |\n' "$(median "${drives[@]}")" "$(median "${drive_ratios[@]}")"
 printf '| desktop: the list to its first paint | %.3f | %.2f |\n' "$(median "${paints[@]}")" "$(median "${paint_ratios[@]}")"
+printf '| desktop already running: the lookup to the first paint | %.3f | %.2f |\n' "$(median "${insides[@]}")" \
+  "$(median "${inside_ratios[@]}")"
