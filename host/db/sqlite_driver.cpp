@@ -160,6 +160,24 @@ class SqliteStatement final : public Statement {
   double column_real(int column) const override {
     return sqlite3_column_double(stmt_.get(), static_cast<int>(checked(column)));
   }
+  CellValue column_value(int column) const override {
+    // One look-up of the cell instead of one per sqlite3_column_* call. The
+    // value is "unprotected", which makes no difference on a connection
+    // opened SQLITE_OPEN_NOMUTEX (see open_sqlite).
+    sqlite3_value* value = sqlite3_column_value(stmt_.get(), static_cast<int>(checked(column)));
+    switch (sqlite3_value_type(value)) {
+      case SQLITE_NULL: return {};
+      case SQLITE_INTEGER:
+      case SQLITE_FLOAT: return {CellValue::Kind::Number, sqlite3_value_double(value), {}};
+      case SQLITE_TEXT: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+        const auto size = static_cast<std::size_t>(sqlite3_value_bytes(value));
+        return {CellValue::Kind::Text, 0, text == nullptr ? std::string_view{} : std::string_view(text, size)};
+      }
+      default: return {CellValue::Kind::Text, 0, column_text(column)};
+    }
+  }
+
 
  private:
   struct Index {

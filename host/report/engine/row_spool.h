@@ -20,9 +20,7 @@
 
 #include "host/report/engine/scratch_directory.h"
 
-namespace host::db {
-class Statement;
-}
+#include "host/db/driver.h"
 
 namespace host::report {
 
@@ -33,6 +31,12 @@ class RowCells {
   virtual ~RowCells() = default;
   virtual bool is_null(int column) const = 0;
   virtual std::string_view text(int column) const = 0;  // empty for null
+  // Null, text, or a number as the holder keeps it (so it need not be read
+  // back from its text).
+  virtual db::CellValue value(int column) const {
+    if (is_null(column)) return {};
+    return {db::CellValue::Kind::Text, 0, text(column)};
+  }
 };
 
 // The driver's current row.
@@ -41,6 +45,7 @@ class StatementCells final : public RowCells {
   explicit StatementCells(const db::Statement& statement) : statement_(statement) {}
   bool is_null(int column) const override;
   std::string_view text(int column) const override;
+  db::CellValue value(int column) const override { return statement_.column_value(column); }
 
  private:
   const db::Statement& statement_;
