@@ -3,7 +3,10 @@
 // libxlsxwriter flush each finished row, so memory does not grow with rows.
 #include <xlsxwriter.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -71,9 +74,12 @@ class XlsxOutput : public RunVisitor {
     for (const auto& bound : run_.flat_columns()) {
       write_cell(column++, *bound.column, row, bound);
     }
+    check_scratch_file();
   }
 
   void finish() {
+    if (sheet_->optimize_tmpfile != nullptr && std::fflush(sheet_->optimize_tmpfile) != 0) scratch_file_failed();
+    check_scratch_file();
     const auto result = workbook_close(workbook_.release());
     if (result != LXW_NO_ERROR) file_.fail(lxw_strerror(result));
   }
@@ -142,6 +148,17 @@ class XlsxOutput : public RunVisitor {
     scratch_.clear();
     append_value(scratch_, definition, text(), false, ValueTarget::Flat);
     check(worksheet_write_string(sheet_, row_, column, scratch_.c_str(), nullptr));
+  }
+
+  // In constant-memory mode the finished rows go to a scratch file whose
+  // writes libxlsxwriter does not check: on a full disk it would close a
+  // workbook missing its rows without an error. The stream's error flag
+  // tells; the row that set it was written by the cell just before.
+  void check_scratch_file() const {
+    if (sheet_->optimize_tmpfile != nullptr && std::ferror(sheet_->optimize_tmpfile)) scratch_file_failed();
+  }
+  [[noreturn]] void scratch_file_failed() const {
+    file_.fail(errno != 0 ? std::strerror(errno) : "a gravação do arquivo temporário da planilha falhou");
   }
 
   void check(lxw_error error) const {
