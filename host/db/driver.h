@@ -5,6 +5,7 @@
 // the next step(), so streaming a result copies nothing it does not need.
 #include <functional>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -58,6 +59,11 @@ class Statement {
   virtual CellValue column_value(int column) const {
     if (column_is_null(column)) return {};
     return {CellValue::Kind::Text, 0, column_text(column)};
+  }
+  // column_value of several columns (`out` as long as `columns`): a reader
+  // that streams every row pays one call a row instead of one a cell.
+  virtual void column_values(std::span<const int> columns, std::span<CellValue> out) const {
+    for (std::size_t i = 0; i < columns.size(); ++i) out[i] = column_value(columns[i]);
   }
 };
 

@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -160,11 +161,18 @@ class SqliteStatement final : public Statement {
   double column_real(int column) const override {
     return sqlite3_column_double(stmt_.get(), static_cast<int>(checked(column)));
   }
-  CellValue column_value(int column) const override {
+  CellValue column_value(int column) const override { return value_of(static_cast<int>(checked(column))); }
+  void column_values(std::span<const int> columns, std::span<CellValue> out) const override {
+    for (const int column : columns) checked(column);
+    for (std::size_t i = 0; i < columns.size(); ++i) out[i] = value_of(columns[i]);
+  }
+
+ private:
+  CellValue value_of(int column) const {
     // One look-up of the cell instead of one per sqlite3_column_* call. The
     // value is "unprotected", which makes no difference on a connection
     // opened SQLITE_OPEN_NOMUTEX (see open_sqlite).
-    sqlite3_value* value = sqlite3_column_value(stmt_.get(), static_cast<int>(checked(column)));
+    sqlite3_value* value = sqlite3_column_value(stmt_.get(), column);
     switch (sqlite3_value_type(value)) {
       case SQLITE_NULL: return {};
       case SQLITE_INTEGER:
@@ -178,8 +186,6 @@ class SqliteStatement final : public Statement {
     }
   }
 
-
- private:
   struct Index {
     std::string name;
     int index;

@@ -22,7 +22,8 @@ class RowBatch {
   };
 
   RowBatch() = default;
-  explicit RowBatch(std::vector<Use> uses) : uses_(std::move(uses)) {}
+  // `uses`: what is read of each result column, by its index.
+  explicit RowBatch(const std::vector<Use>& uses);
 
   void add(const RowCells& row, std::int64_t index);
   void clear();
@@ -39,12 +40,18 @@ class RowBatch {
     std::uint32_t begin{0}, size{0};
     db::CellValue::Kind kind{db::CellValue::Kind::Null};
   };
-  const Cell& cell(std::size_t row, int column) const {
-    return cells_[row * uses_.size() + static_cast<std::size_t>(column)];
+  // The copied cell of a result column; null when it is not copied.
+  const Cell* cell(std::size_t row, int column) const {
+    if (column < 0 || static_cast<std::size_t>(column) >= slots_.size() || slots_[static_cast<std::size_t>(column)] < 0)
+      return nullptr;
+    return &cells_[row * columns_.size() + static_cast<std::size_t>(slots_[static_cast<std::size_t>(column)])];
   }
 
-  std::vector<Use> uses_;
-  std::vector<Cell> cells_;  // uses_.size() a row
+  std::vector<int> columns_;        // the result columns copied, in order
+  std::vector<bool> as_text_;       // of each copied column: Use::Text
+  std::vector<int> slots_;          // result column -> its place in columns_, or -1
+  std::vector<db::CellValue> read_;  // scratch of add()
+  std::vector<Cell> cells_;         // columns_.size() a row
   std::string text_;
   std::vector<std::int64_t> indexes_;  // each row's number in the result
 };
@@ -60,10 +67,6 @@ class RowBatch::Row final : public RowCells {
  private:
   friend class RowBatch;
   Row(const RowBatch& batch, std::size_t row) : batch_(&batch), row_(row) {}
-  bool copied(int column) const {
-    return column >= 0 && static_cast<std::size_t>(column) < batch_->uses_.size() &&
-           batch_->uses_[static_cast<std::size_t>(column)] != Use::None;
-  }
 
   const RowBatch* batch_;
   std::size_t row_;

@@ -13,14 +13,14 @@
 #include <deque>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
-#include "host/report/engine/scratch_directory.h"
-
 #include "host/db/driver.h"
+#include "host/report/engine/scratch_directory.h"
 
 namespace host::report {
 
@@ -37,6 +37,10 @@ class RowCells {
     if (is_null(column)) return {};
     return {db::CellValue::Kind::Text, 0, text(column)};
   }
+  // value() of several columns (`out` as long as `columns`).
+  virtual void values(std::span<const int> columns, std::span<db::CellValue> out) const {
+    for (std::size_t i = 0; i < columns.size(); ++i) out[i] = value(columns[i]);
+  }
 };
 
 // The driver's current row.
@@ -46,6 +50,9 @@ class StatementCells final : public RowCells {
   bool is_null(int column) const override;
   std::string_view text(int column) const override;
   db::CellValue value(int column) const override { return statement_.column_value(column); }
+  void values(std::span<const int> columns, std::span<db::CellValue> out) const override {
+    statement_.column_values(columns, out);
+  }
 
  private:
   const db::Statement& statement_;
