@@ -313,9 +313,23 @@ void run_pragma(sqlite3* db, const char* pragma, const std::string& file) {
   }
 }
 
+// SQLite keeps statistics of its memory under a process-wide mutex on
+// every allocation (its sorter allocates for each row it sorts). Nothing of
+// ours reads them (no sqlite3_memory_used, no soft heap limit), so they are
+// off, set before SQLite's first use; once SQLite runs the call is refused
+// and changes nothing, which costs only that speed.
+void switch_off_memory_statistics() {
+  static const bool done = [] {
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    return true;
+  }();
+  (void)done;
+}
+
 }  // namespace
 
 std::unique_ptr<Connection> open_sqlite(const ConnectionSettings& settings) {
+  switch_off_memory_statistics();
   if (settings.database.empty()) {
     throw DatabaseError("SQLite: no database file is configured");
   }
