@@ -5,6 +5,7 @@
 // the next step(), so streaming a result copies nothing it does not need.
 #include <functional>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -14,6 +15,15 @@
 #include "date_time.h"
 
 namespace host::db {
+
+// One value of a row in a single read: null, a number the engine holds as
+// a number (its column_text() is that number's text), or a text.
+struct CellValue {
+  enum class Kind { Null, Number, Text };
+  Kind kind{Kind::Null};
+  double number{0};       // Number only
+  std::string_view text;  // Text only
+};
 
 class Statement {
  public:
@@ -44,6 +54,17 @@ class Statement {
   // as yyyy-mm-dd or yyyy-mm-dd hh:mm:ss, fixed CHAR padding trimmed).
   virtual std::string_view column_text(int column) const = 0;
   virtual double column_real(int column) const = 0;
+  // The value without a detour through its text, where the engine can tell
+  // a number from a text; otherwise null or text, as column_text gives it.
+  virtual CellValue column_value(int column) const {
+    if (column_is_null(column)) return {};
+    return {CellValue::Kind::Text, 0, column_text(column)};
+  }
+  // column_value of several columns (`out` as long as `columns`): a reader
+  // that streams every row pays one call a row instead of one a cell.
+  virtual void column_values(std::span<const int> columns, std::span<CellValue> out) const {
+    for (std::size_t i = 0; i < columns.size(); ++i) out[i] = column_value(columns[i]);
+  }
 };
 
 class Connection {

@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -160,8 +161,31 @@ class SqliteStatement final : public Statement {
   double column_real(int column) const override {
     return sqlite3_column_double(stmt_.get(), static_cast<int>(checked(column)));
   }
+  CellValue column_value(int column) const override { return value_of(static_cast<int>(checked(column))); }
+  void column_values(std::span<const int> columns, std::span<CellValue> out) const override {
+    for (const int column : columns) checked(column);
+    for (std::size_t i = 0; i < columns.size(); ++i) out[i] = value_of(columns[i]);
+  }
 
  private:
+  CellValue value_of(int column) const {
+    // One look-up of the cell instead of one per sqlite3_column_* call. The
+    // value is "unprotected", which makes no difference on a connection
+    // opened SQLITE_OPEN_NOMUTEX (see open_sqlite).
+    sqlite3_value* value = sqlite3_column_value(stmt_.get(), column);
+    switch (sqlite3_value_type(value)) {
+      case SQLITE_NULL: return {};
+      case SQLITE_INTEGER:
+      case SQLITE_FLOAT: return {CellValue::Kind::Number, sqlite3_value_double(value), {}};
+      case SQLITE_TEXT: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+        const auto size = static_cast<std::size_t>(sqlite3_value_bytes(value));
+        return {CellValue::Kind::Text, 0, text == nullptr ? std::string_view{} : std::string_view(text, size)};
+      }
+      default: return {CellValue::Kind::Text, 0, column_text(column)};
+    }
+  }
+
   struct Index {
     std::string name;
     int index;
@@ -289,9 +313,23 @@ void run_pragma(sqlite3* db, const char* pragma, const std::string& file) {
   }
 }
 
+// SQLite keeps statistics of its memory under a process-wide mutex on
+// every allocation (its sorter allocates for each row it sorts). Nothing of
+// ours reads them (no sqlite3_memory_used, no soft heap limit), so they are
+// off, set before SQLite's first use; once SQLite runs the call is refused
+// and changes nothing, which costs only that speed.
+void switch_off_memory_statistics() {
+  static const bool done = [] {
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    return true;
+  }();
+  (void)done;
+}
+
 }  // namespace
 
 std::unique_ptr<Connection> open_sqlite(const ConnectionSettings& settings) {
+  switch_off_memory_statistics();
   if (settings.database.empty()) {
     throw DatabaseError("SQLite: no database file is configured");
   }

@@ -22,9 +22,10 @@ class FailedRuns : public ReportTest {
     write_file(file, "previous");
     return file;
   }
-  void expect_untouched(const std::filesystem::path& file) {
+  void expect_untouched(const std::filesystem::path& file, const std::string& database = "fixture-0.db") {
     EXPECT_EQ(read_file(file), "previous");
     std::vector<std::string> expected{file.filename().string(), "fixture-0.db"};
+    if (database != expected.back()) expected.push_back(database);
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(dir_.names(), expected) << "temporary file left behind";
   }
@@ -62,6 +63,26 @@ TEST_F(FailedRuns, CancelInAnyPassWritesNothing) {
       }
       std::filesystem::remove(file);
     }
+  }
+}
+
+TEST_F(FailedRuns, CancelWhileEarlierRowsAreStillBeingWrittenWritesNothing) {
+  // Enough rows that batches wait for the output's thread when the run's
+  // thread hears the cancel (progress comes every 1024 rows).
+  use_database(9000);
+  for (const char* name : {"mapa.csv", "mapa.xlsx"}) {
+    SCOPED_TRACE(name);
+    const auto file = existing(name);
+    auto run = context();
+    std::vector<std::int64_t> heard;
+    run.progress = [&](std::int64_t rows) {
+      heard.push_back(rows);
+      return heard.size() < 6;
+    };
+    EXPECT_THROW(save_report(definition_, run, file), host::report::RunCancelled);
+    EXPECT_EQ(heard, (std::vector<std::int64_t>{1024, 2048, 3072, 4096, 5120, 6144}));
+    expect_untouched(file, "fixture-9000.db");
+    std::filesystem::remove(file);
   }
 }
 

@@ -1,4 +1,4 @@
-// A full disk or a file size limit while a paged output is written: a clear
+// A full disk or a file size limit while an output is written: a clear
 // message naming the file and the reason, the existing file kept, nothing
 // temporary left. The writer runs in a child process whose files may not
 // grow past a limit (SIGXFSZ ignored, so writes fail with EFBIG), which
@@ -58,9 +58,12 @@ class WriteErrors : public ReportTest {
   struct Output {
     const char* what;
     const char* name;  // in the output folder
+    // A paged output writes a document read before the limit. None: the
+    // output streams the rows under the limit, formatted and written on a
+    // thread of its own, so that thread meets the error.
     std::function<void(host::report::PagedDocument&, const std::filesystem::path&)> write;
   };
-  static std::vector<Output> outputs() {
+  static std::vector<Output> paged_outputs() {
     return {
         {"PDF (save as, print to PDF)", "mapa.pdf",
          [](auto& document, const auto& target) { host::report::save_pdf(document, target); }},
@@ -68,11 +71,16 @@ class WriteErrors : public ReportTest {
          [](auto& document, const auto& target) { host::report::save_png_pages(document, target, 150); }},
     };
   }
+  static std::vector<Output> streamed_outputs() { return {{"CSV", "mapa.csv", {}}, {"XLSX", "mapa.xlsx", {}}}; }
+  // Rows enough that the CSV outgrows its file's buffer (1 MiB) while the
+  // rows are written, not only when the file is closed.
+  static constexpr int kStreamedRows = 16000;
 
   // Writes each output into `folder` with its files limited, and checks
   // what must hold of a failed write there.
-  void expect_failure_kept_nothing(const std::filesystem::path& folder, rlim_t limit, const std::string& reason) {
-    for (const auto& output : outputs()) {
+  void expect_failure_kept_nothing(const std::vector<Output>& outputs, const std::filesystem::path& folder, rlim_t limit,
+                                   const std::string& reason) {
+    for (const auto& output : outputs) {
       SCOPED_TRACE(output.what);
       const auto target = folder / output.name;
       const bool is_folder = std::string(output.name) == "pages";
@@ -85,6 +93,11 @@ class WriteErrors : public ReportTest {
       const auto message = in_child(
           [&](const std::function<void()>& limit_now) {
             auto run = context();
+            if (!output.write) {
+              limit_now();
+              host::report::save_report(definition_, run, target);
+              return;
+            }
             host::report::PagedDocument document(definition_, run);
             limit_now();
             output.write(document, target);
@@ -104,7 +117,8 @@ class WriteErrors : public ReportTest {
       std::vector<std::string> left;
       for (const auto& entry : std::filesystem::directory_iterator(folder)) left.push_back(entry.path().filename().string());
       for (const auto& name : left) {
-        EXPECT_TRUE(name == "mapa.pdf" || name == "pages" || name.starts_with("fixture-")) << name << " left behind";
+        const bool known = name == "mapa.pdf" || name == "pages" || name == "mapa.csv" || name == "mapa.xlsx";
+        EXPECT_TRUE(known || name.starts_with("fixture-")) << name << " left behind";
       }
     }
   }
@@ -112,7 +126,9 @@ class WriteErrors : public ReportTest {
 
 TEST_F(WriteErrors, FileSizeLimitIsReportedWithTheFileAndReason) {
   use_database(1200);
-  expect_failure_kept_nothing(dir_.path(), 16 * 1024, std::strerror(EFBIG));
+  expect_failure_kept_nothing(paged_outputs(), dir_.path(), 16 * 1024, std::strerror(EFBIG));
+  use_database(kStreamedRows);
+  expect_failure_kept_nothing(streamed_outputs(), dir_.path(), 16 * 1024, std::strerror(EFBIG));
 }
 
 TEST_F(WriteErrors, FullFileSystemIsReportedWithTheFileAndReason) {
@@ -125,7 +141,9 @@ TEST_F(WriteErrors, FullFileSystemIsReportedWithTheFileAndReason) {
     ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
   } unmount{small};
   use_database(1200);
-  expect_failure_kept_nothing(small, RLIM_INFINITY, std::strerror(ENOSPC));
+  expect_failure_kept_nothing(paged_outputs(), small, RLIM_INFINITY, std::strerror(ENOSPC));
+  use_database(kStreamedRows);
+  expect_failure_kept_nothing(streamed_outputs(), small, RLIM_INFINITY, std::strerror(ENOSPC));
 }
 
 TEST_F(WriteErrors, SpoolThatCanNotGrowStopsTheRunClearly) {

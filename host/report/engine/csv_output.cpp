@@ -6,10 +6,12 @@
 // a spreadsheet would take for a formula (it starts with = + - @, a tab or a
 // carriage return: a patient name "=HYPERLINK(...)") gets an apostrophe in
 // front, so it stays text; numbers are written as they are.
-#include <cmath>
-#include <utility>
-
+//
+// Fields are formatted straight into the output buffer: a row costs no
+// allocation, and a number the driver holds is never turned into text and
+// read back.
 #include "host/report/engine/flat_outputs.h"
+#include "host/report/engine/row_handoff.h"
 #include "host/report/engine/value_format.h"
 
 namespace host::report::detail {
@@ -17,32 +19,25 @@ namespace {
 
 constexpr std::size_t kFlushAt = 1 << 16;
 
-void append_field(std::string& line, std::string_view field) {
-  if (field.find_first_of(";\"\r\n") == std::string_view::npos) {
-    line.append(field);
-    return;
-  }
-  line += '"';
+bool looks_like_formula(char first) { return std::string_view("=+-@\t\r").find(first) != std::string_view::npos; }
+
+bool needs_quotes(char c) { return c == ';' || c == '"' || c == '\r' || c == '\n'; }
+
+// The text field appended to `out` from `start` on, made safe to read back.
+void protect_text_field(std::string& out, std::size_t start) {
+  if (out.size() == start) return;
+  if (looks_like_formula(out[start])) out.insert(start, 1, '\'');
+  std::size_t at = start;
+  while (at < out.size() && !needs_quotes(out[at])) ++at;
+  if (at == out.size()) return;
+  const std::string field = out.substr(start);
+  out.resize(start);
+  out += '"';
   for (const char c : field) {
-    if (c == '"') line += '"';
-    line += c;
+    if (c == '"') out += '"';
+    out += c;
   }
-  line += '"';
-}
-
-bool looks_like_formula(std::string_view text) {
-  return !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
-}
-
-bool is_number_cell(const ColumnDefinition& column, std::string_view stored) {
-  if (column.format != ColumnFormat::Number && column.format != ColumnFormat::Hours) return false;
-  const auto number = parse_number(stored);
-  return number && std::isfinite(*number);
-}
-
-void append_text_field(std::string& line, std::string& field) {
-  if (looks_like_formula(field)) field.insert(0, 1, '\'');
-  append_field(line, field);
+  out += '"';
 }
 
 class CsvOutput : public RunVisitor {
@@ -54,8 +49,9 @@ class CsvOutput : public RunVisitor {
     bool first = true;
     for (const auto& bound : run_.flat_columns()) {
       if (!std::exchange(first, false)) buffer_ += ';';
-      value_ = bound.column->title;
-      append_text_field(buffer_, value_);
+      const auto start = buffer_.size();
+      buffer_ += bound.column->title;
+      protect_text_field(buffer_, start);
     }
     buffer_ += "\r\n";
   }
@@ -64,11 +60,7 @@ class CsvOutput : public RunVisitor {
     bool first = true;
     for (const auto& bound : run_.flat_columns()) {
       if (!std::exchange(first, false)) buffer_ += ';';
-      value_.clear();
-      const auto stored = row.text(bound);
-      append_value(value_, *bound.column, stored, row.is_null(bound), ValueTarget::Flat);
-      if (is_number_cell(*bound.column, stored)) append_field(buffer_, value_);
-      else append_text_field(buffer_, value_);
+      append_cell(row, bound);
     }
     buffer_ += "\r\n";
     if (buffer_.size() >= kFlushAt) flush();
@@ -77,6 +69,26 @@ class CsvOutput : public RunVisitor {
   void end(const std::string&) override { flush(); }
 
  private:
+  void append_cell(const RowView& row, const BoundColumn& bound) {
+    const auto& column = *bound.column;
+    const auto value = row.value(bound);
+    if (shows_number(column)) {
+      if (const auto number = number_of(value)) {
+        // Digits, a sign and a comma: nothing to quote or to guard.
+        append_number(buffer_, column, *number, ValueTarget::Flat);
+        return;
+      }
+    }
+    const auto start = buffer_.size();
+    if (value.kind == db::CellValue::Kind::Null) {
+      append_value(buffer_, column, {}, true, ValueTarget::Flat);
+    } else {
+      const auto text = value.kind == db::CellValue::Kind::Text ? value.text : row.text(bound);
+      append_value(buffer_, column, text, false, ValueTarget::Flat);
+    }
+    protect_text_field(buffer_, start);
+  }
+
   void flush() {
     file_.write(buffer_);
     buffer_.clear();
@@ -85,14 +97,14 @@ class CsvOutput : public RunVisitor {
   ReportRun& run_;
   AtomicFile& file_;
   std::string buffer_;
-  std::string value_;
 };
 
 }  // namespace
 
 std::int64_t write_csv(ReportRun& run, AtomicFile& file) {
   CsvOutput output(run, file);
-  return run.execute(output);
+  RowHandoff handoff(run, output);
+  return run.execute(handoff);
 }
 
 }  // namespace host::report::detail

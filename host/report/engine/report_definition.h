@@ -55,7 +55,7 @@ struct ColumnDefinition {
   Alignment align{Alignment::Left};
   ColumnFormat format{ColumnFormat::Text};
   int decimals{0};                            // Number only
-  std::map<std::string, std::string> map;     // Map only: stored value -> shown text
+  std::map<std::string, std::string, std::less<>> map;  // Map only: stored value -> shown text
   Aggregate aggregate{Aggregate::None};       // summaries only; Count needs no field
   std::string null_text;                      // shown for an SQL null, in every output
   std::string suffix;                         // after a value on pages, in HTML and on labels

@@ -152,17 +152,23 @@ bool ReportRun::step(db::Statement& statement, const QueryDefinition& query) {
   // the front end still hears from the run now and then, the count
   // unchanged, so its window shows and its Cancelar answers.
   struct Busy {
-    std::chrono::steady_clock::time_point next;
+    std::optional<std::chrono::steady_clock::time_point> next;
     bool cancelled{false};
   };
   static constexpr std::chrono::milliseconds every{100};
-  Busy busy{std::chrono::steady_clock::now() + every};
+  Busy busy;
   std::optional<db::BusyScope> scope;
   if (context_.progress && context_.connection != nullptr) {
     // Two pointers: small enough for std::function to hold without allocating on every row.
     scope.emplace(*context_.connection, [this, &busy] {
       const auto now = std::chrono::steady_clock::now();
-      if (now < busy.next) return true;
+      // The step's clock starts at the engine's first call, a few thousand
+      // operations in, so the many quick steps of a result never read it.
+      if (!busy.next) {
+        busy.next = now + every;
+        return true;
+      }
+      if (now < *busy.next) return true;
       busy.next = now + every;
       busy.cancelled = !context_.progress(rows_);
       return !busy.cancelled;

@@ -40,6 +40,10 @@ class RowView {
   std::string_view text(const BoundColumn& bound) const {
     return bound.index < 0 ? std::string_view{} : cells_.text(bound.index);
   }
+  db::CellValue value(const BoundColumn& bound) const {
+    return bound.index < 0 ? db::CellValue{} : cells_.value(bound.index);
+  }
+  const RowCells& cells() const { return cells_; }
   // The row's number in the main query's result, from 0.
   std::int64_t index() const { return index_; }
 

@@ -43,7 +43,14 @@ void put_varint(std::string& out, std::uint64_t value) {
 
 bool StatementCells::is_null(int column) const { return statement_.column_is_null(column); }
 std::string_view StatementCells::text(int column) const {
-  return statement_.column_is_null(column) ? std::string_view{} : statement_.column_text(column);
+  // A text cell in one read of the driver; only a number asks for its text.
+  const auto value = statement_.column_value(column);
+  switch (value.kind) {
+    case db::CellValue::Kind::Null: return {};
+    case db::CellValue::Kind::Text: return value.text;
+    case db::CellValue::Kind::Number: break;
+  }
+  return statement_.column_text(column);
 }
 
 RowSpool::RowSpool(int column_count, const std::filesystem::path& parent)

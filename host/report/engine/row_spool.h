@@ -13,16 +13,14 @@
 #include <deque>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "host/db/driver.h"
 #include "host/report/engine/scratch_directory.h"
-
-namespace host::db {
-class Statement;
-}
 
 namespace host::report {
 
@@ -33,6 +31,16 @@ class RowCells {
   virtual ~RowCells() = default;
   virtual bool is_null(int column) const = 0;
   virtual std::string_view text(int column) const = 0;  // empty for null
+  // Null, text, or a number as the holder keeps it (so it need not be read
+  // back from its text).
+  virtual db::CellValue value(int column) const {
+    if (is_null(column)) return {};
+    return {db::CellValue::Kind::Text, 0, text(column)};
+  }
+  // value() of several columns (`out` as long as `columns`).
+  virtual void values(std::span<const int> columns, std::span<db::CellValue> out) const {
+    for (std::size_t i = 0; i < columns.size(); ++i) out[i] = value(columns[i]);
+  }
 };
 
 // The driver's current row.
@@ -41,6 +49,10 @@ class StatementCells final : public RowCells {
   explicit StatementCells(const db::Statement& statement) : statement_(statement) {}
   bool is_null(int column) const override;
   std::string_view text(int column) const override;
+  db::CellValue value(int column) const override { return statement_.column_value(column); }
+  void values(std::span<const int> columns, std::span<db::CellValue> out) const override {
+    statement_.column_values(columns, out);
+  }
 
  private:
   const db::Statement& statement_;

@@ -77,17 +77,27 @@ double date_serial(const DateParts& date) {
          (date.hour * 3600.0 + date.minute * 60.0 + date.second) / 86400.0;
 }
 
-std::string format_number(double value, int decimals, bool thousands) {
-  if (!std::isfinite(value)) return {};
-  // Room for the largest finite double in fixed form (309 integer digits),
-  // a sign, the point and the decimals: to_chars can not run out of it.
-  std::string fixed(static_cast<std::size_t>(std::numeric_limits<double>::max_exponent10 + 4 +
-                                             std::max(0, decimals)),
-                    '\0');
-  const auto result =
-      std::to_chars(fixed.data(), fixed.data() + fixed.size(), value, std::chars_format::fixed, decimals);
-  if (result.ec != std::errc{}) return format_shortest(value);
-  std::string_view digits(fixed.data(), static_cast<std::size_t>(result.ptr - fixed.data()));
+namespace {
+
+void append_fixed(std::string& out, double value, int decimals, bool thousands) {
+  if (!std::isfinite(value)) return;
+  // Most values fit the small buffer; the largest finite double in fixed
+  // form (309 integer digits), a sign, the point and the decimals always
+  // fit the large one, so to_chars can not run out of it.
+  std::array<char, 64> small{};
+  std::string large;
+  auto result = std::to_chars(small.data(), small.data() + small.size(), value, std::chars_format::fixed, decimals);
+  const char* first = small.data();
+  if (result.ec != std::errc{}) {
+    large.resize(static_cast<std::size_t>(std::numeric_limits<double>::max_exponent10 + 4 + std::max(0, decimals)));
+    result = std::to_chars(large.data(), large.data() + large.size(), value, std::chars_format::fixed, decimals);
+    if (result.ec != std::errc{}) {
+      out += format_shortest(value);
+      return;
+    }
+    first = large.data();
+  }
+  std::string_view digits(first, static_cast<std::size_t>(result.ptr - first));
   bool negative = !digits.empty() && digits.front() == '-';
   if (negative) {
     digits.remove_prefix(1);
@@ -96,17 +106,26 @@ std::string format_number(double value, int decimals, bool thousands) {
   }
   const auto point = digits.find('.');
   const auto integer = digits.substr(0, point);
-  std::string out;
-  out.reserve(digits.size() + digits.size() / 3 + 2);
   if (negative) out += '-';
-  for (std::size_t i = 0; i < integer.size(); ++i) {
-    if (thousands && i > 0 && (integer.size() - i) % 3 == 0) out += '.';
-    out += integer[i];
+  if (!thousands) {
+    out.append(integer);
+  } else {
+    for (std::size_t i = 0; i < integer.size(); ++i) {
+      if (i > 0 && (integer.size() - i) % 3 == 0) out += '.';
+      out += integer[i];
+    }
   }
   if (point != std::string_view::npos) {
     out += ',';
     out.append(digits.substr(point + 1));
   }
+}
+
+}  // namespace
+
+std::string format_number(double value, int decimals, bool thousands) {
+  std::string out;
+  append_fixed(out, value, decimals, thousands);
   return out;
 }
 
@@ -147,7 +166,7 @@ void append_shown(std::string& out, const ColumnDefinition& column, std::string_
       out.append(text);
       return;
     case ColumnFormat::Map: {
-      const auto it = column.map.find(std::string(text));
+      const auto it = column.map.find(text);
       out.append(it == column.map.end() ? text : std::string_view(it->second));
       return;
     }
@@ -170,21 +189,30 @@ void append_shown(std::string& out, const ColumnDefinition& column, std::string_
     case ColumnFormat::Number:
     case ColumnFormat::Hours: {
       const auto number = parse_number(text);
-      if (!number) {
-        out.append(text);
-      } else if (!std::isfinite(*number)) {
-        // No format shows an infinity or a NaN: the cell stays empty.
-      } else if (column.format == ColumnFormat::Hours) {
-        out += format_hours(*number);
-      } else {
-        out += format_number(*number, column.decimals, target == ValueTarget::Display);
-      }
+      if (!number) out.append(text);
+      else append_number(out, column, *number, target);
       return;
     }
   }
 }
 
 }  // namespace
+
+void append_number(std::string& out, const ColumnDefinition& column, double number, ValueTarget target) {
+  // No format shows an infinity or a NaN: the cell stays empty.
+  if (!std::isfinite(number)) return;
+  if (column.format == ColumnFormat::Hours) out += format_hours(number);
+  else append_fixed(out, number, column.decimals, target == ValueTarget::Display);
+}
+
+std::optional<double> number_of(const db::CellValue& value) {
+  switch (value.kind) {
+    case db::CellValue::Kind::Number: return value.number;
+    case db::CellValue::Kind::Text: return parse_number(value.text);
+    case db::CellValue::Kind::Null: break;
+  }
+  return std::nullopt;
+}
 
 void append_value(std::string& out, const ColumnDefinition& column, std::string_view text, bool is_null,
                   ValueTarget target) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/db/driver.h"
 #include "host/report/engine/report_definition.h"
 
 namespace host::report {
@@ -34,5 +35,15 @@ enum class ValueTarget { Display, Flat };
 void append_value(std::string& out, const ColumnDefinition& column, std::string_view text, bool is_null,
                   ValueTarget target);
 std::string format_value(ColumnFormat format, std::string_view text, int decimals = 2);
+
+// A Number or Hours column's text for a number (nothing for an infinity or
+// a NaN), without the column's suffix: what append_value shows of a stored
+// value that reads as that number.
+void append_number(std::string& out, const ColumnDefinition& column, double number, ValueTarget target);
+inline bool shows_number(const ColumnDefinition& column) {
+  return column.format == ColumnFormat::Number || column.format == ColumnFormat::Hours;
+}
+// The number a cell holds or its text reads as; none for null.
+std::optional<double> number_of(const db::CellValue& value);
 
 }  // namespace host::report

@@ -3,11 +3,15 @@
 // libxlsxwriter flush each finished row, so memory does not grow with rows.
 #include <xlsxwriter.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 
 #include "host/report/engine/flat_outputs.h"
+#include "host/report/engine/row_handoff.h"
 #include "host/report/engine/value_format.h"
 
 namespace host::report::detail {
@@ -68,11 +72,14 @@ class XlsxOutput : public RunVisitor {
     }
     lxw_col_t column = 0;
     for (const auto& bound : run_.flat_columns()) {
-      write_cell(column++, *bound.column, row.text(bound), row.is_null(bound));
+      write_cell(column++, *bound.column, row, bound);
     }
+    check_scratch_file();
   }
 
   void finish() {
+    if (sheet_->optimize_tmpfile != nullptr && std::fflush(sheet_->optimize_tmpfile) != 0) scratch_file_failed();
+    check_scratch_file();
     const auto result = workbook_close(workbook_.release());
     if (result != LXW_NO_ERROR) file_.fail(lxw_strerror(result));
   }
@@ -94,15 +101,18 @@ class XlsxOutput : public RunVisitor {
     return format;
   }
 
-  void write_cell(lxw_col_t column, const ColumnDefinition& definition, std::string_view text, bool is_null) {
-    if (is_null) {
+  void write_cell(lxw_col_t column, const ColumnDefinition& definition, const RowView& row, const BoundColumn& bound) {
+    const auto value = row.value(bound);
+    if (value.kind == db::CellValue::Kind::Null) {
       if (!definition.null_text.empty()) check(worksheet_write_string(sheet_, row_, column, definition.null_text.c_str(), nullptr));
       return;
     }
+    // A number's text only where a format shows it as text.
+    const auto text = [&] { return value.kind == db::CellValue::Kind::Text ? value.text : row.text(bound); };
     switch (definition.format) {
       case ColumnFormat::Date:
       case ColumnFormat::DateTime:
-        if (const auto date = parse_iso_datetime(text)) {
+        if (const auto date = parse_iso_datetime(text())) {
           const auto serial = date_serial(*date);
           const bool whole = definition.format == ColumnFormat::Date;
           check(worksheet_write_number(sheet_, row_, column, whole ? static_cast<double>(static_cast<long>(serial)) : serial,
@@ -111,7 +121,7 @@ class XlsxOutput : public RunVisitor {
         }
         break;
       case ColumnFormat::Number:
-        if (const auto number = parse_number(text)) {
+        if (const auto number = number_of(value)) {
           // A spreadsheet has no infinity or NaN: such a cell stays empty.
           if (std::isfinite(*number))
             check(worksheet_write_number(sheet_, row_, column, *number, decimals_format(definition.decimals)));
@@ -119,7 +129,7 @@ class XlsxOutput : public RunVisitor {
         }
         break;
       case ColumnFormat::Hours:
-        if (const auto number = parse_number(text)) {
+        if (const auto number = number_of(value)) {
           if (!std::isfinite(*number)) return;
           // A day fraction, rounded to the minute as the other outputs show
           // it; a value no clock can show stays the plain number.
@@ -136,8 +146,19 @@ class XlsxOutput : public RunVisitor {
         break;
     }
     scratch_.clear();
-    append_value(scratch_, definition, text, false, ValueTarget::Flat);
+    append_value(scratch_, definition, text(), false, ValueTarget::Flat);
     check(worksheet_write_string(sheet_, row_, column, scratch_.c_str(), nullptr));
+  }
+
+  // In constant-memory mode the finished rows go to a scratch file whose
+  // writes libxlsxwriter does not check: on a full disk it would close a
+  // workbook missing its rows without an error. The stream's error flag
+  // tells; the row that set it was written by the cell just before.
+  void check_scratch_file() const {
+    if (sheet_->optimize_tmpfile != nullptr && std::ferror(sheet_->optimize_tmpfile)) scratch_file_failed();
+  }
+  [[noreturn]] void scratch_file_failed() const {
+    file_.fail(errno != 0 ? std::strerror(errno) : "a gravação do arquivo temporário da planilha falhou");
   }
 
   void check(lxw_error error) const {
@@ -162,7 +183,11 @@ class XlsxOutput : public RunVisitor {
 
 std::int64_t write_xlsx(ReportRun& run, AtomicFile& file) {
   XlsxOutput output(run, file);
-  const auto rows = run.execute(output);
+  std::int64_t rows = 0;
+  {
+    RowHandoff handoff(run, output);
+    rows = run.execute(handoff);
+  }
   output.finish();
   return rows;
 }

@@ -1,0 +1,62 @@
+#include "host/report/engine/row_batch.h"
+
+#include "host/db/text_util.h"
+
+namespace host::report {
+
+RowBatch::RowBatch(const std::vector<Use>& uses) : slots_(uses.size(), -1) {
+  for (std::size_t column = 0; column < uses.size(); ++column) {
+    if (uses[column] == Use::None) continue;
+    slots_[column] = static_cast<int>(columns_.size());
+    columns_.push_back(static_cast<int>(column));
+    as_text_.push_back(uses[column] == Use::Text);
+  }
+  read_.resize(columns_.size());
+}
+
+void RowBatch::add(const RowCells& row, std::int64_t index) {
+  indexes_.push_back(index);
+  row.values(columns_, read_);
+  const auto first = cells_.size();
+  cells_.resize(first + columns_.size());
+  for (std::size_t slot = 0; slot < columns_.size(); ++slot) {
+    auto value = read_[slot];
+    if (value.kind == db::CellValue::Kind::Number && as_text_[slot]) {
+      value = {db::CellValue::Kind::Text, 0, row.text(columns_[slot])};
+    }
+    auto& cell = cells_[first + slot];
+    cell.kind = value.kind;
+    cell.number = value.number;
+    if (value.kind == db::CellValue::Kind::Text) {
+      cell.begin = static_cast<std::uint32_t>(text_.size());
+      cell.size = static_cast<std::uint32_t>(value.text.size());
+      text_.append(value.text);
+    }
+  }
+}
+
+void RowBatch::clear() {
+  cells_.clear();
+  text_.clear();
+  indexes_.clear();
+}
+
+RowBatch::Row RowBatch::row(std::size_t row) const { return Row(*this, row); }
+
+db::CellValue RowBatch::Row::value(int column) const {
+  const auto* cell = batch_->cell(row_, column);
+  if (cell == nullptr) return {};
+  if (cell->kind != db::CellValue::Kind::Text) return {cell->kind, cell->number, {}};
+  return {cell->kind, 0, std::string_view(batch_->text_).substr(cell->begin, cell->size)};
+}
+
+std::string_view RowBatch::Row::text(int column) const {
+  const auto cell = value(column);
+  if (cell.kind != db::CellValue::Kind::Number) return cell.text;
+  if (number_texts_.size() <= static_cast<std::size_t>(column)) number_texts_.resize(static_cast<std::size_t>(column) + 1);
+  auto& text = number_texts_[static_cast<std::size_t>(column)];
+  text = db::shortest_number(cell.number);
+  return text;
+}
+
+}  // namespace host::report

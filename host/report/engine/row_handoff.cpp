@@ -1,0 +1,120 @@
+#include "host/report/engine/row_handoff.h"
+
+#include <algorithm>
+
+#include "host/report/engine/value_format.h"
+
+namespace host::report::detail {
+namespace {
+
+// Small enough to stay in the caches and bound what waits; large enough
+// that handing a batch over costs nothing beside its rows.
+constexpr std::size_t kRowsPerBatch = 1024;
+constexpr std::size_t kTextPerBatch = 256 * 1024;
+constexpr std::size_t kBatchesWaiting = 4;
+
+}  // namespace
+
+RowHandoff::RowHandoff(const ReportRun& run, RunVisitor& output)
+    : run_(run), output_(output), thread_([this] { work(); }) {}
+
+RowHandoff::~RowHandoff() {
+  {
+    const std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  changed_.notify_all();
+  thread_.join();
+}
+
+void RowHandoff::begin() {
+  // The flat columns are known from here on; a number only a number
+  // format reads is not turned into text.
+  uses_.clear();
+  for (const auto& bound : run_.flat_columns()) {
+    if (bound.index < 0) continue;
+    const auto column = static_cast<std::size_t>(bound.index);
+    if (uses_.size() <= column) uses_.resize(column + 1, RowBatch::Use::None);
+    const auto use = shows_number(*bound.column) ? RowBatch::Use::Number : RowBatch::Use::Text;
+    uses_[column] = std::max(uses_[column], use);
+  }
+  filling_ = RowBatch(uses_);
+  send({Message::Kind::Begin, {}, {}});
+}
+
+void RowHandoff::row(const RowView& row) {
+  filling_.add(row.cells(), row.index());
+  if (filling_.rows() >= kRowsPerBatch || filling_.text_bytes() >= kTextPerBatch) {
+    send({Message::Kind::Rows, std::exchange(filling_, fresh_batch()), {}});
+  }
+}
+
+void RowHandoff::end(const std::string& footer) {
+  if (filling_.rows() > 0) send({Message::Kind::Rows, std::exchange(filling_, fresh_batch()), {}});
+  send({Message::Kind::End, {}, footer});
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [this] { return ended_ || error_; });
+  if (error_) std::rethrow_exception(error_);
+}
+
+RowBatch RowHandoff::fresh_batch() {
+  const std::lock_guard lock(mutex_);
+  if (spare_.empty()) return RowBatch(uses_);
+  auto batch = std::move(spare_.back());
+  spare_.pop_back();
+  return batch;
+}
+
+void RowHandoff::send(Message message) {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [this] { return queue_.size() < kBatchesWaiting || error_; });
+  if (error_) std::rethrow_exception(error_);
+  queue_.push_back(std::move(message));
+  lock.unlock();
+  changed_.notify_all();
+}
+
+void RowHandoff::work() {
+  for (;;) {
+    Message message;
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+      if (stop_) return;
+      message = std::move(queue_.front());
+      queue_.pop_front();
+    }
+    changed_.notify_all();
+    try {
+      switch (message.kind) {
+        case Message::Kind::Begin: output_.begin(); break;
+        case Message::Kind::Rows:
+          for (std::size_t i = 0; i < message.rows.rows(); ++i) {
+            const auto cells = message.rows.row(i);
+            output_.row(RowView(cells, cells.index()));
+          }
+          break;
+        case Message::Kind::End: output_.end(message.footer); break;
+      }
+    } catch (...) {
+      {
+        const std::lock_guard lock(mutex_);
+        error_ = std::current_exception();
+      }
+      changed_.notify_all();
+      return;
+    }
+    const std::lock_guard lock(mutex_);
+    if (message.kind == Message::Kind::End) {
+      ended_ = true;
+      changed_.notify_all();
+      return;
+    }
+    if (message.kind == Message::Kind::Rows) {
+      message.rows.clear();
+      spare_.push_back(std::move(message.rows));
+    }
+  }
+}
+
+}  // namespace host::report::detail
