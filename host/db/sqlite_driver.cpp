@@ -138,21 +138,22 @@ class SqliteStatement final : public Statement {
   }
   std::string_view column_text(int column) const override {
     const auto index = checked(column);
-    const int c = static_cast<int>(index);
-    switch (sqlite3_column_type(stmt_.get(), c)) {
+    // One look-up of the cell for its type and its text (see value_of).
+    sqlite3_value* value = sqlite3_column_value(stmt_.get(), static_cast<int>(index));
+    switch (sqlite3_value_type(value)) {
       case SQLITE_NULL: return {};
       case SQLITE_FLOAT:
         // SQLite's own text keeps 15 digits; ours reads back exactly.
-        number_text_[index] = shortest_number(sqlite3_column_double(stmt_.get(), c));
+        number_text_[index] = shortest_number(sqlite3_value_double(value));
         return number_text_[index];
       case SQLITE_BLOB: {
-        const void* data = sqlite3_column_blob(stmt_.get(), c);
-        const int size = sqlite3_column_bytes(stmt_.get(), c);
+        const void* data = sqlite3_value_blob(value);
+        const int size = sqlite3_value_bytes(value);
         return {static_cast<const char*>(data), static_cast<std::size_t>(size)};
       }
       default: {
-        const unsigned char* text = sqlite3_column_text(stmt_.get(), c);
-        const int size = sqlite3_column_bytes(stmt_.get(), c);
+        const unsigned char* text = sqlite3_value_text(value);
+        const int size = sqlite3_value_bytes(value);
         if (text == nullptr) return {};
         return {reinterpret_cast<const char*>(text), static_cast<std::size_t>(size)};
       }
