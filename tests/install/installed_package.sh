@@ -38,7 +38,7 @@ if ! id "$user" >/dev/null 2>&1; then
 fi
 home="$(getent passwd "$user" | cut -d: -f6)"
 # Left over from an interrupted run, they would pass for this run's results.
-rm -rf -- "$home/VMQ350.pdf" "$home/.local/share/vmq35000"
+rm -rf -- "$home/VMQ350.pdf" "$home/VMQ350.xlsx" "$home/.local/share/vmq35000"
 # The user's own session: its home, nothing of root's environment.
 as_user() {
   runuser -u "$user" -- env -i HOME="$home" PATH=/usr/bin:/bin LANG=C.UTF-8 TZ=UTC "$@"
@@ -58,6 +58,12 @@ as_user bash -c "cd '$empty' && /usr/bin/vmq35000 report --from 01/12/2026 --to 
 [[ -s $home/VMQ350.pdf ]] || fail "no report in the user's folder"
 [[ $(pdftotext "$home/VMQ350.pdf" -) == *"Hospital Central"* ]] || fail "the report does not hold the sample's branch"
 [[ -z $(ls -A "$empty") ]] || fail "the report left files in the folder it ran in: $(ls -A "$empty")"
+# The workbook writer is opened only when a workbook is written: the
+# package must bring it.
+as_user bash -c "cd '$empty' && /usr/bin/vmq35000 report --from 01/12/2026 --to 31/12/2026 --out \"\$HOME/VMQ350.xlsx\"" \
+  >"$work/xlsx.log" 2>&1 || { cat "$work/xlsx.log" >&2; fail "the installed XLSX report failed"; }
+[[ $(unzip -p "$home/VMQ350.xlsx" xl/worksheets/sheet1.xml 2>/dev/null) == *"<row"* ]] ||
+  fail "the XLSX report holds no worksheet rows"
 
 printf '%s\n' 'open' 'type depIni 01/12/2026' 'type depFin 31/12/2026' 'input "Mapa do usuário"' \
   'click sbtReportEdit' 'state' >"$work/script"

@@ -1,18 +1,18 @@
 // One worksheet holding the flat table of the CSV, with real numbers, dates
 // and times so the spreadsheet can compute with them. constant_memory makes
 // libxlsxwriter flush each finished row, so memory does not grow with rows.
-#include <xlsxwriter.h>
-
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <stdexcept>
 
 #include "host/report/engine/flat_outputs.h"
 #include "host/report/engine/row_handoff.h"
 #include "host/report/engine/value_format.h"
+#include "host/report/engine/xlsx_library.h"
 
 namespace host::report::detail {
 namespace {
@@ -23,7 +23,7 @@ constexpr double kMaxExactMinutes = 9007199254740992.0;
 
 // Dropping a workbook that was not finished: free it without assembling the file.
 struct WorkbookDiscarder {
-  void operator()(lxw_workbook* workbook) const { lxw_workbook_free(workbook); }
+  void operator()(lxw_workbook* workbook) const { xlsx_library().lxw_workbook_free(workbook); }
 };
 
 std::string sheet_name(const std::string& code) {
@@ -37,7 +37,7 @@ std::string sheet_name(const std::string& code) {
 
 class XlsxOutput : public RunVisitor {
  public:
-  XlsxOutput(ReportRun& run, AtomicFile& file) : run_(run), file_(file) {
+  XlsxOutput(ReportRun& run, AtomicFile& file) : run_(run), file_(file), lib_(library(file)) {
     file_.release_handle();
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
@@ -45,12 +45,12 @@ class XlsxOutput : public RunVisitor {
     // Its scratch files go next to the output, where we know we may write.
     tmpdir_ = directory.empty() ? std::string(".") : directory;
     options.tmpdir = tmpdir_.data();
-    workbook_.reset(workbook_new_opt(file_.temp_path().c_str(), &options));
+    workbook_.reset(lib_.workbook_new_opt(file_.temp_path().c_str(), &options));
     if (!workbook_) file_.fail("a planilha não pôde ser criada");
-    sheet_ = workbook_add_worksheet(workbook_.get(), sheet_name(run_.definition().code).c_str());
+    sheet_ = lib_.workbook_add_worksheet(workbook_.get(), sheet_name(run_.definition().code).c_str());
     if (sheet_ == nullptr) file_.fail("a planilha não pôde ser criada");
-    bold_ = workbook_add_format(workbook_.get());
-    format_set_bold(bold_);
+    bold_ = lib_.workbook_add_format(workbook_.get());
+    lib_.format_set_bold(bold_);
     date_ = number_format("dd/mm/yyyy");
     datetime_ = number_format("dd/mm/yyyy hh:mm");
     hours_ = number_format("[hh]:mm");
@@ -60,10 +60,10 @@ class XlsxOutput : public RunVisitor {
     lxw_col_t column = 0;
     for (const auto& bound : run_.flat_columns()) {
       // Column width in characters; about two millimetres each.
-      worksheet_set_column(sheet_, column, column, std::max(8.0, bound.column->width / 2.0), nullptr);
-      check(worksheet_write_string(sheet_, 0, column++, bound.column->title.c_str(), bold_));
+      lib_.worksheet_set_column(sheet_, column, column, std::max(8.0, bound.column->width / 2.0), nullptr);
+      check(lib_.worksheet_write_string(sheet_, 0, column++, bound.column->title.c_str(), bold_));
     }
-    worksheet_freeze_panes(sheet_, 1, 0);
+    lib_.worksheet_freeze_panes(sheet_, 1, 0);
   }
 
   void row(const RowView& row) override {
@@ -80,14 +80,14 @@ class XlsxOutput : public RunVisitor {
   void finish() {
     if (sheet_->optimize_tmpfile != nullptr && std::fflush(sheet_->optimize_tmpfile) != 0) scratch_file_failed();
     check_scratch_file();
-    const auto result = workbook_close(workbook_.release());
-    if (result != LXW_NO_ERROR) file_.fail(lxw_strerror(result));
+    const auto result = lib_.workbook_close(workbook_.release());
+    if (result != LXW_NO_ERROR) file_.fail(lib_.lxw_strerror(result));
   }
 
  private:
   lxw_format* number_format(const char* pattern) {
-    auto* format = workbook_add_format(workbook_.get());
-    format_set_num_format(format, pattern);
+    auto* format = lib_.workbook_add_format(workbook_.get());
+    lib_.format_set_num_format(format, pattern);
     return format;
   }
 
@@ -104,7 +104,7 @@ class XlsxOutput : public RunVisitor {
   void write_cell(lxw_col_t column, const ColumnDefinition& definition, const RowView& row, const BoundColumn& bound) {
     const auto value = row.value(bound);
     if (value.kind == db::CellValue::Kind::Null) {
-      if (!definition.null_text.empty()) check(worksheet_write_string(sheet_, row_, column, definition.null_text.c_str(), nullptr));
+      if (!definition.null_text.empty()) check(lib_.worksheet_write_string(sheet_, row_, column, definition.null_text.c_str(), nullptr));
       return;
     }
     // A number's text only where a format shows it as text.
@@ -115,7 +115,7 @@ class XlsxOutput : public RunVisitor {
         if (const auto date = parse_iso_datetime(text())) {
           const auto serial = date_serial(*date);
           const bool whole = definition.format == ColumnFormat::Date;
-          check(worksheet_write_number(sheet_, row_, column, whole ? static_cast<double>(static_cast<long>(serial)) : serial,
+          check(lib_.worksheet_write_number(sheet_, row_, column, whole ? static_cast<double>(static_cast<long>(serial)) : serial,
                                        whole ? date_ : datetime_));
           return;
         }
@@ -124,7 +124,7 @@ class XlsxOutput : public RunVisitor {
         if (const auto number = number_of(value)) {
           // A spreadsheet has no infinity or NaN: such a cell stays empty.
           if (std::isfinite(*number))
-            check(worksheet_write_number(sheet_, row_, column, *number, decimals_format(definition.decimals)));
+            check(lib_.worksheet_write_number(sheet_, row_, column, *number, decimals_format(definition.decimals)));
           return;
         }
         break;
@@ -135,9 +135,9 @@ class XlsxOutput : public RunVisitor {
           // it; a value no clock can show stays the plain number.
           const double minutes = std::round(*number * 60.0);
           if (*number >= 0 && minutes <= kMaxExactMinutes)
-            check(worksheet_write_number(sheet_, row_, column, minutes / 1440.0, hours_));
+            check(lib_.worksheet_write_number(sheet_, row_, column, minutes / 1440.0, hours_));
           else
-            check(worksheet_write_number(sheet_, row_, column, *number, nullptr));
+            check(lib_.worksheet_write_number(sheet_, row_, column, *number, nullptr));
           return;
         }
         break;
@@ -147,7 +147,7 @@ class XlsxOutput : public RunVisitor {
     }
     scratch_.clear();
     append_value(scratch_, definition, text(), false, ValueTarget::Flat);
-    check(worksheet_write_string(sheet_, row_, column, scratch_.c_str(), nullptr));
+    check(lib_.worksheet_write_string(sheet_, row_, column, scratch_.c_str(), nullptr));
   }
 
   // In constant-memory mode the finished rows go to a scratch file whose
@@ -162,11 +162,20 @@ class XlsxOutput : public RunVisitor {
   }
 
   void check(lxw_error error) const {
-    if (error != LXW_NO_ERROR) file_.fail(lxw_strerror(error));
+    if (error != LXW_NO_ERROR) file_.fail(lib_.lxw_strerror(error));
+  }
+
+  static const XlsxLibrary& library(const AtomicFile& file) {
+    try {
+      return xlsx_library();
+    } catch (const std::runtime_error& error) {
+      file.fail(error.what());
+    }
   }
 
   ReportRun& run_;
   AtomicFile& file_;
+  const XlsxLibrary& lib_;
   std::string tmpdir_;
   std::unique_ptr<lxw_workbook, WorkbookDiscarder> workbook_;
   lxw_worksheet* sheet_{nullptr};
