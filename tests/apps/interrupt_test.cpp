@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string>
 #include <thread>
 
 #include "host/report/engine/report_definition.h"
@@ -29,6 +30,15 @@ bool holds_runtime_folder(const std::filesystem::path& folder) {
   return false;
 }
 
+// Whether the process has ended (gone, or a zombie not yet waited for).
+bool has_ended(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return true;
+  const auto close = line.rfind(')');
+  return close == std::string::npos || line.compare(close + 1, 3, " Z ") == 0;
+}
+
 TEST(Interrupts, TermWhileTheDriverWaitsForInputLeavesNoRuntimeFolder) {
   ScratchDir tmp;
   bool seen = false;
@@ -42,6 +52,9 @@ TEST(Interrupts, TermWhileTheDriverWaitsForInputLeavesNoRuntimeFolder) {
     }
     std::this_thread::sleep_for(300ms);  // the driver is waiting on its input by now
     ::kill(pid, SIGTERM);
+    // Its input stays open until the signal has ended it: an end of input
+    // that came at the same moment would let the driver finish first.
+    for (int i = 0; i < 200 && !has_ended(pid); ++i) std::this_thread::sleep_for(25ms);
   };
   const auto run = run_host_with({"drive"}, extras);
   EXPECT_TRUE(seen) << "the run made no runtime folder: the case shows nothing";
