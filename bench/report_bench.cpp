@@ -25,7 +25,7 @@
 
 #include "bare_loops.h"
 #include "host/db/date_time.h"
-#include "host/report/engine/paged_document.h"
+#include "host/report/pages/paged_document.h"
 #include "host/report/engine/report_engine.h"
 
 namespace {

@@ -3,14 +3,15 @@
 #   bin/vmq35000
 #   lib/<multiarch>/vmq35000/   the module, the host framework's libraries and
 #                               the parts loaded when used (the desktop
-#                               front-end, printing on a printer)
+#                               front-end, printing on a printer, the paged
+#                               outputs)
 #   share/vmq35000/             the bundled definitions and the sample database
 #   share/applications, share/icons/hicolor, share/man/man1, share/doc/vmq35000
 set(VMQ_INSTALL_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/vmq35000)
 
 install(TARGETS vmq35000 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # Loaded, never run: no execute bit, as for any shared library.
-set(vmq_private_libraries host_vcl host_db host_fw host_report_engine host_report Pkg_VMQ35000 vmq35000_printer)
+set(vmq_private_libraries host_vcl host_db host_fw host_report_engine host_report_pages host_report Pkg_VMQ35000 vmq35000_printer)
 if(TARGET vmq35000_desktop)
   list(APPEND vmq_private_libraries vmq35000_desktop)
 endif()

@@ -13,7 +13,8 @@
 #include "apps/desktop/report_preview_window.h"
 #include "apps/desktop/user_actions.h"
 #include "host/report/engine/atomic_file.h"
-#include "host/report/engine/paged_document.h"
+#include "host/report/pages/paged_document.h"
+#include "host/report/pages/paged_outputs.h"
 #include "host/report/engine/report_engine.h"
 #include "host/vcl/forms.h"
 

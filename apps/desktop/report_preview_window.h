@@ -9,7 +9,8 @@
 
 #include <functional>
 
-#include "host/report/engine/paged_document.h"
+#include "host/report/pages/paged_document.h"
+#include "host/report/pages/paged_outputs.h"
 
 class QLabel;
 class QScrollArea;

@@ -1,8 +1,9 @@
 #include "apps/headless/gui_on_demand.h"
 
-#include <QGuiApplication>
+#include <QCoreApplication>
 
 #include "apps/host_startup.h"
+#include "host/report/engine/pages_library.h"
 
 namespace app {
 
@@ -11,7 +12,9 @@ GuiOnDemand::~GuiOnDemand() = default;
 
 void GuiOnDemand::ensure() {
   if (application_) return;
-  application_ = std::make_unique<QGuiApplication>(argc_, argv_);
+  // Made by the library that paints, so that a run which never paints
+  // loads no Qt Gui.
+  application_ = host::report::make_gui_application(argc_, argv_);
   pin_locale();
 }
 

@@ -6,7 +6,7 @@
 // much as a good part of a long lookup.
 #include <memory>
 
-class QGuiApplication;
+class QCoreApplication;
 
 namespace app {
 
@@ -27,7 +27,7 @@ class GuiOnDemand {
   int argc_{1};
   char program_[9] = "vmq35000";
   char* argv_[2] = {program_, nullptr};
-  std::unique_ptr<QGuiApplication> application_;
+  std::unique_ptr<QCoreApplication> application_;  // a QGuiApplication
 };
 
 }  // namespace app

@@ -5,7 +5,6 @@
 #include "apps/library_entry.h"
 #include "apps/module_loader.h"
 #include "host/report/engine/atomic_file.h"
-#include "host/report/engine/paged_document.h"
 #include "host/report/engine/report_engine.h"
 #include "host/report/engine/report_error.h"
 #include "host/report/report_designer.h"
@@ -24,8 +23,7 @@ constexpr auto kNewRunGap = std::chrono::milliseconds(2000);
 void print_to_pdf(host::report::ReportJob& job, const std::filesystem::path& target) {
   host::report::AtomicFile file(target);  // an unwritable folder fails before the queries run
   host::report::RunContext context = job.context();
-  host::report::PagedDocument document(job.definition(), context);
-  host::report::write_pdf(document, file);
+  host::report::write_pdf_report(job.definition(), context, file);
   file.commit();
 }
 }  // namespace

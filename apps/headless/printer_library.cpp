@@ -6,6 +6,7 @@
 #include "apps/headless/printer_entry.h"
 #include "host/report/engine/report_engine.h"
 #include "host/report/engine/report_error.h"
+#include "host/report/pages/paged_outputs.h"
 #include "host/report/report_front_end.h"
 
 extern "C" __attribute__((visibility("default"))) void vmq35000_print_on_printer(host::report::ReportJob& job,

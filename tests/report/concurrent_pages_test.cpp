@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "host/report/engine/page_files.h"
-#include "host/report/engine/paged_document.h"
+#include "host/report/pages/page_files.h"
+#include "host/report/pages/paged_document.h"
+#include "host/report/pages/paged_outputs.h"
 #include "report_fixture.h"
 
 namespace report_test {

@@ -3,7 +3,7 @@
 #include <QFontMetricsF>
 #include <QImage>
 
-#include "host/report/engine/label_layout.h"
+#include "host/report/pages/label_layout.h"
 #include "report_fixture.h"
 
 namespace report_test {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "host/report/engine/png_encoder.h"
+#include "host/report/pages/png_encoder.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "host/report/engine/paged_document.h"
+#include "host/report/pages/paged_document.h"
 #include "host/report/engine/report_error.h"
 #include "host/report/engine/row_spool.h"
 #include "report_fixture.h"

@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "host/report/engine/paged_document.h"
+#include "host/report/pages/paged_document.h"
 #include "report_fixture.h"
 
 namespace report_test {

@@ -12,7 +12,8 @@
 #include <cstring>
 #include <functional>
 
-#include "host/report/engine/paged_document.h"
+#include "host/report/pages/paged_document.h"
+#include "host/report/pages/paged_outputs.h"
 #include "host/report/engine/report_error.h"
 #include "report_fixture.h"
 

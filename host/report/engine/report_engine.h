@@ -16,9 +16,9 @@
 #include "host/report/engine/report_definition.h"
 #include "host/report/engine/report_error.h"
 
-class QPagedPaintDevice;
-
 namespace host::report {
+
+class AtomicFile;
 
 struct RunContext {
   db::Connection* connection{nullptr};
@@ -56,22 +56,13 @@ struct RunSummary {
 
 RunSummary save_report(const ReportDefinition& definition, RunContext& context,
                        const std::filesystem::path& out);
+// The report as a PDF into a file the caller commits, whatever its name
+// says (print to a file); throws on any write error.
+RunSummary write_pdf_report(const ReportDefinition& definition, RunContext& context, AtomicFile& file);
 // page-0001.png, page-0002.png ... in `directory` (created if missing); pages
 // of an earlier run there are replaced only once all new pages exist.
 RunSummary render_png_pages(const ReportDefinition& definition, RunContext& context,
                             const std::filesystem::path& directory, int dpi = 96);
-// Lays the report out on a printer or a PDF writer. Sets the device's page
-// size, orientation and margins from the definition.
-RunSummary paint_report(const ReportDefinition& definition, RunContext& context, QPagedPaintDevice& device);
-
-class PagedDocument;
-class AtomicFile;
-// The pages of a document as a PDF file, written whole or not at all.
-void save_pdf(PagedDocument& document, const std::filesystem::path& out);
-// The same into a file the caller commits; throws on any write error.
-void write_pdf(PagedDocument& document, AtomicFile& file);
-// page-0001.png ... of a document into `directory`, as render_png_pages.
-std::vector<std::filesystem::path> save_png_pages(PagedDocument& document, const std::filesystem::path& directory,
-                                                  int dpi = 96);
+// Printing on a device and the paged document itself: host/report/pages/.
 
 }  // namespace host::report

@@ -5,12 +5,12 @@
 #include <QFont>
 #include <QFontMetricsF>
 
-#include "host/report/engine/page_layout.h"
-#include "host/report/engine/shaped_text.h"
+#include "host/report/pages/page_layout.h"
+#include "host/report/pages/shaped_text.h"
 
 #include <algorithm>
 
-#include "host/report/engine/label_sheet.h"
+#include "host/report/pages/label_sheet.h"
 #include "host/report/engine/value_format.h"
 
 namespace host::report::detail {

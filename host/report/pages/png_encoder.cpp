@@ -1,4 +1,4 @@
-#include "host/report/engine/png_encoder.h"
+#include "host/report/pages/png_encoder.h"
 
 #include <zlib.h>
 

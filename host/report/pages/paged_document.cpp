@@ -1,4 +1,4 @@
-#include "host/report/engine/paged_document.h"
+#include "host/report/pages/paged_document.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
@@ -8,7 +8,7 @@
 #include <QPagedPaintDevice>
 
 #include "host/report/engine/atomic_file_device.h"
-#include "host/report/engine/pdf_writer.h"
+#include "host/report/pages/pdf_writer.h"
 #include "host/report/engine/report_error.h"
 
 namespace host::report {

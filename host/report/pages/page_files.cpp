@@ -1,4 +1,4 @@
-#include "host/report/engine/page_files.h"
+#include "host/report/pages/page_files.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "host/report/engine/png_encoder.h"
+#include "host/report/pages/png_encoder.h"
 #include "host/report/engine/report_error.h"
 
 namespace host::report::detail {

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "host/report/engine/page_canvas.h"
+#include "host/report/pages/page_canvas.h"
 
 class QPaintDevice;
 

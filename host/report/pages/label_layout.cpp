@@ -1,4 +1,4 @@
-#include "host/report/engine/label_layout.h"
+#include "host/report/pages/label_layout.h"
 
 #include <QFontMetricsF>
 #include <QPaintDevice>
@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "host/report/engine/shaped_text.h"
+#include "host/report/pages/shaped_text.h"
 
 namespace host::report {
 namespace {

@@ -18,7 +18,7 @@
 #include <functional>
 #include <memory>
 
-#include "host/report/engine/page_canvas.h"
+#include "host/report/pages/page_canvas.h"
 #include "host/report/engine/report_run.h"
 
 class QPaintDevice;

@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "host/report/engine/page_layout.h"
+#include "host/report/pages/page_layout.h"
 #include "host/report/engine/report_engine.h"
 
 namespace host::report {

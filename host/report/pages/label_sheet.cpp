@@ -1,9 +1,9 @@
-#include "host/report/engine/label_sheet.h"
+#include "host/report/pages/label_sheet.h"
 
 #include <QPaintDevice>
 
-#include "host/report/engine/label_layout.h"
-#include "host/report/engine/shaped_text.h"
+#include "host/report/pages/label_layout.h"
+#include "host/report/pages/shaped_text.h"
 
 namespace host::report::detail {
 namespace {

@@ -1,4 +1,4 @@
-#include "host/report/engine/shaped_text.h"
+#include "host/report/pages/shaped_text.h"
 
 #include <QFontMetricsF>
 #include <QRawFont>

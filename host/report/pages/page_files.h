@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/report/engine/paged_document.h"
+#include "host/report/pages/paged_document.h"
 
 namespace host::report::detail {
 

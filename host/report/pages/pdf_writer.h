@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "host/report/engine/atomic_file.h"
-#include "host/report/engine/page_canvas.h"
+#include "host/report/pages/page_canvas.h"
 #include "host/report/engine/report_error.h"
-#include "host/report/engine/truetype_subset.h"
+#include "host/report/pages/truetype_subset.h"
 
 namespace host::report::detail {
 

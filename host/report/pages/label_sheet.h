@@ -4,7 +4,7 @@
 // page (a title would print on the labels). Group events are ignored.
 #include <memory>
 
-#include "host/report/engine/page_layout.h"
+#include "host/report/pages/page_layout.h"
 
 namespace host::report::detail {
 

@@ -1,4 +1,4 @@
-#include "host/report/engine/pdf_writer.h"
+#include "host/report/pages/pdf_writer.h"
 
 #include <zlib.h>
 
@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "host/report/engine/report_error.h"
-#include "host/report/engine/truetype_subset.h"
+#include "host/report/pages/truetype_subset.h"
 
 namespace host::report::detail {
 namespace {

@@ -1,4 +1,4 @@
-#include "host/report/engine/truetype_subset.h"
+#include "host/report/pages/truetype_subset.h"
 
 #include <QByteArray>
 

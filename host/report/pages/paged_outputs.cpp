@@ -1,0 +1,132 @@
+#include "host/report/pages/paged_outputs.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <string_view>
+#include <system_error>
+
+#include <QGuiApplication>
+
+#include "host/report/engine/atomic_file.h"
+#include "host/report/engine/pages_library.h"
+#include "host/report/engine/report_error.h"
+#include "host/report/engine/scratch_directory.h"
+#include "host/report/pages/page_files.h"
+#include "host/report/pages/paged_document.h"
+
+namespace host::report {
+namespace {
+
+// page-0001.png, page-12345.png: a page of an earlier preview.
+bool is_page_file(std::string_view name) {
+  constexpr std::string_view prefix = "page-", suffix = ".png";
+  if (!name.starts_with(prefix) || !name.ends_with(suffix)) return false;
+  const auto digits = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+  return digits.size() >= 4 && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
+void save_pdf(PagedDocument& document, const std::filesystem::path& out) {
+  AtomicFile file(out);
+  write_pdf(document, file);
+  file.commit();
+}
+
+void write_pdf(PagedDocument& document, AtomicFile& file) { document.write_pdf(file); }
+
+std::vector<std::filesystem::path> save_png_pages(PagedDocument& document, const std::filesystem::path& directory,
+                                                  int dpi) {
+  std::error_code error;
+  const bool created = !std::filesystem::exists(directory, error);
+  std::filesystem::create_directories(directory, error);
+  if (error) {
+    throw ReportError("Não foi possível gravar as páginas em '" + directory.string() + "': " + error.message() + ".");
+  }
+  // A run that fails leaves no folder it made itself.
+  struct RemoveIfFailed {
+    const std::filesystem::path& directory;
+    bool armed;
+    ~RemoveIfFailed() {
+      std::error_code ignored;
+      if (armed && std::uncaught_exceptions() > 0) std::filesystem::remove(directory, ignored);
+    }
+  } remove_if_failed{directory, created};
+
+  // The new pages wait in a folder of their own until all of them exist.
+  ScratchDirectory scratch(directory, ".pages-");
+  std::vector<std::filesystem::path> written;
+  // The libraries under Qt's text shaping (fontconfig, HarfBuzz) set their
+  // globals up at first use without telling a thread sanitizer: one page
+  // painted here first keeps that first use on one thread.
+  PagedDocument::ImagePainter(document, dpi).paint(1);
+  const auto page_size = document.page_layout().fullRectPixels(dpi).size();
+  const auto image_bytes = static_cast<std::size_t>(page_size.width()) * static_cast<std::size_t>(page_size.height()) * 4;
+  detail::PageFileWriter writer(
+      scratch.path(), [&document, dpi] { return std::make_unique<PagedDocument::ImagePainter>(document, dpi); },
+      detail::PageFileWriter::threads_for(image_bytes));
+  for (int page = 1; page <= document.pages(); ++page) {
+    if (const auto& progress = document.context().page_progress; progress && !progress(page, document.pages())) {
+      throw RunCancelled();
+    }
+    char name[32];
+    std::snprintf(name, sizeof name, "page-%04d.png", page);
+    writer.write(page, scratch.path() / name, directory / name);
+    written.push_back(scratch.path() / name);
+  }
+  writer.finish();
+
+  // Only now that every page exists do the pages of an earlier run go.
+  for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
+    if (is_page_file(entry.path().filename().string())) std::filesystem::remove(entry.path(), error);
+  }
+  std::vector<std::filesystem::path> files;
+  for (const auto& page : written) {
+    const auto target = directory / page.filename();
+    std::filesystem::rename(page, target, error);
+    if (error) {
+      throw ReportError("Não foi possível gravar a página '" + target.string() + "': " + error.message() + ".");
+    }
+    files.push_back(target);
+  }
+  return files;
+}
+
+RunSummary paint_report(const ReportDefinition& definition, RunContext& context, QPagedPaintDevice& device) {
+  PagedDocument document(definition, context);
+  document.print(device);
+  return RunSummary{document.rows(), document.pages(), {}};
+}
+
+
+namespace {
+
+RunSummary write_pdf_here(const ReportDefinition& definition, RunContext& context, AtomicFile& file) {
+  PagedDocument document(definition, context);
+  write_pdf(document, file);
+  return RunSummary{document.rows(), document.pages(), {}};
+}
+
+RunSummary render_png_pages_here(const ReportDefinition& definition, RunContext& context,
+                                 const std::filesystem::path& directory, int dpi) {
+  require_gui("as páginas");
+  if (dpi < 24 || dpi > 1200) throw ReportError("Resolução de página inválida: " + std::to_string(dpi) + " dpi.");
+  PagedDocument document(definition, context);
+  auto files = save_png_pages(document, directory, dpi);
+  return RunSummary{document.rows(), document.pages(), std::move(files)};
+}
+
+
+QCoreApplication* make_gui_application_here(int& argc, char** argv) { return new QGuiApplication(argc, argv); }
+
+constexpr PagesLibrary kPagesLibrary{write_pdf_here, render_png_pages_here, make_gui_application_here};
+
+}  // namespace
+
+}  // namespace host::report
+
+extern "C" __attribute__((visibility("default"))) const host::report::PagesLibrary* vmq_report_pages_library() {
+  return &host::report::kPagesLibrary;
+}
