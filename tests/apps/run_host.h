@@ -38,11 +38,13 @@ HostRun run_host(const std::vector<std::string>& args, const std::string& stdin_
 
 // What run_host_with adds: variables to set ("NAME=value"; "NAME=" leaves
 // one empty), a standard input that stays open (a user who types nothing),
-// and what to do with the child while it runs.
+// what to do with the child while it runs, and a script on its input
+// (unless it stays open).
 struct RunExtras {
   std::vector<std::string> environment;
   bool stdin_stays_open{false};
   std::function<void(int pid)> meanwhile;
+  std::string stdin_text;
 };
 
 HostRun run_host_with(const std::vector<std::string>& args, const RunExtras& extras,
