@@ -24,7 +24,8 @@
 
 namespace desktop_test {
 
-DesktopHost::ModelStart::ModelStart(const std::filesystem::path& reports_dir) {
+DesktopHost::ModelStart::ModelStart(const std::filesystem::path& reports_dir,
+                                    const std::filesystem::path& database) {
   // The user's own settings stay out of the tests (and theirs out of his),
   // and each test process keeps its own: several run at once, and one's
   // last Save As folder must not become another's.
@@ -36,7 +37,7 @@ DesktopHost::ModelStart::ModelStart(const std::filesystem::path& reports_dir) {
     desktop::prepare_application(*application);
   host::db::ConnectionSettings settings;
   settings.engine = "sqlite";
-  settings.database = VMQ_SAMPLE_DB;
+  settings.database = database.string();
   host::db::dtmDBGeral().Connect(settings);
   host::SetSession({"0001", "Hospital Central", false, "ADMIN"});
   host::report::ReportSettings report_settings;
@@ -44,8 +45,8 @@ DesktopHost::ModelStart::ModelStart(const std::filesystem::path& reports_dir) {
   host::report::SetReportSettings(report_settings);
 }
 
-DesktopHost::DesktopHost(const std::filesystem::path& reports_dir)
-    : start_(reports_dir), window([] { IniProc(); }), dialogs(&window), reports(&window) {
+DesktopHost::DesktopHost(const std::filesystem::path& reports_dir, const std::filesystem::path& database)
+    : start_(reports_dir, database), window([] { IniProc(); }), dialogs(&window), reports(&window) {
   vcl::Application().SetFrontEnd(&dialogs);
   host::report::SetReportFrontEnd(&reports);
   window.resize(900, 640);

@@ -25,11 +25,13 @@ class DesktopHost {
   // Connects the database and fills the session and report settings before
   // any window exists, as the executable's start does.
   struct ModelStart {
-    explicit ModelStart(const std::filesystem::path& reports_dir);
+    ModelStart(const std::filesystem::path& reports_dir, const std::filesystem::path& database);
   } start_;
 
  public:
-  explicit DesktopHost(const std::filesystem::path& reports_dir);
+  // On the bundled sample unless another database is given (a bench's).
+  explicit DesktopHost(const std::filesystem::path& reports_dir,
+                       const std::filesystem::path& database = VMQ_SAMPLE_DB);
   ~DesktopHost();
   DesktopHost(const DesktopHost&) = delete;
   DesktopHost& operator=(const DesktopHost&) = delete;
