@@ -83,7 +83,10 @@ int run_headless(const std::string& subcommand, const app::ParsedOptions& option
   if (request || settings.database.engine != "sqlite") qt.ensure();
   app::pin_locale();
   app::HeadlessFrontEnd front;
-  front.before_saving([&qt] { qt.ensure(); });
+  // Only a PDF paints; a name the engine will refuse needs nothing either.
+  front.before_saving([&qt](const std::string& name) {
+    if (app::saves_paged_output(name)) qt.ensure();
+  });
   app::HeadlessReportFrontEnd report_front(std::cerr, app::shipped_files(program_dir).printer_library,
                                            [&qt] { qt.ensure(); });
   vcl::Application().SetFrontEnd(&front);

@@ -4,6 +4,8 @@
 
 #include "apps/host_startup.h"
 #include "host/report/engine/pages_library.h"
+#include "host/report/engine/report_engine.h"
+#include "host/report/engine/report_error.h"
 
 namespace app {
 
@@ -16,6 +18,14 @@ void GuiOnDemand::ensure() {
   // loads no Qt Gui.
   application_ = host::report::make_gui_application(argc_, argv_);
   pin_locale();
+}
+
+bool saves_paged_output(const std::string& name) {
+  try {
+    return host::report::format_for_path(name) == host::report::OutputFormat::Pdf;
+  } catch (const host::report::ReportError&) {
+    return false;
+  }
 }
 
 }  // namespace app

@@ -5,6 +5,7 @@
 // costs a platform plugin, the font configuration and their teardown, as
 // much as a good part of a long lookup.
 #include <memory>
+#include <string>
 
 class QCoreApplication;
 
@@ -29,5 +30,10 @@ class GuiOnDemand {
   char* argv_[2] = {program_, nullptr};
   std::unique_ptr<QCoreApplication> application_;  // a QGuiApplication
 };
+
+// Whether saving under `name` paints pages (a PDF), and so needs the
+// application object; false for the flat formats and for a name the
+// engine refuses anyway.
+bool saves_paged_output(const std::string& name);
 
 }  // namespace app

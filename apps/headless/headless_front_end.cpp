@@ -105,7 +105,7 @@ std::optional<std::string> HeadlessFrontEnd::save_file_name(const std::string& /
                                                             const std::vector<vcl::FileFilter>& /*filters*/,
                                                             const std::string& /*suggested*/) {
   std::optional<std::string> name = pop(file_names_);
-  if (name && before_saving_) before_saving_();
+  if (name && before_saving_) before_saving_(*name);
   return name;
 }
 

@@ -31,9 +31,9 @@ class HeadlessFrontEnd final : public vcl::FrontEnd {
   bool pick_pending() const { return !picks_.empty(); }
   bool choice_pending() const { return !choices_.empty(); }
   bool file_name_pending() const { return !file_names_.empty(); }
-  // Runs when a save-file dialog is answered with a name, before the
-  // caller writes anything (apps/headless/gui_on_demand.h).
-  void before_saving(std::function<void()> hook) { before_saving_ = std::move(hook); }
+  // Runs with the name when a save-file dialog is answered with one,
+  // before the caller writes anything (apps/headless/gui_on_demand.h).
+  void before_saving(std::function<void(const std::string& name)> hook) { before_saving_ = std::move(hook); }
 
   std::vector<std::string> take_messages();
   std::vector<SearchRecord> take_searches();
@@ -66,7 +66,7 @@ class HeadlessFrontEnd final : public vcl::FrontEnd {
   std::vector<std::string> messages_;
   std::vector<SearchRecord> searches_;
   std::optional<std::string> answer_error_;
-  std::function<void()> before_saving_;
+  std::function<void(const std::string& name)> before_saving_;
 };
 
 }  // namespace app

@@ -1,7 +1,7 @@
-// What the program loads for what it does: a lookup must not pay for the
-// painting libraries (Qt Gui and the twenty-odd under it), which are opened
-// the first time a paged output is asked for. The dynamic loader's own log
-// (LD_DEBUG=files) names every object it maps.
+// What the program loads for what it does: a lookup or a flat output must
+// not pay for the painting libraries (Qt Gui and the twenty-odd under it),
+// which are opened the first time a paged output is asked for. The dynamic
+// loader's own log (LD_DEBUG=files) names every object it maps.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,14 +13,21 @@ namespace {
 
 namespace fs = std::filesystem;
 using apps_test::read_file;
+using apps_test::run_host;
 using apps_test::run_host_with;
 using apps_test::RunExtras;
 using apps_test::ScratchDir;
 
+constexpr const char* kPeriod = "open\ntype depIni 01/12/2026\ntype depFin 31/12/2026\n";
+
 struct LoadCase {
   const char* name;
-  const char* script;
+  std::string script;
   bool paints;
+  const char* saved;  // the file the script saves, or nullptr
+  // Byte for byte what the batch run writes (an XLSX records the second it
+  // was made in, so it is only checked to be there).
+  bool same_as_batch;
 };
 
 class LoadOnDemand : public testing::TestWithParam<LoadCase> {};
@@ -41,14 +48,29 @@ TEST_P(LoadOnDemand, PaintingLibrariesComeOnlyWithAPagedOutput) {
   for (const char* painting : {"libQt6Gui.so", "libhost_report_pages.so", "libfontconfig.so"}) {
     EXPECT_EQ(log.find(painting) != std::string::npos, GetParam().paints) << painting;
   }
+
+  // Without the application object a flat output is the same file the
+  // batch run, which always makes one, writes.
+  if (const char* saved = GetParam().saved; saved != nullptr && GetParam().same_as_batch) {
+    const auto batch = dir.path() / (std::string("batch-") + saved);
+    const auto reference = run_host({"report", "--from", "01/12/2026", "--to", "31/12/2026", "--out", batch.string()});
+    ASSERT_EQ(reference.status, 0) << reference.err;
+    EXPECT_EQ(read_file(dir.path() / saved), read_file(batch)) << saved;
+  } else if (saved != nullptr) {
+    EXPECT_GT(fs::file_size(dir.path() / saved), 0u);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, LoadOnDemand,
-    testing::Values(LoadCase{"ServiceSearch", "open\nclick rbtListaServico\nchoose none\nclick btpServico\nstate\n", false},
-                    LoadCase{"FilterRefused", "open\ntype depIni 01/12/2026\nclick sbtPreview\nstate\n", false},
-                    LoadCase{"Preview",
-                             "open\ntype depIni 01/12/2026\ntype depFin 31/12/2026\nclick sbtPreview\nstate\n", true}),
+    testing::Values(
+        LoadCase{"ServiceSearch", "open\nclick rbtListaServico\nchoose none\nclick btpServico\nstate\n", false, nullptr, false},
+        LoadCase{"FilterRefused", "open\ntype depIni 01/12/2026\nclick sbtPreview\nstate\n", false, nullptr, false},
+        LoadCase{"SaveAsCsv", std::string(kPeriod) + "file mapa.csv\nclick sbtSalvarComo\n", false, "mapa.csv", true},
+        LoadCase{"SaveAsXlsx", std::string(kPeriod) + "file mapa.xlsx\nclick sbtSalvarComo\n", false, "mapa.xlsx", false},
+        LoadCase{"SaveAsHtml", std::string(kPeriod) + "file mapa.html\nclick sbtSalvarComo\n", false, "mapa.html", true},
+        LoadCase{"SaveAsPdf", std::string(kPeriod) + "file mapa.pdf\nclick sbtSalvarComo\n", true, "mapa.pdf", false},
+        LoadCase{"Preview", std::string(kPeriod) + "click sbtPreview\nstate\n", true, nullptr, false}),
     [](const testing::TestParamInfo<LoadCase>& run) { return run.param.name; });
 
 }  // namespace
