@@ -76,11 +76,12 @@ int run_headless(const std::string& subcommand, const app::ParsedOptions& option
   std::optional<app::BatchRequest> request;
   if (subcommand == "report") request = app::parse_batch_request(options);
   // The report engine paints pages with Qt, hence an application object
-  // even without a window; the scripted driver makes it only when an output
-  // is asked for. The batch run always makes one, and so do the server
-  // engines, whose Qt SQL drivers are plugins that need it to load.
+  // even without a window, made only when a paged output is asked for
+  // (print, preview, the designer, a save as PDF), in the batch run as in
+  // the driver. The server engines make it at start: their Qt SQL drivers
+  // are plugins that need it to load.
   app::GuiOnDemand qt;
-  if (request || settings.database.engine != "sqlite") qt.ensure();
+  if (settings.database.engine != "sqlite") qt.ensure();
   app::pin_locale();
   app::HeadlessFrontEnd front;
   // Only a PDF paints; a name the engine will refuse needs nothing either.
