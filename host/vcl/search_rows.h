@@ -83,9 +83,6 @@ class SearchRows {
     using Iterator = search_rows_detail::Cursor<Row, std::string_view>;
 
     Row() = default;
-    // The cells first + columns[c] (first + c without `columns`) of `ends`.
-    Row(const char* text, const std::size_t* ends, std::size_t first, const std::size_t* columns, std::size_t size)
-        : text_(text), ends_(ends), first_(first), columns_(columns), size_(size) {}
     std::size_t size() const { return size_; }
     bool empty() const { return size() == 0; }
     std::string_view operator[](std::size_t column) const {
@@ -102,6 +99,11 @@ class SearchRows {
     Iterator end() const { return {*this, size_}; }
 
    private:
+    friend class SearchRows;
+    // The cells first + columns[c] (first + c without `columns`) of `ends`.
+    Row(const char* text, const std::size_t* ends, std::size_t first, const std::size_t* columns, std::size_t size)
+        : text_(text), ends_(ends), first_(first), columns_(columns), size_(size) {}
+
     const char* text_{nullptr};
     const std::size_t* ends_{nullptr};
     std::size_t first_{0};
