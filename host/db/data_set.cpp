@@ -16,6 +16,17 @@ bool TADOIBStringField::IsNull() const {
   return data_set_ == nullptr || !data_set_->current_value(column_).has_value();
 }
 
+namespace {
+
+const std::shared_ptr<const RowStore>& no_rows() {
+  static const auto empty = std::make_shared<const RowStore>();
+  return empty;
+}
+
+}  // namespace
+
+TDataSet::TDataSet() : rows_(no_rows()) {}
+
 TDataSet::~TDataSet() {
   for (TADOIBStringField* field : persistent_) {
     field->data_set_ = nullptr;
@@ -45,7 +56,7 @@ void TDataSet::Close() {
 void TDataSet::deactivate() {
   active_ = false;
   columns_.clear();
-  rows_ = RowStore{};
+  rows_ = no_rows();
   default_fields_.clear();
   fields_ = persistent_;
   for (TADOIBStringField* field : persistent_) field->column_ = -1;
@@ -131,12 +142,14 @@ std::optional<std::string_view> TDataSet::ValueView(int row0, int column) const 
     throw std::out_of_range(Name + ": no value at row " + std::to_string(row0) + ", column " +
                             std::to_string(column));
   }
-  return rows_.cell(static_cast<std::size_t>(row0), static_cast<std::size_t>(column));
+  return rows_->cell(static_cast<std::size_t>(row0), static_cast<std::size_t>(column));
 }
+
+std::shared_ptr<const RowStore> TDataSet::SharedRows() const { return active_ ? rows_ : no_rows(); }
 
 std::optional<std::string_view> TDataSet::current_value(int column) const {
   if (IsEmpty() || column < 0 || column >= ColumnCount()) return std::nullopt;
-  return rows_.cell(static_cast<std::size_t>(current_), static_cast<std::size_t>(column));
+  return rows_->cell(static_cast<std::size_t>(current_), static_cast<std::size_t>(column));
 }
 
 void TDataSet::add_persistent_field(TADOIBStringField& field) {
@@ -177,7 +190,7 @@ void TDataSet::load_store(std::vector<std::string> columns, RowStore rows) {
   }
   deactivate();
   columns_ = std::move(columns);
-  rows_ = std::move(rows);
+  rows_ = std::make_shared<const RowStore>(std::move(rows));
   for (std::size_t i = 0; i < persistent_.size(); ++i) persistent_[i]->column_ = bound[i];
   if (persistent_.empty()) {
     for (std::size_t i = 0; i < columns_.size(); ++i) {

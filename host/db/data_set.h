@@ -18,7 +18,7 @@ class TDataSet {
  public:
   using Row = std::vector<std::optional<std::string>>;  // nullopt = SQL null
 
-  TDataSet() = default;
+  TDataSet();
   TDataSet(const TDataSet&) = delete;
   TDataSet& operator=(const TDataSet&) = delete;
   ~TDataSet();
@@ -31,7 +31,7 @@ class TDataSet {
   void Open();
   void Close();
 
-  int RecordCount() const { return active_ ? static_cast<int>(rows_.row_count()) : 0; }
+  int RecordCount() const { return active_ ? static_cast<int>(rows_->row_count()) : 0; }
   bool IsEmpty() const { return RecordCount() == 0; }
   int RecNo() const { return IsEmpty() ? 0 : current_ + 1; }  // 1-based, 0 when empty
   void First();
@@ -59,6 +59,10 @@ class TDataSet {
   // The same without a copy; the view lives until the data set closes or
   // reloads.
   std::optional<std::string_view> ValueView(int row0, int column) const;  // throws std::out_of_range
+  // The rows RecordCount() and ValueView() read (none while closed), kept
+  // alive and unchanged for as long as the caller holds them, also past a
+  // reload or a close of the data set: a list can show them without a copy.
+  std::shared_ptr<const RowStore> SharedRows() const;
 
   // Replaces the content and opens on the first row. Persistent fields are
   // bound by column name; one without its column throws DatabaseError
@@ -80,7 +84,8 @@ class TDataSet {
   void load_store(std::vector<std::string> columns, RowStore rows);
 
   std::vector<std::string> columns_;
-  RowStore rows_;
+  // Shared with the lists that show them; replaced, never changed.
+  std::shared_ptr<const RowStore> rows_;
   std::vector<TADOIBStringField*> persistent_;
   std::vector<std::unique_ptr<TADOIBStringField>> default_fields_;
   std::vector<TADOIBStringField*> fields_;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "host/db/growing_array.h"
@@ -41,6 +42,12 @@ class RowStore {
     const std::size_t begin = index == 0 ? 0 : cell_ends_[index - 1];
     return std::string_view(text_.data() + begin, cell_ends_[index] - begin);
   }
+
+  // The layout itself, for a reader that shows the cells without a copy:
+  // every cell's text one after the other, and the end offset of each cell
+  // (a null has no text of its own).
+  std::string_view text() const { return {text_.data(), text_.size()}; }
+  std::span<const std::size_t> cell_ends() const { return {cell_ends_.data(), cell_ends_.size()}; }
 
  private:
   std::size_t columns_{0};

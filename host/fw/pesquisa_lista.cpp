@@ -1,7 +1,7 @@
 #include "host/fw/pesquisa_lista.h"
 
 #include <algorithm>
-#include <span>
+#include <memory>
 #include <stdexcept>
 #include <string_view>
 #include <unordered_set>
@@ -60,16 +60,12 @@ vcl::SearchRequest BuildSearchRequest(db::TDataSet& data_set, const std::string&
     }
   }
   request.key_column = std::max(key_column, 0);
-  // One pass over the data set's compact rows into the request's; the texts
-  // are copied as one block, never cell by cell into strings of their own.
-  const auto rows = static_cast<std::size_t>(std::max(0, data_set.RecordCount()));
-  request.rows.reserve(rows, rows * columns.size(), 0);
-  std::vector<std::string_view> values(columns.size());
-  for (int row = 0; row < data_set.RecordCount(); ++row) {
-    for (std::size_t i = 0; i < columns.size(); ++i)
-      values[i] = data_set.ValueView(row, columns[i]).value_or(std::string_view{});
-    request.rows.push_back(std::span<const std::string_view>(values));
-  }
+  // The request shows the data set's own rows, which stay alive and
+  // unchanged for as long as it lives: a list of a hundred thousand
+  // services costs no copy of its cells (a null shows as an empty text).
+  std::shared_ptr<const db::RowStore> store = data_set.SharedRows();
+  vcl::SharedCells cells{store, store->text(), store->cell_ends(), store->column_count(), store->row_count()};
+  request.rows = vcl::SearchRows(std::move(cells), std::vector<std::size_t>(columns.begin(), columns.end()));
   return request;
 }
 

@@ -1,8 +1,39 @@
 #include "host/vcl/search_rows.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace vcl {
+
+SearchRows::SearchRows(SharedCells cells, std::vector<std::size_t> columns) {
+  if (cells.cell_ends.size() != cells.rows * cells.columns ||
+      (!cells.cell_ends.empty() && cells.cell_ends.back() > cells.text.size())) {
+    throw std::invalid_argument("search rows: the cells do not hold " + std::to_string(cells.rows) + " rows of " +
+                                std::to_string(cells.columns) + " cells");
+  }
+  for (const std::size_t column : columns) {
+    if (column >= cells.columns) {
+      throw std::invalid_argument("search rows: no column " + std::to_string(column) + " among " +
+                                  std::to_string(cells.columns));
+    }
+  }
+  shown_ = std::make_shared<const Shown>(Shown{std::move(cells), std::move(columns)});
+}
+
+std::size_t SearchRows::size() const {
+  if (shown_) return shown_->cells.rows;
+  return block_ ? block_->row_ends.size() : 0;
+}
+
+SearchRows::Row SearchRows::operator[](std::size_t row) const {
+  if (shown_) {
+    const SharedCells& cells = shown_->cells;
+    return Row(cells.text.data(), cells.cell_ends.data(), row * cells.columns, shown_->columns.data(),
+               shown_->columns.size());
+  }
+  const std::size_t first = row == 0 ? 0 : block_->row_ends[row - 1];
+  return Row(block_->text.data(), block_->cell_ends.data(), first, nullptr, block_->row_ends[row] - first);
+}
 
 SearchRows::Row SearchRows::at(std::size_t row) const {
   if (row >= size()) throw std::out_of_range("search rows: no row " + std::to_string(row));
@@ -10,7 +41,23 @@ SearchRows::Row SearchRows::at(std::size_t row) const {
 }
 
 SearchRows::Block& SearchRows::own() {
-  if (!block_) {
+  if (shown_) {
+    // The shared cells never change: the rows they show become a block of
+    // their own first.
+    auto block = std::make_shared<Block>();
+    const std::size_t rows = size();
+    block->row_ends.reserve(rows);
+    block->cell_ends.reserve(rows * shown_->columns.size());
+    for (const Row row : *this) {
+      for (const std::string_view cell : row) {
+        block->text += cell;
+        block->cell_ends.push_back(block->text.size());
+      }
+      block->row_ends.push_back(block->cell_ends.size());
+    }
+    shown_.reset();
+    block_ = std::move(block);
+  } else if (!block_) {
     block_ = std::make_shared<Block>();
   } else if (block_.use_count() > 1) {
     block_ = std::make_shared<Block>(*block_);

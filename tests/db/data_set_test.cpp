@@ -83,6 +83,27 @@ TEST(DataSet, LoadedDataSetReopensAfterClose) {
   EXPECT_EQ(data.RecNo(), 1);
 }
 
+TEST(DataSet, SharedRowsOutliveAReloadAndAClosedDataSetSharesNone) {
+  TDataSet data;
+  data.Load({"A", "B"}, {{"x", std::nullopt}, {"y", "z"}});
+  const std::shared_ptr<const RowStore> before = data.SharedRows();
+  data.Load({"C"}, {{"other"}});
+  ASSERT_EQ(before->row_count(), 2U);
+  EXPECT_EQ(before->column_count(), 2U);
+  EXPECT_EQ(before->cell(0, 0), "x");
+  EXPECT_EQ(before->cell(0, 1), std::nullopt);
+  EXPECT_EQ(before->cell(1, 1), "z");
+  EXPECT_EQ(before->text(), "xyz");
+  EXPECT_EQ(std::vector<std::size_t>(before->cell_ends().begin(), before->cell_ends().end()),
+            (std::vector<std::size_t>{1, 1, 2, 3}));
+  EXPECT_EQ(data.Value(0, 0), "other");
+  data.Close();
+  EXPECT_EQ(data.SharedRows()->row_count(), 0U);
+  EXPECT_EQ(data.SharedRows()->column_count(), 0U);
+  data.Open();
+  EXPECT_EQ(data.SharedRows()->cell(0, 0), "other");
+}
+
 TEST(DataSet, PersistentFieldWithoutItsColumnLeavesTheDataSetAsItWas) {
   TDataSet data;
   data.Name = "qryFilial";

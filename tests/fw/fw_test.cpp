@@ -150,6 +150,32 @@ TEST_F(FrameworkTest, PesquisaListaWritesTheChosenKeys) {
   EXPECT_THROW(host::PesquisaLista(source, "NOPE", "T|E", false, list), std::invalid_argument);
 }
 
+TEST_F(FrameworkTest, SearchRequestShowsTheVisibleFieldsKeyFirstAndKeepsItsRowsAfterAReload) {
+  using Texts = std::vector<std::vector<std::string>>;
+  auto texts = [](const vcl::SearchRows& rows) {
+    Texts result;
+    for (const auto row : rows) result.emplace_back(row.begin(), row.end());
+    return result;
+  };
+  int key_column = -1;
+  const vcl::SearchRequest all = host::BuildSearchRequest(data_set, "T", "E", key_column, "NAME");
+  EXPECT_EQ(key_column, 1);
+  EXPECT_EQ(texts(all.rows), (Texts{{"K1", "one"}, {"K'2", "two"}, {"K3", ""}})) << "a null shows as empty text";
+
+  data_set.FieldByName("CODE").Visible = false;
+  const vcl::SearchRequest keyed = host::BuildSearchRequest(data_set, "T", "E", key_column, "CODE");
+  EXPECT_EQ(key_column, 0);
+  ASSERT_EQ(keyed.columns.size(), 2U);
+  EXPECT_EQ(keyed.columns[0].title, "CODE");
+  EXPECT_EQ(texts(keyed.rows), (Texts{{"K1", "one"}, {"K'2", "two"}, {"K3", ""}}));
+
+  data_set.Load({"CODE", "NAME"}, {{"X9", "nine"}});
+  EXPECT_EQ(texts(all.rows), (Texts{{"K1", "one"}, {"K'2", "two"}, {"K3", ""}}));
+  data_set.Close();
+  EXPECT_EQ(texts(keyed.rows), (Texts{{"K1", "one"}, {"K'2", "two"}, {"K3", ""}}));
+  EXPECT_TRUE(host::BuildSearchRequest(data_set, "T", "E", key_column).rows.empty());
+}
+
 TEST_F(FrameworkTest, SearchButtonPicksARowOrShowsItsEmptyError) {
   host::TBtnPesquisa button(nullptr, "btp");
   button.Title("Itens");
