@@ -44,18 +44,34 @@ warm_up() {
 lookup_run() { sqlite3 "$db" "$lookup"; }
 drive_run() { "$build/bin/vmq35000" drive --db "$db" < "$work/search.txt"; }
 paint_run() { "$build/bin/search_dialog_bench" "$db" > "$work/paint.out"; }
+qt_run() { "$build/bin/qt_start_bench"; }
+# The running desktop's own search button (built with the tests).
+button_run() { "$build/bin/desktop_search_bench" "$db" > "$work/button.out"; }
+have_button=0
+[[ -x "$build/bin/desktop_search_bench" ]] && have_button=1
 warm_up lookup_run
 warm_up drive_run
 warm_up paint_run
+warm_up qt_run
+((have_button)) && warm_up button_run
 
 # The three in turn, run after run, so that each ratio compares runs made
 # moments apart on a machine whose speed drifts; the medians are quoted.
-raws=() drives=() paints=() drive_ratios=() paint_ratios=() insides=() inside_ratios=()
+raws=() drives=() paints=() drive_ratios=() paint_ratios=() insides=() inside_ratios=() buttons=() button_ratios=() qts=() qt_ratios=()
 for ((i = 0; i < runs; i++)); do
   raw=$(wall lookup_run)
   drive=$(wall drive_run)
   paint=$(wall paint_run)
   inside=$(sed -n 's/^first paint after \([0-9.e-]*\) s$/\1/p' "$work/paint.out")
+  qt=$(wall qt_run)
+  qts+=("$qt")
+  qt_ratios+=("$(awk -v a="$qt" -v b="$raw" 'BEGIN { printf "%.4f", a / b }')")
+  if ((have_button)); then
+    button_run
+    button=$(sed -n 's/^first paint after \([0-9.e-]*\) s$/\1/p' "$work/button.out")
+    buttons+=("$button")
+    button_ratios+=("$(awk -v a="$button" -v b="$raw" 'BEGIN { printf "%.4f", a / b }')")
+  fi
   raws+=("$raw") drives+=("$drive") paints+=("$paint") insides+=("$inside")
   inside_ratios+=("$(awk -v a="$inside" -v b="$raw" 'BEGIN { printf "%.4f", a / b }')")
   drive_ratios+=("$(awk -v a="$drive" -v b="$raw" 'BEGIN { printf "%.4f", a / b }')")
@@ -68,5 +84,11 @@ printf '| work | wall s | ratio to the lookup |\n|---|---|---|\n'
 printf '| sqlite3 shell, the lookup (baseline) | %.3f | 1.00 |\n' "$(median "${raws[@]}")"
 printf '| vmq35000 drive: the service search | %.3f | %.2f |\n' "$(median "${drives[@]}")" "$(median "${drive_ratios[@]}")"
 printf '| desktop: the list to its first paint | %.3f | %.2f |\n' "$(median "${paints[@]}")" "$(median "${paint_ratios[@]}")"
+printf '| of which any Qt Widgets process: an empty table to its first paint | %.3f | %.2f |\n' "$(median "${qts[@]}")" \
+  "$(median "${qt_ratios[@]}")"
 printf '| desktop already running: the lookup to the first paint | %.3f | %.2f |\n' "$(median "${insides[@]}")" \
   "$(median "${inside_ratios[@]}")"
+if ((have_button)); then
+  printf '| desktop already running: the screen'"'"'s search button to the first paint | %.3f | %.2f |\n' \
+    "$(median "${buttons[@]}")" "$(median "${button_ratios[@]}")"
+fi
