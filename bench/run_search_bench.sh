@@ -47,12 +47,14 @@ paint_run() { "$build/bin/search_dialog_bench" "$db" > "$work/paint.out"; }
 qt_run() { "$build/bin/qt_start_bench"; }
 # The running desktop's own search button (built with the tests).
 button_run() { "$build/bin/desktop_search_bench" "$db" > "$work/button.out"; }
-have_button=0
+# Either may be missing from a build of an older revision being compared.
+have_button=0 have_qt=0
 [[ -x "$build/bin/desktop_search_bench" ]] && have_button=1
+[[ -x "$build/bin/qt_start_bench" ]] && have_qt=1
 warm_up lookup_run
 warm_up drive_run
 warm_up paint_run
-warm_up qt_run
+((have_qt)) && warm_up qt_run
 ((have_button)) && warm_up button_run
 
 # The three in turn, run after run, so that each ratio compares runs made
@@ -63,9 +65,11 @@ for ((i = 0; i < runs; i++)); do
   drive=$(wall drive_run)
   paint=$(wall paint_run)
   inside=$(sed -n 's/^first paint after \([0-9.e-]*\) s$/\1/p' "$work/paint.out")
-  qt=$(wall qt_run)
-  qts+=("$qt")
-  qt_ratios+=("$(awk -v a="$qt" -v b="$raw" 'BEGIN { printf "%.4f", a / b }')")
+  if ((have_qt)); then
+    qt=$(wall qt_run)
+    qts+=("$qt")
+    qt_ratios+=("$(awk -v a="$qt" -v b="$raw" 'BEGIN { printf "%.4f", a / b }')")
+  fi
   if ((have_button)); then
     button_run
     button=$(sed -n 's/^first paint after \([0-9.e-]*\) s$/\1/p' "$work/button.out")
@@ -84,8 +88,10 @@ printf '| work | wall s | ratio to the lookup |\n|---|---|---|\n'
 printf '| sqlite3 shell, the lookup (baseline) | %.3f | 1.00 |\n' "$(median "${raws[@]}")"
 printf '| vmq35000 drive: the service search | %.3f | %.2f |\n' "$(median "${drives[@]}")" "$(median "${drive_ratios[@]}")"
 printf '| desktop: the list to its first paint | %.3f | %.2f |\n' "$(median "${paints[@]}")" "$(median "${paint_ratios[@]}")"
-printf '| of which any Qt Widgets process: an empty table to its first paint | %.3f | %.2f |\n' "$(median "${qts[@]}")" \
-  "$(median "${qt_ratios[@]}")"
+if ((have_qt)); then
+  printf '| of which any Qt Widgets process: an empty table to its first paint | %.3f | %.2f |\n' \
+    "$(median "${qts[@]}")" "$(median "${qt_ratios[@]}")"
+fi
 printf '| desktop already running: the lookup to the first paint | %.3f | %.2f |\n' "$(median "${insides[@]}")" \
   "$(median "${inside_ratios[@]}")"
 if ((have_button)); then
