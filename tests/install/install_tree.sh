@@ -19,7 +19,7 @@ mv "$work/first" "$work/prefix"
 prefix="$work/prefix"
 
 for file in bin/vmq35000 "$private_libdir/Pkg_VMQ35000.so" "$private_libdir/vmq35000_desktop.so" \
-            "$private_libdir/libhost_report.so" \
+            "$private_libdir/libhost_report.so" "$private_libdir/libhost_report_pages.so" \
             share/vmq35000/reports/VMQ350.json share/vmq35000/sample.db \
             share/applications/vmq35000.desktop share/icons/hicolor/scalable/apps/vmq35000.svg \
             share/man/man1/vmq35000.1.gz share/doc/vmq35000/README.md share/doc/vmq35000/copyright \
@@ -54,6 +54,11 @@ cd "$work/empty"
   { cat "$work/report.log" >&2; fail "the installed report failed"; }
 grep -q 'Mapa instalado' mapa.html || fail "the report did not use the installed definitions"
 grep -q 'Hospital Central' mapa.html || fail "the report did not read the installed sample database"
+# The paged outputs are a library the engine opens from its own folder,
+# wherever the prefix was moved to.
+"$prefix/bin/vmq35000" report --from 01/12/2026 --to 31/12/2026 --out mapa.pdf >"$work/pdf.log" 2>&1 ||
+  { cat "$work/pdf.log" >&2; fail "the installed PDF report failed"; }
+[[ $(head -c 5 mapa.pdf) == "%PDF-" ]] || fail "the installed PDF report wrote no PDF"
 
 # A new variant goes to the user's data folder, numbered above every
 # bundled one.
@@ -71,7 +76,7 @@ printf '%s\n' 'open' 'type depIni 01/12/2026' 'type depFin 31/12/2026' 'input "M
 [[ -f $expected ]] || fail "no variant at $expected; the user's folder holds: $(ls -R "$HOME" 2>&1)"
 grep -q '"title": "Mapa do usuário"' "$expected" || fail "the variant does not hold its title"
 [[ $(stat -c %a "$HOME/.local/share/vmq35000") == 700 ]] || fail "the user's data folder is not private"
-[[ -z $(ls -A "$work/empty" | grep -v '^mapa.html$') ]] || fail "the run left files in the working folder"
+[[ -z $(ls -A "$work/empty" | grep -v '^mapa\.\(html\|pdf\)$') ]] || fail "the run left files in the working folder"
 # The desktop entry's command starts the desktop front-end and keeps it
 # open: still running when stopped, rather than ending with an error.
 exec_line="$(sed -n 's/^Exec=//p' "$prefix/share/applications/vmq35000.desktop")"
