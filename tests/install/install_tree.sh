@@ -84,4 +84,16 @@ exec_line="$(sed -n 's/^Exec=//p' "$prefix/share/applications/vmq35000.desktop")
 status=0
 PATH="$prefix/bin:$PATH" timeout 3 $exec_line >"$work/gui.log" 2>&1 || status=$?
 ((status == 124)) || { cat "$work/gui.log" >&2; fail "the desktop front-end ended with status $status"; }
+# Without the paged outputs' library a PDF is refused with a message naming
+# it, nothing is written, and the flat outputs still work.
+mv "$prefix/$private_libdir/libhost_report_pages.so" "$work/pages.so"
+status=0
+"$prefix/bin/vmq35000" report --from 01/12/2026 --to 31/12/2026 --out "$work/missing.pdf" >"$work/missing.log" 2>&1 ||
+  status=$?
+((status == 1)) || { cat "$work/missing.log" >&2; fail "a PDF without the paged outputs ended with status $status"; }
+grep -q 'libhost_report_pages.so' "$work/missing.log" || { cat "$work/missing.log" >&2; fail "the message does not name the library"; }
+[[ ! -e $work/missing.pdf ]] || fail "a PDF was written without the paged outputs"
+"$prefix/bin/vmq35000" report --from 01/12/2026 --to 31/12/2026 --out "$work/flat.csv" >"$work/flat.log" 2>&1 ||
+  { cat "$work/flat.log" >&2; fail "a CSV needs the paged outputs"; }
+mv "$work/pages.so" "$prefix/$private_libdir/libhost_report_pages.so"
 echo "install_tree: ok"
