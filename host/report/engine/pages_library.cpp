@@ -47,7 +47,7 @@ const PagesLibrary& pages_library() {
 }
 
 std::unique_ptr<QCoreApplication> make_gui_application(int& argc, char** argv) {
-  return std::unique_ptr<QCoreApplication>(pages_library().make_gui_application(argc, argv));
+  return pages_library().make_gui_application(argc, argv);
 }
 
 }  // namespace host::report

@@ -2,10 +2,10 @@
 // The paged outputs (PDF, PNG pages) and the Qt application object they
 // paint under live in a library of their own, libhost_report_pages.so next
 // to this one: painting needs Qt Gui and the twenty-odd libraries under it
-// (fonts, shaping, the window system's clients), whose loading would cost
-// every run of the program, a lookup or a CSV included, about a tenth of a
-// 100k-row search. The library is opened the first time one of them is
-// asked for; a program that links it finds it already there.
+// (fonts, shaping, the window system's clients), whose loading doubled the
+// start-up of every run, a lookup or a CSV included. The library is opened
+// the first time one of them is asked for; a program that links it finds
+// it already there.
 #include <filesystem>
 #include <memory>
 
@@ -20,7 +20,7 @@ struct PagesLibrary {
   RunSummary (*render_png_pages)(const ReportDefinition& definition, RunContext& context,
                                  const std::filesystem::path& directory, int dpi);
   // A QGuiApplication; Qt keeps references to argc and argv while it lives.
-  QCoreApplication* (*make_gui_application)(int& argc, char** argv);
+  std::unique_ptr<QCoreApplication> (*make_gui_application)(int& argc, char** argv);
 };
 
 // The one name the library exports, a C function returning its table.

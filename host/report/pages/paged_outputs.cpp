@@ -119,7 +119,9 @@ RunSummary render_png_pages_here(const ReportDefinition& definition, RunContext&
 }
 
 
-QCoreApplication* make_gui_application_here(int& argc, char** argv) { return new QGuiApplication(argc, argv); }
+std::unique_ptr<QCoreApplication> make_gui_application_here(int& argc, char** argv) {
+  return std::make_unique<QGuiApplication>(argc, argv);
+}
 
 constexpr PagesLibrary kPagesLibrary{write_pdf_here, render_png_pages_here, make_gui_application_here};
 
