@@ -11,7 +11,7 @@ set(VMQ_INSTALL_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/vmq35000)
 
 install(TARGETS vmq35000 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # Loaded, never run: no execute bit, as for any shared library.
-set(vmq_private_libraries host_vcl host_db host_fw host_report_engine host_report_pages host_report Pkg_VMQ35000 vmq35000_printer)
+set(vmq_private_libraries host_vcl host_db host_audit host_fw host_report_engine host_report_pages host_report Pkg_VMQ35000 vmq35000_printer)
 if(TARGET vmq35000_desktop)
   list(APPEND vmq_private_libraries vmq35000_desktop)
 endif()
@@ -43,5 +43,6 @@ add_custom_target(vmq_packaging_files ALL
   DEPENDS ${vmq_packaging_dir}/vmq35000.1.gz ${vmq_packaging_dir}/changelog.gz)
 install(FILES ${vmq_packaging_dir}/vmq35000.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/packaging/copyright
+              ${PROJECT_SOURCE_DIR}/packaging/postgresql-row-security.sql
               ${vmq_packaging_dir}/changelog.gz
         DESTINATION ${VMQ_INSTALL_DOCDIR})

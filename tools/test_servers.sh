@@ -23,6 +23,8 @@ warn() { echo "test_servers: $*" >&2; }
 # One table the test login may write, so the read-only cases show that the
 # program, not the grants, keeps a report from writing.
 write_probe="CREATE TABLE VMQ_WRITE_PROBE (N INTEGER); INSERT INTO VMQ_WRITE_PROBE VALUES (1);"
+# The servers' test login works as the sample's operator with every branch.
+test_login_operator="INSERT INTO OPERADOR_LOGIN (DSLOGIN, CDOPERADOR) VALUES ('VMQ_TEST', 'ADMIN');"
 
 random_secret() { head -c 16 /dev/urandom | od -An -tx1 | tr -d ' \n'; }
 
@@ -118,7 +120,7 @@ EOF
   fi
   # The sample scripts are plain SQL that PostgreSQL reads as they are
   # (portable types, ISO date literals); they are loaded in one transaction.
-  if ! cat "$schema" "${seeds[@]}" |
+  if ! { cat "$schema" "${seeds[@]}"; echo "$test_login_operator"; } |
        "${psql[@]}" -d vmq_test -1 -c "SET client_encoding = 'UTF8'" -f - >>"$dir/load.log" 2>&1 ||
      ! "${psql[@]}" -d vmq_test -c "GRANT SELECT ON ALL TABLES IN SCHEMA public TO vmq_test" \
          >>"$dir/load.log" 2>&1 ||
@@ -235,6 +237,7 @@ CONF
     cat "$schema"
     echo "COMMIT;"
     cat "${seeds[@]}"
+    echo "$test_login_operator"
     echo "COMMIT;"
     # Read rights only, on every table the schema creates.
     sed -n 's/^CREATE TABLE \([A-Z_][A-Z0-9_]*\).*/GRANT SELECT ON \1 TO USER VMQ_TEST;/p' "$schema"

@@ -25,6 +25,10 @@ struct CellValue {
   std::string_view text;  // Text only
 };
 
+struct DatabaseError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
 class Statement {
  public:
   virtual ~Statement() = default;
@@ -101,6 +105,13 @@ class Connection {
   // Returns the handler it replaces; an empty one removes it. See BusyScope.
   virtual BusyHandler set_busy_handler(BusyHandler) noexcept { return {}; }
 
+  // The login name the engine's client reports for this connection, for an
+  // engine where no query tells it (ODBC); empty when the source has no
+  // logins. Engines a query asks do not answer it.
+  virtual std::string client_user_name() {
+    throw DatabaseError(engine() + ": the client does not report the connection's user name");
+  }
+
   // See ReadOnlyRun. Scopes nest: the outermost one owns the transaction.
   virtual void begin_run() {}
   virtual void end_run() noexcept {}
@@ -134,10 +145,6 @@ class BusyScope {
  private:
   Connection* connection_;
   Connection::BusyHandler previous_;
-};
-
-struct DatabaseError : std::runtime_error {
-  using std::runtime_error::runtime_error;
 };
 
 struct ConnectionSettings {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "host/db/busy_wait.h"
+#include "host/db/client_user_name.h"
 #include "host/db/read_only_check.h"
 #include "host/db/server_cancel.h"
 #include "host/db/sql_markers.h"
@@ -455,6 +456,11 @@ class QtConnection final : public Connection {
     registration_->begin_run();
   }
   void end_run() noexcept override { registration_->end_run(); }
+  std::string client_user_name() override {
+    if (registration_->engine() != "odbc") return Connection::client_user_name();
+    registration_->revive();
+    return odbc_user_name(registration_->database());
+  }
 
  private:
   std::shared_ptr<Registration> registration_;

@@ -23,7 +23,7 @@ for file in bin/vmq35000 "$private_libdir/Pkg_VMQ35000.so" "$private_libdir/vmq3
             share/vmq35000/reports/VMQ350.json share/vmq35000/sample.db \
             share/applications/vmq35000.desktop share/icons/hicolor/scalable/apps/vmq35000.svg \
             share/man/man1/vmq35000.1.gz share/doc/vmq35000/README.md share/doc/vmq35000/copyright \
-            share/doc/vmq35000/changelog.gz; do
+            share/doc/vmq35000/changelog.gz share/doc/vmq35000/postgresql-row-security.sql; do
   [[ -f $prefix/$file ]] || fail "not installed: $file"
 done
 [[ -x $prefix/bin/vmq35000 ]] || fail "bin/vmq35000 is not executable"
