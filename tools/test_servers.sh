@@ -130,6 +130,18 @@ EOF
     return 1
   fi
   echo "export VMQ_TEST_PG_DSN='host=127.0.0.1 port=$port dbname=vmq_test user=vmq_test password=$password'"
+  # A copy under the packaged row-level security, read by a login whose
+  # operator may use branch 0001 only.
+  if { echo "CREATE DATABASE vmq_rls TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C';"
+       echo "CREATE ROLE vmq_branch LOGIN PASSWORD '$password';"; } | "${psql[@]}" -d postgres >>"$dir/load.log" 2>&1 &&
+     { cat "$schema" "${seeds[@]}" "$root/packaging/postgresql-row-security.sql"
+       echo "INSERT INTO OPERADOR_FILIAL (CDOPERADOR, CDFILIAL) VALUES ('VMQ_BRANCH', '0001');"
+       echo "GRANT SELECT ON ALL TABLES IN SCHEMA public TO vmq_branch;"; } |
+       "${psql[@]}" -d vmq_rls -c "SET client_encoding = 'UTF8'" -f - >>"$dir/load.log" 2>&1; then
+    echo "export VMQ_TEST_PG_RLS_DSN='host=127.0.0.1 port=$port dbname=vmq_rls user=vmq_branch password=$password'"
+  else
+    warn "could not build the row-level security database (see $dir/load.log): its tests will skip"
+  fi
   if start_pg_standby "$work" "$bin" "$port"; then
     echo "export VMQ_TEST_PG_STANDBY_DSN='host=127.0.0.1 port=$(cat "$work/pg-standby/port") dbname=vmq_test user=vmq_test password=$password'"
   else

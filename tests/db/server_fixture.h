@@ -13,6 +13,8 @@ namespace host::db::testing {
 // "host=... port=... dbname=... user=... password=..."; nullopt when the
 // variable is unset or empty, so the case skips.
 std::optional<ConnectionSettings> server_settings(const std::string& engine);
+// The same from another variable of that form.
+std::optional<ConnectionSettings> server_settings(const std::string& engine, const std::string& variable);
 
 // The variable server_settings reads for an engine, for skip messages.
 std::string server_variable(const std::string& engine);
