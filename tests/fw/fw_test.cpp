@@ -1,13 +1,18 @@
 // Framework routines and components the screens build on.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+#include <unistd.h>
+
 #include <deque>
+#include <filesystem>
 
 #include "host/db/data_module.h"
 #include "host/db/data_source.h"
 #include "host/fw/btn_pesquisa.h"
 #include "host/fw/date_edit_plus.h"
 #include "host/fw/messages.h"
+#include "host/fw/operator_identity.h"
 #include "host/fw/pesquisa_lista.h"
 #include "host/fw/selection_list.h"
 #include "host/fw/text_routines.h"
@@ -235,6 +240,47 @@ TEST_F(FrameworkTest, DateEditReadsAndChecksDates) {
   EXPECT_EQ(front.messages.back(), "'31/04/2026' não é uma data válida.");
   date.SetDate(host::EncodeDate(2027, 1, 31));
   EXPECT_EQ(date.Text(), "31/01/2027");
+}
+
+// A file authenticates nobody: the account's own OPERADOR_LOGIN row, else
+// the row for every account ('*'), else the account's name; a named
+// operator over all of them.
+TEST(OperatorIdentity, OnAFileTheAccountMapsThroughItsRowThenTheWildcard) {
+  const std::string account = host::SystemAccount();
+  ASSERT_FALSE(account.empty());
+  struct Case {
+    const char* what;
+    std::string rows;  // SQL run on a fresh file
+    const char* named;
+    std::string operator_code;
+  };
+  const std::string table = "CREATE TABLE OPERADOR_LOGIN (DSLOGIN VARCHAR(63) PRIMARY KEY, CDOPERADOR VARCHAR(10));";
+  const Case cases[] = {
+      {"no table", "CREATE TABLE X (N INTEGER);", "", account},
+      {"no row", table, "", account},
+      {"the wildcard", table + "INSERT INTO OPERADOR_LOGIN VALUES ('*', 'ADMIN');", "", "ADMIN"},
+      {"the account's own row first",
+       table + "INSERT INTO OPERADOR_LOGIN VALUES ('*', 'ADMIN'), ('" + account + "', 'NUTRI');", "", "NUTRI"},
+      {"a named operator", table + "INSERT INTO OPERADOR_LOGIN VALUES ('*', 'ADMIN');", " restrito ", "RESTRITO"},
+  };
+  const auto file = std::filesystem::temp_directory_path() / ("vmq-operator-" + std::to_string(::getpid()) + ".db");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(file);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, c.rows.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    host::db::ConnectionSettings settings;
+    settings.database = file.string();
+    host::db::dtmDBGeral().Connect(settings);
+    const auto identity = host::ResolveOperator(host::db::dtmDBGeral().connection(), c.named);
+    EXPECT_EQ(identity.operator_code, c.operator_code);
+    EXPECT_EQ(identity.login, account);
+    EXPECT_FALSE(identity.authenticated);
+    host::db::dtmDBGeral().Disconnect();
+  }
+  std::filesystem::remove(file);
 }
 
 }  // namespace
