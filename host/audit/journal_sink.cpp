@@ -36,8 +36,21 @@ void send_to_system_log(const std::vector<std::pair<std::string, std::string>>& 
     // Fails where no journal runs (no socket): syslog takes the line then.
     if (sendv(parts.data(), static_cast<int>(parts.size())) >= 0) return;
   }
+  // One line each: a typed code can not start a record of its own.
+  std::string line;
+  for (const char c : message) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f) {
+      static constexpr char kHex[] = "0123456789abcdef";
+      line += "\\x";
+      line += kHex[byte >> 4];
+      line += kHex[byte & 0xf];
+    } else {
+      line.push_back(c);
+    }
+  }
   ::openlog(kIdentifier, LOG_PID, LOG_AUTHPRIV);
-  ::syslog(LOG_NOTICE, "%s", message.c_str());
+  ::syslog(LOG_NOTICE, "%s", line.c_str());
   ::closelog();
 }
 
