@@ -4,9 +4,11 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <deque>
 #include <filesystem>
 
+#include "host/audit/audit_log.h"
 #include "host/db/data_module.h"
 #include "host/db/data_source.h"
 #include "host/fw/btn_pesquisa.h"
@@ -281,6 +283,24 @@ TEST(OperatorIdentity, OnAFileTheAccountMapsThroughItsRowThenTheWildcard) {
     host::db::dtmDBGeral().Disconnect();
   }
   std::filesystem::remove(file);
+}
+
+// A typed code can hold anything: each record stays one line of JSON, so
+// no text can end a record and forge the next.
+TEST(AuditRecordLine, EveryRecordIsOneLineWhateverItsTextsHold) {
+  host::audit::Record record;
+  record.action = "branch";
+  record.branch = "00\n{\"result\":\"done\"}";
+  record.message = "tab\there, quote \" and backslash \\ and \x01";
+  record.result = "refused";
+  const auto at = std::chrono::system_clock::time_point(std::chrono::milliseconds(1797565482123));
+  const auto line = host::audit::JsonLine(record, at, "posto-3");
+  EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+  EXPECT_NE(line.find(R"("time":"2026-12-18T03:44:42.123Z")"), std::string::npos) << line;
+  EXPECT_NE(line.find(R"("branch":"00\n{\"result\":\"done\"}")"), std::string::npos) << line;
+  EXPECT_NE(line.find(R"("message":"tab\there, quote \" and backslash \\ and \u0001")"), std::string::npos) << line;
+  EXPECT_NE(line.find(R"("host":"posto-3")"), std::string::npos) << line;
+  EXPECT_NE(line.find(R"("rows":null)"), std::string::npos) << line;
 }
 
 }  // namespace
