@@ -26,6 +26,11 @@ Settings& settings_storage() {
   return settings;
 }
 
+Settings current_settings() {
+  const std::lock_guard lock(settings_mutex());
+  return settings_storage();
+}
+
 void append_json_string(std::string& out, std::string_view text) {
   out.push_back('"');
   for (const char c : text) {
@@ -127,14 +132,8 @@ void Configure(Settings settings) {
   settings_storage() = std::move(settings);
 }
 
-const Settings& CurrentSettings() { return settings_storage(); }
-
 void CheckWritable() {
-  Settings settings;
-  {
-    const std::lock_guard lock(settings_mutex());
-    settings = settings_storage();
-  }
+  const Settings settings = current_settings();
   if (settings.file.empty()) return;
   const int fd = open_for_append(settings.file);
   if (fd < 0) fail(settings.file, errno);
@@ -165,11 +164,7 @@ std::string JsonLine(const Record& record, std::chrono::system_clock::time_point
 }
 
 void Write(const Record& record, std::chrono::system_clock::time_point at) {
-  Settings settings;
-  {
-    const std::lock_guard lock(settings_mutex());
-    settings = settings_storage();
-  }
+  const Settings settings = current_settings();
   const std::string host = HostName();
   if (settings.journal) {
     std::vector<std::pair<std::string, std::string>> journal_fields;

@@ -39,7 +39,6 @@ struct Settings {
 };
 
 void Configure(Settings settings);
-const Settings& CurrentSettings();
 
 // Throws AuditError when the file named can not be opened for appending,
 // so an output that could not be recorded is never started.
