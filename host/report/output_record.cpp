@@ -121,8 +121,17 @@ std::string output_action(const std::string& routine) {
 }
 
 bool is_own_output(const std::string& routine, const std::string& output) {
+  // The designer records its saves itself; what it shows or prints from its
+  // own preview is recorded as it happens.
+  if (routine == "sbtReportEditClick") return format_of(output) == "definition";
   if (routine != "sbtPreviewClick") return true;
   return output == "preview" || format_of(output) == "png";
+}
+
+std::string action_of(const std::string& output) {
+  if (output.starts_with("printer:")) return "print";
+  if (output == "preview" || format_of(output) == "png") return "preview";
+  return "save";
 }
 
 std::vector<std::string> own_outputs(const ReportRunRecord& run) {

@@ -21,9 +21,12 @@ audit::Record output_record(const ReportJob& job, const ReportRunRecord* run, co
 std::string output_action(const std::string& routine);
 
 // The outputs of the routine itself: a print or a save made from inside a
-// preview is an output of its own, recorded when it is made.
+// preview, or anything the designer shows or prints, is an output of its
+// own, recorded when it is made.
 bool is_own_output(const std::string& routine, const std::string& output);
 std::vector<std::string> own_outputs(const ReportRunRecord& run);
+// The action an output recorded on its own stands for.
+std::string action_of(const std::string& output);
 
 // Removes the files among `outputs` (an output whose record could not be
 // written must not stay); printers and windows are past recall.

@@ -73,10 +73,10 @@ std::int64_t ReportJob::run_queries() {
 void ReportJob::add_output(std::string output) {
   if (!screen_->last_run_) return;
   auto& run = *screen_->last_run_;
-  // A print or a save from inside a preview is on record as soon as it is
-  // made; the routine's own outputs when the routine ends.
+  // An output made from inside a preview or the designer is on record as
+  // soon as it is made; the routine's own outputs when the routine ends.
   if (!is_own_output(run.routine, output)) {
-    auto record = output_record(*this, &run, output.starts_with("printer:") ? "print" : "save", {output}, run.rows);
+    auto record = output_record(*this, &run, action_of(output), {output}, run.rows);
     record.result = "done";
     try {
       audit::Write(record);
