@@ -30,8 +30,13 @@ if(VMQ_HARDENING)
   vmq_buildflags(vmq_cppflags CPPFLAGS)
   vmq_buildflags(vmq_cxxflags CXXFLAGS)
   vmq_buildflags(vmq_ldflags LDFLAGS)
-  # The few C sources take the same flags (dpkg gives C and C++ the same).
-  add_compile_options(${vmq_cppflags} ${vmq_cxxflags})
+  # _FORTIFY_SOURCE needs the optimiser: a Debug build (-O0) goes without,
+  # rather than stop on glibc's warning under -Werror. The few C sources
+  # take the C++ flags (dpkg gives both the same).
+  set(vmq_fortify ${vmq_cppflags})
+  list(FILTER vmq_fortify INCLUDE REGEX "^-D_FORTIFY_SOURCE")
+  list(FILTER vmq_cppflags EXCLUDE REGEX "^-D_FORTIFY_SOURCE")
+  add_compile_options(${vmq_cppflags} "$<$<NOT:$<CONFIG:Debug>>:${vmq_fortify}>" ${vmq_cxxflags})
   add_link_options(${vmq_ldflags})
   message(STATUS "Hardening flags: ${vmq_cppflags} ${vmq_cxxflags} ${vmq_ldflags}")
 endif()
