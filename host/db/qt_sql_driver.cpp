@@ -120,6 +120,11 @@ class Registration {
       if (query.exec(QStringLiteral("SELECT CURRENT_USER FROM RDB$DATABASE")) && query.next()) {
         login_ = utf8(query.value(0).toString().trimmed());
       }
+      // A procedure without arguments reads like a table in a FROM list.
+      rules_.known_procedures.clear();
+      if (query.exec(QStringLiteral("SELECT RDB$PROCEDURE_NAME FROM RDB$PROCEDURES"))) {
+        while (query.next()) rules_.known_procedures.push_back(utf8(query.value(0).toString().trimmed()));
+      }
     }
     cancel_.arm(db);
   }

@@ -144,9 +144,9 @@ class Checker {
           if (matches(name, function)) return Refusal{Refusal::Kind::Forbidden, to_upper_ascii(name)};
         }
       }
-      if (procedures_checked_ && called && in_from.back() &&
+      if (procedures_checked_ && in_from.back() && (called || listed(rules_.known_procedures, name)) &&
           (is_word(before, "FROM") || is_word(before, "JOIN") || is_symbol(before, ",") || is_word(before, "LATERAL")) &&
-          !allowed(name)) {
+          !listed(rules_.allowed_procedures, name)) {
         return Refusal{Refusal::Kind::Procedure, to_upper_ascii(name)};
       }
     }
@@ -160,9 +160,8 @@ class Checker {
   bool procedures_checked_{false};
   bool sequences_checked_{false};
 
-  bool allowed(std::string_view name) const {
-    return std::any_of(rules_.allowed_procedures.begin(), rules_.allowed_procedures.end(),
-                       [&](const std::string& listed) { return iequals(listed, name); });
+  static bool listed(const std::vector<std::string>& names, std::string_view name) {
+    return std::any_of(names.begin(), names.end(), [&](const std::string& listed) { return iequals(listed, name); });
   }
 };
 

@@ -28,6 +28,10 @@ struct QueryRules {
   // any case; the site lists them (a procedure runs code the check can not
   // read). Empty: none.
   std::vector<std::string> allowed_procedures{};
+  // Names the database knows as selectable procedures, which a query may
+  // name in its FROM list without arguments (Firebird). With arguments a
+  // name is one anyway.
+  std::vector<std::string> known_procedures{};
 };
 
 // Why `sql` is not one read-only query under `rules`, or nothing when it is
