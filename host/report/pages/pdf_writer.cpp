@@ -131,12 +131,46 @@ int PdfWriter::Font::advance(std::uint32_t glyph) {
   return advances[glyph];
 }
 
+std::uint32_t PdfWriter::Font::code(std::uint32_t glyph, const std::u32string& characters) {
+  auto& first = first_code[glyph];
+  if (first >= 0 && (program.facts().postscript_outlines || code_characters[static_cast<std::size_t>(first)] == characters)) {
+    return code_of(static_cast<std::size_t>(first));
+  }
+  if (first >= 0) {
+    if (const auto found = other_codes.find({glyph, characters}); found != other_codes.end()) return found->second;
+  }
+  // Past the two bytes of a code (more glyph and text pairs than any
+  // report has), the glyph keeps the characters it first showed.
+  if (code_glyphs.size() > 0xffff) return first >= 0 ? code_of(static_cast<std::size_t>(first)) : 0u;
+  const auto made = static_cast<std::uint32_t>(code_glyphs.size());
+  code_glyphs.push_back(glyph);
+  code_characters.push_back(characters);
+  used[glyph] = true;
+  if (first < 0) first = static_cast<std::int32_t>(made);
+  else other_codes.emplace(std::pair{glyph, characters}, made);
+  return code_of(made);
+}
+
 class PdfWriter::Canvas final : public PageCanvas {
  public:
   explicit Canvas(PdfWriter& writer) : writer_(writer) {}
 
   void draw_text(const ShapedText& text, QPointF origin) override {
-    for (qsizetype r = 0; r < text.runs.size(); ++r) {
+    // Left to right as the runs show, whatever order the faces came in:
+    // readers that keep the order of the page's contents read the line
+    // as it is seen.
+    order_.clear();
+    for (qsizetype r = 0; r < text.runs.size(); ++r) order_.push_back(r);
+    if (order_.size() > 1) {
+      std::stable_sort(order_.begin(), order_.end(), [&text](qsizetype a, qsizetype b) {
+        const auto left = [&text](qsizetype r) {
+          const auto positions = text.runs[r].positions();
+          return positions.isEmpty() ? 0.0 : positions.front().x();
+        };
+        return left(a) < left(b);
+      });
+    }
+    for (const auto r : order_) {
       const auto& run = text.runs[r];
       const auto glyphs = run.glyphIndexes();
       if (glyphs.isEmpty()) continue;
@@ -193,28 +227,30 @@ class PdfWriter::Canvas final : public PageCanvas {
         const auto glyph = missing ? 0u : glyphs[static_cast<qsizetype>(i)];
         return glyph < font.used.size() ? glyph : 0u;  // no such glyph in the face: its missing-glyph box
       };
-      // One glyph for the cluster's characters goes in the font's
-      // ToUnicode map, unless the map already gives that glyph other
-      // characters (the same glyph shows a letter alone and in a
-      // sequence); anything else is marked with its text.
-      bool plain = !missing && cluster.count == 1 && !cluster.characters.empty();
-      if (plain) {
-        const auto glyph = glyph_at(cluster.first);
-        const auto [entry, added] = font.characters.emplace(glyph, cluster.characters);
-        plain = added || entry->second == cluster.characters;
-      }
-      if (!plain) {
+      // The cluster's characters spread over its glyphs in order, the last
+      // glyph taking what is left; a reader that honours marked text reads
+      // a cluster of several glyphs from its mark, which keeps the order of
+      // the characters where the glyphs go in another (a vowel drawn
+      // before its consonant).
+      const std::size_t glyph_count = end - cluster.first;
+      const bool marked = glyph_count > 1 || missing;
+      if (marked) {
         close();
         out += "/Span <</ActualText <FEFF";
         utf16_hex(out, cluster.characters);
         out += ">>> BDC\n";
       }
+      const auto& characters = cluster.characters;
       for (std::size_t i = cluster.first; i < end; ++i) {
+        const std::size_t k = i - cluster.first;
+        std::u32string shown;
+        if (k < characters.size()) {
+          shown = k + 1 == glyph_count ? characters.substr(k) : characters.substr(k, 1);
+        }
         const auto glyph = glyph_at(i);
-        font.used[glyph] = true;
-        show(font, glyph, positions[static_cast<qsizetype>(i)]);
+        show(font, font.code(glyph, shown), glyph, positions[static_cast<qsizetype>(i)]);
       }
-      if (!plain) {
+      if (marked) {
         close();
         out += "EMC\n";
       }
@@ -228,7 +264,7 @@ class PdfWriter::Canvas final : public PageCanvas {
   // face's own advance would put the next and where the shaping put it
   // (kerning), in thousandths of the size; a new position where the line
   // moves up or down (marks).
-  void show(Font& font, std::uint32_t glyph, QPointF at) {
+  void show(Font& font, std::uint32_t code, std::uint32_t glyph, QPointF at) {
     auto& out = writer_.content_;
     if (open_ && std::abs(at.y() - pen_.y()) < 0.01) {
       const auto adjust = std::lround((pen_.x() - at.x()) / size_ * 1000);
@@ -238,7 +274,7 @@ class PdfWriter::Canvas final : public PageCanvas {
           out += std::to_string(adjust);
           out += " <";
         }
-        hex4(out, glyph);
+        hex4(out, code);
         pen_ = QPointF(at.x() + font.advance(glyph) * per_unit_, at.y());
         return;
       }
@@ -249,7 +285,7 @@ class PdfWriter::Canvas final : public PageCanvas {
     out += ' ';
     number(out, writer_.y(origin_.y() + at.y()));
     out += " Tm [<";
-    hex4(out, glyph);
+    hex4(out, code);
     open_ = true;
     pen_ = QPointF(at.x() + font.advance(glyph) * per_unit_, at.y());
   }
@@ -261,6 +297,7 @@ class PdfWriter::Canvas final : public PageCanvas {
   }
 
   PdfWriter& writer_;
+  std::vector<qsizetype> order_;
   bool open_{false};
   QPointF pen_, origin_;
   double per_unit_{1}, size_{1};
@@ -333,9 +370,10 @@ PdfWriter::Font* PdfWriter::font_for(const QRawFont& raw) {
     }
     if (found == nullptr) {
       auto font = std::make_unique<Font>(Font{std::move(*program), static_cast<int>(fonts_.size()) + 1, name, italic,
-                                              bold, synthetic_bold, {}, {}, {}});
+                                              bold, synthetic_bold, {}, {}, {}, {}, {}, {}});
       font->advances.assign(font->program.glyph_count(), -1);
       font->used.assign(font->program.glyph_count(), false);
+      font->first_code.assign(font->program.glyph_count(), -1);
       found = font.get();
       fonts_.push_back(std::move(font));
       font_objects_.push_back(new_object());
@@ -398,30 +436,31 @@ void PdfWriter::write_page(const std::string& packed) {
 void PdfWriter::write_font(Font& font, int object) {
   const auto& facts = font.program.facts();
   const double unit = 1000.0 / facts.units_per_em;
-  std::set<std::uint32_t> glyphs;
+  const bool cff = facts.postscript_outlines;
+  std::set<std::uint32_t> glyphs(font.code_glyphs.begin(), font.code_glyphs.end());
+  std::map<std::uint32_t, std::size_t> entries;  // by code
+  for (std::size_t entry = 0; entry < font.code_glyphs.size(); ++entry) entries.emplace(font.code_of(entry), entry);
   std::string widths;
-  for (std::uint32_t glyph = 0; glyph < font.used.size(); ++glyph) {
-    if (!font.used[glyph]) continue;
-    glyphs.insert(glyph);
-    widths += std::to_string(glyph) + " [";
-    number(widths, font.advance(glyph) * unit);
+  for (const auto& [code, entry] : entries) {
+    widths += std::to_string(code) + " [";
+    number(widths, font.advance(font.code_glyphs[entry]) * unit);
     widths += "] ";
   }
   const auto program = font.program.subset(glyphs);
   if (program.empty()) throw ReportError("A fonte " + font.name + " não pode ser embutida no PDF.");
   const std::string name = subset_tag(program) + "+" + font.name;
 
-  const int descendant = new_object(), descriptor = new_object(), file = new_object(), unicode = new_object();
+  const int descendant = new_object(), descriptor = new_object(), file = new_object(), unicode = new_object(),
+            glyph_map = cff ? 0 : new_object();
   begin_object(object);
   write("<< /Type /Font /Subtype /Type0 /BaseFont /" + name + " /Encoding /Identity-H /DescendantFonts [" +
         std::to_string(descendant) + " 0 R] /ToUnicode " + std::to_string(unicode) + " 0 R >>\nendobj\n");
 
-  const bool cff = facts.postscript_outlines;
   begin_object(descendant);
   write("<< /Type /Font /Subtype /" + std::string(cff ? "CIDFontType0" : "CIDFontType2") + " /BaseFont /" + name +
         " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor " +
-        std::to_string(descriptor) + " 0 R" + (cff ? "" : " /CIDToGIDMap /Identity") + " /W [" + widths +
-        "] >>\nendobj\n");
+        std::to_string(descriptor) + " 0 R" + (cff ? "" : " /CIDToGIDMap " + std::to_string(glyph_map) + " 0 R") +
+        " /W [" + widths + "] >>\nendobj\n");
 
   std::string descriptor_text = "<< /Type /FontDescriptor /FontName /" + name + " /Flags " +
                                 std::to_string(font.italic ? 4 + 64 : 4) + " /FontBBox [";
@@ -442,20 +481,33 @@ void PdfWriter::write_font(Font& font, int object) {
 
   write_stream(file, program, cff ? " /Subtype /OpenType" : " /Length1 " + std::to_string(program.size()));
 
+  if (!cff) {
+    std::string map;
+    map.reserve(2 * font.code_glyphs.size());
+    for (const auto glyph : font.code_glyphs) {
+      map.push_back(static_cast<char>(glyph >> 8 & 0xff));
+      map.push_back(static_cast<char>(glyph & 0xff));
+    }
+    write_stream(glyph_map, map);
+  }
+
+  std::vector<std::pair<std::uint32_t, std::size_t>> shown;
+  for (const auto& [code, entry] : entries) {
+    if (!font.code_characters[entry].empty()) shown.emplace_back(code, entry);
+  }
   std::string cmap =
       "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
       "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
       "/CMapName /Adobe-Identity-UCS def /CMapType 2 def\n"
       "1 begincodespacerange <0000> <FFFF> endcodespacerange\n";
-  std::vector<std::pair<std::uint32_t, std::u32string>> entries(font.characters.begin(), font.characters.end());
-  for (std::size_t from = 0; from < entries.size(); from += 100) {
-    const std::size_t to = std::min(entries.size(), from + 100);
+  for (std::size_t from = 0; from < shown.size(); from += 100) {
+    const std::size_t to = std::min(shown.size(), from + 100);
     cmap += std::to_string(to - from) + " beginbfchar\n";
     for (std::size_t i = from; i < to; ++i) {
       cmap += '<';
-      hex4(cmap, entries[i].first);
+      hex4(cmap, shown[i].first);
       cmap += "> <";
-      utf16_hex(cmap, entries[i].second);
+      utf16_hex(cmap, font.code_characters[shown[i].second]);
       cmap += ">\n";
     }
     cmap += "endbfchar\n";

@@ -60,8 +60,23 @@ class PdfWriter {
     bool synthetic_bold{false};  // Qt emboldens a face that has no bold of its own
     std::vector<int> advances;  // font units, by glyph; -1 until asked
     std::vector<bool> used;     // by glyph
-    std::map<std::uint32_t, std::u32string> characters;  // the ToUnicode map
+    // The font's codes (character identifiers): with TrueType outlines
+    // each a glyph and the characters it shows there, so one glyph that
+    // shows different characters in different places (a precomposed letter
+    // and the same letter with its combining mark) has a code for each and
+    // readers that key the ToUnicode map by identifier find the right
+    // characters; the identifiers name glyphs through a CIDToGIDMap. A
+    // CFF font names glyphs by identifier itself: there a glyph is its
+    // code, showing the characters it first showed.
+    std::vector<std::uint32_t> code_glyphs;  // by entry
+    std::vector<std::u32string> code_characters;
+    std::uint32_t code_of(std::size_t entry) const {
+      return program.facts().postscript_outlines ? code_glyphs[entry] : static_cast<std::uint32_t>(entry);
+    }
+    std::vector<std::int32_t> first_code;  // by glyph, -1 for none
+    std::map<std::pair<std::uint32_t, std::u32string>, std::uint32_t> other_codes;
     int advance(std::uint32_t glyph);
+    std::uint32_t code(std::uint32_t glyph, const std::u32string& characters);
   };
   double x(double device) const;
   double y(double device) const;
