@@ -182,7 +182,14 @@ class PdfWriter::Canvas final : public PageCanvas {
       const bool missing = font == nullptr;
       if (missing) font = &writer_.missing_glyph_font(raw);
       const auto& clusters = text.clusters.at(static_cast<std::size_t>(r));
-      draw_run(*font, missing, raw.pixelSize(), origin, glyphs, run.positions(), clusters);
+      auto positions = run.positions();
+      if (missing) {
+        // Box after box at the face's own advance: readers see one word
+        // where the stand-in's wider spacing would read as gaps.
+        const double box = font->advance(0) * raw.pixelSize() / font->program.facts().units_per_em;
+        for (qsizetype i = 1; i < positions.size(); ++i) positions[i].setX(positions[i - 1].x() + box);
+      }
+      draw_run(*font, missing, raw.pixelSize(), origin, glyphs, positions, clusters);
     }
   }
 
