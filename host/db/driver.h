@@ -25,10 +25,6 @@ struct CellValue {
   std::string_view text;  // Text only
 };
 
-struct DatabaseError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
 class Statement {
  public:
   virtual ~Statement() = default;
@@ -82,6 +78,10 @@ class Connection {
   virtual std::unique_ptr<Statement> prepare(std::string_view sql) = 0;
   // "sqlite", "postgresql", "firebird", "odbc".
   virtual std::string engine() const = 0;
+  // The login the server authenticated this session as (PostgreSQL's
+  // session_user, Firebird's CURRENT_USER, the ODBC driver's user name), as
+  // the server spells it; empty where the engine has no login (SQLite).
+  virtual std::string authenticated_login() const { return {}; }
 
   // Asks the engine to stop the statement it is running, through the
   // engine's own cancel call; that statement then fails. Safe to call from
@@ -104,13 +104,6 @@ class Connection {
   using BusyHandler = std::function<bool()>;
   // Returns the handler it replaces; an empty one removes it. See BusyScope.
   virtual BusyHandler set_busy_handler(BusyHandler) noexcept { return {}; }
-
-  // The login name the engine's client reports for this connection, for an
-  // engine where no query tells it (ODBC); empty when the source has no
-  // logins. Engines a query asks do not answer it.
-  virtual std::string client_user_name() {
-    throw DatabaseError(engine() + ": the client does not report the connection's user name");
-  }
 
   // See ReadOnlyRun. Scopes nest: the outermost one owns the transaction.
   virtual void begin_run() {}
@@ -147,6 +140,10 @@ class BusyScope {
   Connection::BusyHandler previous_;
 };
 
+struct DatabaseError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
 struct ConnectionSettings {
   std::string engine{"sqlite"};  // sqlite | postgresql | firebird | odbc
   std::string database{};        // file for sqlite; database name or DSN otherwise
@@ -156,6 +153,9 @@ struct ConnectionSettings {
   std::string password{};  // handed to the driver only; never in any message
   bool read_only{true};
   int connect_timeout{10};  // seconds; 0 waits as long as the engine does
+  // Selectable procedures a query may call (FROM NAME(...)); any other is
+  // refused, as the program can not read what a procedure does.
+  std::vector<std::string> allowed_procedures{};
 };
 
 // Opens the engine the settings name. Throws DatabaseError with a message

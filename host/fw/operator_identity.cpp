@@ -24,24 +24,15 @@ std::string trimmed(std::string_view text) {
 }
 
 // The login the server authenticated for this session; nullopt where the
-// engine authenticates nobody.
+// engine authenticates nobody: the embedded file, and an ODBC source that
+// knows no user (a file of its own).
 std::optional<std::string> authenticated_login(db::Connection& connection) {
   const std::string engine = connection.engine();
-  const char* sql = nullptr;
-  if (engine == "postgresql") sql = "SELECT session_user AS DSLOGIN";
-  else if (engine == "firebird") sql = "SELECT CURRENT_USER AS DSLOGIN FROM RDB$DATABASE";
-  if (sql != nullptr) {
-    auto statement = connection.prepare(sql);
-    if (!statement->step() || statement->column_is_null(0))
-      throw db::DatabaseError(engine + ": the server does not say which login this session uses");
-    return trimmed(statement->column_text(0));
-  }
-  if (engine == "odbc") {
-    auto name = trimmed(connection.client_user_name());
-    if (name.empty()) return std::nullopt;  // a source without logins
-    return name;
-  }
-  return std::nullopt;
+  if (engine == "sqlite") return std::nullopt;
+  auto login = trimmed(connection.authenticated_login());
+  if (!login.empty()) return login;
+  if (engine == "odbc") return std::nullopt;
+  throw db::DatabaseError(engine + ": the server does not say which login this session uses");
 }
 
 // The operator code OPERADOR_LOGIN gives `login`. A database without the

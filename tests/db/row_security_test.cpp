@@ -20,7 +20,7 @@ std::string count(Connection& connection, const std::string& sql) {
 }
 
 TEST(RowSecurity, ALoginSeesOnlyTheRowsOfItsOperatorsBranches) {
-  const auto restricted_settings = server_settings("postgresql", "VMQ_TEST_PG_RLS_DSN");
+  const auto restricted_settings = server_settings_from("postgresql", "VMQ_TEST_PG_RLS_DSN");
   const auto full_settings = server_settings("postgresql");
   if (!restricted_settings || !full_settings) GTEST_SKIP() << "VMQ_TEST_PG_RLS_DSN and VMQ_TEST_PG_DSN are not both set";
   const auto restricted = open_connection(*restricted_settings);

@@ -21,15 +21,15 @@ std::vector<std::optional<std::string>> as_row(const std::vector<std::string>& n
 
 }  // namespace
 
-std::string server_variable(const std::string& engine) {
-  return engine == "firebird" ? "VMQ_TEST_FB_DSN" : "VMQ_TEST_PG_DSN";
+std::string server_variable(const std::string& engine, bool reader) {
+  return std::string(engine == "firebird" ? "VMQ_TEST_FB" : "VMQ_TEST_PG") + (reader ? "_READER_DSN" : "_DSN");
 }
 
-std::optional<ConnectionSettings> server_settings(const std::string& engine) {
-  return server_settings(engine, server_variable(engine));
+std::optional<ConnectionSettings> server_settings(const std::string& engine, bool reader) {
+  return server_settings_from(engine, server_variable(engine, reader));
 }
 
-std::optional<ConnectionSettings> server_settings(const std::string& engine, const std::string& variable) {
+std::optional<ConnectionSettings> server_settings_from(const std::string& engine, const std::string& variable) {
   const char* dsn = std::getenv(variable.c_str());
   if (dsn == nullptr || *dsn == '\0') return std::nullopt;
   ConnectionSettings settings{.engine = engine};

@@ -12,12 +12,13 @@ namespace host::db::testing {
 // VMQ_TEST_PG_DSN (postgresql) and VMQ_TEST_FB_DSN (firebird) hold
 // "host=... port=... dbname=... user=... password=..."; nullopt when the
 // variable is unset or empty, so the case skips.
-std::optional<ConnectionSettings> server_settings(const std::string& engine);
-// The same from another variable of that form.
-std::optional<ConnectionSettings> server_settings(const std::string& engine, const std::string& variable);
+// With `reader`, the documented read-only login's VMQ_TEST_*_READER_DSN.
+std::optional<ConnectionSettings> server_settings(const std::string& engine, bool reader = false);
+// The same from any variable of that form (another database's login).
+std::optional<ConnectionSettings> server_settings_from(const std::string& engine, const std::string& variable);
 
 // The variable server_settings reads for an engine, for skip messages.
-std::string server_variable(const std::string& engine);
+std::string server_variable(const std::string& engine, bool reader = false);
 
 struct ResultRows {
   std::vector<std::string> columns;                          // upper case

@@ -1,0 +1,50 @@
+// Valid PostgreSQL texts whose quotes and comments a reader of another
+// dialect would misread: each reaches the server as written and gives the
+// value the server computes from it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "server_fixture.h"
+
+namespace host::db::testing {
+namespace {
+
+struct Text {
+  const char* sql;
+  const char* parameter;  // bound to :P where the text has it
+  const char* value;
+};
+
+const Text texts[] = {
+    {"SELECT E'it\\'s -- not /* a comment' AS X", nullptr, "it's -- not /* a comment"},
+    {"SELECT E'\\\\' || ' -- ' AS X", nullptr, "\\ -- "},
+    {"SELECT $$ -- /* ; :NOT $$ AS X", nullptr, " -- /* ; :NOT "},
+    {"SELECT $t$ it's $$ $t$ AS X", nullptr, " it's $$ "},
+    {"SELECT 'a -- b' || /* outer /* inner */ still */ 'c' AS X", nullptr, "a -- bc"},
+    {"SELECT U&'d\\0061t\\+000061' AS X", nullptr, "data"},
+    {"SELECT 'x -- y' AS X -- ' a comment with a quote\n", nullptr, "x -- y"},
+    {"SELECT '10:30 ' || CAST(:P AS VARCHAR(10)) AS X", "y", "10:30 y"},
+    {"SELECT :P::text || :p AS X /* :P */", "z", "zz"},
+    {"SELECT 'done' AS X;", nullptr, "done"},
+};
+
+TEST(PostgresqlTexts, ReachTheServerAsWritten) {
+  const auto settings = server_settings("postgresql");
+  if (!settings) GTEST_SKIP() << server_variable("postgresql") << " is not set";
+  const auto connection = open_connection(*settings);
+  for (const Text& text : texts) {
+    try {
+      const auto statement = connection->prepare(text.sql);
+      if (text.parameter != nullptr) statement->bind_text("P", text.parameter);
+      ASSERT_TRUE(statement->step()) << text.sql;
+      EXPECT_EQ(statement->column_text(0), text.value) << text.sql;
+      EXPECT_FALSE(statement->step()) << text.sql;
+    } catch (const DatabaseError& error) {
+      ADD_FAILURE() << text.sql << ": " << error.what();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace host::db::testing
