@@ -46,5 +46,21 @@ TEST(PostgresqlTexts, ReachTheServerAsWritten) {
   }
 }
 
+// Numbers reach the server in a form every numeric type reads.
+TEST(PostgresqlTexts, NumbersAreBoundWithoutAnExponent) {
+  const auto settings = server_settings("postgresql");
+  if (!settings) GTEST_SKIP() << server_variable("postgresql") << " is not set";
+  const auto connection = open_connection(*settings);
+  const auto statement =
+      connection->prepare("SELECT CAST(:I AS INTEGER) AS I, CAST(:R AS NUMERIC(12,8)) AS R, CAST(:B AS BIGINT) AS B");
+  statement->bind_real("I", 100000);
+  statement->bind_real("R", 23.98333333);
+  statement->bind_real("B", 1e15);
+  ASSERT_TRUE(statement->step());
+  EXPECT_EQ(statement->column_text(0), "100000");
+  EXPECT_EQ(statement->column_text(1), "23.98333333");
+  EXPECT_EQ(statement->column_text(2), "1000000000000000");
+}
+
 }  // namespace
 }  // namespace host::db::testing
