@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,20 @@ void write_csv(host::db::Connection& connection, double rows, const char* path) 
   if (std::fclose(out) != 0) throw std::runtime_error(std::string("cannot write ") + path);
 }
 
+// Seconds for `count` one-statement runs, each its own or all in one.
+double small_runs(host::db::Connection& connection, int count, bool one_run) {
+  const char* sql = connection.engine() == "firebird" ? "SELECT 1 AS N FROM RDB$DATABASE" : "SELECT 1 AS N";
+  const auto start = Clock::now();
+  std::optional<host::db::ReadOnlyRun> run;
+  if (one_run) run.emplace(connection);
+  for (int i = 0; i < count; ++i) {
+    auto statement = connection.prepare(sql);
+    statement->step();
+  }
+  run.reset();
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
@@ -108,6 +123,27 @@ double median(std::vector<double> values) {
 int main(int argc, char** argv) {
   QCoreApplication application(argc, argv);
   const char* csv = nullptr;
+  if (argc > 3 && std::string(argv[1]) == "--runs") {
+    const auto settings = host::db::testing::server_settings(argv[2]);
+    if (!settings) return 2;
+    const int count = std::atoi(argv[3]);
+    try {
+      const auto connection = host::db::open_connection(*settings);
+      std::vector<double> own, shared;
+      for (int round = 0; round < 5; ++round) {
+        own.push_back(small_runs(*connection, count, false));
+        shared.push_back(small_runs(*connection, count, true));
+      }
+      std::printf("%s: %d statements, median of 5: each its own run %.1f ms, all in one run %.1f ms; "
+                  "a run adds %.2f ms\n",
+                  argv[2], count, median(own) * 1e3, median(shared) * 1e3,
+                  (median(own) - median(shared)) * 1e3 / count);
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "%s\n", error.what());
+      return 1;
+    }
+    return 0;
+  }
   if (argc > 2 && std::string(argv[1]) == "--csv") {
     csv = argv[2];
     argv += 2;
