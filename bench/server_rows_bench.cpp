@@ -124,7 +124,10 @@ int main(int argc, char** argv) {
   QCoreApplication application(argc, argv);
   const char* csv = nullptr;
   if (argc > 3 && std::string(argv[1]) == "--runs") {
-    const auto settings = host::db::testing::server_settings(argv[2]);
+    // ODBC: the connection string follows, e.g. DRIVER=SQLite3;Database=build/data/sample.db
+    const auto settings = std::string(argv[2]) == "odbc" && argc > 4
+                              ? std::optional<host::db::ConnectionSettings>({.engine = "odbc", .database = argv[4]})
+                              : host::db::testing::server_settings(argv[2]);
     if (!settings) return 2;
     const int count = std::atoi(argv[3]);
     try {
