@@ -26,6 +26,8 @@ AS $$
   SELECT COALESCE((SELECT L.CDOPERADOR FROM public.OPERADOR_LOGIN L WHERE L.DSLOGIN = upper(session_user::text)),
                   upper(session_user::text))::VARCHAR
 $$;
+-- Every policy below calls it as the login that reads.
+GRANT EXECUTE ON FUNCTION public.vmq_session_operator() TO PUBLIC;
 
 ALTER TABLE public.INTERNACAO ENABLE ROW LEVEL SECURITY;
 DROP POLICY IF EXISTS vmq_branch_rights ON public.INTERNACAO;

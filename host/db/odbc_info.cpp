@@ -27,7 +27,8 @@ OdbcInfo odbc_info(const QVariant& connection_handle) {
     return library.function<decltype(SQLGetInfo)>("SQLGetInfo");
   }();
   if (!connection_handle.isValid() || connection_handle.typeName() == nullptr ||
-      std::strcmp(connection_handle.typeName(), "SQLHANDLE") != 0 ||
+      (std::strcmp(connection_handle.typeName(), "SQLHANDLE") != 0 &&
+       std::strcmp(connection_handle.typeName(), "void*") != 0) ||
       connection_handle.metaType().sizeOf() != sizeof(SQLHANDLE)) {
     return {};
   }

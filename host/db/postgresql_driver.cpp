@@ -277,7 +277,12 @@ class PostgresqlStatement final : public Statement {
 
   void bind_null(std::string_view name) override { value_of(name).reset(); }
   void bind_text(std::string_view name, std::string_view value) override { value_of(name) = std::string(value); }
-  void bind_real(std::string_view name, double value) override { value_of(name) = shortest_number(value); }
+  void bind_real(std::string_view name, double value) override {
+    // Without an exponent: the server reads 1e+05 as no integer.
+    char text[400];
+    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed).ptr;
+    value_of(name) = std::string(text, end);
+  }
   void bind_datetime(std::string_view name, TDateTime value) override {
     // As text, the same form on every engine; the server converts it where
     // the column is a date.

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
+#include "server_engines.h"
 #include "server_fixture.h"
 
 namespace host::db::testing {
@@ -44,6 +46,47 @@ TEST(PostgresqlTexts, ReachTheServerAsWritten) {
       ADD_FAILURE() << text.sql << ": " << error.what();
     }
   }
+}
+
+// An ODBC source is read in the dialect its driver reports: a name in
+// brackets holding what another dialect reads as an open comment is a name
+// to the SQLite source, and the text runs.
+TEST(OdbcTexts, AreReadInTheDialectTheDriverReports) {
+  std::string skip;
+  const auto database = EngineDatabase::open("odbc", skip);
+  if (!database) GTEST_SKIP() << skip;
+  const auto statement = database->connection().prepare("SELECT N AS [x/*] FROM VMQ_WRITE_PROBE");
+  ASSERT_TRUE(statement->step());
+  EXPECT_EQ(statement->column_text(0), "1");
+}
+
+// The login the server authenticated, as it spells it.
+TEST(ServerLogins, AreTheSessionsAuthenticatedUser) {
+  for (const auto& [engine, login] : {std::pair{"postgresql", "vmq_test"}, std::pair{"firebird", "VMQ_TEST"}}) {
+    const auto settings = server_settings(engine);
+    if (!settings) continue;
+    EXPECT_EQ(open_connection(*settings)->authenticated_login(), login) << engine;
+  }
+  std::string skip;
+  if (const auto sqlite = EngineDatabase::open("sqlite", skip)) {
+    EXPECT_EQ(sqlite->connection().authenticated_login(), "");
+  }
+}
+
+// Numbers reach the server in a form every numeric type reads.
+TEST(PostgresqlTexts, NumbersAreBoundWithoutAnExponent) {
+  const auto settings = server_settings("postgresql");
+  if (!settings) GTEST_SKIP() << server_variable("postgresql") << " is not set";
+  const auto connection = open_connection(*settings);
+  const auto statement =
+      connection->prepare("SELECT CAST(:I AS INTEGER) AS I, CAST(:R AS NUMERIC(12,8)) AS R, CAST(:B AS BIGINT) AS B");
+  statement->bind_real("I", 100000);
+  statement->bind_real("R", 23.98333333);
+  statement->bind_real("B", 1e15);
+  ASSERT_TRUE(statement->step());
+  EXPECT_EQ(statement->column_text(0), "100000");
+  EXPECT_EQ(statement->column_text(1), "23.98333333");
+  EXPECT_EQ(statement->column_text(2), "1000000000000000");
 }
 
 }  // namespace
