@@ -16,6 +16,7 @@
 #include "host/report/pages/paged_document.h"
 #include "host/report/pages/paged_outputs.h"
 #include "host/report/engine/report_engine.h"
+#include "host/report/printing/system_printer.h"
 #include "host/vcl/forms.h"
 
 namespace desktop {
@@ -63,7 +64,11 @@ bool DesktopReportFrontEnd::ask_printer(QPrinter& printer, const host::report::R
 std::string DesktopReportFrontEnd::print_document(QPrinter& printer, host::report::PagedDocument& document) {
   const ProgressScope progress(*this);
   if (printer.outputFormat() != QPrinter::PdfFormat || printer.outputFileName().isEmpty()) {
-    document.print(printer);
+    // A refused or lost job fails here with the queue's reason (shown as
+    // an error, never as sent).
+    host::report::printing::print_on_system_printer(document, printer, [](const std::string& warning) {
+      vcl::Application().Front().show_message(warning, vcl::MessageKind::Warning);
+    });
     return "printer:" + model_text(printer.printerName());
   }
   // Print to a file: our own writer, which sees every write error, into a
