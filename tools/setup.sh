@@ -20,6 +20,7 @@ packages=(
   libxlsxwriter-dev zlib1g-dev libdeflate-dev
   fonts-dejavu-core
   poppler-utils unzip xvfb xauth
+  libcups2-dev cups printer-driver-cups-pdf
 )
 
 missing=()
