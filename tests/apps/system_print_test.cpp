@@ -7,6 +7,7 @@
 // without one that can run, the cases that need it are skipped.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/wait.h>
@@ -176,8 +177,11 @@ std::vector<Word> words_of(const fs::path& pdf) {
 fs::path printed_file(const std::string& job) {
   const std::string suffix = "job_" + job.substr(job.rfind('-') + 1) + ".pdf";
   for (int i = 0; i < 300; ++i) {
-    for (const fs::path& folder : {fs::path(std::getenv("HOME") ? std::getenv("HOME") : "/root") / "PDF",
-                                  fs::path("/var/spool/cups-pdf")}) {
+    // cups-pdf writes into the job owner's home (as the passwd file has
+    // it) or its spool folder.
+    const passwd* owner = ::getpwuid(::getuid());
+    for (const fs::path& folder : {fs::path(owner != nullptr ? owner->pw_dir : "/root") / "PDF",
+                                   fs::path("/var/spool/cups-pdf")}) {
       std::error_code error;
       for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::recursive_directory_iterator();
            it.increment(error)) {
