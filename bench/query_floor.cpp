@@ -16,7 +16,7 @@
 namespace {
 
 // As host/db/sqlite_driver.cpp opens a report's connection.
-constexpr const char* kPragmas[] = {"PRAGMA schema_version", "PRAGMA temp_store = MEMORY", "PRAGMA cache_size = -2048"};
+constexpr const char* kPragmas[] = {"PRAGMA schema_version", "PRAGMA temp_store = FILE", "PRAGMA cache_size = -2048"};
 
 // The widest selection, bound as the program binds it (dates as ISO text).
 struct Binding {
