@@ -43,6 +43,14 @@ void append_escaped(std::string& out, std::string_view text) {
   out.append(text.substr(from));
 }
 
+// One pass over the text (find_first_of looks each character up in the set).
+bool needs_escape(std::string_view text) {
+  for (const char c : text) {
+    if (c == '&' || c == '<' || c == '>' || c == '"' || c == '\'') return true;
+  }
+  return false;
+}
+
 const char* align_class(Alignment align) {
   switch (align) {
     case Alignment::Right: return " class=\"right\"";
@@ -169,7 +177,7 @@ class HtmlOutput : public RunVisitor {
       const auto text = value.kind == db::CellValue::Kind::Text ? value.text : row.text(bound);
       append_value(out_, column, text, false, ValueTarget::Display);
     }
-    if (out_.find_first_of("&<>\"'", start) == std::string::npos) return;
+    if (!needs_escape(std::string_view(out_).substr(start))) return;
     value_.assign(out_, start);
     out_.resize(start);
     append_escaped(out_, value_);
