@@ -3,27 +3,20 @@
 // their reason (status 1), and a label sheet prints at its own positions
 // on a printer with hardware margins, saying beforehand what the printer
 // will cut. The queues print to PDF files (cups-pdf) on the machine's
-// print service, started here (and stopped after) when it is not running;
-// without one that can run, the cases that need it are skipped.
+// print service (tests/print_service); without one, the cases that need
+// it are skipped.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <pwd.h>
-#include <signal.h>
-#include <sys/file.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "print_service.h"
 #include "run_host.h"
 
 namespace {
@@ -32,82 +25,17 @@ namespace fs = std::filesystem;
 using apps_test::HostRun;
 using apps_test::RunExtras;
 using apps_test::ScratchDir;
-
-// Standard output of a shell command, and whether it exited 0.
-std::pair<bool, std::string> shell(const std::string& command) {
-  std::string out;
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return {false, {}};
-  char buffer[4096];
-  while (const auto n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-  return {::pclose(pipe) == 0, out};
-}
-
-bool service_runs() { return shell("lpstat -r").second.find("scheduler is running") != std::string::npos; }
-
-const fs::path kCupsPdfBackend = "/usr/lib/cups/backend/cups-pdf";
-const fs::path kCupsPdfPpd = "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd";
+using print_test::PrintService;
+using print_test::shell;
 
 class SystemPrint : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    // One test process at a time owns the service it may start and stop.
-    lock_ = ::open((fs::temp_directory_path() / "vmq-test-print-service.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC,
-                   0666);
-    if (lock_ >= 0) ::flock(lock_, LOCK_EX);
-    if (!fs::exists(kCupsPdfBackend) || !fs::exists(kCupsPdfPpd) || shell("command -v lpadmin").first == false) {
-      skip_reason_ = "cups and printer-driver-cups-pdf are not installed";
-      return;
-    }
-    if (!service_runs()) {
-      if (::geteuid() != 0 || !fs::exists("/usr/sbin/cupsd")) {
-        skip_reason_ = "the print service does not run and can not be started here";
-        return;
-      }
-      started_ = ::fork();
-      if (started_ == 0) {
-        ::execl("/usr/sbin/cupsd", "cupsd", "-f", static_cast<char*>(nullptr));
-        ::_exit(127);
-      }
-      for (int i = 0; i < 100 && !service_runs(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      if (!service_runs()) {
-        skip_reason_ = "the print service did not start";
-        return;
-      }
-    }
-    prefix_ = "vmq-test-" + std::to_string(::getpid()) + "-";
-  }
-
-  static void TearDownTestSuite() {
-    for (const auto& queue : queues_) shell("lpadmin -x " + queue);
-    queues_.clear();
-    if (started_ > 0) {
-      ::kill(started_, SIGTERM);
-      ::waitpid(started_, nullptr, 0);
-      started_ = 0;
-    }
-    if (lock_ >= 0) ::close(lock_);
-    lock_ = -1;
-  }
-
+  static void SetUpTestSuite() { service_ = std::make_unique<PrintService>(); }
+  static void TearDownTestSuite() { service_.reset(); }
   void SetUp() override {
-    if (!skip_reason_.empty()) GTEST_SKIP() << skip_reason_;
+    if (!service_->unavailable().empty()) GTEST_SKIP() << service_->unavailable();
   }
-
-  // A cups-pdf queue, with `ppd` (the driver's own when empty).
-  static std::string add_queue(const std::string& name, const fs::path& ppd = kCupsPdfPpd) {
-    const std::string queue = prefix_ + name;
-    const auto [ok, out] = shell("lpadmin -p " + queue + " -E -v cups-pdf:/ -P " + ppd.string());
-    EXPECT_TRUE(ok) << out;
-    queues_.push_back(queue);
-    return queue;
-  }
-
-  static inline std::string skip_reason_;
-  static inline pid_t started_{0};
-  static inline int lock_{-1};
-  static inline std::string prefix_;
-  static inline std::vector<std::string> queues_;
+  static inline std::unique_ptr<PrintService> service_;
 };
 
 const std::vector<std::string> kOneNight{"report", "--from", "18/12/2026", "--to", "18/12/2026", "--time-from",
@@ -133,14 +61,14 @@ TEST(SystemPrintService, AStoppedServiceIsNamedNotTheQueue) {
 }
 
 TEST_F(SystemPrint, QueuesThatTakeNoJobFailTheRunWithTheirReason) {
-  const auto refusing = add_queue("refusing");
+  const auto refusing = service_->add_queue("refusing");
   ASSERT_TRUE(shell("cupsreject -r 'Bandeja sem etiquetas' " + refusing).first);
   const struct {
     std::string queue;
     std::string message;
   } cases[] = {
       {refusing, "A impressora '" + refusing + "' não está aceitando trabalhos: Bandeja sem etiquetas."},
-      {prefix_ + "unknown", "A impressora '" + prefix_ + "unknown' não foi encontrada."},
+      {service_->unknown_queue(), "A impressora '" + service_->unknown_queue() + "' não foi encontrada."},
   };
   for (const auto& each : cases) {
     SCOPED_TRACE(each.queue);
@@ -173,35 +101,12 @@ std::vector<Word> words_of(const fs::path& pdf) {
   return words;
 }
 
-// The file cups-pdf wrote for a job, once the job is done.
-fs::path printed_file(const std::string& job) {
-  const std::string suffix = "job_" + job.substr(job.rfind('-') + 1) + ".pdf";
-  for (int i = 0; i < 300; ++i) {
-    // cups-pdf writes into the job owner's home (as the passwd file has
-    // it) or its spool folder.
-    const passwd* owner = ::getpwuid(::getuid());
-    for (const fs::path& folder : {fs::path(owner != nullptr ? owner->pw_dir : "/root") / "PDF",
-                                   fs::path("/var/spool/cups-pdf")}) {
-      std::error_code error;
-      for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::recursive_directory_iterator();
-           it.increment(error)) {
-        const auto name = it->path().filename().string();
-        if (name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0 &&
-            shell("lpstat -o | grep -c '^" + job + " '").second.starts_with("0"))
-          return it->path();
-      }
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return {};
-}
-
 TEST_F(SystemPrint, LabelsPrintAtTheirOwnPositionsOnAPrinterWithMargins) {
   ScratchDir scratch;
   // A laser printer's 12 pt (4.2 mm) hardware margins on A4.
   const auto ppd = scratch.path() / "margins.ppd";
   {
-    std::ifstream in(kCupsPdfPpd);
+    std::ifstream in(PrintService::driver_ppd());
     std::stringstream text;
     text << in.rdbuf();
     std::string content = text.str();
@@ -210,7 +115,7 @@ TEST_F(SystemPrint, LabelsPrintAtTheirOwnPositionsOnAPrinterWithMargins) {
     content.replace(content.find(full), full.size(), "*ImageableArea A4/A4: \"12 12 583 830\"");
     std::ofstream(ppd) << content;
   }
-  const auto queue = add_queue("margins", ppd);
+  const auto queue = service_->add_queue("margins", ppd);
   const std::vector<std::string> labels{"--variant", "Etiquetas de administração"};
 
   auto pdf_args = labels;
@@ -230,7 +135,7 @@ TEST_F(SystemPrint, LabelsPrintAtTheirOwnPositionsOnAPrinterWithMargins) {
   const auto jobs = jobs_of(queue);
   std::smatch id;
   ASSERT_TRUE(std::regex_search(jobs, id, std::regex(queue + "-[0-9]+"))) << jobs;
-  const auto file = printed_file(id.str());
+  const auto file = PrintService::printed_file(id.str());
   ASSERT_FALSE(file.empty()) << "no cups-pdf file for " << id.str();
 
   // Every word of the PDF output that lies within the printable area is
