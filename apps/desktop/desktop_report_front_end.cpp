@@ -64,6 +64,8 @@ bool DesktopReportFrontEnd::ask_printer(QPrinter& printer, const host::report::R
 std::string DesktopReportFrontEnd::print_document(QPrinter& printer, host::report::PagedDocument& document) {
   const ProgressScope progress(*this);
   if (printer.outputFormat() != QPrinter::PdfFormat || printer.outputFileName().isEmpty()) {
+    // The job is named as the pages are titled, not by the title's template.
+    printer.setDocName(file_safe(document.title()));
     // A refused or lost job fails here with the queue's reason (shown as
     // an error, never as sent).
     host::report::printing::print_on_system_printer(document, printer, [](const std::string& warning) {

@@ -19,9 +19,10 @@ extern "C" __attribute__((visibility("default"))) void vmq35000_print_on_printer
   const QPrinterInfo info = QPrinterInfo::printerInfo(QString::fromStdString(printer_name));
   if (info.isNull()) throw host::report::ReportError("A impressora '" + printer_name + "' não foi encontrada.");
   QPrinter printer(info, QPrinter::HighResolution);
-  printer.setDocName(QString::fromStdString(job.definition().title));
   host::report::RunContext context = job.context();
   host::report::PagedDocument document(job.definition(), context);
+  // The job is named as the pages are titled, not by the title's template.
+  printer.setDocName(QString::fromStdString(document.title()));
   host::report::printing::print_on_system_printer(document, printer, [](const std::string& warning) {
     vcl::Application().Front().show_message(warning, vcl::MessageKind::Warning);
   });
