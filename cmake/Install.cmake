@@ -33,6 +33,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/vmq35000.svg
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/vmq35000.bash-completion
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME vmq35000)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/vmq35000.ini DESTINATION ${VMQ_INSTALL_DOCDIR}/examples)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/vmq35000.lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME vmq35000)
 
 set(vmq_packaging_dir ${CMAKE_BINARY_DIR}/packaging)
 set(vmq_packaging_outputs "")
