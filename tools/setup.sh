@@ -19,9 +19,9 @@ packages=(
   libpq-dev firebird-dev unixodbc-dev
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-translations-l10n libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-ibase libqt6sql6-odbc
   libgl-dev libxkbcommon-dev
-  libxlsxwriter-dev zlib1g-dev
-  fonts-dejavu-core fonts-noto-core fonts-droid-fallback
-  poppler-utils unzip xvfb xauth
+  libxlsxwriter-dev zlib1g-dev libharfbuzz-dev libdeflate-dev
+  fonts-dejavu-core fonts-noto-core fonts-droid-fallback fonts-noto-cjk
+  poppler-utils unzip xvfb xauth mupdf-tools qpdf
 )
 # The servers of the engine cases: tools/test_servers.sh starts throwaway
 # ones, the ODBC cases use unixODBC's SQLite driver.
