@@ -79,7 +79,7 @@ log_from=$(wc -c <"$pg_dir/server.log")
 "${admin[@]}" -d postgres -c "ALTER ROLE $user IN DATABASE vmq_bench RESET log_min_duration_statement"
 select_sql=$(tail -c +"$((log_from + 1))" "$pg_dir/server.log" | perl -ne '
   if (/execute (vmq_\d+): (SELECT .*PRESCDIETAHOR.*)$/) { $sql = $2; $want = 1; next }
-  if ($want && /DETAIL:\s+Parameters: (.*)$/) {
+  if ($want && /DETAIL:\s+parameters: (.*)$/i) {
     my %value; my $list = $1;
     while ($list =~ /\$(\d+) = ((?:NULL)|\x27(?:[^\x27]|\x27\x27)*\x27)/g) { $value{$1} = $2 }
     $sql =~ s/\$(\d+)/$value{$1}/g; print $sql; exit }')
@@ -87,7 +87,8 @@ if [[ -z $select_sql ]]; then
   echo "run_server_report_bench: the report's statement was not in the server log" >&2
   exit 1
 fi
-copy=(psql -X -q "$VMQ_TEST_PG_DSN" -d vmq_bench)
+export PGPASSWORD=$VMQ_BENCH_PG_PASSWORD
+copy=(psql -X -q -h 127.0.0.1 -p "$port" -U "$user" -d vmq_bench)
 "${copy[@]}" -c "\\copy ($select_sql) to '$work_dir/probe-copy.csv' csv"
 echo "VMQ350 on PostgreSQL, $(wc -l <"$work_dir/probe-copy.csv") rows of one branch's month"
 echo
@@ -96,12 +97,14 @@ echo
 # prints wall, user and system seconds and peak RSS of each, and the ratio
 # of each pair's wall times.
 measure() {
-  local label=$1 out=$2 i a b
+  local label=$1 out=$2 i a b times=$work_dir/times.txt
   local -a ratios=() a_rows=() b_rows=()
   for ((i = 0; i <= runs; i++)); do
-    a=$( { /usr/bin/time -f '%e %U %S %M' "${report[@]}" --out "$work_dir/$out" >/dev/null 2>/dev/null; } 2>&1 | tail -1)
-    b=$( { /usr/bin/time -f '%e %U %S %M' "${copy[@]}" -c "\\copy ($select_sql) to '$work_dir/copy.csv' csv" \
-             >/dev/null 2>/dev/null; } 2>&1 | tail -1)
+    /usr/bin/time -o "$times" -f '%e %U %S %M' "${report[@]}" --out "$work_dir/$out" >/dev/null 2>&1
+    a=$(tail -1 "$times")
+    /usr/bin/time -o "$times" -f '%e %U %S %M' "${copy[@]}" -c "\\copy ($select_sql) to '$work_dir/copy.csv' csv" \
+      >/dev/null 2>&1
+    b=$(tail -1 "$times")
     ((i == 0)) && continue
     a_rows+=("$a")
     b_rows+=("$b")
