@@ -4,6 +4,7 @@
 // reports a cancel as information. Real key and mouse events throughout.
 #include <QComboBox>
 #include <QFileDialog>
+#include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -163,8 +164,8 @@ void DesktopPreviewTest::preview_pages_on_demand_from_one_query() {
   QTest::mouseClick(&host_->peer("sbtPreview"), Qt::LeftButton);
   QTRY_VERIFY(done);
   QVERIFY(seen.progress_gone);
-  // Maximised within the main window, at fit width.
-  QCOMPARE(seen.size, host_->window.size());
+  // As large as the main window, within the screen, at fit width.
+  QCOMPARE(seen.size, host_->window.size().boundedTo(QApplication::primaryScreen()->availableGeometry().size()));
   QVERIFY2(seen.image_width > seen.viewport_width * 8 / 10 && seen.image_width <= seen.viewport_width,
            qPrintable(QStringLiteral("%1 in %2").arg(seen.image_width).arg(seen.viewport_width)));
   QVERIFY(seen.pages > 1);
