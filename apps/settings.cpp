@@ -285,12 +285,14 @@ Settings load_settings(const ParsedOptions& options, const std::filesystem::path
     if (const auto value = options.get(entry.option))
       set_key(settings, entry.section, entry.key, *value, std::string("--") + entry.option);
 
-  // The embedded engine has no login: a site file's password variable,
-  // and the server it names, are not this run's business.
+  // The embedded engine has no login: a site file's password variable
+  // (unset where the user works alone), and the server database it names,
+  // are not this run's business.
   if (settings.database.engine == "sqlite" && file_engine != "sqlite" && !options.get("db"))
     settings.database.database = defaults_database;
-  if (!settings.password_env.empty() && settings.database.engine != "sqlite") {
+  if (!settings.password_env.empty()) {
     const char* password = std::getenv(settings.password_env.c_str());
+    if (password == nullptr && settings.database.engine == "sqlite") password = "";
     if (password == nullptr)
       throw SettingsError("the environment variable '" + settings.password_env +
                           "' named by password_env is not set");

@@ -250,10 +250,12 @@ void FormView::focus_from_model() {
   // A dialog that just closed may have left no window active (not every
   // platform gives the activation back).
   if (QApplication::activeWindow() == nullptr) window()->activateWindow();
+  // The window's own focus widget stays when the window is not active.
+  const bool moved = window()->focusWidget() != widget;
   widget->setFocus(Qt::OtherFocusReason);
   // The model moved the focus (a refusal names the field at fault): what
   // is there is selected, so typing replaces it.
-  if (auto* line = qobject_cast<QLineEdit*>(widget)) line->selectAll();
+  if (auto* line = qobject_cast<QLineEdit*>(widget); line != nullptr && moved) line->selectAll();
   syncing_ = false;
 }
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLayout>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -28,6 +29,37 @@ QSize frame_extra(const QWidget& window) {
   if (window.isVisible() || extra.width() > 0 || extra.height() > 0) return extra.expandedTo(QSize(0, 0));
   return {0, 0};
 }
+
+// Keeps the whole frame within the screen once it is shown: only then does
+// the window manager tell how much its frame adds.
+void refit(QWidget& window) {
+  const QScreen* screen = window.screen();
+  if (screen == nullptr) return;
+  const QRect frame = window.frameGeometry();
+  const QRect fitted = fit_within(frame, screen->availableGeometry());
+  if (fitted == frame) return;
+  const QSize extra = frame.size() - window.size();
+  window.resize(fitted.size() - extra);
+  window.move(fitted.topLeft());
+}
+
+class RefitOnShow final : public QObject {
+ public:
+  static constexpr const char* kName = "refitOnShow";
+  explicit RefitOnShow(QWidget& window) : QObject(&window) {
+    setObjectName(QLatin1String(kName));
+    window.installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show) {
+      auto* window = static_cast<QWidget*>(watched);
+      QTimer::singleShot(0, window, [window] { refit(*window); });
+    }
+    return QObject::eventFilter(watched, event);
+  }
+};
 
 }  // namespace
 
@@ -65,6 +97,8 @@ void place_window(QWidget& window, const QString& kind, QSize preferred, const Q
   window.setMinimumSize(window.minimumSize().boundedTo(fitted.size() - extra));
   window.resize(fitted.size() - extra);
   window.move(fitted.topLeft());
+  if (window.findChild<QObject*>(QLatin1String(RefitOnShow::kName), Qt::FindDirectChildrenOnly) == nullptr)
+    new RefitOnShow(window);
   if (settings.value(key + QStringLiteral("/maximized")).toBool())
     window.setWindowState(window.windowState() | Qt::WindowMaximized);
 }

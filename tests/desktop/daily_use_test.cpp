@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTableView>
 #include <QStatusBar>
@@ -23,6 +24,7 @@
 #include <QTextBrowser>
 #include <QtTest>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "apps/desktop/report_preview_window.h"
@@ -105,8 +107,9 @@ void DailyUseTest::preview_outputs_reach_the_status_bar_and_a_refusal_clears_it(
   QCOMPARE(after_home, 1);
   QVERIFY(std::filesystem::exists(saved.toStdString()));
   QCOMPARE(status_after_save, QStringLiteral("Relatório salvo em ") + saved);
-  // Big enough to show the file list's columns.
-  QVERIFY2(dialog_size.width() >= 800 && dialog_size.height() >= 500,
+  // Big enough to show the file list's columns (as the screen allows).
+  const QSize room = QApplication::primaryScreen()->availableGeometry().size() - QSize(8, 40);
+  QVERIFY2(dialog_size.width() >= std::min(800, room.width()) && dialog_size.height() >= std::min(500, room.height()),
            qPrintable(QStringLiteral("%1 x %2").arg(dialog_size.width()).arg(dialog_size.height())));
   QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
   QCOMPARE(status_of(host()), QStringLiteral("Relatório salvo em ") + saved);
