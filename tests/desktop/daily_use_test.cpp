@@ -30,6 +30,7 @@
 #include "apps/desktop/report_preview_window.h"
 #include "apps/desktop/search_list_dialog.h"
 #include "apps/version.h"
+#include "host/report/report_front_end.h"
 #include "desktop_fixture.h"
 #include "screen_test_case.h"
 
@@ -55,6 +56,7 @@ class DailyUseTest : public desktop_test::ScreenTestCase {
   void last_report_choice_is_kept();
   void branch_list_reads_by_code();
   void definition_gone_while_open_is_named_and_the_list_read_again();
+  void own_copy_gone_while_open_gives_way_to_the_bundled_one();
 
  private:
   void type_into(const std::string& name, const QString& keys) { desktop_test::type_into(host(), name, keys); }
@@ -269,6 +271,39 @@ void DailyUseTest::definition_gone_while_open_is_named_and_the_list_read_again()
   // The list was read again: the file that is gone is no longer offered.
   QTRY_COMPARE(reports.count(), before - 1);
   QVERIFY(reports.findText(variant) < 0);
+}
+
+// The user's own copy of the standard definition stands in for the
+// bundled one; removed while the screen is open, the bundled one runs.
+void DailyUseTest::own_copy_gone_while_open_gives_way_to_the_bundled_one() {
+  const QTemporaryDir own;
+  const std::filesystem::path own_dir = own.path().toStdString();
+  std::filesystem::copy_file(reports_dir() / "VMQ350.json", own_dir / "VMQ350.json");
+  const host::report::ReportSettings before = host::report::CurrentReportSettings();
+  host::report::ReportSettings settings = before;
+  settings.user_reports_dir = own_dir;
+  host::report::SetReportSettings(settings);
+  host().close_screen();
+  host().open_screen();
+  QTRY_VERIFY(host().screen_open());
+  QCOMPARE(host().screen().SelectedDefinitionPath(), own_dir / "VMQ350.json");
+  give_period();
+  std::filesystem::remove(own_dir / "VMQ350.json");
+
+  const QTemporaryDir out;
+  const QString chosen = out.filePath(QStringLiteral("mapa.csv"));
+  on_next_modal([&](QWidget& modal) {
+    auto* dialog = dynamic_cast<QFileDialog*>(&modal);
+    if (dialog == nullptr) return false;
+    dialog->selectNameFilter(dialog->nameFilters().at(2));  // CSV
+    desktop_test::choose_file(*dialog, chosen);
+    static_cast<QDialog*>(dialog)->accept();
+    return true;
+  });
+  QTest::mouseClick(&host().peer("sbtSalvarComo"), Qt::LeftButton);
+  QTRY_VERIFY(std::filesystem::exists(chosen.toStdString()));
+  QCOMPARE(host().screen().SelectedDefinitionPath(), reports_dir() / "VMQ350.json");
+  host::report::SetReportSettings(before);
 }
 
 QTEST_MAIN(DailyUseTest)
