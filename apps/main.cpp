@@ -164,20 +164,11 @@ int main(int argc, char** argv) {
     if (subcommand == "gui") {
 #ifdef VMQ_HAVE_DESKTOP
       app::choose_qt_platform(false);
-      try {
-        app::start_host(settings);
-      } catch (const host::EOperatorRefused& error) {
-        std::cerr << "vmq35000: " << error.what() << "\n";
-        return 2;
-      } catch (const std::exception& error) {
-        std::cerr << "vmq35000: " << error.what() << "\n";
-        return 1;
-      }
+      // The desktop connects once its application object exists.
       try {
         return app::run_desktop_library(app::shipped_files(program_dir).desktop_library, settings, argc, argv);
       } catch (const app::ModuleError& error) {
         std::cerr << "vmq35000: " << error.what() << "\n";
-        app::stop_host();
         return 1;
       }
 #else

@@ -19,6 +19,38 @@ std::string trim(const std::string& text) {
   return text.substr(first, last - first + 1);
 }
 
+// The text after "=": a ';' or '#' after white space starts a comment, as
+// in the usual INI readers; a value that holds such text, or white space
+// at its ends, is written in double quotes ("" inside stands for one).
+std::string ini_value(const std::string& raw, const std::string& where) {
+  const std::string text = trim(raw);
+  if (text.starts_with('"')) {
+    std::string value;
+    std::size_t at = 1;
+    for (;; ++at) {
+      if (at >= text.size()) throw SettingsError(where + ": the value's closing double quote is missing");
+      if (text[at] != '"') {
+        value += text[at];
+      } else if (at + 1 < text.size() && text[at + 1] == '"') {
+        value += '"';
+        ++at;
+      } else {
+        break;
+      }
+    }
+    const std::string rest = trim(text.substr(at + 1));
+    if (!rest.empty() && rest[0] != ';' && rest[0] != '#')
+      throw SettingsError(where + ": text after the value's closing double quote");
+    return value;
+  }
+  for (std::size_t at = 1; at < text.size(); ++at)
+    if ((text[at] == ';' || text[at] == '#') && (text[at - 1] == ' ' || text[at - 1] == '\t'))
+      return trim(text.substr(0, at));
+  // A value made of a comment alone is empty.
+  if (text.starts_with(';') || text.starts_with('#')) return {};
+  return text;
+}
+
 bool parse_bool(const std::string& value, const std::string& where) {
   if (value == "1" || value == "true" || value == "yes" || value == "on") return true;
   if (value == "0" || value == "false" || value == "no" || value == "off") return false;
@@ -227,7 +259,7 @@ void apply_ini(Settings& settings, std::istream& in, const std::string& source_n
     const auto equals = text.find('=');
     if (equals == std::string::npos) throw SettingsError(where + ": expected key = value");
     if (section.empty()) throw SettingsError(where + ": key outside a section");
-    set_key(settings, section, trim(text.substr(0, equals)), trim(text.substr(equals + 1)), where);
+    set_key(settings, section, trim(text.substr(0, equals)), ini_value(text.substr(equals + 1), where), where);
   }
 }
 
@@ -255,6 +287,7 @@ const std::vector<OptionSpec>& settings_options() {
 
 Settings load_settings(const ParsedOptions& options, const std::filesystem::path& executable_dir) {
   Settings settings = default_settings(executable_dir);
+  const std::string defaults_database = settings.database.database;
 
   for (const auto& file : system_config_files()) read_ini_file(settings, file);
   if (const auto given = options.get("config")) {
@@ -267,12 +300,19 @@ Settings load_settings(const ParsedOptions& options, const std::filesystem::path
     if (std::filesystem::exists(user, ignored)) read_ini_file(settings, user);
   }
 
+  const std::string file_engine = settings.database.engine;
   for (const auto& entry : kOptionKeys)
     if (const auto value = options.get(entry.option))
       set_key(settings, entry.section, entry.key, *value, std::string("--") + entry.option);
 
+  // The embedded engine has no login: a site file's password variable
+  // (unset where the user works alone), and the server database it names,
+  // are not this run's business.
+  if (settings.database.engine == "sqlite" && file_engine != "sqlite" && !options.get("db"))
+    settings.database.database = defaults_database;
   if (!settings.password_env.empty()) {
     const char* password = std::getenv(settings.password_env.c_str());
+    if (password == nullptr && settings.database.engine == "sqlite") password = "";
     if (password == nullptr)
       throw SettingsError("the environment variable '" + settings.password_env +
                           "' named by password_env is not set");

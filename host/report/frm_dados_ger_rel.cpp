@@ -129,7 +129,22 @@ void TfrmDadosGerRel::sbtReportEditClick(vcl::TObject* /*Sender*/) { run_output(
 void TfrmDadosGerRel::run_output(const std::string& routine) {
   base_calls_.push_back(routine);
   const auto& settings = CurrentReportSettings();
-  const std::filesystem::path path = SelectedDefinitionPath();
+  std::filesystem::path path = SelectedDefinitionPath();
+  if (!path.empty() && !std::filesystem::exists(path)) {
+    // Gone since the list was read (removed, or its folder unmounted): the
+    // folders are read again, and a copy of the same name in another one,
+    // or the same title, stands in for it.
+    const std::filesystem::path missing = path;
+    ReloadReportNames();
+    const std::filesystem::path again = SelectedDefinitionPath();
+    if (!again.empty() && again.filename() == missing.filename() && std::filesystem::exists(again)) {
+      path = again;
+    } else {
+      // The message names the file looked for: its name (the code, or the
+      // variant's) and its folder.
+      MensErro(Format(msgPadrao.Msg("Arq_Rel_Err"), {missing.stem().string(), missing.parent_path().string()}));
+    }
+  }
   if (path.empty() || !std::filesystem::exists(path))
     MensErro(Format(msgPadrao.Msg("Arq_Rel_Err"), {ReportCode(), settings.reports_dir.string()}));
 
