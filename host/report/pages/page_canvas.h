@@ -7,15 +7,24 @@
 #include <QPainter>
 #include <QPointF>
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace host::report::detail {
 
+// Glyphs of one run that together show some characters, as the shaper
+// grouped them: one glyph for one letter, one for a ligature of several, a
+// letter and its marks in one or several, an emoji sequence in any number.
+struct GlyphCluster {
+  std::uint32_t first{0}, count{0};  // the run's glyphs first .. first + count - 1
+  std::u32string characters;
+};
+
 struct ShapedText {
-  QList<QGlyphRun> runs;                                 // positions from the line's top left
-  std::vector<std::pair<quint32, std::u32string>> characters;  // glyph -> the characters it shows
+  QList<QGlyphRun> runs;  // positions from the line's top left
+  std::vector<std::vector<GlyphCluster>> clusters;  // by run, in glyph order, covering every glyph
   double width{0};   // natural width, after eliding
   double height{0};  // ascent + descent
 };
