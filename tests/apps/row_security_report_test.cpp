@@ -9,6 +9,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/report/engine/report_definition.h"
@@ -35,13 +36,20 @@ std::optional<std::map<std::string, std::string>> dsn_of(const char* variable) {
 // whatever the screen's branch is.
 void write_other_branch_definition(const fs::path& folder) {
   auto definition = host::report::load_definition(fs::path(VMQ_TEST_REPORTS_DIR) / "VMQ350.json");
-  const std::string filter = "I.CDFILIAL = CAST(:P_CDFILIAL AS VARCHAR(4))";
+  // Both the admission's branch and the service's (the list offers the
+  // branch's own services only) are turned.
+  const std::vector<std::pair<std::string, std::string>> filters{
+      {"I.CDFILIAL = CAST(:P_CDFILIAL AS VARCHAR(4))",
+       "(I.CDFILIAL = '0003' AND CAST(:P_CDFILIAL AS VARCHAR(4)) IS NOT NULL)"},
+      {"S.CDFILIAL = CAST(:P_CDFILIAL AS VARCHAR(4))", "S.CDFILIAL = '0003'"}};
   for (auto& query : definition.queries) {
     if (!query.main) continue;
     auto& sql = query.engine_sql.at("postgresql");
-    const auto at = sql.find(filter);
-    ASSERT_NE(at, std::string::npos);
-    sql.replace(at, filter.size(), "(I.CDFILIAL = '0003' AND CAST(:P_CDFILIAL AS VARCHAR(4)) IS NOT NULL)");
+    for (const auto& [filter, other_branch] : filters) {
+      const auto at = sql.find(filter);
+      ASSERT_NE(at, std::string::npos) << filter;
+      sql.replace(at, filter.size(), other_branch);
+    }
   }
   host::report::save_definition(definition, folder / "VMQ350.json");
 }
