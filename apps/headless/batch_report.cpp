@@ -45,11 +45,13 @@ std::pair<std::string, std::string> current_month() {
 }
 
 // Stops the run when the last step showed a message: that is the screen
-// refusing the request, and its text is what the user needs.
+// refusing the request, and its text is what the user needs. A warning
+// alone (the run went on) is told and the run goes on.
 bool report_messages(HeadlessFrontEnd& front, std::ostream& err) {
+  const bool refused = !front.only_warnings();
   const auto messages = front.take_messages();
   for (const auto& message : messages) err << message << "\n";
-  return !messages.empty();
+  return refused;
 }
 
 }  // namespace

@@ -70,7 +70,9 @@ TEST(Settings, ReadsEverySectionOfTheFile) {
       "dir = /srv/reports\n"
       "printer = Sala 3\n"
       "print_pdf = /tmp/out.pdf\n"
-      "preview_dir = /tmp/pages\n");
+      "preview_dir = /tmp/pages\n"
+      "[audit]\n"
+      "file = /var/log/vmq35000/outputs.jsonl\n");
   EXPECT_EQ(settings.database.engine, "postgresql");
   EXPECT_EQ(settings.database.database, "hospital");
   EXPECT_EQ(settings.database.host, "127.0.0.1");
@@ -85,6 +87,7 @@ TEST(Settings, ReadsEverySectionOfTheFile) {
   EXPECT_EQ(settings.reports.printer, "Sala 3");
   EXPECT_EQ(settings.reports.print_pdf, "/tmp/out.pdf");
   EXPECT_EQ(settings.reports.preview_dir, "/tmp/pages");
+  EXPECT_EQ(settings.audit_file, "/var/log/vmq35000/outputs.jsonl");
 }
 
 TEST(Settings, RefusesWhatItDoesNotKnowNamingTheLine) {
@@ -97,6 +100,8 @@ TEST(Settings, RefusesWhatItDoesNotKnowNamingTheLine) {
       {"[database]\nengine = oracle\n", "test.ini:2"},
       {"[session]\nbranch\n", "test.ini:2"},
       {"[database\n", "test.ini:1"},
+      {"[audit]\nfile =\n", "test.ini:2"},
+      {"[audit]\njournal = 0\n", "test.ini:2"},
   };
   for (const auto& [text, where] : cases) {
     try {
