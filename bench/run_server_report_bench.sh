@@ -100,7 +100,11 @@ measure() {
   local label=$1 out=$2 i a b times=$work_dir/times.txt
   local -a ratios=() a_rows=() b_rows=()
   for ((i = 0; i <= runs; i++)); do
-    /usr/bin/time -o "$times" -f '%e %U %S %M' "${report[@]}" --out "$work_dir/$out" >/dev/null 2>&1
+    if ! /usr/bin/time -o "$times" -f '%e %U %S %M' "${report[@]}" --out "$work_dir/$out" >/dev/null 2>&1; then
+      echo "$label report: failed ($(head -1 "$times"))"
+      echo
+      return 0
+    fi
     a=$(tail -1 "$times")
     /usr/bin/time -o "$times" -f '%e %U %S %M' "${copy[@]}" -c "\\copy ($select_sql) to '$work_dir/copy.csv' csv" \
       >/dev/null 2>&1
