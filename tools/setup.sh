@@ -18,6 +18,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-translations-l10n libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-ibase libqt6sql6-odbc
   libgl-dev libxkbcommon-dev
   libxlsxwriter-dev zlib1g-dev
+  libharfbuzz-dev libzint-dev zbar-tools
   fonts-dejavu-core
   poppler-utils unzip xvfb xauth
 )
