@@ -69,7 +69,10 @@ TEST(Settings, ReadsEverySectionOfTheFile) {
       "dir = /srv/reports\n"
       "printer = Sala 3\n"
       "print_pdf = /tmp/out.pdf\n"
-      "preview_dir = /tmp/pages\n");
+      "preview_dir = /tmp/pages\n"
+      "[labels]\n"
+      "responsible = Marta Nutricionista\n"
+      "registration = CRN-3 4567\n");
   EXPECT_EQ(settings.database.engine, "postgresql");
   EXPECT_EQ(settings.database.database, "hospital");
   EXPECT_EQ(settings.database.host, "127.0.0.1");
@@ -83,6 +86,8 @@ TEST(Settings, ReadsEverySectionOfTheFile) {
   EXPECT_EQ(settings.reports.printer, "Sala 3");
   EXPECT_EQ(settings.reports.print_pdf, "/tmp/out.pdf");
   EXPECT_EQ(settings.reports.preview_dir, "/tmp/pages");
+  EXPECT_EQ(settings.reports.label_responsible, "Marta Nutricionista");
+  EXPECT_EQ(settings.reports.label_registration, "CRN-3 4567");
 }
 
 TEST(Settings, RefusesWhatItDoesNotKnowNamingTheLine) {
@@ -95,6 +100,7 @@ TEST(Settings, RefusesWhatItDoesNotKnowNamingTheLine) {
       {"[database]\nengine = oracle\n", "test.ini:2"},
       {"[session]\nbranch\n", "test.ini:2"},
       {"[database\n", "test.ini:1"},
+      {"[labels]\nresponsable = Marta\n", "test.ini:2"},
   };
   for (const auto& [text, where] : cases) {
     try {
