@@ -56,7 +56,7 @@ CREATE TABLE PRESCDIETA (
   CDINTERNACAO    VARCHAR(10)   NOT NULL REFERENCES INTERNACAO (CDINTERNACAO),
   DTPRESC         DATE          NOT NULL,
   CDDIETPAD       VARCHAR(4)    NOT NULL REFERENCES DIETPADR (CDDIETPAD),
-  IDVIA           CHAR(1)       NOT NULL,  -- 'E' enteral, 'P' parenteral
+  IDVIA           CHAR(1)       NOT NULL,  -- 'E' enteral, 'P' parenteral, 'O' oral
   QTVOLUME        NUMERIC(8,1)  NOT NULL,  -- ml per administration
   QTVAZAO         NUMERIC(8,1)             -- ml/h; null when given by gravity or bolus
 );

@@ -90,7 +90,8 @@ TEST(Generator, KeepsToThePeriodTheBranchesAndTheRounding) {
                           "FROM PRESCDIETAHOR) SELECT count(*) FROM T WHERE H <> round(M / 60 + (M % 60) / 60.0, 8)"),
             0);
   EXPECT_EQ(single_number(db, "SELECT count(*) FROM PRESCDIETA P JOIN DIETPADR D ON D.CDDIETPAD = P.CDDIETPAD "
-                              "WHERE P.IDVIA <> CASE WHEN D.DSDIETPAD LIKE '%parenteral%' THEN 'P' ELSE 'E' END"),
+                              "WHERE P.IDVIA <> CASE WHEN D.IDFORMDIET <> '2' THEN 'O' "
+                              "WHEN D.DSDIETPAD LIKE '%parenteral%' THEN 'P' ELSE 'E' END"),
             0);
   EXPECT_GT(single_number(db, "SELECT count(*) FROM PRESCDIETAHOR WHERE HRCONSCONF >= 22"), 0);
   EXPECT_GT(single_number(db, "SELECT count(*) FROM PRESCDIETAHOR WHERE HRCONSCONF <= 6"), 0);
