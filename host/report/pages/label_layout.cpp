@@ -22,7 +22,10 @@ namespace {
 constexpr double kLineHeightPerPoint = 1.17;
 // Fits kept before the typesetter starts again: far more than the distinct
 // texts of a month's labels but for the names.
-constexpr std::size_t kMaxFits = 50000;
+constexpr std::size_t kMaxFits = 20000;
+// Shaped lines kept: a sheet's names, diets and times, not every label's
+// own number (those are shaped again, which costs less than keeping them).
+constexpr std::size_t kMaxShaped = 4000;
 const std::string kEllipsis = "\xE2\x80\xA6";
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
@@ -89,8 +92,17 @@ class TextMeasure::Face {
   Face(const Face&) = delete;
   Face& operator=(const Face&) = delete;
 
-  // Width in ems.
+  // Width in ems: advances scale with the size (no hinting), so each text
+  // is shaped once whatever sizes a fit tries.
   double width(std::string_view text) {
+    if (const auto found = widths_.find(text); found != widths_.end()) return found->second;
+    if (widths_.size() >= kMaxWidths) widths_.clear();
+    const double ems = shaped_width(text);
+    widths_.emplace(std::string(text), ems);
+    return ems;
+  }
+
+  double shaped_width(std::string_view text) {
     hb_buffer_clear_contents(buffer_);
     hb_buffer_add_utf8(buffer_, text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
     hb_buffer_guess_segment_properties(buffer_);
@@ -115,8 +127,7 @@ class TextMeasure::Face {
     unsigned count = 0;
     const auto* info = hb_buffer_get_glyph_infos(buffer_, &count);
     const auto* positions = hb_buffer_get_glyph_positions(buffer_, &count);
-    QRawFont raw = raw_;
-    raw.setPixelSize(pixels);
+    const QRawFont& raw = sized(pixels);
     const double unit = pixels / units_per_em_;
     const double ascent = raw.ascent();
     QList<quint32> glyphs;
@@ -148,7 +159,25 @@ class TextMeasure::Face {
 
  private:
   static constexpr int kReferenceDpm = 47244;  // 1200 dpi
+  static constexpr std::size_t kMaxWidths = 20000;
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  };
+  std::unordered_map<std::string, double, Hash, std::equal_to<>> widths_;
   static constexpr double kReferencePoints = 100.0;
+
+  // One raw font per size, the same object from line to line: a font is
+  // known by its engine, and a PDF embeds each face once per engine.
+  const QRawFont& sized(double pixels) {
+    for (const auto& [size, raw] : sized_) {
+      if (size == pixels) return raw;
+    }
+    if (sized_.size() >= 256) sized_.clear();
+    QRawFont raw = raw_;
+    raw.setPixelSize(pixels);
+    return sized_.emplace_back(pixels, std::move(raw)).second;
+  }
 
   static hb_blob_t* table(hb_face_t*, hb_tag_t tag, void* self_pointer) {
     auto& self = *static_cast<Face*>(self_pointer);
@@ -171,6 +200,7 @@ class TextMeasure::Face {
   QRawFont raw_;
   QImage reference_;
   std::map<hb_tag_t, QByteArray> tables_;
+  std::vector<std::pair<double, QRawFont>> sized_;
   hb_face_t* face_{nullptr};
   hb_font_t* font_{nullptr};
   hb_buffer_t* buffer_{nullptr};
@@ -219,17 +249,41 @@ FittedText LabelTypesetter::fit_uncached(const std::string& text, double points,
     auto whole = one_line(text);
     if (measure_.width(whole, size, bold) <= width) return std::vector<std::string>{std::move(whole)};
     if (max_lines == 1) return std::nullopt;
+    // Words are measured alone (they repeat from text to text) and a line
+    // as their sum with the spaces; the line is then measured whole once,
+    // kerning and all, and a line the sum got wrong falls back to
+    // measuring every candidate.
+    const double space = measure_.width(" ", size, bold);
     std::vector<std::string> lines;
     std::size_t first = 0;
+    double line_width = 0;
+    bool exact = false;
     for (std::size_t i = 0; i < words.size(); ++i) {
-      if (measure_.width(words[i], size, bold) > width) return std::nullopt;
-      if (i > first && measure_.width(joined(words, first, i + 1), size, bold) > width) {
-        lines.push_back(joined(words, first, i));
-        first = i;
-        if (static_cast<int>(lines.size()) >= max_lines) return std::nullopt;
+      const double word = measure_.width(words[i], size, bold);
+      if (word > width) return std::nullopt;
+      const bool fits = i == first ||
+                        (exact ? measure_.width(joined(words, first, i + 1), size, bold) : line_width + space + word) <= width;
+      if (fits) {
+        line_width = i == first ? word : line_width + space + word;
+        continue;
       }
+      auto line = joined(words, first, i);
+      if (!exact && measure_.width(line, size, bold) > width) {
+        exact = true;  // start the line again, measured whole
+        i = first;
+        line_width = measure_.width(words[first], size, bold);
+        continue;
+      }
+      lines.push_back(std::move(line));
+      first = i;
+      line_width = word;
+      if (static_cast<int>(lines.size()) >= max_lines) return std::nullopt;
     }
-    if (first < words.size()) lines.push_back(joined(words, first, words.size()));
+    if (first < words.size()) {
+      auto line = joined(words, first, words.size());
+      if (measure_.width(line, size, bold) > width) return std::nullopt;
+      lines.push_back(std::move(line));
+    }
     if (static_cast<int>(lines.size()) > max_lines) return std::nullopt;
     return lines;
   };
@@ -269,16 +323,24 @@ double fitted_height(const std::vector<FittedText>& lines) {
 }
 
 std::vector<FittedText> LabelTypesetter::fit_label(const std::vector<LabelText>& lines, QSizeF box) {
-  double scale = 1.0;
+  // Lines too tall together shrink together, by whole steps of 2 %: labels
+  // whose texts need about the same room share their sizes, so their fits
+  // come from the cache rather than being worked out label by label.
+  constexpr int kSteps = 50;
+  constexpr int kFewestSteps = 10;  // a fifth of the sizes: past it the label is far too small
   std::vector<FittedText> fitted;
-  for (int attempt = 0; attempt < 4; ++attempt) {
+  int steps = kSteps;
+  while (true) {
+    const double scale = static_cast<double>(steps) / kSteps;
     fitted.clear();
     for (const auto& line : lines) {
       fitted.push_back(fit_text(line.text, line.points * scale, line.bold, line.max_lines, box.width()));
     }
     const double height = fitted_height(fitted);
-    if (height <= box.height() + 1e-6) return fitted;
-    scale *= box.height() / height * 0.98;
+    if (height <= box.height() + 1e-6 || steps <= kFewestSteps) break;
+    // Straight to about the size that fits, then down step by step.
+    const int estimate = static_cast<int>(scale * box.height() / height * kSteps);
+    steps = std::clamp(estimate, kFewestSteps, steps - 1);
   }
   // Still too tall (a label far too small for its lines): the lines that do
   // not fit are left out rather than drawn over the next label.
@@ -307,7 +369,7 @@ const detail::ShapedText& LabelTypesetter::shaped(const std::string& line, doubl
   key_.append(reinterpret_cast<const char*>(numbers), sizeof numbers);
   key_.append(line);
   if (const auto found = shaped_.find(key_); found != shaped_.end()) return found->second;
-  if (shaped_.size() >= kMaxFits) shaped_.clear();
+  if (shaped_.size() >= kMaxShaped) shaped_.clear();
   auto glyphs = measure_.shape(line, points, bold, scale);
   if (!glyphs) {
     glyphs = fallback.get(0, key_, font(points, bold), 0, [&line] { return QString::fromStdString(line); });
