@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "apps/install_layout.h"
 #include "apps/xdg_dirs.h"
@@ -70,6 +71,17 @@ void set_key(Settings& settings, const std::string& section, const std::string& 
       db.connect_timeout = parse_seconds(value, where);
     } else if (key == "password_env") {
       settings.password_env = value;
+    } else if (key == "allowed_procedures") {
+      // Names separated by commas or blanks; the file's list replaces the one before.
+      db.allowed_procedures.clear();
+      std::string name;
+      for (const char c : value + ",") {
+        if (c == ',' || c == ' ' || c == '\t') {
+          if (!name.empty()) db.allowed_procedures.push_back(std::exchange(name, {}));
+        } else {
+          name += c;
+        }
+      }
     } else if (key == "password") {
       throw SettingsError(where + ": passwords are not kept in the settings; put the password in an environment "
                                   "variable and name it with password_env");

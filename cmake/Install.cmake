@@ -6,8 +6,11 @@
 #                               front-end, printing on a printer, the paged
 #                               outputs)
 #   share/vmq35000/             the bundled definitions and the sample database
-#   share/applications, share/icons/hicolor, share/man/man1, share/doc/vmq35000
+#   share/applications, share/metainfo, share/icons/hicolor (under the
+#                               program's reverse-DNS id), share/man/man1 and
+#                               man5, share/bash-completion, share/doc/vmq35000
 set(VMQ_INSTALL_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/vmq35000)
+set(VMQ_APP_ID example.hospital.vmq35000)
 
 install(TARGETS vmq35000 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # Loaded, never run: no execute bit, as for any shared library.
@@ -23,25 +26,54 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/data/reports/ DESTINATION ${VMQ_INSTALL_
         FILES_MATCHING PATTERN "*.json")
 install(FILES ${VMQ_SAMPLE_DB} DESTINATION ${VMQ_INSTALL_DATADIR})
 
-install(FILES ${PROJECT_SOURCE_DIR}/packaging/vmq35000.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/${VMQ_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/${VMQ_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/vmq35000.svg
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps RENAME ${VMQ_APP_ID}.svg)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/vmq35000.bash-completion
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME vmq35000)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/vmq35000.ini DESTINATION ${VMQ_INSTALL_DOCDIR}/examples)
 
-# Manual page and changelog compressed as Debian wants them (gzip -9n:
-# no name or time stamp inside, so the same sources give the same bytes).
 set(vmq_packaging_dir ${CMAKE_BINARY_DIR}/packaging)
-foreach(source vmq35000.1 changelog)
+set(vmq_packaging_outputs "")
+
+# The raster sizes menus and docks ask for, drawn from the SVG once per
+# build (rsvg-convert writes no time or path into a PNG).
+find_program(RSVG_CONVERT rsvg-convert REQUIRED)
+foreach(size 16 22 24 32 48 64 128 256)
+  set(icon ${vmq_packaging_dir}/icons/${size}x${size}/${VMQ_APP_ID}.png)
+  add_custom_command(
+    OUTPUT ${icon}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${vmq_packaging_dir}/icons/${size}x${size}
+    COMMAND ${RSVG_CONVERT} --width ${size} --height ${size} --output ${icon} ${PROJECT_SOURCE_DIR}/packaging/vmq35000.svg
+    DEPENDS ${PROJECT_SOURCE_DIR}/packaging/vmq35000.svg
+    COMMENT "Drawing the ${size}x${size} icon"
+    VERBATIM)
+  list(APPEND vmq_packaging_outputs ${icon})
+  install(FILES ${icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+endforeach()
+
+# Manual pages, changelog and README compressed as Debian wants them
+# (gzip -9n: no name or time stamp inside, so the same sources give the
+# same bytes).
+foreach(source vmq35000.1 vmq35000.ini.5 changelog README.md)
+  if(source STREQUAL README.md)
+    set(input ${PROJECT_SOURCE_DIR}/${source})
+  else()
+    set(input ${PROJECT_SOURCE_DIR}/packaging/${source})
+  endif()
   add_custom_command(
     OUTPUT ${vmq_packaging_dir}/${source}.gz
     COMMAND ${CMAKE_COMMAND} -E make_directory ${vmq_packaging_dir}
-    COMMAND gzip -9n -c ${PROJECT_SOURCE_DIR}/packaging/${source} > ${vmq_packaging_dir}/${source}.gz
-    DEPENDS ${PROJECT_SOURCE_DIR}/packaging/${source}
+    COMMAND gzip -9n -c ${input} > ${vmq_packaging_dir}/${source}.gz
+    DEPENDS ${input}
     COMMENT "Compressing ${source}"
     VERBATIM)
+  list(APPEND vmq_packaging_outputs ${vmq_packaging_dir}/${source}.gz)
 endforeach()
-add_custom_target(vmq_packaging_files ALL
-  DEPENDS ${vmq_packaging_dir}/vmq35000.1.gz ${vmq_packaging_dir}/changelog.gz)
+add_custom_target(vmq_packaging_files ALL DEPENDS ${vmq_packaging_outputs})
 install(FILES ${vmq_packaging_dir}/vmq35000.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/packaging/copyright
+install(FILES ${vmq_packaging_dir}/vmq35000.ini.5.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man5)
+install(FILES ${vmq_packaging_dir}/README.md.gz ${PROJECT_SOURCE_DIR}/packaging/copyright
               ${vmq_packaging_dir}/changelog.gz
         DESTINATION ${VMQ_INSTALL_DOCDIR})

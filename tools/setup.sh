@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Set-up of a fresh Debian 12 machine: installs what is missing, builds,
-# then runs the main job ("demo") or the whole test suite ("test").
+# then runs the main job ("demo") or the whole test suite ("test"). The
+# test suite needs the database servers too: "test" installs them and
+# runs every case against throwaway ones (tools/run_tests.sh), as CI does.
 set -euo pipefail
 
 mode="${1:-demo}"
@@ -11,35 +13,49 @@ cd "$root"
 
 packages=(
   build-essential cmake ninja-build pkg-config git
-  dpkg-dev file
+  dpkg-dev file librsvg2-bin bash-completion
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libsqlite3-dev sqlite3
   libpq-dev firebird-dev unixodbc-dev
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-translations-l10n libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-ibase libqt6sql6-odbc
   libgl-dev libxkbcommon-dev
-  libxlsxwriter-dev zlib1g-dev
-  libharfbuzz-dev libzint-dev zbar-tools
-  fonts-dejavu-core
-  poppler-utils unzip xvfb xauth
+  libxlsxwriter-dev zlib1g-dev libharfbuzz-dev libdeflate-dev
+  libzint-dev zbar-tools
+  fonts-dejavu-core fonts-noto-core fonts-droid-fallback fonts-noto-cjk
+  poppler-utils unzip xvfb xauth mupdf-tools qpdf
+)
+# The servers of the engine cases: tools/test_servers.sh starts throwaway
+# ones, the ODBC cases use unixODBC's SQLite driver.
+server_packages=(
+  postgresql firebird3.0-server firebird3.0-utils unixodbc libsqliteodbc
 )
 
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  sudo_cmd=()
+install_missing() {
+  local p missing=()
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  ((${#missing[@]})) || return 0
+  local sudo_cmd=()
   [[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
   echo "Installing: ${missing[*]}"
   "${sudo_cmd[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+install_missing "${packages[@]}"
+if [[ $mode == test ]]; then
+  # Without them the server cases skip, which fails the run unless
+  # VMQ_ALLOW_SKIP=1.
+  install_missing "${server_packages[@]}" ||
+    [[ ${VMQ_ALLOW_SKIP:-0} == 1 ]] || { echo "setup: the server packages could not be installed" >&2; exit 1; }
 fi
 
 cmake --preset default
-cmake --build --preset default -j "$(nproc)"
+cmake --build --preset default -j "${VMQ_JOBS:-$(nproc)}"
 
 if [[ $mode == test ]]; then
-  ctest --preset default -j "$(nproc)"
+  bash tools/run_tests.sh default
 else
   # The default report of the bundled sample database: the current month,
   # all services and diets, for the session's branch.

@@ -77,8 +77,29 @@ pg_start_at_free_port() {
   return 1
 }
 
+# The grants of the read-only login as the README's Deployment gives them,
+# for the login named: SELECT on the tables, nothing else; what PUBLIC may
+# call (functions of the schema, dblink's among them, and the session lock,
+# signal and large object functions of the catalogue) taken back.
+pg_reader_sql() {
+  local login="$1"
+  cat <<EOF
+REVOKE ALL ON SCHEMA public FROM PUBLIC;
+GRANT USAGE ON SCHEMA public TO $login;
+GRANT SELECT ON ALL TABLES IN SCHEMA public TO $login;
+REVOKE EXECUTE ON ALL FUNCTIONS IN SCHEMA public FROM PUBLIC;
+DO \$\$ DECLARE f regprocedure; BEGIN
+  FOR f IN SELECT oid::regprocedure FROM pg_proc
+           WHERE pronamespace = 'pg_catalog'::regnamespace
+             AND (proname LIKE 'pg\_advisory%' OR proname LIKE 'pg\_try\_advisory%' OR proname LIKE 'lo\_%'
+                  OR proname IN ('pg_terminate_backend', 'pg_cancel_backend'))
+  LOOP EXECUTE format('REVOKE EXECUTE ON FUNCTION %s FROM PUBLIC', f); END LOOP;
+END \$\$;
+EOF
+}
+
 start_postgresql() {
-  local work="$1" bin dir port password
+  local work="$1" bin dir port password reader_password
   bin="$(pg_bin)" || { warn "PostgreSQL is not installed (no initdb): its tests will skip"; return 1; }
   command -v psql >/dev/null || { warn "psql not found: PostgreSQL tests will skip"; return 1; }
   if [[ $(id -u) -eq 0 ]] && ! id postgres >/dev/null 2>&1; then
@@ -127,7 +148,25 @@ EOF
     warn "could not load the sample data (see $dir/load.log): PostgreSQL tests will skip"
     return 1
   fi
+  # What the read-only cases probe beyond the statement check: dblink, and a
+  # function that takes a session lock where the check can not see it. The
+  # test login may call them; the documented read-only login (README,
+  # Deployment) is made as the README says, and may not.
+  reader_password="$(random_secret)"
+  if ! "${psql[@]}" -d vmq_test >>"$dir/load.log" 2>&1 <<EOF
+CREATE EXTENSION dblink;
+CREATE FUNCTION vmq_hold_lock() RETURNS integer LANGUAGE sql SECURITY DEFINER AS 'SELECT 1 FROM (SELECT pg_advisory_lock(35000)) l';
+GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA public TO vmq_test;
+GRANT USAGE ON SCHEMA public TO vmq_test;
+CREATE ROLE vmq_reader LOGIN PASSWORD '$reader_password';
+$(pg_reader_sql vmq_reader)
+EOF
+  then
+    warn "could not make the read-only probes (see $dir/load.log): PostgreSQL tests will skip"
+    return 1
+  fi
   echo "export VMQ_TEST_PG_DSN='host=127.0.0.1 port=$port dbname=vmq_test user=vmq_test password=$password'"
+  echo "export VMQ_TEST_PG_READER_DSN='host=127.0.0.1 port=$port dbname=vmq_test user=vmq_reader password=$reader_password'"
   if start_pg_standby "$work" "$bin" "$port"; then
     echo "export VMQ_TEST_PG_STANDBY_DSN='host=127.0.0.1 port=$(cat "$work/pg-standby/port") dbname=vmq_test user=vmq_test password=$password'"
   else
@@ -192,7 +231,7 @@ fb_env() {
 }
 
 start_firebird() {
-  local work="$1" dir port password database waited item
+  local work="$1" dir port password database waited item reader_password
   if [[ ! -x /usr/sbin/firebird || ! -d $fb_home/plugins ]] || ! command -v isql-fb >/dev/null; then
     warn "Firebird is not installed (firebird3.0-server, firebird3.0-utils): its tests will skip"
     return 1
@@ -224,6 +263,7 @@ UserManager = Srp
 CONF
   database="$dir/data/vmq_test.fdb"
   password="$(random_secret)"
+  reader_password="$(random_secret)"
   # Built through the embedded engine before the server runs. The schema and
   # sample scripts are plain SQL that isql reads as they are, once told which
   # database to create and closed with a COMMIT.
@@ -241,6 +281,37 @@ CONF
     echo "COMMIT;"
     echo "${write_probe/;/; COMMIT;}"
     echo "GRANT ALL ON VMQ_WRITE_PROBE TO USER VMQ_TEST;"
+    echo "COMMIT;"
+    # What the read-only cases probe beyond the statement check: a
+    # generator, and selectable procedures that set a session context and
+    # write in a transaction of their own. The test login may use them; the
+    # documented read-only login may only read the tables.
+    cat <<'FB'
+CREATE SEQUENCE VMQ_PROBE_GENERATOR;
+SET TERM ^ ;
+CREATE PROCEDURE VMQ_SET_CONTEXT RETURNS (N INTEGER) AS
+BEGIN
+  N = RDB$SET_CONTEXT('USER_SESSION', 'VMQ_PROBE', 'set');
+  SUSPEND;
+END^
+CREATE PROCEDURE VMQ_AUTONOMOUS_WRITE RETURNS (N INTEGER) AS
+BEGIN
+  IN AUTONOMOUS TRANSACTION DO INSERT INTO VMQ_WRITE_PROBE VALUES (7);
+  N = 1;
+  SUSPEND;
+END^
+SET TERM ; ^
+COMMIT;
+GRANT INSERT ON VMQ_WRITE_PROBE TO PROCEDURE VMQ_AUTONOMOUS_WRITE;
+GRANT EXECUTE ON PROCEDURE VMQ_SET_CONTEXT TO USER VMQ_TEST;
+GRANT EXECUTE ON PROCEDURE VMQ_AUTONOMOUS_WRITE TO USER VMQ_TEST;
+GRANT USAGE ON SEQUENCE VMQ_PROBE_GENERATOR TO USER VMQ_TEST;
+COMMIT;
+FB
+    echo "CREATE USER VMQ_READER PASSWORD '$reader_password' USING PLUGIN Srp;"
+    echo "COMMIT;"
+    sed -n 's/^CREATE TABLE \([A-Z_][A-Z0-9_]*\).*/GRANT SELECT ON \1 TO USER VMQ_READER;/p' "$schema"
+    echo "GRANT SELECT ON VMQ_WRITE_PROBE TO USER VMQ_READER;"
     echo "COMMIT;"
   } | fb_env "$dir" isql-fb -q -b -ch UTF8 >"$dir/load.log" 2>&1; then
     warn "could not build the Firebird test database (see $dir/load.log): its tests will skip"
@@ -260,6 +331,7 @@ CONF
     return 1
   fi
   echo "export VMQ_TEST_FB_DSN='host=127.0.0.1 port=$port dbname=$database user=VMQ_TEST password=$password'"
+  echo "export VMQ_TEST_FB_READER_DSN='host=127.0.0.1 port=$port dbname=$database user=VMQ_READER password=$reader_password'"
 }
 
 stop_firebird() {

@@ -63,6 +63,8 @@ bool DesktopReportFrontEnd::ask_printer(QPrinter& printer, const host::report::R
 std::string DesktopReportFrontEnd::print_document(QPrinter& printer, host::report::PagedDocument& document) {
   const ProgressScope progress(*this);
   if (printer.outputFormat() != QPrinter::PdfFormat || printer.outputFileName().isEmpty()) {
+    // The job is named as the pages are titled, not by the title's template.
+    printer.setDocName(file_safe(document.title()));
     document.print(printer);
     return "printer:" + model_text(printer.printerName());
   }

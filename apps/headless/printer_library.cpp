@@ -14,8 +14,9 @@ extern "C" __attribute__((visibility("default"))) void vmq35000_print_on_printer
   const QPrinterInfo info = QPrinterInfo::printerInfo(QString::fromStdString(printer_name));
   if (info.isNull()) throw host::report::ReportError("A impressora '" + printer_name + "' não foi encontrada.");
   QPrinter printer(info, QPrinter::HighResolution);
-  printer.setDocName(QString::fromStdString(job.definition().title));
   host::report::RunContext context = job.context();
-  host::report::paint_report(job.definition(), context, printer);
+  host::report::paint_report(job.definition(), context, printer, [&printer](const std::string& title) {
+    printer.setDocName(QString::fromStdString(title));
+  });
   job.add_output("printer:" + printer_name);
 }

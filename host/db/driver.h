@@ -78,6 +78,10 @@ class Connection {
   virtual std::unique_ptr<Statement> prepare(std::string_view sql) = 0;
   // "sqlite", "postgresql", "firebird", "odbc".
   virtual std::string engine() const = 0;
+  // The login the server authenticated this session as (PostgreSQL's
+  // session_user, Firebird's CURRENT_USER, the ODBC driver's user name), as
+  // the server spells it; empty where the engine has no login (SQLite).
+  virtual std::string authenticated_login() const { return {}; }
 
   // Asks the engine to stop the statement it is running, through the
   // engine's own cancel call; that statement then fails. Safe to call from
@@ -149,6 +153,9 @@ struct ConnectionSettings {
   std::string password{};  // handed to the driver only; never in any message
   bool read_only{true};
   int connect_timeout{10};  // seconds; 0 waits as long as the engine does
+  // Selectable procedures a query may call (FROM NAME(...)); any other is
+  // refused, as the program can not read what a procedure does.
+  std::vector<std::string> allowed_procedures{};
 };
 
 // Opens the engine the settings name. Throws DatabaseError with a message

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "host/db/busy_wait.h"
+#include "host/db/odbc_info.h"
 #include "host/db/read_only_check.h"
 #include "host/db/server_cancel.h"
 #include "host/db/sql_markers.h"
@@ -49,7 +50,6 @@ std::string reason_of(const QSqlError& error) {
 // Native type codes of fixed-width character columns, whose values come
 // back padded with blanks.
 bool is_fixed_char(const std::string& engine, int type_id) {
-  if (engine == "postgresql") return type_id == 1042;  // bpchar
   if (engine == "odbc") return type_id == 1 || type_id == -8;  // SQL_CHAR, SQL_WCHAR
   return false;
 }
@@ -59,8 +59,12 @@ bool is_fixed_char(const std::string& engine, int type_id) {
 // except for cancel() and cut().
 class Registration {
  public:
-  Registration(QString name, std::string engine, bool read_only)
-      : name_(std::move(name)), engine_(std::move(engine)), read_only_(read_only), cancel_(engine_) {}
+  Registration(QString name, std::string engine, bool read_only, std::vector<std::string> allowed_procedures)
+      : name_(std::move(name)),
+        engine_(std::move(engine)),
+        read_only_(read_only),
+        rules_{dialect_of_engine(engine_), std::move(allowed_procedures)},
+        cancel_(engine_) {}
   Registration(const Registration&) = delete;
   Registration& operator=(const Registration&) = delete;
   ~Registration() {
@@ -74,6 +78,9 @@ class Registration {
   QSqlDatabase database() const { return QSqlDatabase::database(name_, false); }
   const std::string& engine() const { return engine_; }
   ServerCancel& server_cancel() { return cancel_; }
+  // How the engine reads statement text (for ODBC, the source's database).
+  const QueryRules& rules() const { return rules_; }
+  const std::string& login() const { return login_; }
 
   Connection::BusyHandler set_busy_handler(Connection::BusyHandler handler) noexcept {
     return std::exchange(busy_handler_, std::move(handler));
@@ -104,10 +111,19 @@ class Registration {
   // What every fresh connection gets before its first statement.
   void opened() {
     QSqlDatabase db = database();
-    if (engine_ == "postgresql" && read_only_) {
+    if (engine_ == "odbc") {
+      const OdbcInfo info = odbc_info(db.driver() != nullptr ? db.driver()->handle() : QVariant());
+      rules_.dialect = dialect_of_dbms(info.dbms_name);
+      login_ = info.user_name;
+    } else if (engine_ == "firebird") {
       QSqlQuery query(db);
-      if (!query.exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"))) {
-        throw DatabaseError(engine_ + ": cannot make the session read-only: " + reason_of(query.lastError()));
+      if (query.exec(QStringLiteral("SELECT CURRENT_USER FROM RDB$DATABASE")) && query.next()) {
+        login_ = utf8(query.value(0).toString().trimmed());
+      }
+      // A procedure without arguments reads like a table in a FROM list.
+      rules_.known_procedures.clear();
+      if (query.exec(QStringLiteral("SELECT RDB$PROCEDURE_NAME FROM RDB$PROCEDURES"))) {
+        while (query.next()) rules_.known_procedures.push_back(utf8(query.value(0).toString().trimmed()));
       }
     }
     cancel_.arm(db);
@@ -119,6 +135,7 @@ class Registration {
       ++depth_;
       return;
     }
+    reattach();
     revive();
     auto refused = start_transaction();
     if (refused) {
@@ -139,6 +156,26 @@ class Registration {
     if (depth_ == 0 || --depth_ > 0) return;
     QSqlDatabase db = database();
     if (!db.rollback()) failed();
+    // What a run may leave in its session beyond the transaction (a
+    // Firebird USER_SESSION context set by a procedure, whatever an ODBC
+    // source keeps) has no reset that works on every server: the next run
+    // gets an attachment of its own.
+    cancel_.forget();
+    db.close();
+    detached_ = true;
+  }
+
+  // Opens the attachment the last run closed.
+  void reattach() {
+    if (!detached_) return;
+    QSqlDatabase db = database();
+    if (!db.open()) {
+      throw DatabaseError(engine_ + ": the connection to the database was lost and could not be made again: " +
+                          reason_of(db.lastError()));
+    }
+    detached_ = false;
+    suspect_ = false;
+    opened();
   }
 
   // A failure may mean the connection is gone: the next statement outside
@@ -149,6 +186,7 @@ class Registration {
   // still there and, when not, connects once more; when that fails too, the
   // message gives the driver's reason.
   void revive() {
+    reattach();
     if (depth_ > 0 || !suspect_.exchange(false)) return;
     QSqlDatabase db = database();
     if (db.isOpen()) {
@@ -169,6 +207,9 @@ class Registration {
   QString name_;
   std::string engine_;
   bool read_only_;
+  QueryRules rules_;
+  std::string login_;
+  bool detached_{false};
   ServerCancel cancel_;
   Connection::BusyHandler busy_handler_;
   bool busy_{false};
@@ -179,14 +220,6 @@ class Registration {
   std::optional<std::string> start_transaction() {
     QSqlDatabase db = database();
     if (!db.transaction()) return reason_of(db.lastError());
-    if (engine_ == "postgresql") {
-      QSqlQuery query(db);
-      if (!query.exec(QStringLiteral("SET TRANSACTION READ ONLY"))) {
-        const std::string reason = reason_of(query.lastError());
-        db.rollback();
-        return reason;
-      }
-    }
     return std::nullopt;
   }
 };
@@ -208,14 +241,16 @@ class Running {
 
 class QtStatement final : public Statement {
  public:
-  QtStatement(std::shared_ptr<Registration> registration, std::string_view sql)
+  QtStatement(std::shared_ptr<Registration> registration, std::string_view sql, bool read_only)
       : registration_(std::move(registration)),
         run_(*registration_),
         sql_(sql),
-        names_(parameter_markers(sql)),
+        names_(parameter_markers(sql, registration_->rules().dialect)),
         values_(names_.size(), null_value()),
         query_(registration_->database()) {
-    const std::string positional = to_positional(sql, order_);
+    const std::string positional = to_positional(sql, order_, registration_->rules().dialect);
+    // The text the driver gets is the text checked.
+    if (read_only) require_read_only_query(positional, registration_->engine(), registration_->rules());
     query_.setForwardOnly(true);
     query_.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
     if (!query_.prepare(qstring(positional))) fail("preparing");
@@ -436,11 +471,11 @@ class QtConnection final : public Connection {
 
   std::unique_ptr<Statement> prepare(std::string_view sql) override {
     registration_->refuse_while_busy(sql);
-    if (read_only_) require_read_only_query(sql, registration_->engine());
     registration_->revive();
-    return std::make_unique<QtStatement>(registration_, sql);
+    return std::make_unique<QtStatement>(registration_, sql, read_only_);
   }
   std::string engine() const override { return registration_->engine(); }
+  std::string authenticated_login() const override { return registration_->login(); }
 
   void cancel() noexcept override { registration_->server_cancel().cancel(); }
   BusyHandler set_busy_handler(BusyHandler handler) noexcept override {
@@ -462,22 +497,23 @@ class QtConnection final : public Connection {
 };
 
 QString driver_for(const std::string& engine) {
-  if (engine == "postgresql") return QStringLiteral("QPSQL");
   if (engine == "firebird") return QStringLiteral("QIBASE");
   if (engine == "odbc") return QStringLiteral("QODBC");
   return {};
 }
 
-// How long connecting may take: libpq counts it over the whole start-up
-// (a stopped server included), ODBC as its login timeout. Qt's Firebird
-// driver takes no such option: the client library's own timeout applies.
+// The Debian package that holds each Qt SQL driver plugin.
+std::string package_of(const std::string& engine) {
+  if (engine == "firebird") return "libqt6sql6-ibase";
+  return "libqt6sql6-odbc";
+}
+
+// How long connecting may take: ODBC counts it as its login timeout. Qt's
+// Firebird driver takes no such option: the client library's own timeout
+// applies.
 QString connect_options(const ConnectionSettings& settings) {
   QStringList options;
   const int timeout = std::max(0, settings.connect_timeout);
-  if (settings.engine == "postgresql" && timeout > 0) {
-    // libpq waits at least 2 s whatever it is told.
-    options << QStringLiteral("connect_timeout=%1").arg(std::max(2, timeout));
-  }
   if (settings.engine == "firebird") options << QStringLiteral("ISC_DPB_LC_CTYPE=UTF8");
   if (settings.engine == "odbc") {
     if (settings.read_only) options << QStringLiteral("SQL_ATTR_ACCESS_MODE=SQL_MODE_READ_ONLY");
@@ -498,11 +534,12 @@ std::unique_ptr<Connection> open_qt_sql(const ConnectionSettings& settings) {
   }
   if (!QSqlDatabase::isDriverAvailable(driver)) {
     throw DatabaseError(settings.engine + ": the Qt SQL driver " + utf8(driver) +
-                        " is not installed");
+                        " is not installed; it comes with the package " + package_of(settings.engine));
   }
   static std::atomic<unsigned> counter{0};
   const QString name = QStringLiteral("host_db_%1").arg(++counter);
-  auto registration = std::make_shared<Registration>(name, settings.engine, settings.read_only);
+  auto registration =
+      std::make_shared<Registration>(name, settings.engine, settings.read_only, settings.allowed_procedures);
   {
     QSqlDatabase db = QSqlDatabase::addDatabase(driver, name);
     db.setDatabaseName(qstring(settings.database));

@@ -61,7 +61,10 @@ void TADOIBQuery::refresh_params() {
   const std::string text = StatementText();
   if (params_from_text_ && text == params_text_) return;
   TParams fresh;
-  for (const std::string& name : parameter_markers(text)) {
+  // Read as the engine reads the text, as its driver does.
+  const Connection* current = find_connection();
+  const SqlDialect dialect = current != nullptr ? dialect_of_engine(current->engine()) : SqlDialect::Standard;
+  for (const std::string& name : parameter_markers(text, dialect)) {
     const TParam* declared = declared_.FindParam(name);
     TParam& param = declared != nullptr
                         ? fresh.CreateParam(declared->Name(), declared->DataType(), declared->ParamType())

@@ -1,9 +1,8 @@
 #pragma once
-// The engines' own cancel calls, which Qt SQL does not offer: PostgreSQL's
-// cancel request, Firebird's fb_cancel_operation, ODBC's SQLCancel, reached
-// through the native handles the Qt drivers expose. Every member may be
-// called from any thread; PostgreSQL's request, which waits on the server,
-// runs on a thread of its own, so none of them blocks its caller.
+// The engines' own cancel calls, which Qt SQL does not offer: Firebird's
+// fb_cancel_operation, ODBC's SQLCancel, reached through the native handles
+// the Qt drivers expose. Every member may be called from any thread; none
+// waits for the server. (PostgreSQL's is postgresql_cancel.h.)
 #include <QVariant>
 
 #include <memory>

@@ -96,7 +96,8 @@ void LoopbackForwarder::start() {
 void LoopbackForwarder::stop() {
   if (!thread_.joinable()) return;
   const char byte = 0;
-  (void)::write(wake_write_, &byte, 1);
+  // A full pipe already holds a wake-up, so a failed write loses nothing.
+  [[maybe_unused]] const auto written = ::write(wake_write_, &byte, 1);
   thread_.join();
   ::close(wake_write_);
   wake_write_ = -1;

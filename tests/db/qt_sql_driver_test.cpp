@@ -24,10 +24,23 @@ std::string message_of(const std::function<void()>& action) {
 TEST(QtSqlDriver, RefusesToConnectBeforeTheApplicationObjectExists) {
   if (QCoreApplication::instance() != nullptr) GTEST_SKIP() << "an application object exists in this run";
   const std::string message = message_of([] {
-    open_connection({.engine = "postgresql", .database = "x", .password = "s3cret-pw"});
+    open_connection({.engine = "firebird", .database = "x", .password = "s3cret-pw"});
   });
   EXPECT_NE(message.find("application object"), std::string::npos) << message;
   EXPECT_EQ(message.find("s3cret-pw"), std::string::npos) << message;
+}
+
+// Where Qt finds no plugin, the message names the package that holds it.
+TEST(QtSqlDriver, AMissingDriverIsNamedWithItsPackage) {
+  if (QCoreApplication::instance() == nullptr) GTEST_SKIP() << "no application object in this run";
+  const QStringList paths = QCoreApplication::libraryPaths();
+  QCoreApplication::setLibraryPaths({QStringLiteral("/nonexistent")});
+  const std::string firebird = message_of([] { open_connection({.engine = "firebird", .database = "x"}); });
+  const std::string odbc = message_of([] { open_connection({.engine = "odbc", .database = "DSN=x"}); });
+  QCoreApplication::setLibraryPaths(paths);
+  if (firebird.find("is not installed") == std::string::npos) GTEST_SKIP() << "the plugin was loaded already: " << firebird;
+  EXPECT_EQ(firebird, "firebird: the Qt SQL driver QIBASE is not installed; it comes with the package libqt6sql6-ibase");
+  EXPECT_EQ(odbc, "odbc: the Qt SQL driver QODBC is not installed; it comes with the package libqt6sql6-odbc");
 }
 
 class PostgreSql : public ::testing::Test {

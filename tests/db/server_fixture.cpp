@@ -21,12 +21,12 @@ std::vector<std::optional<std::string>> as_row(const std::vector<std::string>& n
 
 }  // namespace
 
-std::string server_variable(const std::string& engine) {
-  return engine == "firebird" ? "VMQ_TEST_FB_DSN" : "VMQ_TEST_PG_DSN";
+std::string server_variable(const std::string& engine, bool reader) {
+  return std::string(engine == "firebird" ? "VMQ_TEST_FB" : "VMQ_TEST_PG") + (reader ? "_READER_DSN" : "_DSN");
 }
 
-std::optional<ConnectionSettings> server_settings(const std::string& engine) {
-  const char* dsn = std::getenv(server_variable(engine).c_str());
+std::optional<ConnectionSettings> server_settings(const std::string& engine, bool reader) {
+  const char* dsn = std::getenv(server_variable(engine, reader).c_str());
   if (dsn == nullptr || *dsn == '\0') return std::nullopt;
   ConnectionSettings settings{.engine = engine};
   std::istringstream words(dsn);

@@ -12,10 +12,11 @@ namespace host::db::testing {
 // VMQ_TEST_PG_DSN (postgresql) and VMQ_TEST_FB_DSN (firebird) hold
 // "host=... port=... dbname=... user=... password=..."; nullopt when the
 // variable is unset or empty, so the case skips.
-std::optional<ConnectionSettings> server_settings(const std::string& engine);
+// With `reader`, the documented read-only login's VMQ_TEST_*_READER_DSN.
+std::optional<ConnectionSettings> server_settings(const std::string& engine, bool reader = false);
 
 // The variable server_settings reads for an engine, for skip messages.
-std::string server_variable(const std::string& engine);
+std::string server_variable(const std::string& engine, bool reader = false);
 
 struct ResultRows {
   std::vector<std::string> columns;                          // upper case

@@ -51,6 +51,41 @@ const PositionalCase positional_cases[] = {
     {"no marker", "SELECT 1", "SELECT 1", {}},
 };
 
+// The conversion reads the text as the engine does, the same reading the
+// read-only check makes: what one calls a comment or a literal, so does the other.
+struct DialectCase {
+  const char* what;
+  SqlDialect dialect;
+  const char* sql;
+  const char* positional;
+};
+
+const DialectCase dialect_cases[] = {
+    {"nested comment", SqlDialect::Postgresql, "SELECT 1 /* /* */ ; :X */ , :Y", "SELECT 1   , ?"},
+    {"flat comment", SqlDialect::Firebird, "SELECT 1 /* /* */ , :Y", "SELECT 1   , ?"},
+    {"E'' with a backslash quote", SqlDialect::Postgresql, "SELECT E'\\' :NOT -- ', :Y", "SELECT E'\\' :NOT -- ', ?"},
+    {"dollar quote with -- and /*", SqlDialect::Postgresql, "SELECT $b$ -- :NOT /* $b$, :Y", "SELECT $b$ -- :NOT /* $b$, ?"},
+    {"U& literal", SqlDialect::Postgresql, "SELECT U&'d\\0061t:NOT', :Y", "SELECT U&'d\\0061t:NOT', ?"},
+    {"q quote", SqlDialect::Firebird, "SELECT q'{it's :NOT}', :Y FROM RDB$DATABASE",
+     "SELECT q'{it's :NOT}', ? FROM RDB$DATABASE"},
+    {"brackets and backticks", SqlDialect::Sqlite, "SELECT [a:NOT'], `b:NOT'`, :Y", "SELECT [a:NOT'], `b:NOT'`, ?"},
+    {"-- inside a literal", SqlDialect::Standard, "SELECT '-- :NOT', :Y", "SELECT '-- :NOT', ?"},
+};
+
+TEST(SqlMarkers, ReadTheTextInTheEnginesDialect) {
+  for (const DialectCase& c : dialect_cases) {
+    Names order;
+    EXPECT_EQ(to_positional(c.sql, order, c.dialect), c.positional) << c.what;
+    EXPECT_EQ(order, Names{"Y"}) << c.what;
+    EXPECT_EQ(parameter_markers(c.sql, c.dialect), Names{"Y"}) << c.what;
+  }
+}
+
+TEST(SqlMarkers, NumbersEachNameOnceForPostgresql) {
+  EXPECT_EQ(to_numbered("WHERE A = :A AND (:B IS NULL OR B = :b) AND '$1' <> :A /* :C */"),
+            "WHERE A = $1 AND ($2 IS NULL OR B = $2) AND '$1' <> $1 /* :C */");
+}
+
 TEST(SqlMarkers, RewritesMarkersToPositionalPlaceholders) {
   for (const PositionalCase& c : positional_cases) {
     Names order{"stale"};

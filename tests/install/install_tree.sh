@@ -21,12 +21,20 @@ prefix="$work/prefix"
 for file in bin/vmq35000 "$private_libdir/Pkg_VMQ35000.so" "$private_libdir/vmq35000_desktop.so" \
             "$private_libdir/libhost_report.so" "$private_libdir/libhost_report_pages.so" \
             share/vmq35000/reports/VMQ350.json share/vmq35000/sample.db \
-            share/applications/vmq35000.desktop share/icons/hicolor/scalable/apps/vmq35000.svg \
-            share/man/man1/vmq35000.1.gz share/doc/vmq35000/README.md share/doc/vmq35000/copyright \
-            share/doc/vmq35000/changelog.gz; do
+            share/applications/example.hospital.vmq35000.desktop share/metainfo/example.hospital.vmq35000.metainfo.xml \
+            share/icons/hicolor/scalable/apps/example.hospital.vmq35000.svg \
+            share/icons/hicolor/{16x16,22x22,24x24,32x32,48x48,64x64,128x128,256x256}/apps/example.hospital.vmq35000.png \
+            share/man/man1/vmq35000.1.gz share/man/man5/vmq35000.ini.5.gz share/bash-completion/completions/vmq35000 \
+            share/doc/vmq35000/README.md.gz share/doc/vmq35000/copyright share/doc/vmq35000/changelog.gz \
+            share/doc/vmq35000/examples/vmq35000.ini; do
   [[ -f $prefix/$file ]] || fail "not installed: $file"
 done
 [[ -x $prefix/bin/vmq35000 ]] || fail "bin/vmq35000 is not executable"
+# Each raster icon is the size its folder names.
+for png in "$prefix"/share/icons/hicolor/*x*/apps/example.hospital.vmq35000.png; do
+  size="$(basename "$(dirname "$(dirname "$png")")")"
+  [[ $(file -b "$png") == "PNG image data, ${size/x/ x }, "* ]] || fail "$png is $(file -b "$png")"
+done
 
 runpath() { readelf -d "$1" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p'; }
 [[ $(runpath "$prefix/bin/vmq35000") == "\$ORIGIN/../$private_libdir" ]] ||
@@ -54,6 +62,10 @@ cd "$work/empty"
   { cat "$work/report.log" >&2; fail "the installed report failed"; }
 grep -q 'Mapa instalado' mapa.html || fail "the report did not use the installed definitions"
 grep -q 'Hospital Central' mapa.html || fail "the report did not read the installed sample database"
+# The example settings file, as installed, is one the program takes.
+"$prefix/bin/vmq35000" report --config "$prefix/share/doc/vmq35000/examples/vmq35000.ini" --from 01/12/2026 \
+  --to 31/12/2026 --out example.csv >"$work/example.log" 2>&1 ||
+  { cat "$work/example.log" >&2; fail "the installed example settings are refused"; }
 # The paged outputs are a library the engine opens from its own folder,
 # wherever the prefix was moved to.
 "$prefix/bin/vmq35000" report --from 01/12/2026 --to 31/12/2026 --out mapa.pdf >"$work/pdf.log" 2>&1 ||
@@ -76,10 +88,10 @@ printf '%s\n' 'open' 'type depIni 01/12/2026' 'type depFin 31/12/2026' 'input "M
 [[ -f $expected ]] || fail "no variant at $expected; the user's folder holds: $(ls -R "$HOME" 2>&1)"
 grep -q '"title": "Mapa do usuário"' "$expected" || fail "the variant does not hold its title"
 [[ $(stat -c %a "$HOME/.local/share/vmq35000") == 700 ]] || fail "the user's data folder is not private"
-[[ -z $(ls -A "$work/empty" | grep -v '^mapa\.\(html\|pdf\)$') ]] || fail "the run left files in the working folder"
+[[ -z $(ls -A "$work/empty" | grep -v '^mapa\.\(html\|pdf\)$' | grep -v '^example\.csv$') ]] || fail "the run left files in the working folder"
 # The desktop entry's command starts the desktop front-end and keeps it
 # open: still running when stopped, rather than ending with an error.
-exec_line="$(sed -n 's/^Exec=//p' "$prefix/share/applications/vmq35000.desktop")"
+exec_line="$(sed -n 's/^Exec=//p' "$prefix/share/applications/example.hospital.vmq35000.desktop")"
 [[ $exec_line == "vmq35000 gui" ]] || fail "the desktop entry runs '$exec_line'"
 status=0
 PATH="$prefix/bin:$PATH" timeout 3 $exec_line >"$work/gui.log" 2>&1 || status=$?

@@ -3,8 +3,12 @@
 # user runs it: apt-get installs it; an unprivileged user runs the installed
 # report from an empty folder with no options (the installed sample
 # database, the output in the user's own folder) and makes a designer
-# variant, which lands in the user's data folder; the package is removed
-# again and lintian reports no error on it. Needs root.
+# variant, which lands in the user's data folder; the installed files are
+# checked as a distribution checks them (hardening-check on every binary,
+# appstreamcli on the metainfo, desktop-file-validate on the desktop entry,
+# the manual pages through man, the completion through bash-completion);
+# the package is removed again and lintian reports no error or warning on
+# it. Needs root.
 #
 #   installed_package.sh BUILD_DIR     (after: cmake --build BUILD_DIR --target package)
 set -euo pipefail
@@ -51,6 +55,36 @@ installed=1
 
 [[ $(as_user /usr/bin/vmq35000 --version) == "vmq35000 "* ]] || fail "--version does not answer"
 man -w vmq35000 >/dev/null || fail "no manual page"
+man -w 5 vmq35000.ini >/dev/null || fail "no manual page vmq35000.ini(5)"
+for page in "$(man -w vmq35000)" "$(man -w 5 vmq35000.ini)"; do
+  LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null |
+    grep . && fail "groff warns on $page"
+  zgrep -q '^\.SH SEE ALSO' "$page" || fail "$page has no SEE ALSO"
+done
+zgrep -q 'vmq35000\.conf' "$(man -w vmq35000)" || fail "the manual page does not list the desktop's settings file"
+
+id=example.hospital.vmq35000
+depends="$(dpkg-deb -f "$deb" Depends)"
+[[ $depends == *fonts-dejavu-core* ]] || fail "the package does not depend on fonts-dejavu-core: $depends"
+[[ $depends != *qt6-qpa-plugins* ]] || fail "the package still depends on qt6-qpa-plugins: $depends"
+appstreamcli validate --no-net "/usr/share/metainfo/$id.metainfo.xml" >"$work/appstream.log" 2>&1 ||
+  { cat "$work/appstream.log" >&2; fail "appstreamcli refuses the metainfo"; }
+desktop-file-validate "/usr/share/applications/$id.desktop" >"$work/desktop.log" 2>&1 &&
+  [[ ! -s $work/desktop.log ]] || { cat "$work/desktop.log" >&2; fail "desktop-file-validate finds fault with the entry"; }
+[[ $(sed -n 's/^Icon=//p' "/usr/share/applications/$id.desktop") == "$id" ]] || fail "the desktop entry's icon is not $id"
+[[ -f /usr/share/icons/hicolor/scalable/apps/$id.svg && -f /usr/share/icons/hicolor/48x48/apps/$id.png ]] ||
+  fail "no icons under the id $id"
+[[ -f /usr/share/doc/vmq35000/README.md.gz && ! -e /usr/share/doc/vmq35000/README.md ]] ||
+  fail "the README is not compressed"
+[[ -f /usr/share/doc/vmq35000/examples/vmq35000.ini ]] || fail "no example settings file"
+completion="$(bash -c 'source /usr/share/bash-completion/bash_completion && _completion_loader vmq35000 &&
+                       complete -p vmq35000' 2>&1)" || true
+[[ $completion == *"-F _vmq35000 vmq35000"* ]] || fail "bash-completion does not load the completion: $completion"
+# Every binary with the flags Debian builds with: stack protector,
+# _FORTIFY_SOURCE, RELRO and BIND_NOW (and PIE for the executable).
+binaries=(/usr/bin/vmq35000 /usr/lib/*/vmq35000/*.so)
+hardening-check "${binaries[@]}" >"$work/hardening.log" 2>&1 ||
+  { cat "$work/hardening.log" >&2; fail "hardening-check finds binaries built without hardening"; }
 
 empty="$(as_user mktemp -d)"
 as_user bash -c "cd '$empty' && /usr/bin/vmq35000 report --from 01/12/2026 --to 31/12/2026 --out \"\$HOME/VMQ350.pdf\"" \
@@ -86,5 +120,7 @@ installed=0
 # lintian refuses to be run as root without a word; the user runs it.
 cp "$deb" "$work/"
 chmod 644 "$work/$(basename "$deb")"
-as_user lintian --fail-on error "$work/$(basename "$deb")" || fail "lintian reports errors"
+as_user lintian --fail-on error,warning "$work/$(basename "$deb")" >"$work/lintian.log" 2>&1 ||
+  { cat "$work/lintian.log" >&2; fail "lintian reports errors or warnings"; }
+grep 'hardening-no-' "$work/lintian.log" && fail "lintian finds binaries built without hardening"
 echo "installed_package: ok"

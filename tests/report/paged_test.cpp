@@ -2,7 +2,9 @@
 
 #include <QImage>
 
+#include <cstdlib>
 #include <regex>
+#include <tuple>
 
 #include "report_fixture.h"
 
@@ -43,6 +45,32 @@ TEST_F(Paged, LigaturesKeepTheirCharactersInThePdfText) {
   host::report::save_report(definition_, run, file);
   const auto text = pdf_text(file);
   EXPECT_NE(text.find(definition_.title), std::string::npos) << text;
+}
+
+// The title as the pages show it, the program that wrote the file and when:
+// in the document's information and in its XMP metadata, the time from
+// SOURCE_DATE_EPOCH so two runs make the same facts.
+TEST_F(Paged, PdfTellsItsExpandedTitleProducerAndDates) {
+  definition_.title = "Mapa de {P_DTINI} a {P_DTFIN}";
+  ::setenv("SOURCE_DATE_EPOCH", "1709294400", 1);  // 2024-03-01 12:00:00 UTC
+  auto run = context();
+  const auto file = dir_ / "mapa.pdf";
+  host::report::save_report(definition_, run, file);
+  ::unsetenv("SOURCE_DATE_EPOCH");
+  const auto info = run_command("pdfinfo -isodates '" + file.string() + "'");
+  const auto metadata = run_command("pdfinfo -meta '" + file.string() + "'");
+  for (const auto& [source, text, expected] : std::vector<std::tuple<const char*, std::string, std::string>>{
+           {"info", info, "Title:           Mapa de 01/03/2024 a 02/03/2024\n"},
+           {"info", info, "Producer:        vmq35000 "},
+           {"info", info, "CreationDate:    2024-03-01T12:00:00Z\n"},
+           {"info", info, "ModDate:         2024-03-01T12:00:00Z\n"},
+           {"XMP", metadata, "<rdf:li xml:lang=\"x-default\">Mapa de 01/03/2024 a 02/03/2024</rdf:li>"},
+           {"XMP", metadata, "<xmp:CreateDate>2024-03-01T12:00:00Z</xmp:CreateDate>"},
+           {"XMP", metadata, "<xmp:ModifyDate>2024-03-01T12:00:00Z</xmp:ModifyDate>"},
+           {"XMP", metadata, "<pdf:Producer>vmq35000 "},
+       }) {
+    EXPECT_NE(text.find(expected), std::string::npos) << source << " lacks " << expected << "\n" << text;
+  }
 }
 
 TEST_F(Paged, LongGroupsContinueOnNumberedPages) {

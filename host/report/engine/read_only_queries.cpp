@@ -14,6 +14,7 @@ std::string motivo(const db::Refusal& refusal) {
     case Kind::NotAQuery: return "começa com " + refusal.word + ", não com SELECT ou WITH";
     case Kind::Several: return "o texto tem mais de um comando";
     case Kind::Forbidden: return "contém " + refusal.word + ", que uma consulta não pode conter";
+    case Kind::Procedure: break;
   }
   return {};
 }
@@ -26,7 +27,9 @@ void require_read_only_queries(const ReportDefinition& definition, const std::st
     // The fallback text runs on every engine without a text of its own.
     for (const char* engine : {"sqlite", "postgresql", "firebird", "odbc"}) {
       const auto refusal = db::read_only_refusal(query.sql_for(engine), engine);
-      if (!refusal) continue;
+      // Which procedures may run is the site's setting, read where the
+      // query runs.
+      if (!refusal || refusal->kind == db::Refusal::Kind::Procedure) continue;
       const bool own = query.engine_sql.count(engine) != 0;
       const std::string key = "queries[" + std::to_string(index) + "]." + (own ? std::string("sql_") + engine : "sql");
       throw DefinitionError("Definição de relatório inválida em '" + origin + "': chave '" + key + "': a consulta '" +

@@ -123,6 +123,8 @@ class TextMeasure::Face {
     hb_buffer_clear_contents(buffer_);
     hb_buffer_add_utf8(buffer_, text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
     hb_buffer_guess_segment_properties(buffer_);
+    // Right-to-left text is left to Qt's layout, which orders its runs.
+    if (hb_buffer_get_direction(buffer_) != HB_DIRECTION_LTR) return std::nullopt;
     hb_shape(font_, buffer_, nullptr, 0);
     unsigned count = 0;
     const auto* info = hb_buffer_get_glyph_infos(buffer_, &count);
@@ -133,20 +135,30 @@ class TextMeasure::Face {
     QList<quint32> glyphs;
     QList<QPointF> points;
     detail::ShapedText shaped;
+    std::vector<detail::GlyphCluster> clusters;
     long pen = 0;
     for (unsigned i = 0; i < count; ++i) {
       if (info[i].codepoint == 0) return std::nullopt;
       glyphs.append(info[i].codepoint);
       points.append(QPointF((pen + positions[i].x_offset) * unit, ascent - positions[i].y_offset * unit));
       pen += positions[i].x_advance;
-      // The characters of the glyph's cluster (to the next cluster), for
-      // a PDF's text to be found and copied.
-      const unsigned end = i + 1 < count ? info[i + 1].cluster : static_cast<unsigned>(text.size());
-      if (end > info[i].cluster) {
-        const auto part = QString::fromUtf8(text.data() + info[i].cluster, end - info[i].cluster).toUcs4();
-        shaped.characters.emplace_back(info[i].codepoint, std::u32string(part.begin(), part.end()));
+      // Glyphs of one cluster show its characters together (up to the
+      // next cluster), for a PDF's text to be found and copied.
+      if (i > 0 && info[i].cluster == info[i - 1].cluster) {
+        ++clusters.back().count;
+        continue;
       }
+      unsigned end = static_cast<unsigned>(text.size());
+      for (unsigned next = i + 1; next < count; ++next) {
+        if (info[next].cluster != info[i].cluster) {
+          end = info[next].cluster;
+          break;
+        }
+      }
+      const auto part = QString::fromUtf8(text.data() + info[i].cluster, end - info[i].cluster).toUcs4();
+      clusters.push_back({i, 1, std::u32string(part.begin(), part.end())});
     }
+    shaped.clusters.push_back(std::move(clusters));
     QGlyphRun run;
     run.setRawFont(raw);
     run.setGlyphIndexes(glyphs);

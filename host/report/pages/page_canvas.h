@@ -1,13 +1,15 @@
 #pragma once
 // What a layout paints a page with: texts shaped beforehand, straight
-// lines and filled rectangles (a barcode's bars). A canvas over a QPainter serves the printer and the images; the
-// PDF canvas writes the PDF's page contents itself.
+// lines and filled rectangles (a barcode's bars). A canvas over a QPainter
+// serves the printer and the images; the PDF canvas writes the PDF's page
+// contents itself.
 #include <QGlyphRun>
 #include <QList>
 #include <QPainter>
 #include <QPointF>
 #include <QRectF>
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <utility>
@@ -15,9 +17,17 @@
 
 namespace host::report::detail {
 
+// Glyphs of one run that together show some characters, as the shaper
+// grouped them: one glyph for one letter, one for a ligature of several, a
+// letter and its marks in one or several, an emoji sequence in any number.
+struct GlyphCluster {
+  std::uint32_t first{0}, count{0};  // the run's glyphs first .. first + count - 1
+  std::u32string characters;
+};
+
 struct ShapedText {
-  QList<QGlyphRun> runs;                                 // positions from the line's top left
-  std::vector<std::pair<quint32, std::u32string>> characters;  // glyph -> the characters it shows
+  QList<QGlyphRun> runs;  // positions from the line's top left
+  std::vector<std::vector<GlyphCluster>> clusters;  // by run, in glyph order, covering every glyph
   double width{0};   // natural width, after eliding
   double height{0};  // ascent + descent
 };

@@ -7,7 +7,6 @@
 #include <QPageSize>
 #include <QPagedPaintDevice>
 
-#include "host/report/engine/atomic_file_device.h"
 #include "host/report/pages/pdf_writer.h"
 #include "host/report/engine/report_error.h"
 
@@ -148,26 +147,9 @@ const QImage& PagedDocument::ImagePainter::paint(int page) {
   return image_;
 }
 
-void PagedDocument::write_pdf(AtomicFile& file) {
-  try {
-    write_own_pdf(file);
-  } catch (const detail::FontNotEmbeddable&) {
-    // A text in a font our writer can not embed: the same pages through
-    // Qt's PDF engine, slower but whole.
-    file.rewind();
-    AtomicFileDevice device(file);
-    {
-      QPdfWriter writer(&device);
-      writer.setResolution(kLayoutDpi);
-      writer.setCreator(QStringLiteral("VMQ35000"));
-      writer.setTitle(QString::fromStdString(definition_.title));
-      print(writer);
-    }
-    device.check();
-  }
-}
+std::string PagedDocument::title() const { return run_.title(detail::Counters{0, 1, pages(), nullptr}); }
 
-void PagedDocument::write_own_pdf(AtomicFile& file) {
+void PagedDocument::write_pdf(AtomicFile& file) {
   // Texts are measured and shaped against Qt's PDF device, as a PDF of
   // Qt's own would be; the pages' bytes are ours.
   QBuffer unused;
@@ -175,7 +157,8 @@ void PagedDocument::write_own_pdf(AtomicFile& file) {
   metrics.setResolution(kLayoutDpi);
   metrics.setPageLayout(page_layout());
   auto layout = detail::make_page_layout(run_, {&metrics, QRectF(0, 0, metrics.width(), metrics.height())});
-  detail::PdfWriter pdf(file, page_layout(), kLayoutDpi, definition_.title);
+  detail::PdfWriter pdf(file, page_layout(), kLayoutDpi,
+                        detail::DocumentFacts{title(), VMQ_PRODUCER, detail::document_time()});
   for (int page = 1; page <= pages(); ++page) {
     check_progress(page);
     paint_with(*layout, pdf.begin_page(), page);

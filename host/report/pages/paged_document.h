@@ -67,15 +67,16 @@ class PagedDocument {
   // Every page on a printer or PDF writer, whose page layout it sets;
   // calls RunContext::page_progress before each page.
   void print(QPagedPaintDevice& device);
-  // Every page as a PDF into `file` (our own writer: see pdf_writer.h; Qt's
-  // PDF engine when a text needs a font ours can not embed); write errors
-  // throw. The caller commits the file.
+  // Every page as a PDF into `file` (our own writer: see pdf_writer.h);
+  // write errors throw. The caller commits the file.
   void write_pdf(AtomicFile& file);
+  // The title as the pages show it, the fields of its template filled in
+  // (a PDF's title, a print job's name).
+  std::string title() const;
 
  private:
   void paginate_from_spool();
   void check_progress(int page) const;
-  void write_own_pdf(AtomicFile& file);
   void paint_with(detail::PageLayout& layout, detail::PageCanvas& canvas, int page) {
     paint_with(run_, layout, canvas, page);
   }

@@ -94,8 +94,10 @@ std::vector<std::filesystem::path> save_png_pages(PagedDocument& document, const
   return files;
 }
 
-RunSummary paint_report(const ReportDefinition& definition, RunContext& context, QPagedPaintDevice& device) {
+RunSummary paint_report(const ReportDefinition& definition, RunContext& context, QPagedPaintDevice& device,
+                        const std::function<void(const std::string&)>& name_job) {
   PagedDocument document(definition, context);
+  if (name_job) name_job(document.title());
   document.print(device);
   return RunSummary{document.rows(), document.pages(), {}};
 }

@@ -1,20 +1,28 @@
 #include "host/report/pages/pdf_writer.h"
 
-#include <zlib.h>
+#include <QFont>
+#include <QString>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <cstdio>
 #include <cmath>
-#include <memory>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <thread>
 
 #include "host/report/engine/report_error.h"
-#include "host/report/pages/truetype_subset.h"
 
 namespace host::report::detail {
 namespace {
 
-constexpr int kCatalog = 1, kPageTree = 2, kResources = 3, kInfo = 4, kFixedObjects = 4;
+constexpr int kCatalog = 1, kPageTree = 2, kResources = 3, kInfo = 4, kMetadata = 5, kFixedObjects = 5;
+// Chosen by measurement on map pages (see the README's benchmark): the
+// pages' text repeats, so level 6 makes files hardly larger than the
+// slowest levels in a fraction of their time.
+constexpr int kPageLevel = 6;
+constexpr int kFontLevel = 9;
 
 void number(std::string& out, double value) {
   if (std::abs(value) < 0.005) value = 0;
@@ -31,73 +39,157 @@ void hex4(std::string& out, std::uint32_t value) {
   for (int shift = 12; shift >= 0; shift -= 4) out.push_back(digits[value >> shift & 0xf]);
 }
 
-std::string deflate(const std::string& data) {
-  uLongf size = compressBound(static_cast<uLong>(data.size()));
-  std::string out(size, '\0');
-  // Level 6: the pages' text repeats, so a faster level would buy little
-  // time for a much larger file.
-  if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
-                static_cast<uLong>(data.size()), 6) != Z_OK) {
-    throw ReportError("Não foi possível compactar o conteúdo do PDF.");
+void utf16_hex(std::string& out, const std::u32string& characters) {
+  for (const auto c : characters) {
+    if (c >= 0x10000) {
+      hex4(out, 0xd800 + ((c - 0x10000) >> 10));
+      hex4(out, 0xdc00 + ((c - 0x10000) & 0x3ff));
+    } else {
+      hex4(out, c);
+    }
   }
-  out.resize(size);
-  return out;
 }
 
 // UTF-16BE with its mark, as PDF text strings are written.
 std::string text_string(const std::string& utf8) {
   std::string out = "<FEFF";
-  for (const auto unit : QString::fromStdString(utf8)) hex4(out, unit.unicode());
+  const auto ucs4 = QString::fromStdString(utf8).toUcs4();
+  utf16_hex(out, std::u32string(ucs4.begin(), ucs4.end()));
   return out + ">";
 }
 
+std::string xml_escaped(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::tm utc(std::time_t time) {
+  std::tm parts{};
+  gmtime_r(&time, &parts);
+  return parts;
+}
+
+std::string pdf_date(std::time_t time) {
+  const auto t = utc(time);
+  char text[64];
+  std::snprintf(text, sizeof text, "D:%04d%02d%02d%02d%02d%02dZ", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
+                t.tm_min, t.tm_sec);
+  return text;
+}
+
+std::string xmp_date(std::time_t time) {
+  const auto t = utc(time);
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02dZ", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+                t.tm_hour, t.tm_min, t.tm_sec);
+  return text;
+}
+
+// A subset's name carries six capitals of its own: from its bytes, so the
+// same glyphs of the same face always get the same tag and different
+// subsets different ones.
+std::string subset_tag(const std::string& program) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (const char c : program) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  std::string tag;
+  for (int i = 0; i < 6; ++i, hash /= 26) tag.push_back(static_cast<char>('A' + hash % 26));
+  return tag;
+}
+
+unsigned compression_threads() {
+  // The layout keeps one core busy; a page compresses in about the time it
+  // takes to lay out, so two workers keep up with room to spare.
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  return std::clamp(cores - 1, 1u, 2u);
+}
+
 }  // namespace
+
+std::time_t document_time() {
+  if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch != nullptr && *epoch != '\0') {
+    long long seconds = 0;
+    const auto end = epoch + std::char_traits<char>::length(epoch);
+    if (const auto [at, error] = std::from_chars(epoch, end, seconds); error == std::errc() && at == end && seconds >= 0) {
+      return static_cast<std::time_t>(seconds);
+    }
+  }
+  return std::time(nullptr);
+}
+
+int PdfWriter::Font::advance(std::uint32_t glyph) {
+  if (glyph >= advances.size()) return 0;
+  if (advances[glyph] < 0) advances[glyph] = program.advance(glyph);
+  return advances[glyph];
+}
+
+std::uint32_t PdfWriter::Font::code(std::uint32_t glyph, const std::u32string& characters) {
+  auto& first = first_code[glyph];
+  if (first >= 0 && (program.facts().postscript_outlines || code_characters[static_cast<std::size_t>(first)] == characters)) {
+    return code_of(static_cast<std::size_t>(first));
+  }
+  if (first >= 0) {
+    if (const auto found = other_codes.find({glyph, characters}); found != other_codes.end()) return found->second;
+  }
+  // Past the two bytes of a code (more glyph and text pairs than any
+  // report has), the glyph keeps the characters it first showed.
+  if (code_glyphs.size() > 0xffff) return first >= 0 ? code_of(static_cast<std::size_t>(first)) : 0u;
+  const auto made = static_cast<std::uint32_t>(code_glyphs.size());
+  code_glyphs.push_back(glyph);
+  code_characters.push_back(characters);
+  used[glyph] = true;
+  if (first < 0) first = static_cast<std::int32_t>(made);
+  else other_codes.emplace(std::pair{glyph, characters}, made);
+  return code_of(made);
+}
 
 class PdfWriter::Canvas final : public PageCanvas {
  public:
   explicit Canvas(PdfWriter& writer) : writer_(writer) {}
 
   void draw_text(const ShapedText& text, QPointF origin) override {
-    auto& out = writer_.content_;
-    for (const auto& run : text.runs) {
+    // Left to right as the runs show, whatever order the faces came in:
+    // readers that keep the order of the page's contents read the line
+    // as it is seen.
+    order_.clear();
+    for (qsizetype r = 0; r < text.runs.size(); ++r) order_.push_back(r);
+    if (order_.size() > 1) {
+      std::stable_sort(order_.begin(), order_.end(), [&text](qsizetype a, qsizetype b) {
+        const auto left = [&text](qsizetype r) {
+          const auto positions = text.runs[r].positions();
+          return positions.isEmpty() ? 0.0 : positions.front().x();
+        };
+        return left(a) < left(b);
+      });
+    }
+    for (const auto r : order_) {
+      const auto& run = text.runs[r];
       const auto glyphs = run.glyphIndexes();
-      const auto positions = run.positions();
       if (glyphs.isEmpty()) continue;
-      auto& font = writer_.font_for(run.rawFont());
-      const double size = run.rawFont().pixelSize();
-      const double per_unit = size / font.facts.units_per_em;
-      out += "BT /F";
-      out += std::to_string(font.number);
-      out += ' ';
-      number(out, size * writer_.scale_);
-      out += " Tf 1 0 0 1 ";
-      number(out, writer_.x(origin.x() + positions[0].x()));
-      out += ' ';
-      number(out, writer_.y(origin.y() + positions[0].y()));
-      out += " Tm [<";
-      for (qsizetype i = 0; i < glyphs.size(); ++i) {
-        const auto glyph = glyphs[i];
-        if (glyph >= font.used.size()) continue;  // no such glyph in the font's tables
-        if (!font.used[glyph]) {
-          font.used[glyph] = true;
-          for (const auto& [shown, character] : text.characters) {
-            if (shown == glyph) font.characters.emplace(glyph, character);
-          }
-        }
-        hex4(out, glyph);
-        if (i + 1 == glyphs.size()) break;
-        // Where the font's own advance would put the next glyph, against
-        // where the shaping put it (kerning): the difference, in
-        // thousandths of the font size.
-        const double expected = positions[i].x() + font.advances[glyph] * per_unit;
-        const auto adjust = std::lround((expected - positions[i + 1].x()) / size * 1000);
-        if (adjust != 0) {
-          out += "> ";
-          out += std::to_string(adjust);
-          out += " <";
-        }
+      const auto raw = run.rawFont();
+      Font* font = writer_.font_for(raw);
+      // Text no installed font covers: Qt shapes it with a stand-in that
+      // has no outlines; the glyphs are drawn as a face's missing-glyph
+      // box, and the text stays what was written.
+      const bool missing = font == nullptr;
+      if (missing) font = &writer_.missing_glyph_font(raw);
+      const auto& clusters = text.clusters.at(static_cast<std::size_t>(r));
+      auto positions = run.positions();
+      if (missing) {
+        // Box after box at the face's own advance: readers see one word
+        // where the stand-in's wider spacing would read as gaps.
+        const double box = font->advance(0) * raw.pixelSize() / font->program.facts().units_per_em;
+        for (qsizetype i = 1; i < positions.size(); ++i) positions[i].setX(positions[i - 1].x() + box);
       }
-      out += ">] TJ ET\n";
+      draw_run(*font, missing, raw.pixelSize(), origin, glyphs, positions, clusters);
     }
   }
 
@@ -132,11 +224,114 @@ class PdfWriter::Canvas final : public PageCanvas {
   }
 
  private:
+  void draw_run(Font& font, bool missing, double size, QPointF origin, const QList<quint32>& glyphs,
+                const QList<QPointF>& positions, const std::vector<GlyphCluster>& clusters) {
+    auto& out = writer_.content_;
+    out += "BT /F";
+    out += std::to_string(font.number);
+    out += ' ';
+    number(out, size * writer_.scale_);
+    out += " Tf";
+    if (font.synthetic_bold) {
+      // As Qt draws such a face: its outlines stroked as well as filled.
+      out += " 2 Tr ";
+      number(out, size * writer_.scale_ / 30);
+      out += " w";
+    }
+    out += '\n';
+    per_unit_ = size / font.program.facts().units_per_em;
+    size_ = size;
+    origin_ = origin;
+    open_ = false;
+    for (const auto& cluster : clusters) {
+      const auto end = std::min<std::size_t>(cluster.first + cluster.count, static_cast<std::size_t>(glyphs.size()));
+      if (cluster.first >= end) continue;
+      const auto glyph_at = [&](std::size_t i) {
+        const auto glyph = missing ? 0u : glyphs[static_cast<qsizetype>(i)];
+        return glyph < font.used.size() ? glyph : 0u;  // no such glyph in the face: its missing-glyph box
+      };
+      // The cluster's characters spread over its glyphs in order, the last
+      // glyph taking what is left; a reader that honours marked text reads
+      // a cluster of several glyphs from its mark, which keeps the order of
+      // the characters where the glyphs go in another (a vowel drawn
+      // before its consonant).
+      const std::size_t glyph_count = end - cluster.first;
+      const bool marked = glyph_count > 1 || missing;
+      if (marked) {
+        close();
+        out += "/Span <</ActualText <FEFF";
+        utf16_hex(out, cluster.characters);
+        out += ">>> BDC\n";
+      }
+      const auto& characters = cluster.characters;
+      for (std::size_t i = cluster.first; i < end; ++i) {
+        const std::size_t k = i - cluster.first;
+        std::u32string shown;
+        if (k < characters.size()) {
+          shown = k + 1 == glyph_count ? characters.substr(k) : characters.substr(k, 1);
+        }
+        const auto glyph = glyph_at(i);
+        show(font, font.code(glyph, shown), glyph, positions[static_cast<qsizetype>(i)]);
+      }
+      if (marked) {
+        close();
+        out += "EMC\n";
+      }
+    }
+    close();
+    if (font.synthetic_bold) out += "0 Tr ";
+    out += "ET\n";
+  }
+
+  // Glyph after glyph in one TJ, with the difference between where the
+  // face's own advance would put the next and where the shaping put it
+  // (kerning), in thousandths of the size; a new position where the line
+  // moves up or down (marks).
+  void show(Font& font, std::uint32_t code, std::uint32_t glyph, QPointF at) {
+    auto& out = writer_.content_;
+    if (open_ && std::abs(at.y() - pen_.y()) < 0.01) {
+      const auto adjust = std::lround((pen_.x() - at.x()) / size_ * 1000);
+      if (std::abs(adjust) < 100000) {
+        if (adjust != 0) {
+          out += "> ";
+          out += std::to_string(adjust);
+          out += " <";
+        }
+        hex4(out, code);
+        pen_ = QPointF(at.x() + font.advance(glyph) * per_unit_, at.y());
+        return;
+      }
+    }
+    close();
+    out += "1 0 0 1 ";
+    number(out, writer_.x(origin_.x() + at.x()));
+    out += ' ';
+    number(out, writer_.y(origin_.y() + at.y()));
+    out += " Tm [<";
+    hex4(out, code);
+    open_ = true;
+    pen_ = QPointF(at.x() + font.advance(glyph) * per_unit_, at.y());
+  }
+
+  void close() {
+    if (!open_) return;
+    writer_.content_ += ">] TJ\n";
+    open_ = false;
+  }
+
   PdfWriter& writer_;
+  std::vector<qsizetype> order_;
+  bool open_{false};
+  QPointF pen_, origin_;
+  double per_unit_{1}, size_{1};
 };
 
-PdfWriter::PdfWriter(AtomicFile& file, const QPageLayout& layout, int dpi, const std::string& title)
-    : file_(file), layout_(layout), scale_(72.0 / dpi), title_(title) {
+PdfWriter::PdfWriter(AtomicFile& file, const QPageLayout& layout, int dpi, DocumentFacts facts)
+    : file_(file),
+      layout_(layout),
+      scale_(72.0 / dpi),
+      facts_(std::move(facts)),
+      compressor_(kPageLevel, compression_threads()) {
   const QRectF full = layout.fullRect(QPageLayout::Point);
   const QRectF paint = layout.paintRect(QPageLayout::Point);
   width_ = full.width();
@@ -144,7 +339,8 @@ PdfWriter::PdfWriter(AtomicFile& file, const QPageLayout& layout, int dpi, const
   left_ = paint.left();
   top_ = full.height() - paint.top();
   for (int i = 0; i < kFixedObjects; ++i) new_object();
-  write("%PDF-1.4\n%\xe2\xe3\xcf\xd3\n");
+  // 1.6: fonts with PostScript outlines are embedded as OpenType files.
+  write("%PDF-1.6\n%\xe2\xe3\xcf\xd3\n");
 }
 
 PdfWriter::~PdfWriter() = default;
@@ -168,49 +364,87 @@ void PdfWriter::begin_object(int object) {
 }
 
 void PdfWriter::write_stream(int object, const std::string& data, const std::string& extra_keys) {
-  const auto packed = deflate(data);
+  const auto packed = deflate_stream(data, kFontLevel);
   begin_object(object);
   write("<< /Length " + std::to_string(packed.size()) + " /Filter /FlateDecode" + extra_keys + " >>\nstream\n");
   write(packed);
   write("\nendstream\nendobj\n");
 }
 
-PdfWriter::Font& PdfWriter::font_for(const QRawFont& raw) {
-  for (const auto& [seen, index] : font_index_) {
-    if (seen == raw) return fonts_[index];
+PdfWriter::Font* PdfWriter::font_for(const QRawFont& raw) {
+  for (const auto& [seen, font] : font_index_) {
+    if (seen == raw) return font;
   }
-  // One font per face, whatever the sizes it is drawn in.
-  std::size_t index = 0;
-  while (index < fonts_.size() &&
-         (fonts_[index].raw.familyName() != raw.familyName() || fonts_[index].raw.styleName() != raw.styleName())) {
-    ++index;
+  auto program = FontProgram::open(raw);
+  Font* found = nullptr;
+  if (program) {
+    // One font per face, whatever the sizes it is drawn in; a face Qt
+    // emboldens itself is a font of its own.
+    std::string name;
+    for (const auto c : (raw.familyName() + raw.styleName()).toStdString()) {
+      if (std::isalnum(static_cast<unsigned char>(c))) name.push_back(c);
+    }
+    const bool italic = raw.style() != QFont::StyleNormal;
+    const bool bold = raw.weight() >= QFont::DemiBold;
+    const bool synthetic_bold = bold && program->facts().weight_class < 600;
+    if (synthetic_bold) name += "Bold";
+    for (const auto& font : fonts_) {
+      if (font->name == name && font->italic == italic && font->synthetic_bold == synthetic_bold) found = font.get();
+    }
+    if (found == nullptr) {
+      auto font = std::make_unique<Font>(Font{std::move(*program), static_cast<int>(fonts_.size()) + 1, name, italic,
+                                              bold, synthetic_bold, {}, {}, {}, {}, {}, {}});
+      font->advances.assign(font->program.glyph_count(), -1);
+      font->used.assign(font->program.glyph_count(), false);
+      font->first_code.assign(font->program.glyph_count(), -1);
+      found = font.get();
+      fonts_.push_back(std::move(font));
+      font_objects_.push_back(new_object());
+    }
   }
-  if (index == fonts_.size()) {
-    const auto facts = font_facts(raw);
-    if (!facts) throw FontNotEmbeddable("A fonte " + raw.familyName().toStdString() + " não pode ser embutida no PDF.");
-    Font font;
-    font.raw = raw;
-    font.number = static_cast<int>(fonts_.size()) + 1;
-    font.facts = *facts;
-    font.advances = glyph_advances(raw);
-    font.used.assign(font.advances.size(), false);
-    fonts_.push_back(std::move(font));
-    font_objects_.push_back(new_object());
+  font_index_.emplace_back(raw, found);
+  return found;
+}
+
+PdfWriter::Font& PdfWriter::missing_glyph_font(const QRawFont& raw) {
+  if (missing_glyphs_ == nullptr) {
+    missing_glyphs_ = fonts_.empty() ? nullptr : fonts_.front().get();
+    if (missing_glyphs_ == nullptr) {
+      QFont face(QStringLiteral("DejaVu Sans"));
+      face.setPixelSize(std::max(1, static_cast<int>(raw.pixelSize())));
+      missing_glyphs_ = font_for(QRawFont::fromFont(face));
+    }
+    if (missing_glyphs_ == nullptr) throw ReportError("Nenhuma fonte instalada pode ser embutida no PDF.");
   }
-  font_index_.emplace_back(raw, index);
-  return fonts_[index];
+  return *missing_glyphs_;
 }
 
 PageCanvas& PdfWriter::begin_page() {
   content_.clear();
   content_ += "0 G 0 g\n";
-  canvas_ = std::make_unique<Canvas>(*this);
+  if (!canvas_) canvas_ = std::make_unique<Canvas>(*this);
   return *canvas_;
 }
 
 void PdfWriter::end_page() {
+  compressor_.push(std::move(content_));
+  content_ = std::string();
+  // A few pages in flight keep every worker busy; more would only hold
+  // memory.
+  write_ready_pages(false);
+  while (compressor_.queued() > 2 * compressor_.threads()) write_page(*compressor_.pop(true));
+}
+
+void PdfWriter::write_ready_pages(bool wait_all) {
+  while (auto packed = compressor_.pop(wait_all)) write_page(*packed);
+}
+
+void PdfWriter::write_page(const std::string& packed) {
   const int contents = new_object();
-  write_stream(contents, content_);
+  begin_object(contents);
+  write("<< /Length " + std::to_string(packed.size()) + " /Filter /FlateDecode >>\nstream\n");
+  write(packed);
+  write("\nendstream\nendobj\n");
   const int page = new_object();
   begin_object(page);
   std::string dictionary = "<< /Type /Page /Parent 2 0 R /Resources 3 0 R /MediaBox [0 0 ";
@@ -222,76 +456,81 @@ void PdfWriter::end_page() {
   pages_.push_back(page);
 }
 
-void PdfWriter::write_font(const Font& font, int object) {
-  const auto& facts = font.facts;
+void PdfWriter::write_font(Font& font, int object) {
+  const auto& facts = font.program.facts();
   const double unit = 1000.0 / facts.units_per_em;
-  std::string name;
-  for (const auto c : (font.raw.familyName() + font.raw.styleName()).toStdString()) {
-    if (std::isalnum(static_cast<unsigned char>(c))) name.push_back(c);
+  const bool cff = facts.postscript_outlines;
+  std::set<std::uint32_t> glyphs(font.code_glyphs.begin(), font.code_glyphs.end());
+  std::map<std::uint32_t, std::size_t> entries;  // by code
+  for (std::size_t entry = 0; entry < font.code_glyphs.size(); ++entry) entries.emplace(font.code_of(entry), entry);
+  std::string widths;
+  for (const auto& [code, entry] : entries) {
+    widths += std::to_string(code) + " [";
+    number(widths, font.advance(font.code_glyphs[entry]) * unit);
+    widths += "] ";
   }
-  // A subset's name carries a tag of six capitals of its own.
-  std::string tag = "VMQ";
-  for (int i = 0; i < 3; ++i) tag.push_back(static_cast<char>('A' + (font.number * 7 + i * 3) % 26));
-  name = tag + "+" + name;
+  const auto program = font.program.subset(glyphs);
+  if (program.empty()) throw ReportError("A fonte " + font.name + " não pode ser embutida no PDF.");
+  const std::string name = subset_tag(program) + "+" + font.name;
 
-  const int descendant = new_object(), descriptor = new_object(), file = new_object(), unicode = new_object();
+  const int descendant = new_object(), descriptor = new_object(), file = new_object(), unicode = new_object(),
+            glyph_map = cff ? 0 : new_object();
   begin_object(object);
   write("<< /Type /Font /Subtype /Type0 /BaseFont /" + name + " /Encoding /Identity-H /DescendantFonts [" +
         std::to_string(descendant) + " 0 R] /ToUnicode " + std::to_string(unicode) + " 0 R >>\nendobj\n");
 
-  std::set<std::uint32_t> glyphs;
-  std::string widths;
-  for (std::uint32_t glyph = 0; glyph < font.used.size(); ++glyph) {
-    if (!font.used[glyph]) continue;
-    glyphs.insert(glyph);
-    widths += std::to_string(glyph) + " [";
-    number(widths, font.advances[glyph] * unit);
-    widths += "] ";
-  }
   begin_object(descendant);
-  write("<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + name +
+  write("<< /Type /Font /Subtype /" + std::string(cff ? "CIDFontType0" : "CIDFontType2") + " /BaseFont /" + name +
         " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor " +
-        std::to_string(descriptor) + " 0 R /CIDToGIDMap /Identity /W [" + widths + "] >>\nendobj\n");
+        std::to_string(descriptor) + " 0 R" + (cff ? "" : " /CIDToGIDMap " + std::to_string(glyph_map) + " 0 R") +
+        " /W [" + widths + "] >>\nendobj\n");
 
-  const bool italic = font.raw.style() != QFont::StyleNormal;
   std::string descriptor_text = "<< /Type /FontDescriptor /FontName /" + name + " /Flags " +
-                                std::to_string(italic ? 32 + 64 : 32) + " /FontBBox [";
+                                std::to_string(font.italic ? 4 + 64 : 4) + " /FontBBox [";
   for (const int value : {facts.x_min, facts.y_min, facts.x_max, facts.y_max}) {
     number(descriptor_text, value * unit);
     descriptor_text += ' ';
   }
-  descriptor_text += "] /ItalicAngle " + std::string(italic ? "-11" : "0") + " /Ascent ";
+  descriptor_text += "] /ItalicAngle " + std::string(font.italic ? "-11" : "0") + " /Ascent ";
   number(descriptor_text, facts.ascent * unit);
   descriptor_text += " /Descent ";
   number(descriptor_text, facts.descent * unit);
   descriptor_text += " /CapHeight ";
   number(descriptor_text, facts.ascent * unit);
-  descriptor_text += " /StemV " + std::string(font.raw.weight() >= QFont::Bold ? "120" : "80") + " /FontFile2 " +
+  descriptor_text += " /StemV " + std::string(font.bold ? "120" : "80") + (cff ? " /FontFile3 " : " /FontFile2 ") +
                      std::to_string(file) + " 0 R >>\nendobj\n";
   begin_object(descriptor);
   write(descriptor_text);
 
-  const auto program = subset_font(font.raw, glyphs);
-  if (program.empty()) {
-    throw FontNotEmbeddable("A fonte " + font.raw.familyName().toStdString() + " não pode ser embutida no PDF.");
-  }
-  write_stream(file, program, " /Length1 " + std::to_string(program.size()));
+  write_stream(file, program, cff ? " /Subtype /OpenType" : " /Length1 " + std::to_string(program.size()));
 
+  if (!cff) {
+    std::string map;
+    map.reserve(2 * font.code_glyphs.size());
+    for (const auto glyph : font.code_glyphs) {
+      map.push_back(static_cast<char>(glyph >> 8 & 0xff));
+      map.push_back(static_cast<char>(glyph & 0xff));
+    }
+    write_stream(glyph_map, map);
+  }
+
+  std::vector<std::pair<std::uint32_t, std::size_t>> shown;
+  for (const auto& [code, entry] : entries) {
+    if (!font.code_characters[entry].empty()) shown.emplace_back(code, entry);
+  }
   std::string cmap =
       "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
       "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
       "/CMapName /Adobe-Identity-UCS def /CMapType 2 def\n"
       "1 begincodespacerange <0000> <FFFF> endcodespacerange\n";
-  std::vector<std::pair<std::uint32_t, std::u32string>> entries(font.characters.begin(), font.characters.end());
-  for (std::size_t from = 0; from < entries.size(); from += 100) {
-    const std::size_t to = std::min(entries.size(), from + 100);
+  for (std::size_t from = 0; from < shown.size(); from += 100) {
+    const std::size_t to = std::min(shown.size(), from + 100);
     cmap += std::to_string(to - from) + " beginbfchar\n";
     for (std::size_t i = from; i < to; ++i) {
       cmap += '<';
-      hex4(cmap, entries[i].first);
+      hex4(cmap, shown[i].first);
       cmap += "> <";
-      const QString utf16 = QString::fromUcs4(entries[i].second.data(), static_cast<qsizetype>(entries[i].second.size()));
-      for (const auto unit16 : utf16) hex4(cmap, unit16.unicode());
+      utf16_hex(cmap, font.code_characters[shown[i].second]);
       cmap += ">\n";
     }
     cmap += "endbfchar\n";
@@ -300,11 +539,37 @@ void PdfWriter::write_font(const Font& font, int object) {
   write_stream(unicode, cmap);
 }
 
+void PdfWriter::write_metadata() {
+  const std::string created = xmp_date(facts_.created);
+  const std::string xmp =
+      "<?xpacket begin=\"\xef\xbb\xbf\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+      "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
+      "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+      "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+      "xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmlns:pdf=\"http://ns.adobe.com/pdf/1.3/\">\n"
+      "<dc:format>application/pdf</dc:format>\n"
+      "<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">" + xml_escaped(facts_.title) +
+      "</rdf:li></rdf:Alt></dc:title>\n"
+      "<xmp:CreatorTool>VMQ35000</xmp:CreatorTool>\n"
+      "<xmp:CreateDate>" + created + "</xmp:CreateDate>\n"
+      "<xmp:ModifyDate>" + created + "</xmp:ModifyDate>\n"
+      "<xmp:MetadataDate>" + created + "</xmp:MetadataDate>\n"
+      "<pdf:Producer>" + xml_escaped(facts_.producer) + "</pdf:Producer>\n"
+      "</rdf:Description>\n</rdf:RDF>\n</x:xmpmeta>\n<?xpacket end=\"w\"?>";
+  // Left uncompressed, as readers that look for metadata without parsing
+  // the file expect.
+  begin_object(kMetadata);
+  write("<< /Type /Metadata /Subtype /XML /Length " + std::to_string(xmp.size()) + " >>\nstream\n");
+  write(xmp);
+  write("\nendstream\nendobj\n");
+}
+
 void PdfWriter::finish() {
+  write_ready_pages(true);
   std::string fonts;
   for (std::size_t i = 0; i < fonts_.size(); ++i) {
-    write_font(fonts_[i], font_objects_[i]);
-    fonts += "/F" + std::to_string(fonts_[i].number) + " " + std::to_string(font_objects_[i]) + " 0 R ";
+    write_font(*fonts_[i], font_objects_[i]);
+    fonts += "/F" + std::to_string(fonts_[i]->number) + " " + std::to_string(font_objects_[i]) + " 0 R ";
   }
   begin_object(kResources);
   write("<< /ProcSet [/PDF /Text] /Font << " + fonts + ">> >>\nendobj\n");
@@ -313,9 +578,12 @@ void PdfWriter::finish() {
   begin_object(kPageTree);
   write("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages_.size()) + " >>\nendobj\n");
   begin_object(kCatalog);
-  write("<< /Type /Catalog /Pages 2 0 R >>\nendobj\n");
+  write("<< /Type /Catalog /Pages 2 0 R /Metadata 5 0 R >>\nendobj\n");
   begin_object(kInfo);
-  write("<< /Title " + text_string(title_) + " /Creator " + text_string("VMQ35000") + " >>\nendobj\n");
+  write("<< /Title " + text_string(facts_.title) + " /Creator " + text_string("VMQ35000") + " /Producer " +
+        text_string(facts_.producer) + " /CreationDate (" + pdf_date(facts_.created) + ") /ModDate (" +
+        pdf_date(facts_.created) + ") >>\nendobj\n");
+  write_metadata();
 
   const auto table = offset_;
   std::string xref = "xref\n0 " + std::to_string(objects_.size() + 1) + "\n0000000000 65535 f \n";

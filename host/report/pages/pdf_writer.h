@@ -1,38 +1,47 @@
 #pragma once
 // A PDF written by the program itself: pages of shaped texts and lines, the
 // fonts embedded as subsets of what the pages use, text that can be found
-// and copied. Qt's own PDF engine positions every glyph with an operator of
-// its own and compresses several times the bytes; a report of a million
-// rows spends most of its time there (see the README's performance section).
+// and copied as it was written, in any script. Qt's own PDF engine
+// positions every glyph with an operator of its own and compresses several
+// times the bytes; a report of a million rows spends most of its time there
+// (see the README's performance section).
 //
 // Coordinates come in device pixels of `dpi`, from the top left of the
-// page's printable area, as the layouts paint them.
+// page's printable area, as the layouts paint them. A page's contents are
+// compressed on worker threads while the next one is laid out, and nothing
+// of a page is kept once it is written but the places of its objects.
 #include <QPageLayout>
 #include <QRawFont>
 
 #include <cstdint>
+#include <ctime>
 #include <map>
 #include <memory>
-#include <set>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/report/engine/atomic_file.h"
+#include "host/report/pages/font_program.h"
 #include "host/report/pages/page_canvas.h"
-#include "host/report/engine/report_error.h"
-#include "host/report/pages/truetype_subset.h"
+#include "host/report/pages/page_stream_compressor.h"
 
 namespace host::report::detail {
 
-// A font our writer can not embed (outlines other than TrueType's, as in
-// some fallback fonts for scripts the report font lacks).
-struct FontNotEmbeddable : ReportError {
-  using ReportError::ReportError;
+// What the document says of itself (Info and XMP metadata).
+struct DocumentFacts {
+  std::string title;
+  std::string producer;  // program and version
+  std::time_t created{0};
 };
+
+// The creation time of a document made now: SOURCE_DATE_EPOCH when set (a
+// reproducible file), else the clock.
+std::time_t document_time();
 
 class PdfWriter {
  public:
-  PdfWriter(AtomicFile& file, const QPageLayout& layout, int dpi, const std::string& title);
+  PdfWriter(AtomicFile& file, const QPageLayout& layout, int dpi, DocumentFacts facts);
   ~PdfWriter();
   PdfWriter(const PdfWriter&) = delete;
   PdfWriter& operator=(const PdfWriter&) = delete;
@@ -44,12 +53,30 @@ class PdfWriter {
  private:
   class Canvas;
   struct Font {
-    QRawFont raw;
+    FontProgram program;
     int number{0};  // /F<number>
-    FontFacts facts;
-    std::vector<int> advances;  // font units, by glyph
+    std::string name;
+    bool italic{false}, bold{false};
+    bool synthetic_bold{false};  // Qt emboldens a face that has no bold of its own
+    std::vector<int> advances;  // font units, by glyph; -1 until asked
     std::vector<bool> used;     // by glyph
-    std::map<std::uint32_t, std::u32string> characters;
+    // The font's codes (character identifiers): with TrueType outlines
+    // each a glyph and the characters it shows there, so one glyph that
+    // shows different characters in different places (a precomposed letter
+    // and the same letter with its combining mark) has a code for each and
+    // readers that key the ToUnicode map by identifier find the right
+    // characters; the identifiers name glyphs through a CIDToGIDMap. A
+    // CFF font names glyphs by identifier itself: there a glyph is its
+    // code, showing the characters it first showed.
+    std::vector<std::uint32_t> code_glyphs;  // by entry
+    std::vector<std::u32string> code_characters;
+    std::uint32_t code_of(std::size_t entry) const {
+      return program.facts().postscript_outlines ? code_glyphs[entry] : static_cast<std::uint32_t>(entry);
+    }
+    std::vector<std::int32_t> first_code;  // by glyph, -1 for none
+    std::map<std::pair<std::uint32_t, std::u32string>, std::uint32_t> other_codes;
+    int advance(std::uint32_t glyph);
+    std::uint32_t code(std::uint32_t glyph, const std::u32string& characters);
   };
   double x(double device) const;
   double y(double device) const;
@@ -57,22 +84,29 @@ class PdfWriter {
   void begin_object(int object);
   void write(std::string_view bytes);
   void write_stream(int object, const std::string& data, const std::string& extra_keys = {});
-  Font& font_for(const QRawFont& raw);
-  void write_font(const Font& font, int object);
+  void write_page(const std::string& packed);
+  void write_ready_pages(bool wait_all);
+  // nullptr when the face has no outlines to embed.
+  Font* font_for(const QRawFont& raw);
+  Font& missing_glyph_font(const QRawFont& raw);
+  void write_font(Font& font, int object);
+  void write_metadata();
 
   AtomicFile& file_;
   std::uint64_t offset_{0};
   std::vector<std::uint64_t> objects_;  // offset of object n at n - 1
   std::vector<int> pages_;
-  std::vector<Font> fonts_;
-  std::vector<std::pair<QRawFont, std::size_t>> font_index_;  // each size of a face seen, to its font
+  std::vector<std::unique_ptr<Font>> fonts_;
+  std::vector<std::pair<QRawFont, Font*>> font_index_;  // each size of a face seen, to its font
   std::vector<int> font_objects_;
+  Font* missing_glyphs_{nullptr};
   QPageLayout layout_;
   double scale_;     // points per device pixel
   double left_, top_;  // the printable area's top left, in PDF points from the bottom left
   double width_, height_;
-  std::string title_;
+  DocumentFacts facts_;
   std::string content_;
+  PageStreamCompressor compressor_;
   std::unique_ptr<Canvas> canvas_;
   friend class Canvas;
 };

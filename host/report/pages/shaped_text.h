@@ -38,13 +38,11 @@ class ShapedTextCache {
   static void draw(PageCanvas& canvas, const Shaped& shaped, const QRectF& box, Qt::Alignment align);
 
  private:
-  void map_ligatures(Shaped& shaped, const QString& shown, const QFont& font) const;
-
   struct Hash {
     using is_transparent = void;
     std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
   };
-  Shaped shape(const QFont& font, double max_width, QString shown) const;
+  Shaped shape(const QFont& font, double max_width, const QString& text) const;
   QPaintDevice* device_;
   std::unordered_map<std::string, Shaped, Hash, std::equal_to<>> entries_;
   std::string key_;
