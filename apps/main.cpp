@@ -18,6 +18,7 @@
 #include "apps/headless/gui_on_demand.h"
 #include "apps/headless/headless_front_end.h"
 #include "apps/headless/headless_report_front_end.h"
+#include "apps/headless/job_file.h"
 #include "apps/host_startup.h"
 #include "apps/install_layout.h"
 #include "apps/module_loader.h"
@@ -33,9 +34,10 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: vmq35000 drive  [options] < SCRIPT\n"
-    "       vmq35000 report [options] [--from DD/MM/YYYY --to DD/MM/YYYY] [--time-from HH:MM --time-to HH:MM]\n"
+    "       vmq35000 report [options] [--from DATE --to DATE] [--time-from HH:MM --time-to HH:MM]\n"
     "                       [--services CODE,...] [--diets CODE,...] [--variant TITLE]\n"
     "                       (--out FILE.pdf|.xlsx|.csv|.html | --print [PRINTER] | --preview DIR)\n"
+    "       vmq35000 report [options] --job FILE\n"
     "       vmq35000 gui    [options]\n"
     "       vmq35000 [SUBCOMMAND] --help | --version\n";
 
@@ -142,7 +144,10 @@ int main(int argc, char** argv) {
   app::install_interrupt_handlers();
   try {
     const auto specs = options_for(subcommand);
-    const auto options = app::parse_options({args.begin() + 1, args.end()}, specs);
+    std::vector<std::string> words(args.begin() + 1, args.end());
+    // A scheduled run names its job file; the job's keys are the options.
+    if (subcommand == "report") words = app::expand_job(words);
+    const auto options = app::parse_options(words, specs);
     if (options.has("help")) {
       std::cout << kUsage << "\noptions of " << subcommand << ":\n" << app::describe_options(specs);
       if (subcommand == "drive") std::cout << "\n" << kDriveHelp;

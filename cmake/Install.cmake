@@ -77,3 +77,19 @@ install(FILES ${vmq_packaging_dir}/vmq35000.ini.5.gz DESTINATION ${CMAKE_INSTALL
 install(FILES ${vmq_packaging_dir}/README.md.gz ${PROJECT_SOURCE_DIR}/packaging/copyright
               ${vmq_packaging_dir}/changelog.gz
         DESTINATION ${VMQ_INSTALL_DOCDIR})
+
+# Scheduled reports: vmq35000-report@NAME.timer starts
+# vmq35000-report@NAME.service daily, which runs the job
+# /etc/vmq35000/jobs/NAME.ini. The service names the installed program, so
+# it is written when installing, with the prefix of that install (a
+# package's may differ from the one configured); the configured copy serves
+# the tests.
+set(vmq_unit_template ${PROJECT_SOURCE_DIR}/packaging/systemd/vmq35000-report@.service.in)
+configure_file(${vmq_unit_template} ${vmq_packaging_dir}/systemd/vmq35000-report@.service @ONLY)
+install(CODE "
+  file(READ \"${vmq_unit_template}\" unit)
+  string(REPLACE \"@CMAKE_INSTALL_FULL_BINDIR@\" \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\" unit \"\${unit}\")
+  file(WRITE \"${vmq_packaging_dir}/systemd/installed/vmq35000-report@.service\" \"\${unit}\")")
+install(FILES ${vmq_packaging_dir}/systemd/installed/vmq35000-report@.service
+              ${PROJECT_SOURCE_DIR}/packaging/systemd/vmq35000-report@.timer
+        DESTINATION lib/systemd/system)

@@ -14,7 +14,7 @@ constexpr const char* kStyle =
     "h1{font-size:14pt;margin:0 0 .3em}"
     "p.header{margin:.1em 0}"
     "h2{font-size:11pt;margin:1.2em 0 .3em}"
-    "table{border-collapse:collapse;width:100%;margin-bottom:.3em}"
+    "table{border-collapse:collapse;width:100%;margin-bottom:.3em;table-layout:fixed}"
     "th{text-align:left;border-bottom:1px solid #000;padding:2px 4px}"
     "td{padding:1px 4px;vertical-align:top}"
     ".right{text-align:right}.center{text-align:center}"
@@ -71,7 +71,7 @@ class HtmlOutput : public RunVisitor {
       append_escaped(out_, text);
       out_ += "</h2>\n";
       open_table();
-    } else {
+    } else if (!text.empty()) {
       group_row("group-header", level, text);
     }
   }
@@ -130,7 +130,21 @@ class HtmlOutput : public RunVisitor {
 
  private:
   void open_table() {
-    out_ += "<table>\n<thead><tr>";
+    // Widths from the definition, not from each table's own texts: every
+    // group's table lines up with the others.
+    if (columns_.empty()) {
+      double total = 0;
+      for (const auto& bound : run_.body_columns()) total += bound.column->width;
+      columns_ = "<colgroup>";
+      for (const auto& bound : run_.body_columns()) {
+        columns_ += "<col style=\"width:" + format_number(total > 0 ? bound.column->width * 100 / total : 0, 2, false) + "%\">";
+      }
+      columns_ += "</colgroup>\n";
+      for (auto& c : columns_) c = c == ',' ? '.' : c;
+    }
+    out_ += "<table>\n";
+    out_ += columns_;
+    out_ += "<thead><tr>";
     for (const auto& bound : run_.body_columns()) {
       out_ += "<th";
       out_ += align_class(bound.column->align);
@@ -161,6 +175,7 @@ class HtmlOutput : public RunVisitor {
   AtomicFile& file_;
   std::string out_;
   std::string value_;
+  std::string columns_;
   bool in_totals_{false};
 };
 
