@@ -188,7 +188,7 @@ TEST_F(Variants, LabelsExpireAfterTheDietsHangTime) {
     std::string sql = "BEGIN;";
     for (const auto& c : cases) {
       const auto id = std::to_string(c.prescription);
-      sql += "INSERT INTO DIETPADR VALUES ('X" + id + "', 'Dieta " + id + "', 'E', " + std::to_string(c.hang_hours) +
+      sql += "INSERT INTO DIETPADR VALUES ('X" + id + "', 'Dieta " + id + "', '2', " + std::to_string(c.hang_hours) +
              ", 'Ambiente', 1.0);";
       sql += "INSERT INTO PRESCDIETA VALUES (" + id + ", 'I003', '" + c.date + "', 'X" + id + "', 'E', 100.0, 20.0);";
       sql += "INSERT INTO PRESCDIETAHOR VALUES (" + id + ", " + std::to_string(c.hour) + ");";
