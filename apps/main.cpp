@@ -5,7 +5,8 @@
 //   vmq35000 gui    [options]              the desktop front-end
 //
 // Exit status: 0 done; 1 the work failed (a refused filter, no database,
-// no module); 2 the command line or the script was wrong.
+// no module); 2 the command line or the script was wrong, or it named an
+// operator the database login is not.
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -24,6 +25,7 @@
 #include "apps/module_loader.h"
 #include "apps/settings.h"
 #include "apps/version.h"
+#include "host/fw/operator_identity.h"
 #include "host/report/report_front_end.h"
 #include "host/vcl/forms.h"
 #ifdef VMQ_HAVE_DESKTOP
@@ -102,6 +104,9 @@ int run_headless(const std::string& subcommand, const app::ParsedOptions& option
   } stop_host;
   try {
     app::start_host(settings);
+  } catch (const host::EOperatorRefused& error) {
+    std::cerr << "vmq35000: " << error.what() << "\n";
+    return 2;
   } catch (const std::exception& error) {
     std::cerr << "vmq35000: " << error.what() << "\n";
     return 1;
@@ -166,6 +171,9 @@ int main(int argc, char** argv) {
       app::choose_qt_platform(false);
       try {
         app::start_host(settings);
+      } catch (const host::EOperatorRefused& error) {
+        std::cerr << "vmq35000: " << error.what() << "\n";
+        return 2;
       } catch (const std::exception& error) {
         std::cerr << "vmq35000: " << error.what() << "\n";
         return 1;

@@ -128,6 +128,13 @@ void set_key(Settings& settings, const std::string& section, const std::string& 
     } else {
       throw SettingsError(where + ": unknown key '" + key + "' in [module]");
     }
+  } else if (section == "audit") {
+    if (key == "file") {
+      if (value.empty()) throw SettingsError(where + ": [audit] file needs a file name");
+      settings.audit_file = value;
+    } else {
+      throw SettingsError(where + ": unknown key '" + key + "' in [audit]");
+    }
   } else {
     throw SettingsError(where + ": unknown section [" + section + "]");
   }
@@ -222,7 +229,7 @@ void apply_ini(Settings& settings, std::istream& in, const std::string& source_n
       if (text.back() != ']' || text.size() < 3) throw SettingsError(where + ": malformed section header");
       section = trim(text.substr(1, text.size() - 2));
       if (section != "database" && section != "session" && section != "reports" && section != "labels" &&
-          section != "module")
+          section != "module" && section != "audit")
         throw SettingsError(where + ": unknown section [" + section + "]");
       continue;
     }
@@ -245,7 +252,7 @@ const std::vector<OptionSpec>& settings_options() {
       {"connect-timeout", Arity::Required, "SECONDS", "how long connecting to the database may take (default 10)"},
       {"reports", Arity::Required, "DIR", "the only folder of report definitions, read and written (default: bundled, site and user folders)"},
       {"branch", Arity::Required, "CODE", "session branch (default 0001)"},
-      {"operator", Arity::Required, "CODE", "session operator (default ADMIN)"},
+      {"operator", Arity::Required, "CODE", "operator on a database file (default: the system account); a server's is its login"},
       {"bound-to-branch", Arity::Required, "0|1", "module bound to the session's branch (default 0)"},
       {"printer", Arity::Required, "NAME", "printer for print (default: a PDF file, see --print-pdf)"},
       {"print-pdf", Arity::Required, "FILE", "PDF written by print when no printer is set (default ./VMQ350.pdf)"},
@@ -295,11 +302,14 @@ std::string describe_settings(const Settings& settings) {
   if (!db.host.empty()) text << " on " << db.host << (db.port != 0 ? ":" + std::to_string(db.port) : "");
   if (!db.user.empty()) text << " as " << db.user;
   if (!settings.password_env.empty()) text << " (password from $" << settings.password_env << ")";
-  text << "\nsession: branch " << settings.branch << ", operator " << settings.operator_code
+  text << "\nsession: branch " << settings.branch << ", operator "
+       << (settings.operator_code.empty() ? std::string("(the login's)") : settings.operator_code)
        << (settings.bound_to_branch ? ", bound to the branch" : "") << "\nreports:";
   for (const auto& dir : settings.reports.definition_dirs()) text << " " << dir.string();
   text << "\nvariants written to: " << settings.reports.variants_dir().string()
-       << "\nmodule: " << settings.module_path.string() << "\nsettings files:";
+       << "\nmodule: " << settings.module_path.string()
+       << "\naudit: the system journal" << (settings.audit_file.empty() ? "" : " and " + settings.audit_file.string())
+       << "\nsettings files:";
   for (const auto& file : settings.config_files) text << " " << file.string();
   text << "\n";
   return text.str();

@@ -21,8 +21,10 @@ packages=(
   libgl-dev libxkbcommon-dev
   libxlsxwriter-dev zlib1g-dev libharfbuzz-dev libdeflate-dev
   libzint-dev zbar-tools
+  libsystemd-dev
   fonts-dejavu-core fonts-noto-core fonts-droid-fallback fonts-noto-cjk
   poppler-utils unzip xvfb xauth mupdf-tools qpdf
+  libcups2-dev cups printer-driver-cups-pdf
 )
 # The servers of the engine cases: tools/test_servers.sh starts throwaway
 # ones, the ODBC cases use unixODBC's SQLite driver.

@@ -16,6 +16,7 @@
 #include "host/report/pages/paged_document.h"
 #include "host/report/pages/paged_outputs.h"
 #include "host/report/engine/report_engine.h"
+#include "host/report/printing/system_printer.h"
 #include "host/vcl/forms.h"
 
 namespace desktop {
@@ -65,7 +66,11 @@ std::string DesktopReportFrontEnd::print_document(QPrinter& printer, host::repor
   if (printer.outputFormat() != QPrinter::PdfFormat || printer.outputFileName().isEmpty()) {
     // The job is named as the pages are titled, not by the title's template.
     printer.setDocName(file_safe(document.title()));
-    document.print(printer);
+    // A refused or lost job fails here with the queue's reason (shown as
+    // an error, never as sent).
+    host::report::printing::print_on_system_printer(document, printer, [](const std::string& warning) {
+      vcl::Application().Front().show_message(warning, vcl::MessageKind::Warning);
+    });
     return "printer:" + model_text(printer.printerName());
   }
   // Print to a file: our own writer, which sees every write error, into a

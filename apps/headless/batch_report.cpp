@@ -30,11 +30,13 @@ std::vector<std::string> split_list(const std::string& option, const std::string
 }
 
 // Stops the run when the last step showed a message: that is the screen
-// refusing the request, and its text is what the user needs.
+// refusing the request, and its text is what the user needs. A warning
+// alone (the run went on) is told and the run goes on.
 bool report_messages(HeadlessFrontEnd& front, std::ostream& err) {
+  const bool refused = !front.only_warnings();
   const auto messages = front.take_messages();
   for (const auto& message : messages) err << message << "\n";
-  return !messages.empty();
+  return refused;
 }
 
 }  // namespace

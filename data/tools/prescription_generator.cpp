@@ -212,7 +212,7 @@ GeneratorSummary write_prescription_database(const GeneratorOptions& options, st
   const auto last_day = parse_iso_date(options.to);
   if (!first_day || !last_day || *first_day > *last_day) throw std::runtime_error("invalid period");
   if (options.rows < min_generated_rows || options.rows > max_generated_rows) {
-    throw std::runtime_error("the number of rows must be from 10 to 1000000");
+    throw std::runtime_error("the number of rows must be from 10 to 10000000");
   }
 
   PendingFile file(options.out);

@@ -73,7 +73,9 @@ TEST(Settings, ReadsEverySectionOfTheFile) {
       "preview_dir = /tmp/pages\n"
       "[labels]\n"
       "responsible = Marta Nutricionista\n"
-      "registration = CRN-3 4567\n");
+      "registration = CRN-3 4567\n"
+      "[audit]\n"
+      "file = /var/log/vmq35000/outputs.jsonl\n");
   EXPECT_EQ(settings.database.engine, "postgresql");
   EXPECT_EQ(settings.database.database, "hospital");
   EXPECT_EQ(settings.database.host, "127.0.0.1");
@@ -90,6 +92,7 @@ TEST(Settings, ReadsEverySectionOfTheFile) {
   EXPECT_EQ(settings.reports.preview_dir, "/tmp/pages");
   EXPECT_EQ(settings.reports.label_responsible, "Marta Nutricionista");
   EXPECT_EQ(settings.reports.label_registration, "CRN-3 4567");
+  EXPECT_EQ(settings.audit_file, "/var/log/vmq35000/outputs.jsonl");
 }
 
 TEST(Settings, RefusesWhatItDoesNotKnowNamingTheLine) {
@@ -103,6 +106,8 @@ TEST(Settings, RefusesWhatItDoesNotKnowNamingTheLine) {
       {"[session]\nbranch\n", "test.ini:2"},
       {"[database\n", "test.ini:1"},
       {"[labels]\nresponsable = Marta\n", "test.ini:2"},
+      {"[audit]\nfile =\n", "test.ini:2"},
+      {"[audit]\njournal = 0\n", "test.ini:2"},
   };
   for (const auto& [text, where] : cases) {
     try {

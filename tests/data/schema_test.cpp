@@ -49,6 +49,7 @@ const std::vector<TableCase> tables = {
       {"DSCONSERVACAO", "VARCHAR(60)", false, 0},
       {"QTKCALML", "NUMERIC(4,2)", false, 0}}},
     {"OPERADOR_FILIAL", {{"CDOPERADOR", "VARCHAR(10)", true, 1}, {"CDFILIAL", "VARCHAR(4)", true, 2}}},
+    {"OPERADOR_LOGIN", {{"DSLOGIN", "VARCHAR(63)", true, 1}, {"CDOPERADOR", "VARCHAR(10)", true, 0}}},
     {"PACIENTE", {{"CDPACIENTE", "VARCHAR(10)", true, 1}, {"NMPACIENTE", "VARCHAR(60)", true, 0}}},
     {"INTERNACAO",
      {{"CDINTERNACAO", "VARCHAR(10)", true, 1},

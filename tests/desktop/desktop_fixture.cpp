@@ -39,7 +39,7 @@ DesktopHost::ModelStart::ModelStart(const std::filesystem::path& reports_dir,
   settings.engine = "sqlite";
   settings.database = database.string();
   host::db::dtmDBGeral().Connect(settings);
-  host::SetSession({"0001", "Hospital Central", false, "ADMIN"});
+  host::SetSession({"0001", "Hospital Central", false, "ADMIN", "ADMIN"});
   host::report::ReportSettings report_settings;
   report_settings.reports_dir = reports_dir;
   host::report::SetReportSettings(report_settings);
