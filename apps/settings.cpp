@@ -145,6 +145,15 @@ void set_key(Settings& settings, const std::string& section, const std::string& 
     } else {
       throw SettingsError(where + ": unknown key '" + key + "' in [reports]");
     }
+  } else if (section == "labels") {
+    // Printed on every administration label: who answers for the kitchen.
+    if (key == "responsible") {
+      reports.label_responsible = value;
+    } else if (key == "registration") {
+      reports.label_registration = value;
+    } else {
+      throw SettingsError(where + ": unknown key '" + key + "' in [labels]");
+    }
   } else if (section == "module") {
     if (key == "path") {
       settings.module_path = value;
@@ -251,8 +260,8 @@ void apply_ini(Settings& settings, std::istream& in, const std::string& source_n
     if (text.front() == '[') {
       if (text.back() != ']' || text.size() < 3) throw SettingsError(where + ": malformed section header");
       section = trim(text.substr(1, text.size() - 2));
-      if (section != "database" && section != "session" && section != "reports" && section != "module" &&
-          section != "audit")
+      if (section != "database" && section != "session" && section != "reports" && section != "labels" &&
+          section != "module" && section != "audit")
         throw SettingsError(where + ": unknown section [" + section + "]");
       continue;
     }

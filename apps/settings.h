@@ -7,6 +7,7 @@
 //   [database]  engine, database, host, port, user, password_env, connect_timeout
 //   [session]   branch, operator, bound_to_branch
 //   [reports]   dir, printer, print_pdf, preview_dir
+//   [labels]    responsible, registration
 //   [module]    path
 //   [audit]     file
 //
