@@ -17,11 +17,12 @@ bool is_build_tree(const std::filesystem::path& executable_dir) {
 ShippedFiles shipped_files(const std::filesystem::path& executable_dir) {
   if (is_build_tree(executable_dir))
     return {executable_dir / kModuleName, executable_dir / kDesktopLibraryName, executable_dir / kPrinterLibraryName,
-            (executable_dir / ".." / "data" / "sample.db").lexically_normal(), VMQ_SOURCE_REPORTS_DIR};
+            (executable_dir / ".." / "data" / "sample.db").lexically_normal(), VMQ_SOURCE_REPORTS_DIR,
+            (std::filesystem::path(VMQ_SOURCE_REPORTS_DIR) / ".." / "..").lexically_normal()};
   const auto libraries = (executable_dir / VMQ_INSTALL_MODULE_FROM_BIN).lexically_normal();
   const auto data = (executable_dir / VMQ_INSTALL_DATA_FROM_BIN).lexically_normal();
   return {libraries / kModuleName, libraries / kDesktopLibraryName, libraries / kPrinterLibraryName,
-          data / "sample.db", data / "reports"};
+          data / "sample.db", data / "reports", (data / ".." / "doc" / "vmq35000").lexically_normal()};
 }
 
 }  // namespace app

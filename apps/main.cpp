@@ -5,7 +5,8 @@
 //   vmq35000 gui    [options]              the desktop front-end
 //
 // Exit status: 0 done; 1 the work failed (a refused filter, no database,
-// no module); 2 the command line or the script was wrong.
+// no module); 2 the command line or the script was wrong, or it named an
+// operator the database login is not.
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -23,6 +24,7 @@
 #include "apps/module_loader.h"
 #include "apps/settings.h"
 #include "apps/version.h"
+#include "host/fw/operator_identity.h"
 #include "host/report/report_front_end.h"
 #include "host/vcl/forms.h"
 #ifdef VMQ_HAVE_DESKTOP
@@ -100,6 +102,9 @@ int run_headless(const std::string& subcommand, const app::ParsedOptions& option
   } stop_host;
   try {
     app::start_host(settings);
+  } catch (const host::EOperatorRefused& error) {
+    std::cerr << "vmq35000: " << error.what() << "\n";
+    return 2;
   } catch (const std::exception& error) {
     std::cerr << "vmq35000: " << error.what() << "\n";
     return 1;
@@ -159,17 +164,11 @@ int main(int argc, char** argv) {
     if (subcommand == "gui") {
 #ifdef VMQ_HAVE_DESKTOP
       app::choose_qt_platform(false);
-      try {
-        app::start_host(settings);
-      } catch (const std::exception& error) {
-        std::cerr << "vmq35000: " << error.what() << "\n";
-        return 1;
-      }
+      // The desktop connects once its application object exists.
       try {
         return app::run_desktop_library(app::shipped_files(program_dir).desktop_library, settings, argc, argv);
       } catch (const app::ModuleError& error) {
         std::cerr << "vmq35000: " << error.what() << "\n";
-        app::stop_host();
         return 1;
       }
 #else

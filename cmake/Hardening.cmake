@@ -1,7 +1,9 @@
 # Debian's hardening flags, as dpkg-buildflags gives them to a package build
 # with every hardening feature on: the stack protector, _FORTIFY_SOURCE,
 # format-string checks, read-only relocations and immediate binding
-# (RELRO, BIND_NOW). The optimisation and debug levels stay the build
+# (RELRO, BIND_NOW), with the stack clash protection and the control-flow
+# protection newer dpkg releases add to them where the compiler and the
+# processor have them. The optimisation and debug levels stay the build
 # type's. The file-prefix map takes the source folder's path out of what the
 # compiler writes, so two builds of one commit in different folders give the
 # same binaries. The sanitizer and fuzzer builds keep their own
@@ -38,5 +40,14 @@ if(VMQ_HARDENING)
   list(FILTER vmq_cppflags EXCLUDE REGEX "^-D_FORTIFY_SOURCE")
   add_compile_options(${vmq_cppflags} "$<$<NOT:$<CONFIG:Debug>>:${vmq_fortify}>" ${vmq_cxxflags})
   add_link_options(${vmq_ldflags})
+  include(CheckCXXCompilerFlag)
+  foreach(flag -fstack-clash-protection -fcf-protection)
+    string(MAKE_C_IDENTIFIER "VMQ_HAS${flag}" has_flag)
+    check_cxx_compiler_flag(${flag} ${has_flag})
+    if(${has_flag} AND NOT flag IN_LIST vmq_cxxflags)
+      list(APPEND vmq_cxxflags ${flag})
+      add_compile_options(${flag})
+    endif()
+  endforeach()
   message(STATUS "Hardening flags: ${vmq_cppflags} ${vmq_cxxflags} ${vmq_ldflags}")
 endif()

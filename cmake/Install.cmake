@@ -14,7 +14,7 @@ set(VMQ_APP_ID example.hospital.vmq35000)
 
 install(TARGETS vmq35000 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # Loaded, never run: no execute bit, as for any shared library.
-set(vmq_private_libraries host_vcl host_db host_fw host_report_engine host_report_pages host_report Pkg_VMQ35000 vmq35000_printer)
+set(vmq_private_libraries host_vcl host_db host_audit host_fw host_report_engine host_report_pages host_report Pkg_VMQ35000 vmq35000_printer)
 if(TARGET vmq35000_desktop)
   list(APPEND vmq_private_libraries vmq35000_desktop)
 endif()
@@ -33,6 +33,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/vmq35000.svg
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/vmq35000.bash-completion
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME vmq35000)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/vmq35000.ini DESTINATION ${VMQ_INSTALL_DOCDIR}/examples)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/vmq35000.lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME vmq35000)
 
 set(vmq_packaging_dir ${CMAKE_BINARY_DIR}/packaging)
 set(vmq_packaging_outputs "")
@@ -75,5 +77,6 @@ add_custom_target(vmq_packaging_files ALL DEPENDS ${vmq_packaging_outputs})
 install(FILES ${vmq_packaging_dir}/vmq35000.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${vmq_packaging_dir}/vmq35000.ini.5.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man5)
 install(FILES ${vmq_packaging_dir}/README.md.gz ${PROJECT_SOURCE_DIR}/packaging/copyright
+              ${PROJECT_SOURCE_DIR}/packaging/postgresql-row-security.sql
               ${vmq_packaging_dir}/changelog.gz
         DESTINATION ${VMQ_INSTALL_DOCDIR})

@@ -76,6 +76,11 @@ OPERADORES = [
     ("RESTRITO", ["0003"]),
 ]
 
+# The sample file has no logins: whoever opens it works as ADMIN.
+LOGINS = [
+    ("*", "ADMIN"),
+]
+
 PRIMEIROS = [
     "Maria", "José", "Ana", "João", "Antônio", "Francisca", "Luís", "Márcia",
     "Sebastião", "Conceição", "Raimundo", "Lúcia", "Inês", "Vitória",
@@ -144,6 +149,10 @@ def write_lookup(path, rng):
         for branch in branches:
             out.append("INSERT INTO OPERADOR_FILIAL (CDOPERADOR, CDFILIAL) VALUES (%s, %s);"
                        % (quote(operator), quote(branch)))
+    out.append("")
+    for login, operator in LOGINS:
+        out.append("INSERT INTO OPERADOR_LOGIN (DSLOGIN, CDOPERADOR) VALUES (%s, %s);"
+                   % (quote(login), quote(operator)))
     path.write_text("\n".join(out) + "\n", encoding="utf-8")
 
 

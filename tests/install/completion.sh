@@ -43,7 +43,7 @@ for subcommand in drive report gui; do
   listed="$( ("$program" "$subcommand" --help || true) | sed -n 's/^  \(--[a-z][a-z0-9-]*\).*/\1/p' | sort -u)"
   [[ -n $listed ]] || fail "$subcommand --help lists no options"
   expect "options of $subcommand" "$(printf '%s\n' $listed --help --version | sort -u)" \
-    "$(complete_words "$subcommand" "--" | sort -u)"
+    "$(complete_words "$subcommand" "--")"
 done
 expect "--engine values" "$(printf '%s\n' firebird odbc postgresql sqlite)" "$(complete_words report --engine "")"
 expect "--bound-to-branch values" "$(printf '%s\n' 0 1)" "$(complete_words gui --bound-to-branch "")"

@@ -77,16 +77,27 @@ desktop-file-validate "/usr/share/applications/$id.desktop" >"$work/desktop.log"
 [[ -f /usr/share/doc/vmq35000/README.md.gz && ! -e /usr/share/doc/vmq35000/README.md ]] ||
   fail "the README is not compressed"
 [[ -f /usr/share/doc/vmq35000/examples/vmq35000.ini ]] || fail "no example settings file"
-completion="$(bash -c 'source /usr/share/bash-completion/bash_completion && _completion_loader vmq35000 &&
+completion="$(bash -c 'source /usr/share/bash-completion/bash_completion && _completion_loader vmq35000;
                        complete -p vmq35000' 2>&1)" || true
 [[ $completion == *"-F _vmq35000 vmq35000"* ]] || fail "bash-completion does not load the completion: $completion"
-# Every binary with the flags Debian builds with: stack protector,
-# _FORTIFY_SOURCE, RELRO and BIND_NOW (and PIE for the executable).
+# Every binary with the flags Debian builds with: stack protector, RELRO,
+# BIND_NOW (and PIE for the executable). _FORTIFY_SOURCE shows only in a
+# binary that calls a libc function of known size (the executable does);
+# for the others every compile command of the build must have had it. The
+# control-flow check is left out: Debian 12's own start files (crt1.o)
+# carry no CET marking, so no binary linked there has it, /usr/bin/ls
+# included, though ours are compiled with -fcf-protection.
 binaries=(/usr/bin/vmq35000 /usr/lib/*/vmq35000/*.so)
-hardening-check "${binaries[@]}" >"$work/hardening.log" 2>&1 ||
+hardening-check --nocfprotection /usr/bin/vmq35000 >"$work/hardening.log" 2>&1 &&
+  hardening-check --nocfprotection --nofortify "${binaries[@]}" >>"$work/hardening.log" 2>&1 ||
   { cat "$work/hardening.log" >&2; fail "hardening-check finds binaries built without hardening"; }
+commands="$(grep -c '"command":' "$build/compile_commands.json")"
+fortified="$(grep '"command":' "$build/compile_commands.json" | grep -c -- '-D_FORTIFY_SOURCE=2 ')"
+((commands > 0 && fortified == commands)) ||
+  fail "only $fortified of $commands compile commands have -D_FORTIFY_SOURCE=2"
 
 empty="$(as_user mktemp -d)"
+
 as_user bash -c "cd '$empty' && /usr/bin/vmq35000 report --from 01/12/2026 --to 31/12/2026 --out \"\$HOME/VMQ350.pdf\"" \
   >"$work/report.log" 2>&1 || { cat "$work/report.log" >&2; fail "the installed report failed"; }
 [[ -s $home/VMQ350.pdf ]] || fail "no report in the user's folder"
@@ -120,7 +131,7 @@ installed=0
 # lintian refuses to be run as root without a word; the user runs it.
 cp "$deb" "$work/"
 chmod 644 "$work/$(basename "$deb")"
-as_user lintian --fail-on error,warning "$work/$(basename "$deb")" >"$work/lintian.log" 2>&1 ||
+as_user lintian -I --fail-on error,warning "$work/$(basename "$deb")" >"$work/lintian.log" 2>&1 ||
   { cat "$work/lintian.log" >&2; fail "lintian reports errors or warnings"; }
 grep 'hardening-no-' "$work/lintian.log" && fail "lintian finds binaries built without hardening"
 echo "installed_package: ok"

@@ -12,7 +12,7 @@ source_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 fail() { echo "reproducible_package: $*" >&2; exit 1; }
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/vmq-reproducible.XXXXXX")"
-trap 'rm -rf -- "$work"' EXIT
+trap '[[ -n ${VMQ_KEEP:-} ]] || rm -rf -- "$work"' EXIT
 
 package() {
   rm -f "$build"/vmq35000_*.deb

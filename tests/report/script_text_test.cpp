@@ -7,6 +7,8 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <set>
+#include <sstream>
 
 #include "report_fixture.h"
 
@@ -112,6 +114,27 @@ class ScriptText : public ReportTest {
 };
 
 TEST_F(ScriptText, MapNamesReadAsWritten) { expect_every_name(""); }
+
+// The map draws each name bold in its group line and regular in its row:
+// a fallback face keeps its weight, as a font of its own.
+TEST_F(ScriptText, FallbackFacesKeepTheirBold) {
+  auto run = context();
+  const auto file = dir_ / "scripts.pdf";
+  host::report::save_report(definition_, run, file);
+  std::set<std::string> faces;
+  std::istringstream fonts(run_command("pdffonts '" + file.string() + "'"));
+  for (std::string line; std::getline(fonts, line);) {
+    if (const auto plus = line.find('+'); plus != std::string::npos) faces.insert(line.substr(plus + 1, line.find(' ') - plus - 1));
+  }
+  int fallbacks = 0;
+  for (const auto& face : faces) {
+    if (!face.starts_with("Noto") || !face.ends_with("Regular")) continue;
+    ++fallbacks;
+    const auto bold = face.substr(0, face.size() - 7) + "Bold";
+    EXPECT_TRUE(faces.count(bold)) << face << " without " << bold;
+  }
+  if (fallbacks == 0) GTEST_SKIP() << "no fallback fonts installed";
+}
 TEST_F(ScriptText, SummaryNamesReadAsWritten) { expect_every_name("VMQ350.1.json"); }
 TEST_F(ScriptText, LabelNamesReadAsWritten) { expect_every_name("VMQ350.2.json"); }
 

@@ -219,9 +219,16 @@ class BandLayout final : public PageLayout {
     const bool repeats = &style != &group_ && &style != &page_footer_;
     // Slots after the body columns': one per style and width.
     const int slot = 1 << 20 | style.id << 16 | (elide ? static_cast<int>(width) & 0xffff : 0);
-    const auto& shaped = repeats ? texts_.get(slot, text, style.font, elide ? width : 0.0, [&] { return qs(text); })
-                                 : texts_.shape_once(style.font, elide ? width : 0.0, qs(text));
-    ShapedTextCache::draw(*painter_, shaped, QRectF(x, y, width, style.height), align);
+    const QRectF box(x, y, width, style.height);
+    if (repeats) {
+      ShapedTextCache::draw(*painter_, texts_.get(slot, text, style.font, elide ? width : 0.0, [&] { return qs(text); }),
+                            box, align);
+      return;
+    }
+    // Their words do come again (names, codes, "Leito", "(continuação)").
+    const int word_slot = 1 << 21 | style.id << 16;
+    if (texts_.draw_words(*painter_, word_slot, style.font, elide ? width : 0.0, text, box, align)) return;
+    ShapedTextCache::draw(*painter_, texts_.shape_once(style.font, elide ? width : 0.0, qs(text)), box, align);
   }
 
   void rule(double y) {
