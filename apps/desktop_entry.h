@@ -8,20 +8,31 @@
 //
 // When run_desktop is called, main has already: read the settings, made
 // XDG_RUNTIME_DIR and chosen the Qt platform (offscreen only without a
-// display), connected dtmDBGeral, filled the session (branch name from
-// FILIAL) and the report settings. run_desktop creates the QApplication
-// itself (with argc/argv as given to main), pins the locale after it
-// (app::pin_locale), installs its vcl::FrontEnd and its
+// display). run_desktop creates the QApplication itself (with argc/argv as
+// given to main), pins the locale after it (app::pin_locale), then starts
+// the host (app::start_host: dtmDBGeral connected, the session and the
+// report settings filled; the server engines' Qt SQL drivers load only
+// once the application object exists), installs its vcl::FrontEnd and its
 // host::report::ReportFrontEnd, loads the module with
 // app::ModuleLoader(settings.module_path) and calls its IniProc inside
 // vcl::Application().Dispatch when the user asks for the screen. Before it
 // returns it calls app::stop_host() while the module and the QApplication
 // still exist. Its result is the process's exit status.
+#include <functional>
+
 #include "apps/settings.h"
+
+namespace desktop {
+class MainWindow;
+}
 
 namespace app {
 
 int run_desktop(const Settings& settings, int argc, char** argv);
+// The same, calling `shown` with the main window once the event loop runs
+// (a test drives the program from there).
+int run_desktop(const Settings& settings, int argc, char** argv,
+                const std::function<void(desktop::MainWindow&)>& shown);
 
 // The one name vmq35000_desktop.so exports, a C function of this type:
 // run_desktop, with whatever it throws turned into a message on standard

@@ -8,7 +8,9 @@
 #include <string>
 
 #include "apps/interrupt.h"
+#include "host/audit/audit_log.h"
 #include "host/db/data_module.h"
+#include "host/fw/operator_identity.h"
 #include "host/fw/session.h"
 #include "host/fw/valida_filial.h"
 #include "host/report/report_front_end.h"
@@ -63,11 +65,16 @@ void start_host(const Settings& settings) {
   // attach and shuts itself down from a thread of its own, under the
   // report's feet; ours cancel the query and end the run cleanly.
   install_interrupt_handlers();
+  // An audit file named relative to where the program started stays that
+  // one, whatever folder a later dialog moves to.
+  host::audit::Configure({settings.audit_file.empty() ? settings.audit_file : std::filesystem::absolute(settings.audit_file)});
   host::Session session;
   session.branch = settings.branch;
   session.branch_name = host::BranchName(settings.branch);
   session.bound_to_branch = settings.bound_to_branch;
-  session.operator_code = settings.operator_code;
+  auto identity = host::ResolveOperator(host::db::dtmDBGeral().connection(), settings.operator_code);
+  session.operator_code = std::move(identity.operator_code);
+  session.login = std::move(identity.login);
   host::SetSession(std::move(session));
   host::report::SetReportSettings(settings.reports);
 }

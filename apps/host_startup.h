@@ -29,8 +29,10 @@ void choose_qt_platform(bool headless);
 void pin_locale();
 
 // Connects the shared data module, fills the host's session (the branch
-// name read from FILIAL) and the report settings. Throws with a message for
-// the user (the password never in it).
+// name read from FILIAL, the operator the database authenticated) and the
+// report settings. Throws with a message for the user (the password never
+// in it); host::EOperatorRefused when the settings name an operator the
+// login is not.
 void start_host(const Settings& settings);
 
 // Destroys what is left of the screens and drops the front-ends, while the

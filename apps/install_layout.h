@@ -16,6 +16,8 @@ struct ShippedFiles {
   std::filesystem::path printer_library;
   std::filesystem::path sample_database;
   std::filesystem::path reports_dir;  // the bundled definitions
+  // The user guide (README.md, possibly compressed) and the licence.
+  std::filesystem::path documentation_dir;
 };
 
 ShippedFiles shipped_files(const std::filesystem::path& executable_dir);

@@ -5,7 +5,8 @@
 //   vmq35000 gui    [options]              the desktop front-end
 //
 // Exit status: 0 done; 1 the work failed (a refused filter, no database,
-// no module); 2 the command line or the script was wrong.
+// no module); 2 the command line or the script was wrong, or it named an
+// operator the database login is not.
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -18,11 +19,13 @@
 #include "apps/headless/gui_on_demand.h"
 #include "apps/headless/headless_front_end.h"
 #include "apps/headless/headless_report_front_end.h"
+#include "apps/headless/job_file.h"
 #include "apps/host_startup.h"
 #include "apps/install_layout.h"
 #include "apps/module_loader.h"
 #include "apps/settings.h"
 #include "apps/version.h"
+#include "host/fw/operator_identity.h"
 #include "host/report/report_front_end.h"
 #include "host/vcl/forms.h"
 #ifdef VMQ_HAVE_DESKTOP
@@ -33,9 +36,10 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: vmq35000 drive  [options] < SCRIPT\n"
-    "       vmq35000 report [options] [--from DD/MM/YYYY --to DD/MM/YYYY] [--time-from HH:MM --time-to HH:MM]\n"
+    "       vmq35000 report [options] [--from DATE --to DATE] [--time-from HH:MM --time-to HH:MM]\n"
     "                       [--services CODE,...] [--diets CODE,...] [--variant TITLE]\n"
     "                       (--out FILE.pdf|.xlsx|.csv|.html | --print [PRINTER] | --preview DIR)\n"
+    "       vmq35000 report [options] --job FILE\n"
     "       vmq35000 gui    [options]\n"
     "       vmq35000 [SUBCOMMAND] --help | --version\n";
 
@@ -100,6 +104,9 @@ int run_headless(const std::string& subcommand, const app::ParsedOptions& option
   } stop_host;
   try {
     app::start_host(settings);
+  } catch (const host::EOperatorRefused& error) {
+    std::cerr << "vmq35000: " << error.what() << "\n";
+    return 2;
   } catch (const std::exception& error) {
     std::cerr << "vmq35000: " << error.what() << "\n";
     return 1;
@@ -142,7 +149,10 @@ int main(int argc, char** argv) {
   app::install_interrupt_handlers();
   try {
     const auto specs = options_for(subcommand);
-    const auto options = app::parse_options({args.begin() + 1, args.end()}, specs);
+    std::vector<std::string> words(args.begin() + 1, args.end());
+    // A scheduled run names its job file; the job's keys are the options.
+    if (subcommand == "report") words = app::expand_job(words);
+    const auto options = app::parse_options(words, specs);
     if (options.has("help")) {
       std::cout << kUsage << "\noptions of " << subcommand << ":\n" << app::describe_options(specs);
       if (subcommand == "drive") std::cout << "\n" << kDriveHelp;
@@ -159,17 +169,11 @@ int main(int argc, char** argv) {
     if (subcommand == "gui") {
 #ifdef VMQ_HAVE_DESKTOP
       app::choose_qt_platform(false);
-      try {
-        app::start_host(settings);
-      } catch (const std::exception& error) {
-        std::cerr << "vmq35000: " << error.what() << "\n";
-        return 1;
-      }
+      // The desktop connects once its application object exists.
       try {
         return app::run_desktop_library(app::shipped_files(program_dir).desktop_library, settings, argc, argv);
       } catch (const app::ModuleError& error) {
         std::cerr << "vmq35000: " << error.what() << "\n";
-        app::stop_host();
         return 1;
       }
 #else

@@ -19,6 +19,38 @@ std::string trim(const std::string& text) {
   return text.substr(first, last - first + 1);
 }
 
+// The text after "=": a ';' or '#' after white space starts a comment, as
+// in the usual INI readers; a value that holds such text, or white space
+// at its ends, is written in double quotes ("" inside stands for one).
+std::string ini_value(const std::string& raw, const std::string& where) {
+  const std::string text = trim(raw);
+  if (text.starts_with('"')) {
+    std::string value;
+    std::size_t at = 1;
+    for (;; ++at) {
+      if (at >= text.size()) throw SettingsError(where + ": the value's closing double quote is missing");
+      if (text[at] != '"') {
+        value += text[at];
+      } else if (at + 1 < text.size() && text[at + 1] == '"') {
+        value += '"';
+        ++at;
+      } else {
+        break;
+      }
+    }
+    const std::string rest = trim(text.substr(at + 1));
+    if (!rest.empty() && rest[0] != ';' && rest[0] != '#')
+      throw SettingsError(where + ": text after the value's closing double quote");
+    return value;
+  }
+  for (std::size_t at = 1; at < text.size(); ++at)
+    if ((text[at] == ';' || text[at] == '#') && (text[at - 1] == ' ' || text[at - 1] == '\t'))
+      return trim(text.substr(0, at));
+  // A value made of a comment alone is empty.
+  if (text.starts_with(';') || text.starts_with('#')) return {};
+  return text;
+}
+
 bool parse_bool(const std::string& value, const std::string& where) {
   if (value == "1" || value == "true" || value == "yes" || value == "on") return true;
   if (value == "0" || value == "false" || value == "no" || value == "off") return false;
@@ -119,6 +151,13 @@ void set_key(Settings& settings, const std::string& section, const std::string& 
     } else {
       throw SettingsError(where + ": unknown key '" + key + "' in [module]");
     }
+  } else if (section == "audit") {
+    if (key == "file") {
+      if (value.empty()) throw SettingsError(where + ": [audit] file needs a file name");
+      settings.audit_file = value;
+    } else {
+      throw SettingsError(where + ": unknown key '" + key + "' in [audit]");
+    }
   } else {
     throw SettingsError(where + ": unknown section [" + section + "]");
   }
@@ -212,14 +251,15 @@ void apply_ini(Settings& settings, std::istream& in, const std::string& source_n
     if (text.front() == '[') {
       if (text.back() != ']' || text.size() < 3) throw SettingsError(where + ": malformed section header");
       section = trim(text.substr(1, text.size() - 2));
-      if (section != "database" && section != "session" && section != "reports" && section != "module")
+      if (section != "database" && section != "session" && section != "reports" && section != "module" &&
+          section != "audit")
         throw SettingsError(where + ": unknown section [" + section + "]");
       continue;
     }
     const auto equals = text.find('=');
     if (equals == std::string::npos) throw SettingsError(where + ": expected key = value");
     if (section.empty()) throw SettingsError(where + ": key outside a section");
-    set_key(settings, section, trim(text.substr(0, equals)), trim(text.substr(equals + 1)), where);
+    set_key(settings, section, trim(text.substr(0, equals)), ini_value(text.substr(equals + 1), where), where);
   }
 }
 
@@ -235,7 +275,7 @@ const std::vector<OptionSpec>& settings_options() {
       {"connect-timeout", Arity::Required, "SECONDS", "how long connecting to the database may take (default 10)"},
       {"reports", Arity::Required, "DIR", "the only folder of report definitions, read and written (default: bundled, site and user folders)"},
       {"branch", Arity::Required, "CODE", "session branch (default 0001)"},
-      {"operator", Arity::Required, "CODE", "session operator (default ADMIN)"},
+      {"operator", Arity::Required, "CODE", "operator on a database file (default: the system account); a server's is its login"},
       {"bound-to-branch", Arity::Required, "0|1", "module bound to the session's branch (default 0)"},
       {"printer", Arity::Required, "NAME", "printer for print (default: a PDF file, see --print-pdf)"},
       {"print-pdf", Arity::Required, "FILE", "PDF written by print when no printer is set (default ./VMQ350.pdf)"},
@@ -247,6 +287,7 @@ const std::vector<OptionSpec>& settings_options() {
 
 Settings load_settings(const ParsedOptions& options, const std::filesystem::path& executable_dir) {
   Settings settings = default_settings(executable_dir);
+  const std::string defaults_database = settings.database.database;
 
   for (const auto& file : system_config_files()) read_ini_file(settings, file);
   if (const auto given = options.get("config")) {
@@ -259,12 +300,19 @@ Settings load_settings(const ParsedOptions& options, const std::filesystem::path
     if (std::filesystem::exists(user, ignored)) read_ini_file(settings, user);
   }
 
+  const std::string file_engine = settings.database.engine;
   for (const auto& entry : kOptionKeys)
     if (const auto value = options.get(entry.option))
       set_key(settings, entry.section, entry.key, *value, std::string("--") + entry.option);
 
+  // The embedded engine has no login: a site file's password variable
+  // (unset where the user works alone), and the server database it names,
+  // are not this run's business.
+  if (settings.database.engine == "sqlite" && file_engine != "sqlite" && !options.get("db"))
+    settings.database.database = defaults_database;
   if (!settings.password_env.empty()) {
     const char* password = std::getenv(settings.password_env.c_str());
+    if (password == nullptr && settings.database.engine == "sqlite") password = "";
     if (password == nullptr)
       throw SettingsError("the environment variable '" + settings.password_env +
                           "' named by password_env is not set");
@@ -285,11 +333,14 @@ std::string describe_settings(const Settings& settings) {
   if (!db.host.empty()) text << " on " << db.host << (db.port != 0 ? ":" + std::to_string(db.port) : "");
   if (!db.user.empty()) text << " as " << db.user;
   if (!settings.password_env.empty()) text << " (password from $" << settings.password_env << ")";
-  text << "\nsession: branch " << settings.branch << ", operator " << settings.operator_code
+  text << "\nsession: branch " << settings.branch << ", operator "
+       << (settings.operator_code.empty() ? std::string("(the login's)") : settings.operator_code)
        << (settings.bound_to_branch ? ", bound to the branch" : "") << "\nreports:";
   for (const auto& dir : settings.reports.definition_dirs()) text << " " << dir.string();
   text << "\nvariants written to: " << settings.reports.variants_dir().string()
-       << "\nmodule: " << settings.module_path.string() << "\nsettings files:";
+       << "\nmodule: " << settings.module_path.string()
+       << "\naudit: the system journal" << (settings.audit_file.empty() ? "" : " and " + settings.audit_file.string())
+       << "\nsettings files:";
   for (const auto& file : settings.config_files) text << " " << file.string();
   text << "\n";
   return text.str();

@@ -8,6 +8,7 @@
 //   [session]   branch, operator, bound_to_branch
 //   [reports]   dir, printer, print_pdf, preview_dir
 //   [module]    path
+//   [audit]     file
 //
 // A password is never written in the file: password_env names the
 // environment variable that holds it, and neither is ever shown.
@@ -31,10 +32,15 @@ struct Settings {
   host::db::ConnectionSettings database;  // password filled from password_env
   std::string password_env;
   std::string branch{"0001"};
-  std::string operator_code{"ADMIN"};
+  // Named by [session] operator or --operator; empty: none named. A server
+  // refuses one that is not its login's (host/fw/operator_identity.h).
+  std::string operator_code;
   bool bound_to_branch{false};
   host::report::ReportSettings reports;
   std::filesystem::path module_path;
+  // Where every output's record is appended as a JSON line, besides the
+  // system journal; empty: the journal only.
+  std::filesystem::path audit_file;
   std::vector<std::filesystem::path> config_files;  // the files read, in order
 };
 

@@ -3,7 +3,10 @@
 // child is the peak of that output alone.
 //
 //   report_bench --db FILE --definition VMQ350.json --out-dir DIR
-//                [--branch 0001] [--only sqlite3,capi,bare-xlsx,bare-pdf,csv,xlsx,pdf,png,preview]
+//                [--branch 0001] [--only floor,sqlite3,capi,bare-xlsx,bare-pdf,csv,xlsx,pdf,png,preview]
+//
+// "floor" is query_floor (built next to this program): the statement
+// stepped and nothing else. Every output is also told as a ratio to it.
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -17,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -32,7 +36,7 @@ namespace {
 
 struct Options {
   std::string db, definition, out_dir, branch{"0001"};
-  std::vector<std::string> only{"sqlite3", "capi", "bare-xlsx", "bare-pdf", "csv", "xlsx", "pdf", "png", "preview"};
+  std::vector<std::string> only{"floor", "sqlite3", "capi", "bare-xlsx", "bare-pdf", "csv", "xlsx", "html", "pdf", "png", "preview"};
 };
 
 struct Filter {
@@ -135,6 +139,20 @@ std::string main_sql(const Options& options) {
   ::_exit(127);
 }
 
+// The step-only floor, a program of its own so that its start is counted as
+// every output's is; it prints the rows it stepped.
+[[noreturn]] void exec_floor(const Options& options) {
+  const auto self = std::filesystem::read_symlink("/proc/self/exe");
+  const auto program = (self.parent_path() / "query_floor").string();
+  const int output = ::open((options.out_dir + "/bench-floor.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (output < 0) ::_exit(126);
+  ::dup2(output, 1);
+  ::execl(program.c_str(), "query_floor", "--db", options.db.c_str(), "--definition", options.definition.c_str(),
+          "--branch", options.branch.c_str(), static_cast<char*>(nullptr));
+  std::perror(program.c_str());
+  ::_exit(127);
+}
+
 long long count_lines(const std::string& file) {
   std::ifstream input(file, std::ios::binary);
   long long lines = 0;
@@ -152,6 +170,7 @@ struct Measurement {
   double cpu_seconds{0};  // user + system: steadier than wall time on a busy machine
   long peak_kib{0};
   long long bytes{0};
+  long long files{1};  // PNG pages: the pages written, `bytes` all of them
   bool ok{false};
 };
 
@@ -163,6 +182,7 @@ Measurement measure(const Options& options, const std::string& what) {
   if (child == 0) {
     ::close(channel[0]);
     if (what == "sqlite3") exec_sqlite3(options);
+    if (what == "floor") exec_floor(options);
     long long rows = -1;
     try {
       const bench::Query query{options.db, main_sql(options), options.branch};
@@ -186,18 +206,28 @@ Measurement measure(const Options& options, const std::string& what) {
   if (::read(channel[0], &rows, sizeof rows) != sizeof rows) rows = -1;
   ::close(channel[0]);
   static const std::map<std::string, std::string> files{
-      {"sqlite3", "bench-sqlite3.csv"}, {"capi", "bench-capi.csv"},       {"csv", "bench.csv"},
-      {"xlsx", "bench.xlsx"},           {"bare-xlsx", "bench-bare.xlsx"}, {"pdf", "bench.pdf"},
+      {"floor", "bench-floor.txt"},     {"sqlite3", "bench-sqlite3.csv"}, {"capi", "bench-capi.csv"},       {"csv", "bench.csv"},
+      {"xlsx", "bench.xlsx"},           {"html", "bench.html"},           {"bare-xlsx", "bench-bare.xlsx"}, {"pdf", "bench.pdf"},
       {"bare-pdf", "bench-bare.pdf"},   {"png", "bench-png/page-0001.png"}, {"preview", "bench.pdf"}};
   const auto file = options.out_dir + "/" + files.at(what);
   if (what == "sqlite3") rows = count_lines(file);
+  if (what == "floor") std::ifstream(file) >> rows;
   result.rows = rows;
   result.seconds = seconds;
   result.peak_kib = usage.ru_maxrss;
   auto seconds_of = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
   result.cpu_seconds = seconds_of(usage.ru_utime) + seconds_of(usage.ru_stime);
-  std::ifstream size(file, std::ios::binary | std::ios::ate);
-  result.bytes = size ? static_cast<long long>(size.tellg()) : 0;
+  if (what == "png") {
+    result.files = 0;
+    std::error_code error;
+    for (const auto& page : std::filesystem::directory_iterator(options.out_dir + "/bench-png", error)) {
+      result.bytes += static_cast<long long>(page.file_size(error));
+      ++result.files;
+    }
+  } else {
+    std::ifstream size(file, std::ios::binary | std::ios::ate);
+    result.bytes = size ? static_cast<long long>(size.tellg()) : 0;
+  }
   result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && rows >= 0;
   return result;
 }
@@ -212,6 +242,8 @@ struct Ratio {
   const char* baseline;
 };
 constexpr Ratio kRatios[] = {
+    {"csv", "floor"},   {"xlsx", "floor"},   {"html", "floor"},     {"pdf", "floor"},
+    {"png", "floor"},   {"preview", "floor"}, {"sqlite3", "floor"}, {"capi", "floor"},
     {"csv", "sqlite3"}, {"csv", "capi"},     {"xlsx", "bare-xlsx"}, {"pdf", "bare-pdf"},
     {"pdf", "capi"},    {"png", "bare-pdf"}, {"png", "capi"},      {"preview", "capi"},
 };
@@ -235,15 +267,16 @@ int main(int argc, char** argv) {
   if (options.db.empty() || options.definition.empty() || options.out_dir.empty()) {
     std::fprintf(stderr,
                  "usage: report_bench --db FILE --definition VMQ350.json --out-dir DIR [--branch 0001] "
-                 "[--only sqlite3,capi,bare-xlsx,bare-pdf,csv,xlsx,pdf,png,preview]\n");
+                 "[--only floor,sqlite3,capi,bare-xlsx,bare-pdf,csv,xlsx,pdf,png,preview]\n");
     return 2;
   }
   std::printf("%-30s %10s %9s %9s %12s %12s %10s\n", "output", "rows", "seconds", "cpu s", "rows/s", "peak RSS MiB",
               "file MiB");
   static const std::map<std::string, std::string> labels{
-      {"sqlite3", "sqlite3 -csv (baseline)"},       {"capi", "SQLite C API CSV loop (base)"},
+      {"floor", "statement steps only (floor)"},     {"sqlite3", "sqlite3 -csv (baseline)"},       {"capi", "SQLite C API CSV loop (base)"},
       {"bare-xlsx", "libxlsxwriter loop (baseline)"}, {"bare-pdf", "QPdfWriter loop (baseline)"},
       {"csv", "report CSV"},                         {"xlsx", "report XLSX"},
+      {"html", "report HTML"},
       {"pdf", "report PDF (and print to PDF)"},     {"png", "report PNG pages"},
       {"preview", "preview: rows read, page 1 shown"}};
   std::map<std::string, Measurement> measured;
@@ -260,6 +293,8 @@ int main(int argc, char** argv) {
                 m.cpu_seconds,
                 m.seconds > 0 ? static_cast<double>(m.rows) / m.seconds : 0.0, static_cast<double>(m.peak_kib) / 1024.0,
                 static_cast<double>(m.bytes) / (1024.0 * 1024.0), m.ok ? "" : "  FAILED");
+    if (what == "png" && m.files > 0)
+      std::printf("  %lld pages, %.1f KB a page\n", m.files, static_cast<double>(m.bytes) / 1000.0 / static_cast<double>(m.files));
     std::fflush(stdout);
   }
   std::printf("\n%-30s %-30s %14s %14s\n", "output", "against", "time ratio", "cpu ratio");

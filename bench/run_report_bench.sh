@@ -3,11 +3,12 @@
 # sizes and measures each report output against the baselines on the same
 # statement, in the same run: the sqlite3 shell's CSV export, a bare loop
 # over SQLite's C API writing CSV, a bare libxlsxwriter constant-memory
-# loop and a bare QPdfWriter/QPainter loop. Each measurement runs in a
+# loop and a bare QPdfWriter/QPainter loop, and every output against the
+# floor: the statement's steps alone (query_floor). Each measurement runs in a
 # process of its own; the peak memory is that process's ru_maxrss. Prints,
 # for each size, the measurements and the table of ratios.
 #
-#   bench/run_report_bench.sh [ROWS ...] [--build BUILD_DIR]   (defaults: 100000 1000000, build)
+#   bench/run_report_bench.sh [ROWS ...] [--build BUILD_DIR]   (defaults: 100000 1000000 3000000, build)
 set -eu
 
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
@@ -19,13 +20,13 @@ while [ $# -gt 0 ]; do
     *) sizes="$sizes $1"; shift ;;
   esac
 done
-sizes=${sizes:-100000 1000000}
+sizes=${sizes:-100000 1000000 3000000}
 work_dir=${VMQ_BENCH_DIR:-$build_dir/bench-out}
 
 if [ ! -f "$build_dir/build.ninja" ] && [ ! -f "$build_dir/Makefile" ]; then
   cmake -G Ninja -S "$source_dir" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
-cmake --build "$build_dir" --target generate_prescriptions report_bench
+cmake --build "$build_dir" --target generate_prescriptions report_bench query_floor
 
 export QT_QPA_PLATFORM=offscreen TZ=UTC LC_ALL=C.UTF-8
 for rows in $sizes; do

@@ -16,7 +16,7 @@ work_dir=${VMQ_BENCH_DIR:-$build_dir/bench-out}
 if [ ! -f "$build_dir/build.ninja" ] && [ ! -f "$build_dir/Makefile" ]; then
   cmake -G Ninja -S "$source_dir" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
-cmake --build "$build_dir" --target generate_prescriptions report_bench
+cmake --build "$build_dir" --target generate_prescriptions report_bench query_floor
 
 mkdir -p "$work_dir"
 db="$work_dir/prescriptions-$rows.db"
@@ -30,5 +30,5 @@ for variant in "1:Consolidado para preparo" "2:Etiquetas de administração"; do
   echo
   echo "VMQ350.$number ${variant#*:} over $rows administrations ($db)"
   "$build_dir/bin/report_bench" --db "$db" --definition "$source_dir/data/reports/VMQ350.$number.json" \
-    --out-dir "$work_dir" --branch 0001 --only "${VMQ_BENCH_ONLY:-csv,pdf}"
+    --out-dir "$work_dir" --branch 0001 --only "${VMQ_BENCH_ONLY:-floor,csv,pdf}"
 done

@@ -14,7 +14,7 @@ set(VMQ_APP_ID example.hospital.vmq35000)
 
 install(TARGETS vmq35000 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # Loaded, never run: no execute bit, as for any shared library.
-set(vmq_private_libraries host_vcl host_db host_fw host_report_engine host_report_pages host_report Pkg_VMQ35000 vmq35000_printer)
+set(vmq_private_libraries host_vcl host_db host_audit host_fw host_report_engine host_report_pages host_report Pkg_VMQ35000 vmq35000_printer)
 if(TARGET vmq35000_desktop)
   list(APPEND vmq_private_libraries vmq35000_desktop)
 endif()
@@ -77,5 +77,22 @@ add_custom_target(vmq_packaging_files ALL DEPENDS ${vmq_packaging_outputs})
 install(FILES ${vmq_packaging_dir}/vmq35000.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${vmq_packaging_dir}/vmq35000.ini.5.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man5)
 install(FILES ${vmq_packaging_dir}/README.md.gz ${PROJECT_SOURCE_DIR}/packaging/copyright
+              ${PROJECT_SOURCE_DIR}/packaging/postgresql-row-security.sql
               ${vmq_packaging_dir}/changelog.gz
         DESTINATION ${VMQ_INSTALL_DOCDIR})
+
+# Scheduled reports: vmq35000-report@NAME.timer starts
+# vmq35000-report@NAME.service daily, which runs the job
+# /etc/vmq35000/jobs/NAME.ini. The service names the installed program, so
+# it is written when installing, with the prefix of that install (a
+# package's may differ from the one configured); the configured copy serves
+# the tests.
+set(vmq_unit_template ${PROJECT_SOURCE_DIR}/packaging/systemd/vmq35000-report@.service.in)
+configure_file(${vmq_unit_template} ${vmq_packaging_dir}/systemd/vmq35000-report@.service @ONLY)
+install(CODE "
+  file(READ \"${vmq_unit_template}\" unit)
+  string(REPLACE \"@CMAKE_INSTALL_FULL_BINDIR@\" \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\" unit \"\${unit}\")
+  file(WRITE \"${vmq_packaging_dir}/systemd/installed/vmq35000-report@.service\" \"\${unit}\")")
+install(FILES ${vmq_packaging_dir}/systemd/installed/vmq35000-report@.service
+              ${PROJECT_SOURCE_DIR}/packaging/systemd/vmq35000-report@.timer
+        DESTINATION lib/systemd/system)

@@ -30,6 +30,16 @@ CREATE TABLE OPERADOR_FILIAL (
   PRIMARY KEY (CDOPERADOR, CDFILIAL)
 );
 
+-- The operator code a database login works as, where a site's codes are
+-- not its logins (upper case, as the program compares them). Optional: a
+-- login with no row works as the operator of its own name. On a database
+-- with no logins (the embedded file), a row for login '*' stands for every
+-- account without a row of its own; a server's logins never match it.
+CREATE TABLE OPERADOR_LOGIN (
+  DSLOGIN         VARCHAR(63)   NOT NULL PRIMARY KEY,
+  CDOPERADOR      VARCHAR(10)   NOT NULL
+);
+
 CREATE TABLE PACIENTE (
   CDPACIENTE      VARCHAR(10)   NOT NULL PRIMARY KEY,
   NMPACIENTE      VARCHAR(60)   NOT NULL
@@ -49,7 +59,7 @@ CREATE TABLE PRESCDIETA (
   CDINTERNACAO    VARCHAR(10)   NOT NULL REFERENCES INTERNACAO (CDINTERNACAO),
   DTPRESC         DATE          NOT NULL,
   CDDIETPAD       VARCHAR(4)    NOT NULL REFERENCES DIETPADR (CDDIETPAD),
-  IDVIA           CHAR(1)       NOT NULL,  -- 'E' enteral, 'P' parenteral
+  IDVIA           CHAR(1)       NOT NULL,  -- 'E' enteral, 'P' parenteral, 'O' oral
   QTVOLUME        NUMERIC(8,1)  NOT NULL,  -- ml per administration
   QTVAZAO         NUMERIC(8,1)             -- ml/h; null when given by gravity or bolus
 );

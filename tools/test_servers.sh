@@ -23,6 +23,9 @@ warn() { echo "test_servers: $*" >&2; }
 # One table the test login may write, so the read-only cases show that the
 # program, not the grants, keeps a report from writing.
 write_probe="CREATE TABLE VMQ_WRITE_PROBE (N INTEGER); INSERT INTO VMQ_WRITE_PROBE VALUES (1);"
+# The servers' test logins work as the sample's operator with every branch.
+test_login_operator="INSERT INTO OPERADOR_LOGIN (DSLOGIN, CDOPERADOR) VALUES ('VMQ_TEST', 'ADMIN');
+INSERT INTO OPERADOR_LOGIN (DSLOGIN, CDOPERADOR) VALUES ('VMQ_READER', 'ADMIN');"
 
 random_secret() { head -c 16 /dev/urandom | od -An -tx1 | tr -d ' \n'; }
 
@@ -139,7 +142,7 @@ EOF
   fi
   # The sample scripts are plain SQL that PostgreSQL reads as they are
   # (portable types, ISO date literals); they are loaded in one transaction.
-  if ! cat "$schema" "${seeds[@]}" |
+  if ! { cat "$schema" "${seeds[@]}"; echo "$test_login_operator"; } |
        "${psql[@]}" -d vmq_test -1 -c "SET client_encoding = 'UTF8'" -f - >>"$dir/load.log" 2>&1 ||
      ! "${psql[@]}" -d vmq_test -c "GRANT SELECT ON ALL TABLES IN SCHEMA public TO vmq_test" \
          >>"$dir/load.log" 2>&1 ||
@@ -167,6 +170,18 @@ EOF
   fi
   echo "export VMQ_TEST_PG_DSN='host=127.0.0.1 port=$port dbname=vmq_test user=vmq_test password=$password'"
   echo "export VMQ_TEST_PG_READER_DSN='host=127.0.0.1 port=$port dbname=vmq_test user=vmq_reader password=$reader_password'"
+  # A copy under the packaged row-level security, read by a login whose
+  # operator may use branch 0001 only.
+  if { echo "CREATE DATABASE vmq_rls TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C';"
+       echo "CREATE ROLE vmq_branch LOGIN PASSWORD '$password';"; } | "${psql[@]}" -d postgres >>"$dir/load.log" 2>&1 &&
+     { cat "$schema" "${seeds[@]}" "$root/packaging/postgresql-row-security.sql"
+       echo "INSERT INTO OPERADOR_FILIAL (CDOPERADOR, CDFILIAL) VALUES ('VMQ_BRANCH', '0001');"
+       echo "GRANT SELECT ON ALL TABLES IN SCHEMA public TO vmq_branch;"; } |
+       "${psql[@]}" -d vmq_rls -c "SET client_encoding = 'UTF8'" -f - >>"$dir/load.log" 2>&1; then
+    echo "export VMQ_TEST_PG_RLS_DSN='host=127.0.0.1 port=$port dbname=vmq_rls user=vmq_branch password=$password'"
+  else
+    warn "could not build the row-level security database (see $dir/load.log): its tests will skip"
+  fi
   if start_pg_standby "$work" "$bin" "$port"; then
     echo "export VMQ_TEST_PG_STANDBY_DSN='host=127.0.0.1 port=$(cat "$work/pg-standby/port") dbname=vmq_test user=vmq_test password=$password'"
   else
@@ -275,6 +290,7 @@ CONF
     cat "$schema"
     echo "COMMIT;"
     cat "${seeds[@]}"
+    echo "$test_login_operator"
     echo "COMMIT;"
     # Read rights only, on every table the schema creates.
     sed -n 's/^CREATE TABLE \([A-Z_][A-Z0-9_]*\).*/GRANT SELECT ON \1 TO USER VMQ_TEST;/p' "$schema"

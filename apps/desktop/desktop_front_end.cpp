@@ -14,6 +14,8 @@
 #include "apps/desktop/save_history.h"
 #include "apps/desktop/search_list_dialog.h"
 #include "apps/desktop/selection_hints.h"
+#include "apps/desktop/status_line.h"
+#include "apps/desktop/window_placement.h"
 
 namespace desktop {
 
@@ -37,7 +39,9 @@ void DesktopFrontEnd::show_message(const std::string& text, vcl::MessageKind kin
   QMessageBox::Icon icon = QMessageBox::Critical;
   QString title = QStringLiteral("Erro");
   switch (kind) {
-    case vcl::MessageKind::Error: break;
+    case vcl::MessageKind::Error:
+      count_refusal();
+      break;
     case vcl::MessageKind::Warning:
       icon = QMessageBox::Warning;
       title = QStringLiteral("Atenção");
@@ -118,7 +122,12 @@ std::optional<std::string> DesktopFrontEnd::save_file_name(const std::string& ti
     if ("." + lower(filter.extension) == proposed_extension) dialog.selectNameFilter(qt_text(filter.description));
   if (!proposed.parent_path().empty()) dialog.setDirectory(qt_text(proposed.parent_path().string()));
   if (!proposed.filename().empty()) dialog.selectFile(qt_text(proposed.filename().string()));
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  // Wide enough for the name, size, type and date columns, within the
+  // screen, and where the user last left it.
+  place_window(dialog, QStringLiteral("arquivo"), QSize(820, 520), dialog_parent());
+  const int answer = dialog.exec();
+  keep_placement(dialog, QStringLiteral("arquivo"));
+  if (answer != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
 
   const QString chosen_filter = dialog.selectedNameFilter();
   const vcl::FileFilter* selected = nullptr;

@@ -2,6 +2,8 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include <iostream>
+
 #include "apps/desktop/desktop_front_end.h"
 #include "apps/desktop/desktop_report_front_end.h"
 #include "apps/desktop/desktop_application.h"
@@ -10,22 +12,52 @@
 #include "apps/desktop_entry.h"
 #include "apps/host_startup.h"
 #include "apps/module_loader.h"
+#include "host/fw/operator_identity.h"
 #include "host/vcl/forms.h"
 
 namespace app {
 
-int run_desktop(const Settings& settings, int argc, char** argv) {
+namespace {
+
+// A start that fails is told on standard error (for the log of whoever
+// launched the program) and in a window (for the user at the desktop).
+int refuse_start(const std::string& text) {
+  std::cerr << "vmq35000: " << text << "\n";
+  QMessageBox::critical(nullptr, QStringLiteral("VMQ35000"), desktop::qt_text(text));
+  return 1;
+}
+
+}  // namespace
+
+int run_desktop(const Settings& settings, int argc, char** argv) { return run_desktop(settings, argc, argv, {}); }
+
+int run_desktop(const Settings& settings, int argc, char** argv,
+                const std::function<void(desktop::MainWindow&)>& shown) {
   QApplication application(argc, argv);
   desktop::prepare_application(application);
   pin_locale();
+
+  // The server engines' Qt SQL drivers are plugins, which Qt loads only
+  // once the application object exists.
+  try {
+    start_host(settings);
+  } catch (const host::EOperatorRefused& error) {
+    // Another operator than the login named is a wrong setting, not a
+    // failure of the work.
+    stop_host();
+    refuse_start(error.what());
+    return 2;
+  } catch (const std::exception& error) {
+    stop_host();
+    return refuse_start(error.what());
+  }
 
   std::unique_ptr<ModuleLoader> loader;
   try {
     loader = std::make_unique<ModuleLoader>(settings.module_path);
   } catch (const ModuleError& error) {
-    QMessageBox::critical(nullptr, QStringLiteral("VMQ35000"), desktop::qt_text(error.what()));
     stop_host();
-    return 1;
+    return refuse_start(error.what());
   }
 
   int status = 0;
@@ -35,8 +67,8 @@ int run_desktop(const Settings& settings, int argc, char** argv) {
     desktop::DesktopReportFrontEnd reports(&window);
     vcl::Application().SetFrontEnd(&dialogs);
     host::report::SetReportFrontEnd(&reports);
-    window.resize(1024, 720);
-    window.show();
+    window.show_fitted();
+    if (shown) QMetaObject::invokeMethod(&window, [&window, &shown] { shown(window); }, Qt::QueuedConnection);
     status = QApplication::exec();
     // The screens die while their windows, the module's code and the Qt
     // application still exist.

@@ -1,6 +1,7 @@
 #include "apps/desktop/desktop_report_front_end.h"
 
 #include <QApplication>
+#include <QLocale>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -11,11 +12,13 @@
 #include "apps/desktop/qt_text.h"
 #include "apps/desktop/report_designer_window.h"
 #include "apps/desktop/report_preview_window.h"
+#include "apps/desktop/status_line.h"
 #include "apps/desktop/user_actions.h"
 #include "host/report/engine/atomic_file.h"
 #include "host/report/pages/paged_document.h"
 #include "host/report/pages/paged_outputs.h"
 #include "host/report/engine/report_engine.h"
+#include "host/report/printing/system_printer.h"
 #include "host/vcl/forms.h"
 
 namespace desktop {
@@ -65,7 +68,11 @@ std::string DesktopReportFrontEnd::print_document(QPrinter& printer, host::repor
   if (printer.outputFormat() != QPrinter::PdfFormat || printer.outputFileName().isEmpty()) {
     // The job is named as the pages are titled, not by the title's template.
     printer.setDocName(file_safe(document.title()));
-    document.print(printer);
+    // A refused or lost job fails here with the queue's reason (shown as
+    // an error, never as sent).
+    host::report::printing::print_on_system_printer(document, printer, [](const std::string& warning) {
+      vcl::Application().Front().show_message(warning, vcl::MessageKind::Warning);
+    });
     return "printer:" + model_text(printer.printerName());
   }
   // Print to a file: our own writer, which sees every write error, into a
@@ -98,9 +105,14 @@ void DesktopReportFrontEnd::preview(host::report::ReportJob& job) {
     document = std::make_unique<host::report::PagedDocument>(job.definition(), context);
   }
   ReportPreviewWindow::Outputs outputs;
+  // The preview's outputs are told at once: the run they belong to is
+  // still open while the preview is.
   outputs.print = [&](host::report::PagedDocument& pages) {
     QPrinter printer(QPrinter::HighResolution);
-    if (ask_printer(printer, job.definition())) job.add_output(print_document(printer, pages));
+    if (!ask_printer(printer, job.definition())) return;
+    const std::string output = print_document(printer, pages);
+    job.add_output(output);
+    show_status(main_window_, output_status(false, {output}));
   };
   outputs.save_pdf = [&](host::report::PagedDocument& pages) {
     const auto target = vcl::Application().Front().save_file_name(
@@ -109,6 +121,7 @@ void DesktopReportFrontEnd::preview(host::report::ReportJob& job) {
     const ProgressScope progress(*this);
     host::report::save_pdf(pages, *target);
     job.add_output(*target);
+    show_status(main_window_, output_status(true, {*target}));
   };
   job.add_output("preview");
   ReportPreviewWindow window(*document, std::move(outputs), dialog_parent());
@@ -127,11 +140,13 @@ void DesktopReportFrontEnd::design(host::report::ReportJob& job) {
 }
 
 bool DesktopReportFrontEnd::progress(std::int64_t rows) {
-  return show_progress(QStringLiteral("Lendo… %1 linhas lidas").arg(rows));
+  return show_progress(QStringLiteral("Lendo… %1 linhas lidas").arg(QLocale().toString(static_cast<qlonglong>(rows))));
 }
 
 bool DesktopReportFrontEnd::page_progress(int page, int pages) {
-  return show_progress(QStringLiteral("Paginando página %1…").arg(page) + QStringLiteral(" (de %1)").arg(pages));
+  const QLocale locale;
+  return show_progress(QStringLiteral("Paginando página %1…").arg(locale.toString(page)) +
+                       QStringLiteral(" (de %1)").arg(locale.toString(pages)));
 }
 
 bool DesktopReportFrontEnd::show_progress(const QString& text) {

@@ -1,32 +1,23 @@
 #include "apps/desktop/form_view.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QEvent>
-#include <QFrame>
-#include <QGroupBox>
+#include <QComboBox>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QScreen>
-#include <QSignalBlocker>
 #include <QTimer>
-#include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
 
-#include "apps/desktop/date_line_edit.h"
-#include "apps/desktop/icons.h"
-#include "apps/desktop/masked_line_edit.h"
+#include "apps/desktop/control_peer.h"
 #include "apps/desktop/qt_text.h"
 #include "apps/desktop/report_actions.h"
 #include "apps/desktop/selection_hints.h"
+#include "apps/desktop/status_line.h"
 #include "apps/desktop/user_actions.h"
 #include "host/fw/btn_pesquisa.h"
-#include "host/fw/date_edit_plus.h"
-#include "host/vcl/mask_edit.h"
 
 namespace desktop {
 
@@ -52,15 +43,6 @@ QColor resolve(vcl::TColor colour, const QPalette& palette) {
 constexpr double kDesignPoints = 8.0;
 constexpr double kDesignTextHeight = 13.0;
 constexpr double kDesignCharWidth = 5.0;
-
-ButtonImage image_for(const vcl::TControl& button) {
-  const std::string& name = button.Name();
-  if (name == "sbtPrint") return ButtonImage::Print;
-  if (name == "sbtPreview") return ButtonImage::Preview;
-  if (name == "sbtSalvarComo") return ButtonImage::SaveAs;
-  if (name == "sbtReportEdit") return ButtonImage::Edit;
-  return ButtonImage::Search;
-}
 
 // Window controls in the order Tab visits them: depth first, each parent's
 // children by their tab position.
@@ -91,6 +73,7 @@ FormView::FormView(vcl::TForm& form, QWidget* parent) : QWidget(parent), form_(&
   peers_[form_] = this;
   controls_[this] = form_;
   build(form, *this);
+  name_controls();
   apply_tab_order();
   setFixedSize(content_size());
 }
@@ -137,128 +120,49 @@ vcl::TControl* FormView::control_of(const QObject* widget) const {
 
 void FormView::build(vcl::TWinControl& parent, QWidget& parent_widget) {
   for (vcl::TControl* child : parent.Controls()) {
-    QWidget* widget = create_peer(*child, parent_widget);
+    const ControlPeer& kind = peer_for(*child);
+    QWidget* widget = kind.create(*child, parent_widget);
     widget->setObjectName(qt_text(child->Name()));
+    auto* win = dynamic_cast<vcl::TWinControl*>(child);
+    if (win == nullptr || !win->Focusable()) {
+      widget->setFocusPolicy(Qt::NoFocus);
+    } else {
+      widget->setFocusPolicy(win->TabStop() ? Qt::StrongFocus : Qt::ClickFocus);
+      widget->installEventFilter(this);
+    }
     peers_[child] = widget;
     controls_[widget] = child;
-    connect_user_input(*child, *widget);
-    if (auto* container = dynamic_cast<vcl::TWinControl*>(child); container != nullptr && !container->Focusable())
-      build(*container, *widget);
+    kinds_[child] = &kind;
+    kind.connect_input(*this, *child, *widget);
+    if (win != nullptr && !win->Focusable()) build(*win, *widget);
     apply(*child);
   }
 }
 
-QWidget* FormView::create_peer(vcl::TControl& control, QWidget& parent_widget) {
-  QWidget* widget = nullptr;
-  if (auto* date = dynamic_cast<host::TDateEditPlus*>(&control)) {
-    widget = new DateLineEdit(date->Mask(), &parent_widget);
-  } else if (auto* masked = dynamic_cast<vcl::TMaskEdit*>(&control); masked != nullptr && !masked->Mask().Empty()) {
-    widget = new MaskedLineEdit(masked->Mask(), &parent_widget);
-  } else if (dynamic_cast<vcl::TCustomEdit*>(&control) != nullptr) {
-    widget = new QLineEdit(&parent_widget);
-  } else if (dynamic_cast<vcl::TRadioButton*>(&control) != nullptr) {
-    auto* radio = new QRadioButton(&parent_widget);
-    // Exclusivity is the model's (per parent, as Qt's would be); Qt must
-    // not change a state the model did not.
-    radio->setAutoExclusive(false);
-    widget = radio;
-  } else if (dynamic_cast<vcl::TComboBox*>(&control) != nullptr) {
-    widget = new QComboBox(&parent_widget);
-  } else if (dynamic_cast<vcl::TGroupBox*>(&control) != nullptr) {
-    widget = new QGroupBox(&parent_widget);
-  } else if (auto* panel = dynamic_cast<vcl::TPanel*>(&control)) {
-    auto* frame = new QFrame(&parent_widget);
-    const vcl::TBevelCut outer = panel->BevelOuter();
-    const vcl::TBevelCut inner = panel->BevelInner();
-    if (outer == vcl::TBevelCut::bvNone && inner == vcl::TBevelCut::bvNone) {
-      frame->setFrameStyle(QFrame::NoFrame);
-    } else {
-      // Qt draws one bevel: the outer one shapes the edge, the inner one
-      // (when both are set) shows as the mid line.
-      const bool raised = (outer != vcl::TBevelCut::bvNone ? outer : inner) == vcl::TBevelCut::bvRaised;
-      frame->setFrameStyle(QFrame::Panel | (raised ? QFrame::Raised : QFrame::Sunken));
-      frame->setLineWidth(1);
-      frame->setMidLineWidth(outer != vcl::TBevelCut::bvNone && inner != vcl::TBevelCut::bvNone ? 1 : 0);
-    }
-    widget = frame;
-  } else if (dynamic_cast<vcl::TSpeedButton*>(&control) != nullptr) {
-    auto* button = new QToolButton(&parent_widget);
-    button->setAutoRaise(true);
-    button->setIcon(button_icon(image_for(control)));
-    widget = button;
-  } else if (dynamic_cast<vcl::TButtonControl*>(&control) != nullptr) {
-    widget = new QPushButton(&parent_widget);
-  } else if (dynamic_cast<vcl::TLabel*>(&control) != nullptr) {
-    widget = new QLabel(&parent_widget);
-  } else if (dynamic_cast<vcl::TBevel*>(&control) != nullptr) {
-    auto* line = new QFrame(&parent_widget);
-    line->setFrameStyle(QFrame::HLine | QFrame::Sunken);
-    widget = line;
-  } else {
-    widget = new QWidget(&parent_widget);
-  }
-
-  auto* win = dynamic_cast<vcl::TWinControl*>(&control);
-  if (win == nullptr || !win->Focusable()) {
-    widget->setFocusPolicy(Qt::NoFocus);
-  } else {
-    widget->setFocusPolicy(win->TabStop() ? Qt::StrongFocus : Qt::ClickFocus);
-    widget->installEventFilter(this);
-  }
-  return widget;
+void FormView::name_controls() {
+  for (const auto& [control, kind] : kinds_) kind->name(*this, *control, *peers_.at(control));
 }
 
 void FormView::user_action_on(vcl::TControl& control, const std::function<void()>& action) {
   vcl::TControl* target = &control;
+  const bool output = report_action_for(control.Name()) != nullptr;
+  const int refusals = refusals_shown();
   run_user_action([this, target, &action] {
     if (form_ != nullptr && focus_allows(*target)) action();
   });
+  // A refused output: where the last one went is not this one's news.
+  if (output && refusals_shown() != refusals) show_status(this, QString());
   // The widget shows what the model kept, also when the model changed
   // nothing (Qt already changed the widget's own state).
   if (form_ != nullptr && peers_.count(target) != 0) apply(*target);
 }
 
-void FormView::connect_user_input(vcl::TControl& control, QWidget& widget) {
-  if (auto* masked_edit = dynamic_cast<MaskedLineEdit*>(&widget)) {
-    auto& edit = dynamic_cast<vcl::TMaskEdit&>(control);
-    masked_edit->before_key = [this, &edit] { return focus_allows(edit); };
-    masked_edit->on_edited = [this, &edit](const std::string& display) {
-      user_action_on(edit, [&edit, display] { edit.Text(edit.Mask().TextFromDisplay(display)); });
-    };
-  } else if (auto* line = dynamic_cast<QLineEdit*>(&widget)) {
-    auto& edit = dynamic_cast<vcl::TCustomEdit&>(control);
-    QObject::connect(line, &QLineEdit::textEdited, this, [this, &edit](const QString& text) {
-      user_action_on(edit, [&edit, value = model_text(text)] { edit.Text(value); });
-    });
-  } else if (auto* radio = dynamic_cast<QRadioButton*>(&widget)) {
-    QObject::connect(radio, &QRadioButton::clicked, this,
-                     [this, &control] { user_action_on(control, [&control] { control.Click(); }); });
-  } else if (auto* combo = dynamic_cast<QComboBox*>(&widget)) {
-    auto& box = dynamic_cast<vcl::TComboBox&>(control);
-    QObject::connect(combo, &QComboBox::activated, this,
-                     [this, &box](int index) { user_action_on(box, [&box, index] { box.ItemIndex(index); }); });
-  } else if (auto* search = dynamic_cast<host::TBtnPesquisa*>(&control)) {
-    QObject::connect(dynamic_cast<QAbstractButton*>(&widget), &QAbstractButton::clicked, this,
-                     [this, search] { click_search_button(*search); });
-  } else if (auto* button = dynamic_cast<QAbstractButton*>(&widget)) {
-    QObject::connect(button, &QAbstractButton::clicked, this,
-                     [this, &control] { user_action_on(control, [&control] { control.Click(); }); });
-  }
-}
-
 void FormView::apply_geometry(const vcl::TControl& control, QWidget& widget) {
   const vcl::TRect bounds = control.Bounds();
   QRect rect(scaled(bounds.Left), scaled(bounds.Top), scaled(bounds.Width), scaled(bounds.Height));
-  if (dynamic_cast<const vcl::TLabel*>(&control) != nullptr) {
-    // Labels size themselves to their caption, as the platform's do.
-    const QSize hint = widget.sizeHint();
-    rect.setWidth(std::max(rect.width(), hint.width()));
-    rect.setHeight(std::max(rect.height(), hint.height()));
-  } else if (const auto* date = dynamic_cast<const DateLineEdit*>(&widget)) {
-    // The date, its whole weekday and the calendar button.
-    rect.setWidth(std::max(rect.width(), date->content_width(rect.height())));
-  } else if (const auto* container = dynamic_cast<const vcl::TWinControl*>(&control);
-             container != nullptr && !container->Focusable()) {
+  if (const auto kind = kinds_.find(&control); kind != kinds_.end()) rect = kind->second->bounds(rect, widget);
+  if (const auto* container = dynamic_cast<const vcl::TWinControl*>(&control);
+      container != nullptr && !container->Focusable()) {
     // A container is never smaller than what it holds: the description
     // places a group a few pixels past its parent's edge, which would cut
     // the group's border off.
@@ -296,56 +200,10 @@ void FormView::apply(vcl::TControl& control) {
     apply_colours(control, *widget);
     if (auto* search = dynamic_cast<const host::TBtnPesquisa*>(&control); search != nullptr && !search->Enabled()) {
       // Disabled by a switch to "Todos", which empties the list.
-      chosen_.erase(search);
-      if (QWidget* radio = search->Associate() != nullptr ? peer(*search->Associate()) : nullptr)
-        radio->setToolTip(shown_hint(*search->Associate()));
+      if (chosen_.erase(search) != 0 && search->Associate() != nullptr) apply(*search->Associate());
     }
     widget->setToolTip(shown_hint(control));
-  }
-
-  if (auto* masked_edit = dynamic_cast<MaskedLineEdit*>(widget)) {
-    auto& edit = dynamic_cast<vcl::TMaskEdit&>(control);
-    masked_edit->set_display(edit.DisplayText());
-    masked_edit->setReadOnly(edit.ReadOnly());
-    if (auto* date = dynamic_cast<host::TDateEditPlus*>(&control)) {
-      QStringList names;
-      for (const auto& name : date->NomeSemana()) names << qt_text(name);
-      dynamic_cast<DateLineEdit&>(*masked_edit)
-          .set_weekday(qt_text(date->WeekdayName()), resolve(date->ValidDateColor(), palette()), names);
-    }
-  } else if (auto* line = dynamic_cast<QLineEdit*>(widget)) {
-    auto& edit = dynamic_cast<vcl::TCustomEdit&>(control);
-    const QString text = qt_text(edit.Text());
-    if (line->text() != text) line->setText(text);
-    line->setMaxLength(edit.MaxLength() > 0 ? edit.MaxLength() : 32767);
-    line->setReadOnly(edit.ReadOnly() || !edit.Enabled());
-  } else if (auto* radio = dynamic_cast<QRadioButton*>(widget)) {
-    auto& model_radio = dynamic_cast<vcl::TRadioButton&>(control);
-    radio->setText(qt_text(model_radio.Caption()));
-    radio->setChecked(model_radio.Checked());
-  } else if (auto* combo = dynamic_cast<QComboBox*>(widget)) {
-    auto& box = dynamic_cast<vcl::TComboBox&>(control);
-    const QSignalBlocker blocker(combo);
-    QStringList items;
-    for (const auto& item : box.Items()) items << qt_text(item);
-    QStringList current;
-    for (int i = 0; i < combo->count(); ++i) current << combo->itemText(i);
-    if (current != items) {
-      combo->clear();
-      combo->addItems(items);
-    }
-    combo->setCurrentIndex(box.ItemIndex());
-  } else if (auto* group = dynamic_cast<QGroupBox*>(widget)) {
-    group->setTitle(qt_text(control.Caption()));
-  } else if (auto* label = dynamic_cast<QLabel*>(widget)) {
-    label->setText(qt_text(control.Caption()));
-  } else if (auto* button = dynamic_cast<QToolButton*>(widget)) {
-    if (!control.Caption().empty()) button->setText(qt_text(control.Caption()));
-  } else if (auto* push = dynamic_cast<QPushButton*>(widget)) {
-    push->setText(qt_text(control.Caption()));
-  }
-
-  if (widget != this) {
+    if (const auto kind = kinds_.find(&control); kind != kinds_.end()) kind->second->apply(*this, control, *widget);
     apply_geometry(control, *widget);
     widget->setEnabled(control.Enabled());
     widget->setVisible(control.Visible());
@@ -392,7 +250,12 @@ void FormView::focus_from_model() {
   // A dialog that just closed may have left no window active (not every
   // platform gives the activation back).
   if (QApplication::activeWindow() == nullptr) window()->activateWindow();
+  // The window's own focus widget stays when the window is not active.
+  const bool moved = window()->focusWidget() != widget;
   widget->setFocus(Qt::OtherFocusReason);
+  // The model moved the focus (a refusal names the field at fault): what
+  // is there is selected, so typing replaces it.
+  if (auto* line = qobject_cast<QLineEdit*>(widget); line != nullptr && moved) line->selectAll();
   syncing_ = false;
 }
 
@@ -431,7 +294,7 @@ QString FormView::shown_hint(const vcl::TControl& control) const {
   const vcl::TControl* button = search_button_of(control);
   if (button == nullptr) button = &control;
   const auto chosen = chosen_.find(button);
-  if (chosen != chosen_.end()) return chosen->second;
+  if (chosen != chosen_.end()) return chosen->second.summary;
   return qt_text(control.Hint());
 }
 
@@ -450,7 +313,7 @@ void FormView::click_search_button(host::TBtnPesquisa& button) {
   if (recorder.summary()->isEmpty())
     chosen_.erase(&button);
   else
-    chosen_[&button] = *recorder.summary();
+    chosen_[&button] = {*recorder.summary(), recorder.count()};
   apply(button);
   if (button.Associate() != nullptr) apply(*button.Associate());
 }
@@ -465,6 +328,83 @@ bool FormView::search_key(vcl::TControl& control) {
     return true;
   if (button->IsEnabledInChain() && button->IsVisibleInChain()) click_search_button(*button);
   return true;
+}
+
+QColor FormView::colour(vcl::TColor colour) const { return resolve(colour, palette()); }
+
+int FormView::chosen_count(const vcl::TControl& control) const {
+  const vcl::TControl* button = search_button_of(control);
+  const auto chosen = chosen_.find(button != nullptr ? button : &control);
+  return chosen == chosen_.end() ? 0 : chosen->second.count;
+}
+
+void FormView::step_radio(vcl::TRadioButton& from, int step) {
+  if (form_ == nullptr || from.Parent() == nullptr) return;
+  std::vector<vcl::TRadioButton*> group;
+  for (vcl::TControl* sibling : from.Parent()->Controls())
+    if (auto* radio = dynamic_cast<vcl::TRadioButton*>(sibling); radio != nullptr && radio->CanFocus())
+      group.push_back(radio);
+  const auto at = std::find(group.begin(), group.end(), &from);
+  if (group.size() < 2 || at == group.end()) return;
+  const auto count = static_cast<std::ptrdiff_t>(group.size());
+  vcl::TRadioButton* target = group[static_cast<std::size_t>(((at - group.begin()) + step % count + count) % count)];
+  if (peer(*target) == nullptr) return;
+  // The focus moves as the user's (exit handlers may refuse it), then the
+  // button is selected as a click would.
+  user_focus(*target);
+  user_action_on(*target, [target] { target->Click(); });
+}
+
+namespace {
+
+// Names for the controls the form description leaves without a label.
+QString unlabelled_name(const std::string& name) {
+  if (name == "edtFilial") return QStringLiteral("Nome da filial");
+  if (name == "cbbReportNames") return QStringLiteral("Relatório");
+  return {};
+}
+
+bool overlaps_row(const vcl::TRect& a, const vcl::TRect& b) {
+  return a.Top < b.Top + b.Height && b.Top < a.Top + a.Height;
+}
+
+}  // namespace
+
+// The label of a field is the nearest one on its left in the same row of
+// its parent, with no other field between them; a group's caption comes
+// first ("Período de", "Horário de Administração até").
+QString FormView::accessible_label(const vcl::TControl& control) const {
+  const vcl::TWinControl* parent = control.Parent();
+  const QString group = parent != nullptr && dynamic_cast<const vcl::TGroupBox*>(parent) != nullptr
+                            ? qt_text(parent->Caption())
+                            : QString();
+  const auto within_group = [&group](const QString& text) {
+    return group.isEmpty() ? text : group + QLatin1Char(' ') + text;
+  };
+  if (const auto* search = dynamic_cast<const host::TBtnPesquisa*>(&control)) {
+    QString what = qt_text(search->Title());
+    if (what.isEmpty() && search->Associate() != nullptr && search->Associate()->Parent() != nullptr)
+      what = qt_text(search->Associate()->Parent()->Caption());
+    return what.isEmpty() ? qt_text(control.Hint()) : qt_text(control.Hint()) + QLatin1Char(' ') + what;
+  }
+  if (dynamic_cast<const vcl::TRadioButton*>(&control) != nullptr)
+    return group.isEmpty() ? qt_text(control.Caption()) : group + QStringLiteral(": ") + qt_text(control.Caption());
+  if (dynamic_cast<const vcl::TSpeedButton*>(&control) != nullptr || dynamic_cast<const vcl::TButtonControl*>(&control) != nullptr)
+    return control.Caption().empty() ? qt_text(control.Hint()) : qt_text(control.Caption());
+  if (const QString fixed = unlabelled_name(control.Name()); !fixed.isEmpty()) return fixed;
+  if (parent != nullptr) {
+    const vcl::TRect bounds = control.Bounds();
+    const vcl::TControl* nearest = nullptr;
+    for (const vcl::TControl* sibling : parent->Controls()) {
+      const vcl::TRect at = sibling->Bounds();
+      if (sibling == &control || !overlaps_row(at, bounds) || at.Left >= bounds.Left) continue;
+      if (nearest == nullptr || at.Left > nearest->Bounds().Left) nearest = sibling;
+    }
+    if (nearest != nullptr && dynamic_cast<const vcl::TLabel*>(nearest) != nullptr)
+      return within_group(qt_text(nearest->Caption()));
+  }
+  if (!control.Hint().empty()) return qt_text(control.Hint());
+  return group;
 }
 
 bool FormView::click_control(std::string_view control_name) {

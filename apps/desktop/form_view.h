@@ -9,6 +9,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "apps/desktop/control_peer.h"
 #include "host/vcl/forms.h"
 
 namespace host {
@@ -17,7 +18,7 @@ class TBtnPesquisa;
 
 namespace desktop {
 
-class FormView : public QWidget {
+class FormView : public QWidget, public PeerSite {
  public:
   FormView(vcl::TForm& form, QWidget* parent);
   ~FormView() override;
@@ -52,21 +53,27 @@ class FormView : public QWidget {
   // The size that shows every control whole.
   QSize content_size() const;
 
+ // What the peers ask of their view.
+  void user_action_on(vcl::TControl& control, const std::function<void()>& action) override;
+  bool focus_allows(vcl::TControl& control) override;
+  void click_search_button(host::TBtnPesquisa& button) override;
+  void step_radio(vcl::TRadioButton& from, int step) override;
+  QColor colour(vcl::TColor colour) const override;
+  int chosen_count(const vcl::TControl& control) const override;
+  QString accessible_label(const vcl::TControl& control) const override;
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void build(vcl::TWinControl& parent, QWidget& parent_widget);
-  QWidget* create_peer(vcl::TControl& control, QWidget& parent_widget);
-  void connect_user_input(vcl::TControl& control, QWidget& widget);
+  // Once every control exists: the names come from labels and groups.
+  void name_controls();
   void apply(vcl::TControl& control);
   void apply_geometry(const vcl::TControl& control, QWidget& widget);
   void apply_colours(const vcl::TControl& control, QWidget& widget);
   void apply_tab_order();
   void user_focus(vcl::TWinControl& control);
-  bool focus_allows(vcl::TControl& control);
-  void user_action_on(vcl::TControl& control, const std::function<void()>& action);
-  void click_search_button(host::TBtnPesquisa& button);
   bool search_key(vcl::TControl& control);
   QString shown_hint(const vcl::TControl& control) const;
   QFont font_of(const vcl::TFont& font) const;
@@ -74,10 +81,15 @@ class FormView : public QWidget {
   vcl::TForm* form_;
   double scale_{1.0};
   std::unordered_map<const vcl::TControl*, QWidget*> peers_;
+  std::unordered_map<const vcl::TControl*, const ControlPeer*> kinds_;
   std::unordered_map<const QObject*, vcl::TControl*> controls_;
   // What the last confirmed multi-select search of a button chose, shown
-  // as the hint of the button and of its radio button.
-  std::unordered_map<const vcl::TControl*, QString> chosen_;
+  // as the hint of the button and of its radio button, and how many.
+  struct Chosen {
+    QString summary;
+    int count{0};
+  };
+  std::unordered_map<const vcl::TControl*, Chosen> chosen_;
   double font_points_{8.0};
   vcl::TWinControl* pending_focus_{nullptr};
   bool syncing_{false};

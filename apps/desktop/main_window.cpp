@@ -1,26 +1,44 @@
 #include "apps/desktop/main_window.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QStringList>
 
 #include "apps/desktop/form_view.h"
 #include "apps/desktop/form_window.h"
+#include "apps/desktop/help_menu.h"
 #include "apps/desktop/icons.h"
 #include "apps/desktop/qt_text.h"
 #include "apps/desktop/report_actions.h"
+#include "apps/desktop/status_line.h"
 #include "apps/desktop/user_actions.h"
+#include "apps/desktop/user_settings.h"
+#include "apps/desktop/window_placement.h"
 #include "host/report/frm_dados_ger_rel.h"
 
 namespace desktop {
 
+namespace {
+
+const QString kPlacement = QStringLiteral("principal");
+
+QString last_report_key(const host::report::TfrmDadosGerRel& screen) {
+  return QStringLiteral("ultimo_relatorio/") + qt_text(screen.ReportCode());
+}
+
+}  // namespace
+
 MainWindow::MainWindow(std::function<void()> open_screen, QWidget* parent)
     : QMainWindow(parent), open_screen_(std::move(open_screen)), mdi_(new QMdiArea(this)) {
   setObjectName(QStringLiteral("mainWindow"));
-  setWindowTitle(QStringLiteral("VMQ35000"));
+  setWindowTitle(QStringLiteral("VMQ35000 — Mapa de Enteral/Parenteral"));
   setWindowIcon(application_icon());
   mdi_->setObjectName(QStringLiteral("mdiArea"));
   setCentralWidget(mdi_);
@@ -51,9 +69,12 @@ MainWindow::MainWindow(std::function<void()> open_screen, QWidget* parent)
     report_actions_.emplace_back(entry.control, action);
   }
 
-  QMenu* windows = menuBar()->addMenu(QStringLiteral("&Janela"));
-  connect(windows->addAction(QStringLiteral("&Cascata")), &QAction::triggered, mdi_, &QMdiArea::cascadeSubWindows);
-  connect(windows->addAction(QStringLiteral("&Lado a lado")), &QAction::triggered, mdi_, &QMdiArea::tileSubWindows);
+  windows_menu_ = menuBar()->addMenu(QStringLiteral("&Janela"));
+  windows_menu_->setObjectName(QStringLiteral("menuJanela"));
+  connect(windows_menu_, &QMenu::aboutToShow, this, &MainWindow::fill_windows_menu);
+  fill_windows_menu();
+
+  add_help_menu(*this);
 
   connect(mdi_, &QMdiArea::subWindowActivated, this, &MainWindow::subwindow_activated);
   statusBar()->showMessage(QStringLiteral("Pronto"));
@@ -90,22 +111,77 @@ void MainWindow::update_report_actions() {
 void MainWindow::report_outputs(const vcl::TForm& form) {
   const auto* screen = dynamic_cast<const host::report::TfrmDadosGerRel*>(&form);
   const host::report::ReportRunRecord* run = screen != nullptr ? screen->LastRun() : nullptr;
-  if (run == nullptr || run == reported_run_ || run->outputs.empty()) return;
-  const bool saved = run->routine == "sbtSalvarComoClick";
-  if (!saved && run->routine != "sbtPrintClick") return;
+  if (run == nullptr || run == reported_run_) return;
+  // Every run seen is remembered, told or not: a later run's record may
+  // take the address of one that came before the last.
   reported_run_ = run;
-  QStringList places;
-  for (const std::string& output : run->outputs) {
-    static constexpr std::string_view kPrinter = "printer:";
-    if (output.starts_with(kPrinter)) {
-      const std::string printer = output.substr(kPrinter.size());
-      places << (printer.empty() ? QStringLiteral("a impressora padrão") : qt_text(printer));
-    } else {
-      places << qt_text(output);
-    }
+  const bool saved = run->routine == "sbtSalvarComoClick";
+  // The preview's own outputs were told as they were written.
+  if (run->outputs.empty() || (!saved && run->routine != "sbtPrintClick")) return;
+  statusBar()->showMessage(output_status(saved, run->outputs));
+}
+
+void MainWindow::remember_report(const vcl::TForm& form) {
+  const auto* screen = dynamic_cast<const host::report::TfrmDadosGerRel*>(&form);
+  if (screen == nullptr || window_of(form) == nullptr) return;
+  const QString title = qt_text(screen->cbbReportNames.Text());
+  if (title.isEmpty() || title == remembered_report_) return;
+  remembered_report_ = title;
+  user_settings().setValue(last_report_key(*screen), title);
+}
+
+// The report the user chose last time, when the list still has it.
+void MainWindow::restore_report(vcl::TForm& form) {
+  auto* screen = dynamic_cast<host::report::TfrmDadosGerRel*>(&form);
+  if (screen == nullptr) return;
+  const QString title = user_settings().value(last_report_key(*screen)).toString();
+  remembered_report_ = title;
+  if (title.isEmpty()) return;
+  const auto& items = screen->cbbReportNames.Items();
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (qt_text(items[i]) != title) continue;
+    if (screen->cbbReportNames.ItemIndex() != static_cast<int>(i)) screen->cbbReportNames.ItemIndex(static_cast<int>(i));
+    return;
   }
-  statusBar()->showMessage((saved ? QStringLiteral("Relatório salvo em %1") : QStringLiteral("Relatório enviado para %1"))
-                               .arg(places.join(QStringLiteral(", "))));
+}
+
+void MainWindow::fill_windows_menu() {
+  windows_menu_->clear();
+  connect(windows_menu_->addAction(QStringLiteral("&Cascata")), &QAction::triggered, mdi_,
+          &QMdiArea::cascadeSubWindows);
+  connect(windows_menu_->addAction(QStringLiteral("&Lado a lado")), &QAction::triggered, mdi_,
+          &QMdiArea::tileSubWindows);
+  const auto open = mdi_->subWindowList();
+  if (open.isEmpty()) return;
+  windows_menu_->addSeparator();
+  auto* group = new QActionGroup(windows_menu_);
+  int number = 0;
+  for (QMdiSubWindow* window : open) {
+    ++number;
+    const QString text = number < 10 ? QStringLiteral("&%1 %2").arg(number).arg(window->windowTitle())
+                                     : window->windowTitle();
+    QAction* entry = windows_menu_->addAction(text);
+    entry->setObjectName(QStringLiteral("actionJanela%1").arg(number));
+    entry->setCheckable(true);
+    entry->setChecked(window == mdi_->activeSubWindow());
+    group->addAction(entry);
+    QPointer<QMdiSubWindow> target(window);
+    connect(entry, &QAction::triggered, this, [this, target] {
+      if (target == nullptr) return;
+      if (target->isMinimized()) target->showNormal();
+      mdi_->setActiveSubWindow(target);
+    });
+  }
+}
+
+void MainWindow::show_fitted() {
+  place_window(*this, kPlacement, QSize(1024, 720));
+  show();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  keep_placement(*this, kPlacement);
+  QMainWindow::closeEvent(event);
 }
 
 FormWindow* MainWindow::window_of(const vcl::TForm& form) const {
@@ -129,6 +205,7 @@ FormWindow& MainWindow::window_for(vcl::TForm& form) {
     window->setParent(this, Qt::Window);
   }
   windows_[&form] = window;
+  restore_report(form);
   return *window;
 }
 
@@ -197,6 +274,7 @@ void MainWindow::after_action() {
   vcl::TForm* active = vcl::Application().ActiveForm();
   if (active == nullptr) return;
   report_outputs(*active);
+  remember_report(*active);
   if (FormView* view = view_of(*active)) view->focus_from_model();
 }
 

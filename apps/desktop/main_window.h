@@ -3,6 +3,7 @@
 // appear, and the menu that opens the screen. It watches the model and
 // keeps the windows and widgets in line with it.
 #include <QMainWindow>
+#include <QString>
 
 #include <functional>
 #include <string>
@@ -13,7 +14,9 @@
 #include "host/vcl/forms.h"
 
 class QAction;
+class QCloseEvent;
 class QMdiArea;
+class QMenu;
 class QMdiSubWindow;
 
 namespace desktop {
@@ -30,7 +33,11 @@ class MainWindow : public QMainWindow, public vcl::ModelObserver {
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;
 
+  // Shows the window where the user left it, within the screen.
+  void show_fitted();
+
   QMdiArea& mdi_area() const { return *mdi_; }
+  QMenu& windows_menu() const { return *windows_menu_; }
   QAction& open_screen_action() const { return *open_screen_action_; }
   // The "Relatório" entry of a tool button ("sbtPrint", ...).
   QAction* report_action(const std::string& control) const;
@@ -43,6 +50,9 @@ class MainWindow : public QMainWindow, public vcl::ModelObserver {
   void form_state_changed(vcl::TForm& form) override;
   void form_destroying(vcl::TForm& form) override;
 
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
  private:
   FormWindow& window_for(vcl::TForm& form);
   void subwindow_activated(QMdiSubWindow* window);
@@ -51,10 +61,17 @@ class MainWindow : public QMainWindow, public vcl::ModelObserver {
   void update_report_actions();
   // Tells in the status bar where the last output of `form` went, once.
   void report_outputs(const vcl::TForm& form);
+  // The report chosen in a report screen's list, kept for the next start.
+  void remember_report(const vcl::TForm& form);
+  void restore_report(vcl::TForm& form);
+  // "Janela": the arrangements, then every open window, the active checked.
+  void fill_windows_menu();
 
   std::function<void()> open_screen_;
   QMdiArea* mdi_;
   QAction* open_screen_action_;
+  QMenu* windows_menu_;
+  QString remembered_report_;
   std::unordered_map<const vcl::TForm*, FormWindow*> windows_;
   std::vector<std::pair<std::string, QAction*>> report_actions_;
   const void* reported_run_{nullptr};

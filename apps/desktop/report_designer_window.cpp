@@ -1,13 +1,13 @@
 #include "apps/desktop/report_designer_window.h"
 
 #include <QDialogButtonBox>
-#include <QFontDatabase>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -20,14 +20,18 @@
 
 #include "apps/desktop/column_format_names.h"
 #include "apps/desktop/desktop_report_front_end.h"
+#include "apps/desktop/fixed_pitch_font.h"
 #include "apps/desktop/qt_text.h"
 #include "apps/desktop/user_actions.h"
+#include "apps/desktop/window_placement.h"
 #include "host/report/engine/report_definition.h"
 #include "host/report/engine/report_error.h"
 
 namespace desktop {
 
 namespace {
+
+const QString kPlacement = QStringLiteral("editor");
 
 QString type_name(host::report::ParamType type) {
   switch (type) {
@@ -68,7 +72,6 @@ ReportDesignerWindow::ReportDesignerWindow(host::report::ReportJob& job, Desktop
       columns_(new QTableWidget(this)),
       data_(new QTableWidget(this)) {
   setObjectName(QStringLiteral("reportDesigner"));
-  resize(860, 680);
 
   auto* layout = new QVBoxLayout(this);
   auto* form = new QFormLayout;
@@ -94,7 +97,7 @@ ReportDesignerWindow::ReportDesignerWindow(host::report::ReportJob& job, Desktop
   // Long statements wrap at the window's edge; columns of SQL line up.
   sql_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   sql_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  sql_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  sql_->setFont(fixed_pitch_font());
   right_layout->addWidget(sql_);
   split->setStretchFactor(1, 3);
   layout->addWidget(split, 3);
@@ -139,6 +142,7 @@ ReportDesignerWindow::ReportDesignerWindow(host::report::ReportJob& job, Desktop
   connect(sql_, &QPlainTextEdit::textChanged, this, &ReportDesignerWindow::mark_edited);
   connect(columns_, &QTableWidget::itemChanged, this, &ReportDesignerWindow::mark_edited);
   fill_from_definition();
+  place_window(*this, kPlacement, QSize(860, 680), parent);
 }
 
 void ReportDesignerWindow::mark_edited() {
@@ -170,6 +174,7 @@ void ReportDesignerWindow::done(int result) {
     }
     unsaved_ = false;
   }
+  keep_placement(*this, kPlacement);
   QDialog::done(result);
 }
 
@@ -277,7 +282,9 @@ void ReportDesignerWindow::show_data() {
   for (std::size_t r = 0; r < preview.rows.size(); ++r)
     for (std::size_t c = 0; c < preview.rows[r].size(); ++c)
       data_->setItem(static_cast<int>(r), static_cast<int>(c), new QTableWidgetItem(qt_text(preview.rows[r][c])));
-  data_->setToolTip(QStringLiteral("%1 de %2 linhas").arg(preview.rows.size()).arg(preview.total_rows));
+  data_->setToolTip(QStringLiteral("%1 de %2 linhas")
+                          .arg(QLocale().toString(static_cast<qlonglong>(preview.rows.size())),
+                               QLocale().toString(static_cast<qlonglong>(preview.total_rows))));
 }
 
 void ReportDesignerWindow::save() {

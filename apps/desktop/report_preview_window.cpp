@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -16,11 +17,14 @@
 #include <exception>
 
 #include "apps/desktop/qt_text.h"
+#include "apps/desktop/status_line.h"
+#include "apps/desktop/window_placement.h"
 
 namespace desktop {
 namespace {
 constexpr int kScreenDpi = 96;
 constexpr double kMinZoom = 0.25, kMaxZoom = 4.0;
+const QString kPlacement = QStringLiteral("visualizacao");
 }  // namespace
 
 ReportPreviewWindow::ReportPreviewWindow(host::report::PagedDocument& document, Outputs outputs, QWidget* parent)
@@ -100,18 +104,17 @@ ReportPreviewWindow::ReportPreviewWindow(host::report::PagedDocument& document, 
   scroll_->setWidget(image_);
   layout->addWidget(scroll_, 1);
 
-  // Within the main window, as large as it is.
-  if (parent != nullptr) {
-    QWidget* main = parent->window();
-    setGeometry(QRect(main->mapToGlobal(QPoint(0, 0)), main->size()));
-  }
+  // As large as the main window the first time, within the screen always.
+  const QWidget* main = parent != nullptr ? parent->window() : nullptr;
+  place_window(*this, kPlacement, main != nullptr ? main->size() : QSize(1024, 720), main);
   page_box_->setRange(1, std::max(1, document.pages()));
   count_->setText(page_counter());
+  page_box_->installEventFilter(this);
   fit_width();
 }
 
 QString ReportPreviewWindow::page_counter() const {
-  return QStringLiteral(" de %1 ").arg(document_.pages());
+  return QStringLiteral(" de %1 ").arg(QLocale().toString(document_.pages()));
 }
 
 void ReportPreviewWindow::show_page(int page) {
@@ -178,8 +181,14 @@ void ReportPreviewWindow::run_output(const std::function<void(host::report::Page
   } catch (const host::report::RunCancelled&) {
     QMessageBox::information(this, windowTitle(), QStringLiteral("Geração do relatório cancelada."));
   } catch (const std::exception& error) {
+    show_status(this, QString());
     QMessageBox::critical(this, windowTitle(), QString::fromUtf8(error.what()));
   }
+}
+
+void ReportPreviewWindow::done(int result) {
+  keep_placement(*this, kPlacement);
+  QDialog::done(result);
 }
 
 void ReportPreviewWindow::keyPressEvent(QKeyEvent* event) {
@@ -191,6 +200,15 @@ void ReportPreviewWindow::keyPressEvent(QKeyEvent* event) {
 }
 
 bool ReportPreviewWindow::eventFilter(QObject* watched, QEvent* event) {
+  // The page number box has the focus when the window opens; its text
+  // cursor must not keep the first and last page keys for itself.
+  if (watched == page_box_ && event->type() == QEvent::ShortcutOverride) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->modifiers() == Qt::ControlModifier && (key->key() == Qt::Key_Home || key->key() == Qt::Key_End)) {
+      event->ignore();
+      return true;
+    }
+  }
   if (watched == scroll_->viewport() && event->type() == QEvent::Resize && fitting_width_) fit_width();
   return QDialog::eventFilter(watched, event);
 }

@@ -41,6 +41,7 @@ class ReportPreviewWindow final : public QDialog {
   QString page_counter() const;
 
  protected:
+  void done(int result) override;
   void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "apps/desktop/qt_text.h"
+#include "apps/desktop/user_settings.h"
 
 namespace desktop {
 
@@ -13,10 +14,6 @@ namespace {
 
 const QString kFolderKey = QStringLiteral("save_as/folder");
 const QString kFormatKey = QStringLiteral("save_as/format");
-
-QSettings user_settings() {
-  return QSettings(QSettings::UserScope, QStringLiteral("vmq35000"), QStringLiteral("vmq35000"));
-}
 
 std::string lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -37,6 +38,23 @@ int widest_text(const vcl::SearchRequest& request, std::size_t column, const QFo
   return widest;
 }
 
+// The cells of the texts: the row's checked state is theirs too (for
+// assistive technology) but neither drawn nor toggled there.
+class TextCellDelegate final : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    option->features &= ~QStyleOptionViewItem::HasCheckIndicator;
+  }
+  bool editorEvent(QEvent* /*event*/, QAbstractItemModel* /*model*/, const QStyleOptionViewItem& /*option*/,
+                   const QModelIndex& /*index*/) override {
+    return false;
+  }
+};
+
 }  // namespace
 
 SearchListDialog::SearchListDialog(const vcl::SearchRequest& request, Mode mode, QWidget* parent)
@@ -54,11 +72,17 @@ SearchListDialog::SearchListDialog(const vcl::SearchRequest& request, Mode mode,
 
   filter_->setObjectName(QStringLiteral("filter"));
   filter_->setPlaceholderText(QStringLiteral("Filtrar"));
+  filter_->setAccessibleName(QStringLiteral("Filtrar %1").arg(windowTitle()));
   filter_->setClearButtonEnabled(true);
   filter_->installEventFilter(this);
   layout->addWidget(filter_);
 
   table_->setObjectName(QStringLiteral("rows"));
+  table_->setAccessibleName(windowTitle());
+  if (mode == Mode::ChooseMany) {
+    table_->setItemDelegate(new TextCellDelegate(table_));
+    table_->setItemDelegateForColumn(0, new QStyledItemDelegate(table_));
+  }
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
   table_->setSelectionMode(QAbstractItemView::SingleSelection);
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -117,7 +141,16 @@ SearchListDialog::SearchListDialog(const vcl::SearchRequest& request, Mode mode,
   if (mode == Mode::PickOne) {
     connect(table_, &QTableView::doubleClicked, this, [this] { accept(); });
   }
-  if (rows_->rowCount() > 0) table_->setCurrentIndex(rows_->index(0, view_column(0)));
+  // A list to pick one row from (the branches) reads by its code, whatever
+  // order the query gave; the long lists to check come sorted already.
+  if (mode == Mode::PickOne && !in_code_order()) {
+    show_filtered();
+    shown_->sort(view_column(0), Qt::AscendingOrder);
+  }
+  if (rows_->rowCount() > 0) {
+    const QAbstractItemModel& view = *table_->model();
+    table_->setCurrentIndex(view.index(0, view_column(0)));
+  }
   int width = 2 * table_->frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 24;
   for (int c = 0; c < rows_->columnCount(); ++c) width += table_->columnWidth(c);
   resize(std::clamp(width, 320, 900), 400);
@@ -135,6 +168,12 @@ void SearchListDialog::fit_columns(const vcl::SearchRequest& request) {
                               header.horizontalAdvance(qt_text(request.columns[c].title)) + 8);
     table_->setColumnWidth(view_column(static_cast<int>(c)), text + padding);
   }
+}
+
+bool SearchListDialog::in_code_order() const {
+  for (int row = 1; row < rows_->rowCount(); ++row)
+    if (QString::compare(cell(row - 1, 0), cell(row, 0)) > 0) return false;
+  return true;
 }
 
 int SearchListDialog::row_count() const { return rows_->rowCount(); }

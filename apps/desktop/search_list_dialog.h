@@ -53,6 +53,7 @@ class SearchListDialog : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  bool in_code_order() const;
   void toggle_current();
   // The request row of an index of the view's model.
   int source_row(const QModelIndex& view) const;

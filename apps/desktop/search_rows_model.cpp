@@ -25,8 +25,12 @@ QString SearchRowsModel::cell(int row, int request_column) const {
 
 QVariant SearchRowsModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
+  // Every cell of a row tells its checked state (assistive technology
+  // reads it where the focus is, on the code); the view draws the box in
+  // the first column only.
+  if (checkable_ && role == Qt::CheckStateRole) return is_checked(index.row()) ? Qt::Checked : Qt::Unchecked;
   if (checkable_ && index.column() == 0) {
-    if (role == Qt::CheckStateRole) return is_checked(index.row()) ? Qt::Checked : Qt::Unchecked;
+    if (role == Qt::AccessibleTextRole) return QStringLiteral("Marcar ") + cell(index.row(), 0);
     return {};
   }
   if (role == Qt::DisplayRole) return cell(index.row(), index.column() - view_column(0));
@@ -44,8 +48,7 @@ void SearchRowsModel::set_checked(int row, bool checked) {
   char& state = checked_[static_cast<std::size_t>(row)];
   if ((state != 0) == checked) return;
   state = checked ? 1 : 0;
-  const QModelIndex at = index(row, 0);
-  emit dataChanged(at, at, {Qt::CheckStateRole});
+  emit dataChanged(index(row, 0), index(row, columnCount() - 1), {Qt::CheckStateRole});
 }
 
 std::vector<int> SearchRowsModel::checked_rows() const {
@@ -58,7 +61,7 @@ std::vector<int> SearchRowsModel::checked_rows() const {
 Qt::ItemFlags SearchRowsModel::flags(const QModelIndex& index) const {
   if (!index.isValid()) return Qt::NoItemFlags;
   Qt::ItemFlags result = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-  if (checkable_ && index.column() == 0) result |= Qt::ItemIsUserCheckable;
+  if (checkable_) result |= Qt::ItemIsUserCheckable;
   return result;
 }
 

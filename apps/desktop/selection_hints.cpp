@@ -46,8 +46,15 @@ ChoiceRecorder::ChoiceRecorder() : outer_(current_recorder()) { current_recorder
 
 ChoiceRecorder::~ChoiceRecorder() { current_recorder() = outer_; }
 
-void record_choice(const vcl::SearchRequest& request, const std::vector<int>& rows) {
-  if (ChoiceRecorder* recorder = current_recorder()) recorder->summary_ = selection_summary(request, rows);
+void record_choice(const vcl::SearchRequest& request, std::vector<int> rows) {
+  ChoiceRecorder* recorder = current_recorder();
+  if (recorder == nullptr) return;
+  recorder->summary_ = selection_summary(request, rows);
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  recorder->count_ = static_cast<int>(std::count_if(rows.begin(), rows.end(), [&request](int row) {
+    return row >= 0 && static_cast<std::size_t>(row) < request.rows.size();
+  }));
 }
 
 }  // namespace desktop

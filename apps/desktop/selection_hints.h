@@ -27,14 +27,17 @@ class ChoiceRecorder {
 
   // nullopt when no choice was confirmed (none asked, or cancelled).
   const std::optional<QString>& summary() const { return summary_; }
+  // How many entries that choice holds.
+  int count() const { return count_; }
 
  private:
-  friend void record_choice(const vcl::SearchRequest& request, const std::vector<int>& rows);
+  friend void record_choice(const vcl::SearchRequest& request, std::vector<int> rows);
   ChoiceRecorder* outer_;
   std::optional<QString> summary_;
+  int count_{0};
 };
 
 // Called by the search list when the user confirmed a choice.
-void record_choice(const vcl::SearchRequest& request, const std::vector<int>& rows);
+void record_choice(const vcl::SearchRequest& request, std::vector<int> rows);
 
 }  // namespace desktop

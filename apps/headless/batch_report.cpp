@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -28,36 +29,22 @@ std::vector<std::string> split_list(const std::string& option, const std::string
   return codes;
 }
 
-std::pair<std::string, std::string> current_month() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  ::localtime_r(&now, &local);
-  const int year = local.tm_year + 1900;
-  const int month = local.tm_mon + 1;
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  const int last = kDays[month - 1] + (month == 2 && leap ? 1 : 0);
-  char from[40];
-  char to[40];
-  std::snprintf(from, sizeof from, "01/%02d/%04d", month, year);
-  std::snprintf(to, sizeof to, "%02d/%02d/%04d", last, month, year);
-  return {from, to};
-}
-
 // Stops the run when the last step showed a message: that is the screen
-// refusing the request, and its text is what the user needs.
+// refusing the request, and its text is what the user needs. A warning
+// alone (the run went on) is told and the run goes on.
 bool report_messages(HeadlessFrontEnd& front, std::ostream& err) {
+  const bool refused = !front.only_warnings();
   const auto messages = front.take_messages();
   for (const auto& message : messages) err << message << "\n";
-  return !messages.empty();
+  return refused;
 }
 
 }  // namespace
 
 const std::vector<OptionSpec>& batch_options() {
   static const std::vector<OptionSpec> specs{
-      {"from", Arity::Required, "DD/MM/YYYY", "start of the period (default: the first day of this month)"},
-      {"to", Arity::Required, "DD/MM/YYYY", "end of the period (default: the last day of this month)"},
+      {"from", Arity::Required, "DATE", "start of the period: DD/MM/YYYY, today, tomorrow, yesterday, today+N, today-N, month-start or month-end (default: month-start)"},
+      {"to", Arity::Required, "DATE", "end of the period, in the same forms (default: month-end)"},
       {"time-from", Arity::Required, "HH:MM", "start of the administration-time window"},
       {"time-to", Arity::Required, "HH:MM", "end of the administration-time window"},
       {"services", Arity::Required, "CODE,...", "only these services of the branch (default: all)"},
@@ -66,6 +53,7 @@ const std::vector<OptionSpec>& batch_options() {
       {"out", Arity::Required, "FILE", "save as FILE.pdf, .xlsx, .csv or .html"},
       {"print", Arity::Optional, "PRINTER", "print (without a printer: the PDF of --print-pdf)"},
       {"preview", Arity::Required, "DIR", "preview as PNG pages in DIR"},
+      {"job", Arity::Required, "FILE", "the options of this run from FILE, one \"option = value\" a line"},
   };
   return specs;
 }
@@ -91,13 +79,51 @@ std::optional<std::string> checked_option(const ParsedOptions& options, const ch
   return checked_form(option, *value, form);
 }
 
+std::chrono::year_month_day local_today() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  return std::chrono::year{local.tm_year + 1900} / std::chrono::month{static_cast<unsigned>(local.tm_mon + 1)} /
+         std::chrono::day{static_cast<unsigned>(local.tm_mday)};
+}
+
+std::string typed_date(std::chrono::year_month_day date) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02u/%02u/%04d", static_cast<unsigned>(date.day()),
+                static_cast<unsigned>(date.month()), static_cast<int>(date.year()));
+  return text;
+}
+
 }  // namespace
+
+std::string resolve_batch_date(const char* option, const std::string& value, std::chrono::year_month_day today) {
+  using namespace std::chrono;
+  const auto shifted = [&](long days) { return typed_date(year_month_day{sys_days{today} + std::chrono::days{days}}); };
+  if (value == "today") return shifted(0);
+  if (value == "tomorrow") return shifted(1);
+  if (value == "yesterday") return shifted(-1);
+  if (value == "month-start") return typed_date(today.year() / today.month() / day{1});
+  if (value == "month-end") return typed_date(year_month_day{today.year() / today.month() / last});
+  if (value.size() > 6 && value.starts_with("today") && (value[5] == '+' || value[5] == '-') && value.size() <= 10 &&
+      std::all_of(value.begin() + 6, value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    const long days = std::stol(value.substr(6));
+    return shifted(value[5] == '+' ? days : -days);
+  }
+  try {
+    return checked_form(option, value, "DD/MM/YYYY");
+  } catch (const UsageError&) {
+    throw UsageError("--" + std::string(option) + " '" + value +
+                     "' is not a date; the forms are DD/MM/YYYY, today, tomorrow, yesterday, today+N, today-N "
+                     "(N days), month-start and month-end");
+  }
+}
 
 BatchRequest parse_batch_request(const ParsedOptions& options) {
   BatchRequest request;
-  const auto [month_start, month_end] = current_month();
-  request.from = checked_option(options, "from", "DD/MM/YYYY").value_or(month_start);
-  request.to = checked_option(options, "to", "DD/MM/YYYY").value_or(month_end);
+  // One reading of the clock, in the machine's time zone, for both dates.
+  const auto today = local_today();
+  request.from = resolve_batch_date("from", options.get("from").value_or("month-start"), today);
+  request.to = resolve_batch_date("to", options.get("to").value_or("month-end"), today);
   request.time_from = checked_option(options, "time-from", "HH:MM");
   request.time_to = checked_option(options, "time-to", "HH:MM");
   if (const auto services = options.get("services")) request.services = split_list("services", *services);

@@ -3,6 +3,7 @@
 // would (types the filters, chooses the lists in the search dialogs, clicks
 // the output), so every check of the screen applies and its message is the
 // one a user would see.
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -32,6 +33,12 @@ const std::vector<OptionSpec>& batch_options();
 // Without --from/--to the period is the current month (local time).
 // Throws UsageError.
 BatchRequest parse_batch_request(const ParsedOptions& options);
+
+// A --from or --to value as typed into the date field (DD/MM/YYYY): the
+// value itself, or a relative form (today, tomorrow, yesterday, today+N,
+// today-N, month-start, month-end) counted from `today`. Throws UsageError
+// listing the forms.
+std::string resolve_batch_date(const char* option, const std::string& value, std::chrono::year_month_day today);
 
 // 0: the output was written (where is printed on `out`); 1: the screen
 // refused a filter or the output failed (its message on `err`); 2: no

@@ -41,7 +41,10 @@ void HeadlessFrontEnd::queue_file_name(std::optional<std::string> path) {
   file_names_.push_back({!path, path.value_or("")});
 }
 
-std::vector<std::string> HeadlessFrontEnd::take_messages() { return take(messages_); }
+std::vector<std::string> HeadlessFrontEnd::take_messages() {
+  refusals_ = 0;
+  return take(messages_);
+}
 std::vector<SearchRecord> HeadlessFrontEnd::take_searches() { return take(searches_); }
 
 std::optional<std::string> HeadlessFrontEnd::take_answer_error() { return std::exchange(answer_error_, std::nullopt); }
@@ -50,7 +53,10 @@ void HeadlessFrontEnd::answer_error(std::string text) {
   if (!answer_error_) answer_error_ = std::move(text);
 }
 
-void HeadlessFrontEnd::show_message(const std::string& text, vcl::MessageKind /*kind*/) { messages_.push_back(text); }
+void HeadlessFrontEnd::show_message(const std::string& text, vcl::MessageKind kind) {
+  messages_.push_back(text);
+  if (kind != vcl::MessageKind::Warning) ++refusals_;
+}
 
 void HeadlessFrontEnd::record(const vcl::SearchRequest& request) {
   searches_.push_back(SearchRecord{request.title, request.empty_text, request.rows});

@@ -38,6 +38,9 @@ class HeadlessFrontEnd final : public vcl::FrontEnd {
   std::vector<std::string> take_messages();
   std::vector<SearchRecord> take_searches();
   bool has_messages() const { return !messages_.empty(); }
+  // Whether every message since the last take was a warning (the run went
+  // on after it, as a printout the printer's margins cut).
+  bool only_warnings() const { return refusals_ == 0; }
   // An answer that did not fit its dialog (a row past the end of the list,
   // a code the list does not hold); that dialog was cancelled.
   std::optional<std::string> take_answer_error();
@@ -64,6 +67,7 @@ class HeadlessFrontEnd final : public vcl::FrontEnd {
   std::deque<Answer<std::string>> texts_;
   std::deque<Answer<std::string>> file_names_;
   std::vector<std::string> messages_;
+  int refusals_{0};  // messages other than warnings among messages_
   std::vector<SearchRecord> searches_;
   std::optional<std::string> answer_error_;
   std::function<void(const std::string& name)> before_saving_;

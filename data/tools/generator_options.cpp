@@ -30,7 +30,7 @@ std::variant<GeneratorOptions, std::string> parse_generator_options(const std::v
     if (name == "--rows") {
       const auto rows = parse_number<long long>(value);
       if (!rows || *rows < min_generated_rows || *rows > max_generated_rows) {
-        return "--rows must be a whole number from 10 to 1000000, not \"" + value + "\"";
+        return "--rows must be a whole number from 10 to 10000000, not \"" + value + "\"";
       }
       options.rows = *rows;
       has_rows = true;

@@ -17,7 +17,7 @@ struct GeneratorOptions {
 };
 
 inline constexpr long long min_generated_rows = 10;
-inline constexpr long long max_generated_rows = 1'000'000;
+inline constexpr long long max_generated_rows = 10'000'000;
 
 // The options, or the message that says what is wrong with the arguments.
 std::variant<GeneratorOptions, std::string> parse_generator_options(const std::vector<std::string>& arguments);

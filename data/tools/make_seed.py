@@ -52,7 +52,8 @@ SERVICOS = [
 ]
 
 # (code, description, IDFORMDIET, route); only form '2' is offered in the
-# diet list. The route is the one prescriptions of that diet use.
+# diet list. The route is the one prescriptions of that diet use: an oral
+# diet or supplement is taken by mouth ('O'), never through a tube.
 DIETAS = [
     ("EP01", "Dieta enteral polimérica padrão", "2", "E"),
     ("EP02", "Dieta enteral polimérica hiperproteica", "2", "E"),
@@ -64,16 +65,21 @@ DIETAS = [
     ("NP01", "Nutrição parenteral total - adulto", "2", "P"),
     ("NP02", "Nutrição parenteral total - pediátrica", "2", "P"),
     ("NP03", "Nutrição parenteral periférica", "2", "P"),
-    ("OL01", "Dieta oral líquida", "1", "E"),
-    ("OB01", "Dieta oral branda", "1", "E"),
-    ("OG01", "Dieta oral geral", "1", "E"),
-    ("SO01", "Suplemento oral hiperproteico", "3", "E"),
+    ("OL01", "Dieta oral líquida", "1", "O"),
+    ("OB01", "Dieta oral branda", "1", "O"),
+    ("OG01", "Dieta oral geral", "1", "O"),
+    ("SO01", "Suplemento oral hiperproteico", "3", "O"),
 ]
 
 OPERADORES = [
     ("ADMIN", ["0001", "0002", "0003", "A001"]),
     ("NUTRI", ["0001", "0002"]),
     ("RESTRITO", ["0003"]),
+]
+
+# The sample file has no logins: whoever opens it works as ADMIN.
+LOGINS = [
+    ("*", "ADMIN"),
 ]
 
 PRIMEIROS = [
@@ -144,6 +150,10 @@ def write_lookup(path, rng):
         for branch in branches:
             out.append("INSERT INTO OPERADOR_FILIAL (CDOPERADOR, CDFILIAL) VALUES (%s, %s);"
                        % (quote(operator), quote(branch)))
+    out.append("")
+    for login, operator in LOGINS:
+        out.append("INSERT INTO OPERADOR_LOGIN (DSLOGIN, CDOPERADOR) VALUES (%s, %s);"
+                   % (quote(login), quote(operator)))
     path.write_text("\n".join(out) + "\n", encoding="utf-8")
 
 
@@ -227,7 +237,7 @@ def write_prescriptions(path, rng):
                 # A second diet the same day: the map sorts it after the first.
                 orders.append(rng.choice(enteral))
             if number % 7 == 2 and offset == 0:
-                # A diet the diet list does not offer, given by tube.
+                # A diet the diet list does not offer, taken by mouth.
                 orders.append(rng.choice(other_forms))
             for order in orders:
                 code, _, _, route = order

@@ -67,6 +67,7 @@ const std::vector<double> parenteral_volumes = {1000.0, 1500.0, 2000.0, 1250.5};
 struct Diet {
   std::string code;
   bool parenteral;
+  bool oral;  // a form the diet list does not offer: taken by mouth
 };
 
 struct Branch {
@@ -99,7 +100,10 @@ std::array<std::vector<Diet>, 2> read_diets(const SqliteDatabase& db) {
   std::array<std::vector<Diet>, 2> diets;
   auto rows = db.prepare(
       "SELECT CDDIETPAD, IDFORMDIET = '2', instr(lower(DSDIETPAD), 'parenteral') > 0 FROM DIETPADR ORDER BY CDDIETPAD");
-  while (rows.step()) diets[rows.column_int(1) ? 0 : 1].push_back({rows.column_text(0), rows.column_int(2) != 0});
+  while (rows.step()) {
+    const bool listed = rows.column_int(1) != 0;
+    diets[listed ? 0 : 1].push_back({rows.column_text(0), listed && rows.column_int(2) != 0, !listed});
+  }
   if (diets[0].empty()) throw std::runtime_error("the lookup data has no enteral or parenteral diet");
   if (diets[1].empty()) diets[1] = diets[0];
   return diets;
@@ -180,7 +184,7 @@ GeneratorSummary insert_rows(const SqliteDatabase& db, const GeneratorOptions& o
           insert_prescription.bind(7, static_cast<double>(static_cast<long long>(volume / 24.0 * 10.0 + 0.5)) / 10.0);
         } else {
           const double rate = random.pick(enteral_rates);
-          insert_prescription.bind(5, std::string_view("E")).bind(6, random.pick(enteral_volumes));
+          insert_prescription.bind(5, std::string_view(diet.oral ? "O" : "E")).bind(6, random.pick(enteral_volumes));
           if (rate > 0) {
             insert_prescription.bind(7, rate);
           } else {
@@ -208,7 +212,7 @@ GeneratorSummary write_prescription_database(const GeneratorOptions& options, st
   const auto last_day = parse_iso_date(options.to);
   if (!first_day || !last_day || *first_day > *last_day) throw std::runtime_error("invalid period");
   if (options.rows < min_generated_rows || options.rows > max_generated_rows) {
-    throw std::runtime_error("the number of rows must be from 10 to 1000000");
+    throw std::runtime_error("the number of rows must be from 10 to 10000000");
   }
 
   PendingFile file(options.out);

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <deque>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -311,31 +312,7 @@ class PostgresqlStatement final : public Statement {
   std::string_view column_text(int column) const override {
     const std::size_t index = checked(column);
     if (column_is_null(column)) return {};
-    const std::string_view raw = raw_text(column);
-    switch (columns_[index].form) {
-      case Form::Text:
-      case Form::Integer:
-      case Form::Date: return raw;
-      case Form::FixedChar: {
-        const std::size_t end = raw.find_last_not_of(' ');
-        return raw.substr(0, end == std::string_view::npos ? 0 : end + 1);
-      }
-      case Form::Timestamp: return raw.substr(0, 19);  // no fraction, no zone
-      case Form::Time: return raw.substr(0, 8);
-      case Form::Boolean: return raw == "t" ? "true" : "false";
-      case Form::Real: return cached(index, [&] { return shortest_number(parse_double(raw)); });
-      case Form::Bytes:
-        return cached(index, [&] {
-          std::string bytes;
-          if (raw.size() >= 2 && raw[0] == '\\' && raw[1] == 'x') {
-            for (std::size_t i = 2; i + 1 < raw.size(); i += 2) {
-              bytes += static_cast<char>(hex_digit(raw[i]) * 16 + hex_digit(raw[i + 1]));
-            }
-          }
-          return bytes;
-        });
-    }
-    return raw;
+    return text_of(index, raw_text(column));
   }
   double column_real(int column) const override {
     if (column_is_null(column)) return 0;
@@ -344,11 +321,24 @@ class PostgresqlStatement final : public Statement {
   CellValue column_value(int column) const override {
     const std::size_t index = checked(column);
     if (column_is_null(column)) return {};
-    const Form form = columns_[index].form;
-    if (form == Form::Integer || form == Form::Real) {
-      return {CellValue::Kind::Number, parse_double(raw_text(column)), {}};
+    return cell_of(index, raw_text(column));
+  }
+  // A row's cells with one look at the current result: the report reads
+  // every row this way, and the per-cell checks were most of its cost here.
+  void column_values(std::span<const int> columns, std::span<CellValue> out) const override {
+    const PostgresqlClient& pq = session_->pq();
+    if (!current_ || row_ >= pq.ntuples(current_.get())) throw std::logic_error("No current row");
+    PGresult* const result = current_.get();
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      const int column = columns[i];
+      const std::size_t index = checked(column);
+      if (pq.getisnull(result, row_, column) != 0) {
+        out[i] = {};
+        continue;
+      }
+      out[i] = cell_of(index, {pq.getvalue(result, row_, column),
+                               static_cast<std::size_t>(pq.getlength(result, row_, column))});
     }
-    return {CellValue::Kind::Text, 0, column_text(column)};
   }
 
   // Takes every row still coming into a queue of its own, so another
@@ -404,6 +394,40 @@ class PostgresqlStatement final : public Statement {
     if (!cache_[index]) cache_[index] = make();
     cache_used_ = true;
     return *cache_[index];
+  }
+
+  // A non-null value's text as the engine reads it, from the server's text.
+  std::string_view text_of(std::size_t index, std::string_view raw) const {
+    switch (columns_[index].form) {
+      case Form::Text:
+      case Form::Integer:
+      case Form::Date: return raw;
+      case Form::FixedChar: {
+        const std::size_t end = raw.find_last_not_of(' ');
+        return raw.substr(0, end == std::string_view::npos ? 0 : end + 1);
+      }
+      case Form::Timestamp: return raw.substr(0, 19);  // no fraction, no zone
+      case Form::Time: return raw.substr(0, 8);
+      case Form::Boolean: return raw == "t" ? "true" : "false";
+      case Form::Real: return cached(index, [&] { return shortest_number(parse_double(raw)); });
+      case Form::Bytes:
+        return cached(index, [&] {
+          std::string bytes;
+          if (raw.size() >= 2 && raw[0] == '\\' && raw[1] == 'x') {
+            for (std::size_t i = 2; i + 1 < raw.size(); i += 2) {
+              bytes += static_cast<char>(hex_digit(raw[i]) * 16 + hex_digit(raw[i + 1]));
+            }
+          }
+          return bytes;
+        });
+    }
+    return raw;
+  }
+
+  CellValue cell_of(std::size_t index, std::string_view raw) const {
+    const Form form = columns_[index].form;
+    if (form == Form::Integer || form == Form::Real) return {CellValue::Kind::Number, parse_double(raw), {}};
+    return {CellValue::Kind::Text, 0, text_of(index, raw)};
   }
 
   std::string_view raw_text(int column) const {

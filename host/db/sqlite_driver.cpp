@@ -351,12 +351,15 @@ std::unique_ptr<Connection> open_sqlite(const ConnectionSettings& settings) {
   // Reading the schema now turns "not a database" into an error at connect
   // time rather than at the first query.
   run_pragma(db.get(), "PRAGMA schema_version", settings.database);
-  // The report query's sort stays in memory. The page cache stays small:
-  // the map sorts one service at a time, so a larger cache sped up no
-  // report, while each of its pages costs a fresh page of memory on first
-  // use (a 16 MiB cache added 14 MiB to a CSV run's peak and a quarter to a
-  // service search's page faults).
-  run_pragma(db.get(), "PRAGMA temp_store = MEMORY", settings.database);
+  // A sort goes to a temporary file (opened and at once unlinked by
+  // SQLite, so no row stays on disk) beyond the page cache's size, so a
+  // report's memory does not grow with its period: a summary's sort of a
+  // whole month took 113 MiB at 1M rows and 316 MiB at 3M in memory. The
+  // page cache stays small: the map sorts one service at a time, so a
+  // larger cache sped up no report, while each of its pages costs a fresh
+  // page of memory on first use (a 16 MiB cache added 14 MiB to a CSV
+  // run's peak and a quarter to a service search's page faults).
+  run_pragma(db.get(), "PRAGMA temp_store = FILE", settings.database);
   run_pragma(db.get(), "PRAGMA cache_size = -2048", settings.database);
   if (settings.read_only) sqlite3_set_authorizer(db.get(), authorize_reading, nullptr);
   return std::make_unique<SqliteConnection>(std::move(db), settings.read_only);

@@ -1,6 +1,8 @@
 #pragma once
 // The host's session: who is working, on which branch, and whether screens
-// are bound to that branch. The host fills it from its settings at start.
+// are bound to that branch. The host fills it at start: the branch from its
+// settings, the operator from who the database authenticated
+// (host/fw/operator_identity.h).
 #include <string>
 
 namespace host {
@@ -10,6 +12,7 @@ struct Session {
   std::string branch_name;  // NomeFiliProc, read from FILIAL by the host
   bool bound_to_branch{false};  // ModuFili
   std::string operator_code;    // Operador
+  std::string login;            // what the database authenticated, or the system account
 };
 
 void SetSession(Session session);

@@ -2,9 +2,11 @@
 
 #include <optional>
 
+#include "host/audit/audit_log.h"
 #include "host/db/data_module.h"
 #include "host/db/driver.h"
 #include "host/fw/messages.h"
+#include "host/fw/session.h"
 
 namespace host {
 
@@ -32,6 +34,23 @@ bool operator_may_use(db::Connection& connection, const std::string& operator_co
   statement->bind_text("P_CDFILIAL", code);
   return statement->step();
 }
+// Every refused right is on record; a record that can not be written is
+// told along with the refusal.
+void record_refusal(const std::string& code, const std::string& operator_code, std::string& message) {
+  audit::Record record;
+  record.action = "branch";
+  record.operator_code = operator_code;
+  record.login = CurrentSession().login;
+  record.branch = code;
+  record.result = "refused";
+  record.message = message;
+  try {
+    audit::Write(record);
+  } catch (const audit::AuditError& error) {
+    message += "\n";
+    message += error.what();
+  }
+}
 }  // namespace
 
 std::string ValidaFilial(const std::string& code, const std::string& operator_code,
@@ -44,8 +63,11 @@ std::string ValidaFilial(const std::string& code, const std::string& operator_co
   auto& connection = db::dtmDBGeral().connection();
   const auto name = find_branch_name(connection, code);
   if (!name) return refuse(Format("Filial '%s' não cadastrada.", {code}));
-  if (!operator_may_use(connection, operator_code, code))
-    return refuse(Format("O operador '%s' não tem acesso à filial '%s'.", {operator_code, code}));
+  if (!operator_may_use(connection, operator_code, code)) {
+    std::string message = Format("O operador '%s' não tem acesso à filial '%s'.", {operator_code, code});
+    if (raise_on_refusal) record_refusal(code, operator_code, message);
+    return refuse(message);
+  }
   return *name;
 }
 

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <optional>
 
+#include "host/audit/audit_log.h"
 #include "host/fw/mens_erro.h"
 #include "host/vcl/placement.h"
 #include "host/report/engine/definition_files.h"
 #include "host/report/engine/report_engine.h"
 #include "host/report/engine/report_error.h"
+#include "host/report/output_record.h"
 #include "host/report/report_front_end.h"
 
 namespace host::report {
@@ -127,7 +129,22 @@ void TfrmDadosGerRel::sbtReportEditClick(vcl::TObject* /*Sender*/) { run_output(
 void TfrmDadosGerRel::run_output(const std::string& routine) {
   base_calls_.push_back(routine);
   const auto& settings = CurrentReportSettings();
-  const std::filesystem::path path = SelectedDefinitionPath();
+  std::filesystem::path path = SelectedDefinitionPath();
+  if (!path.empty() && !std::filesystem::exists(path)) {
+    // Gone since the list was read (removed, or its folder unmounted): the
+    // folders are read again, and a copy of the same name in another one,
+    // or the same title, stands in for it.
+    const std::filesystem::path missing = path;
+    ReloadReportNames();
+    const std::filesystem::path again = SelectedDefinitionPath();
+    if (!again.empty() && again.filename() == missing.filename() && std::filesystem::exists(again)) {
+      path = again;
+    } else {
+      // The message names the file looked for: its name (the code, or the
+      // variant's) and its folder.
+      MensErro(Format(msgPadrao.Msg("Arq_Rel_Err"), {missing.stem().string(), missing.parent_path().string()}));
+    }
+  }
   if (path.empty() || !std::filesystem::exists(path))
     MensErro(Format(msgPadrao.Msg("Arq_Rel_Err"), {ReportCode(), settings.reports_dir.string()}));
 
@@ -141,20 +158,65 @@ void TfrmDadosGerRel::run_output(const std::string& routine) {
   last_run_ = std::make_unique<ReportRunRecord>();
   last_run_->routine = routine;
   auto& front = CurrentReportFrontEnd();
+  // The designer records what it saves, when it saves it.
+  if (routine == "sbtReportEditClick") {
+    try {
+      front.design(job);
+    } catch (const RunCancelled&) {
+      if (!front.show_cancel()) throw;
+    }
+    return;
+  }
+  // An output that could not be recorded is never started.
+  try {
+    audit::CheckWritable();
+  } catch (const audit::AuditError& error) {
+    throw ReportError(error.what());
+  }
+  const std::string action = output_action(routine);
+  const auto record = [&](const std::string& result, const std::string& message) {
+    std::vector<std::string> outputs = own_outputs(*last_run_);
+    if (outputs.empty() && target) outputs.push_back(*target);
+    auto entry = output_record(job, last_run_.get(), action, outputs, last_run_->rows);
+    entry.result = result;
+    entry.message = message;
+    audit::Write(entry);
+  };
   try {
     if (routine == "sbtPrintClick") {
       front.print(job);
     } else if (routine == "sbtPreviewClick") {
       front.preview(job);
-    } else if (routine == "sbtReportEditClick") {
-      front.design(job);
     } else {
       RunContext context = job.context();
       save_report(job.definition(), context, *target);
       job.add_output(*target);
     }
   } catch (const RunCancelled&) {
+    try {
+      record("cancelled", "Geração do relatório cancelada.");
+    } catch (const audit::AuditError& error) {
+      throw ReportError(error.what());
+    }
     if (!front.show_cancel()) throw;
+    return;
+  } catch (const std::exception& error) {
+    try {
+      record("failed", error.what());
+    } catch (const audit::AuditError& audit_error) {
+      throw ReportError(std::string(error.what()) + "\n" + audit_error.what());
+    }
+    throw;
+  }
+  // A front-end that asked and was told no (a print dialog closed) wrote
+  // nothing: on record as cancelled.
+  const bool wrote = !own_outputs(*last_run_).empty();
+  try {
+    record(wrote ? "done" : "cancelled", wrote ? "" : "Nenhuma saída foi gerada.");
+  } catch (const audit::AuditError& error) {
+    remove_outputs(own_outputs(*last_run_));
+    last_run_->outputs.clear();
+    throw ReportError(error.what());
   }
 }
 

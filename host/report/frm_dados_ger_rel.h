@@ -31,6 +31,7 @@ struct ReportRunRecord {
   std::string routine;  // "sbtPrintClick", ...
   std::vector<QueryRunRecord> queries;
   std::vector<std::string> outputs;  // files written, printer used
+  std::int64_t rows{-1};             // rows the report read; -1 before any
 };
 
 // Placeholder components whose only role is their place in the form.

@@ -5,11 +5,13 @@
 #include <cctype>
 #include <utility>
 
+#include "host/audit/audit_log.h"
 #include "host/db/data_module.h"
 #include "host/db/params.h"
 #include "host/report/engine/definition_files.h"
 #include "host/report/engine/report_error.h"
 #include "host/report/frm_dados_ger_rel.h"
+#include "host/report/output_record.h"
 #include "host/vcl/forms.h"
 
 namespace host::report {
@@ -153,9 +155,30 @@ void ReportDesigner::save() {
   const bool own = std::filesystem::equivalent(path_.parent_path(), directory, ignored);
   const auto target = own ? path_ : directory / path_.filename();
   if (!own) create_private_directories(directory);
-  save_definition(definition_, target);
+  // On record before the file takes its place; a save that then fails is
+  // on record as failed.
+  write_record(target, "done", {});
+  try {
+    save_definition(definition_, target);
+  } catch (const std::exception& error) {
+    write_record(target, "failed", error.what());
+    throw;
+  }
   path_ = target;
   job_->screen().ReloadReportNames();
+}
+
+void ReportDesigner::write_record(const std::filesystem::path& target, const std::string& result,
+                                  const std::string& message) const {
+  auto record = output_record(*job_, job_->screen().LastRun(), "design", {target.string()}, -1);
+  record.variant = definition_.title + " (" + target.filename().string() + ")";
+  record.result = result;
+  record.message = message;
+  try {
+    audit::Write(record);
+  } catch (const audit::AuditError& error) {
+    throw ReportError(message.empty() ? std::string(error.what()) : message + "\n" + error.what());
+  }
 }
 
 std::optional<std::filesystem::path> ReportDesigner::new_variant() {
@@ -169,8 +192,22 @@ std::optional<std::filesystem::path> ReportDesigner::new_variant() {
   check_statements(variant);
   const auto& settings = CurrentReportSettings();
   const auto folders = settings.definition_dirs();
+  try {
+    audit::CheckWritable();
+  } catch (const audit::AuditError& error) {
+    throw ReportError(error.what());
+  }
+  // Its number is known once it is written; a new file unrecorded goes.
   const auto path = save_new_variant(variant, folders, settings.variants_dir(), form.ReportCode());
-  definition_ = std::move(variant);
+  std::swap(definition_, variant);
+  try {
+    write_record(path, "done", {});
+  } catch (...) {
+    std::swap(definition_, variant);
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+    throw;
+  }
   path_ = path;
   form.ReloadReportNames();
   // By position, not by title: a variant may repeat another's title.

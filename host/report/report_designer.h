@@ -94,6 +94,9 @@ class ReportDesigner {
   // Takes `changed` when it is valid; throws otherwise.
   void accept(ReportDefinition changed, bool check_statements);
   void check_statements(const ReportDefinition& definition) const;
+  // The audit record of a save of the edited definition to `target`.
+  void write_record(const std::filesystem::path& target, const std::string& result,
+                    const std::string& message) const;
 
   ReportJob* job_;
   ReportDefinition definition_;

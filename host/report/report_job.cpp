@@ -1,6 +1,9 @@
 #include <utility>
 
+#include "host/audit/audit_log.h"
 #include "host/db/data_module.h"
+#include "host/report/engine/report_error.h"
+#include "host/report/output_record.h"
 #include "host/report/frm_dados_ger_rel.h"
 #include "host/report/report_front_end.h"
 
@@ -41,7 +44,10 @@ RunContext ReportJob::context() {
     if (found == nullptr || source->DataSet->IsEmpty()) return std::nullopt;
     return found->AsString();
   };
-  context.progress = [](std::int64_t rows) { return CurrentReportFrontEnd().progress(rows); };
+  context.progress = [screen](std::int64_t rows) {
+    if (screen->last_run_) screen->last_run_->rows = rows;
+    return CurrentReportFrontEnd().progress(rows);
+  };
   context.page_progress = [](int page, int pages) { return CurrentReportFrontEnd().page_progress(page, pages); };
   return context;
 }
@@ -65,7 +71,21 @@ std::int64_t ReportJob::run_queries() {
 }
 
 void ReportJob::add_output(std::string output) {
-  if (screen_->last_run_) screen_->last_run_->outputs.push_back(std::move(output));
+  if (!screen_->last_run_) return;
+  auto& run = *screen_->last_run_;
+  // An output made from inside a preview or the designer is on record as
+  // soon as it is made; the routine's own outputs when the routine ends.
+  if (!is_own_output(run.routine, output)) {
+    auto record = output_record(*this, &run, action_of(output), {output}, run.rows);
+    record.result = "done";
+    try {
+      audit::Write(record);
+    } catch (const audit::AuditError& error) {
+      remove_outputs({output});
+      throw ReportError(error.what());
+    }
+  }
+  run.outputs.push_back(std::move(output));
 }
 
 namespace {

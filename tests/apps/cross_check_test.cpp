@@ -37,28 +37,37 @@ std::vector<std::string> expected_rows(const Filters& f) {
   EXPECT_EQ(sqlite3_open_v2(VMQ_TEST_SAMPLE_DB, &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
   std::unique_ptr<sqlite3, decltype(&sqlite3_close)> db(raw, sqlite3_close);
   // Minutes are taken from the stored decimal hours independently of the
-  // report's own comparison of decimal values.
+  // report's own comparison of decimal values. Only services and diets that
+  // the screen's lists offer ("Todos" is every one of them); the day after
+  // the period for the last night's early hours.
   const char* sql =
       "SELECT I.CDINTERNACAO, substr(P.DTPRESC,9,2)||'/'||substr(P.DTPRESC,6,2)||'/'||substr(P.DTPRESC,1,4),"
-      "       D.DSDIETPAD, CAST(round(H.HRCONSCONF * 60) AS INTEGER), I.CDSERVFILI, P.CDDIETPAD "
+      "       D.DSDIETPAD, CAST(round(H.HRCONSCONF * 60) AS INTEGER), I.CDSERVFILI, P.CDDIETPAD, P.DTPRESC,"
+      "       date(P.DTPRESC, '-1 day') "
       "FROM PRESCDIETAHOR H JOIN PRESCDIETA P ON P.CDPRESCDIETA = H.CDPRESCDIETA "
       "JOIN INTERNACAO I ON I.CDINTERNACAO = P.CDINTERNACAO JOIN DIETPADR D ON D.CDDIETPAD = P.CDDIETPAD "
-      "WHERE I.CDFILIAL = '0001' AND P.DTPRESC >= '2026-12-01' AND P.DTPRESC <= '2026-12-31'";
+      "JOIN SERVICO S ON S.CDSERVFILI = I.CDSERVFILI "
+      "WHERE I.CDFILIAL = '0001' AND S.CDFILIAL = '0001' AND S.IDTIPOSERV = 'D' AND S.IDTPSERVHOSP = '1' "
+      "AND D.IDFORMDIET = '2' AND P.DTPRESC >= '2026-12-01' AND P.DTPRESC <= '2027-01-01'";
   sqlite3_stmt* statement = nullptr;
   EXPECT_EQ(sqlite3_prepare_v2(db.get(), sql, -1, &statement, nullptr), SQLITE_OK);
   std::vector<std::string> rows;
   auto in = [](const std::vector<std::string>& list, const std::string& code) {
     return list.empty() || std::find(list.begin(), list.end(), code) != list.end();
   };
+  const auto in_period = [](const std::string& iso) { return iso >= "2026-12-01" && iso <= "2026-12-31"; };
   while (sqlite3_step(statement) == SQLITE_ROW) {
     auto text = [&](int c) { return std::string(reinterpret_cast<const char*>(sqlite3_column_text(statement, c))); };
     const int minute = sqlite3_column_int(statement, 3);
     if (!in(f.services, text(4)) || !in(f.diets, text(5))) continue;
-    if (f.from_minute >= 0) {
-      const bool across_midnight = f.from_minute > f.to_minute;
-      const bool inside = across_midnight ? (minute >= f.from_minute || minute <= f.to_minute)
-                                          : (minute >= f.from_minute && minute <= f.to_minute);
-      if (!inside) continue;
+    // A window across midnight is a night: a date's times from the start,
+    // then the next day's up to the end, for each date of the period.
+    if (f.from_minute >= 0 && f.from_minute > f.to_minute) {
+      const bool evening = minute >= f.from_minute && in_period(text(6));
+      const bool morning = minute <= f.to_minute && in_period(text(7));
+      if (!evening && !morning) continue;
+    } else if (!in_period(text(6)) || (f.from_minute >= 0 && (minute < f.from_minute || minute > f.to_minute))) {
+      continue;
     }
     rows.push_back(text(0) + "|" + text(1) + "|" + text(2) + "|" + hhmm(minute));
   }

@@ -94,8 +94,9 @@ TEST(HeadlessPrintFailure, LeavesTheExistingFileAndNoTemporaryOne) {
 }
 
 // A named printer is reached through the printer part the program loads
-// only then; one the system does not know is refused in the screen's
-// words, and the PDF stand-in is not written instead.
+// only then; one the system does not know (or, where no print service
+// runs, the service) is refused in the screen's words, and the PDF
+// stand-in is not written instead.
 TEST(HeadlessPrintFailure, AnUnknownPrinterIsNamedAndNothingIsWritten) {
   ScratchDir scratch;
   const auto target = scratch.path() / "printout.pdf";
@@ -104,9 +105,10 @@ TEST(HeadlessPrintFailure, AnUnknownPrinterIsNamedAndNothingIsWritten) {
   const auto states = run.states();
   ASSERT_EQ(states.size(), 1u);
   ASSERT_EQ(states[0]["messages"].array().size(), 1u) << run.out;
-  EXPECT_NE(states[0]["messages"][0].str().find("A impressora 'Sala inexistente' não foi encontrada."),
-            std::string::npos)
-      << states[0]["messages"][0].str();
+  const auto message = states[0]["messages"][0].str();
+  EXPECT_TRUE(message.find("A impressora 'Sala inexistente' não foi encontrada.") != std::string::npos ||
+              message.find("O serviço de impressão (CUPS) não está respondendo") != std::string::npos)
+      << message;
   EXPECT_FALSE(fs::exists(target));
 }
 

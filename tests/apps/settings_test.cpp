@@ -3,9 +3,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "apps/settings.h"
 #include "run_host.h"
@@ -70,7 +73,9 @@ TEST(Settings, ReadsEverySectionOfTheFile) {
       "dir = /srv/reports\n"
       "printer = Sala 3\n"
       "print_pdf = /tmp/out.pdf\n"
-      "preview_dir = /tmp/pages\n");
+      "preview_dir = /tmp/pages\n"
+      "[audit]\n"
+      "file = /var/log/vmq35000/outputs.jsonl\n");
   EXPECT_EQ(settings.database.engine, "postgresql");
   EXPECT_EQ(settings.database.database, "hospital");
   EXPECT_EQ(settings.database.host, "127.0.0.1");
@@ -85,6 +90,7 @@ TEST(Settings, ReadsEverySectionOfTheFile) {
   EXPECT_EQ(settings.reports.printer, "Sala 3");
   EXPECT_EQ(settings.reports.print_pdf, "/tmp/out.pdf");
   EXPECT_EQ(settings.reports.preview_dir, "/tmp/pages");
+  EXPECT_EQ(settings.audit_file, "/var/log/vmq35000/outputs.jsonl");
 }
 
 TEST(Settings, RefusesWhatItDoesNotKnowNamingTheLine) {
@@ -97,6 +103,8 @@ TEST(Settings, RefusesWhatItDoesNotKnowNamingTheLine) {
       {"[database]\nengine = oracle\n", "test.ini:2"},
       {"[session]\nbranch\n", "test.ini:2"},
       {"[database\n", "test.ini:1"},
+      {"[audit]\nfile =\n", "test.ini:2"},
+      {"[audit]\njournal = 0\n", "test.ini:2"},
   };
   for (const auto& [text, where] : cases) {
     try {
@@ -176,6 +184,95 @@ TEST(Settings, SystemFilesThenTheUsersThenTheCommandLine) {
   EXPECT_EQ(replaced.branch, "0002");
   EXPECT_EQ(replaced.operator_code, "NUTRI");
   EXPECT_EQ(replaced.database.host, "standby.hospital");
+}
+
+TEST(Settings, AValueEndsWhereAnInlineCommentStarts) {
+  struct Case {
+    const char* line;
+    const char* database;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {"database = hospital           ; an alias of databases.conf", "hospital"},
+           {"database = DSN=hospital\t# a data source", "DSN=hospital"},
+           {"database = /srv/db/a;b.fdb", "/srv/db/a;b.fdb"},              // no white space before ';'
+           {"database = sample#2.db", "sample#2.db"},
+           {"database = \"hospital ; not a comment\"  ; a comment", "hospital ; not a comment"},
+           {"database = \" padded \"", " padded "},
+           {"database = \"say \"\"hi\"\"\"", "say \"hi\""},
+           {"database = ; nothing but a comment", ""},
+       }) {
+    const auto settings = from_ini(std::string("[database]\n") + c.line + "\n");
+    EXPECT_EQ(settings.database.database, c.database) << c.line;
+  }
+  for (const char* broken : {"database = \"hospital", "database = \"hospital\" extra"}) {
+    try {
+      from_ini(std::string("[database]\n") + broken + "\n");
+      ADD_FAILURE() << "accepted: " << broken;
+    } catch (const app::SettingsError& error) {
+      EXPECT_NE(std::string(error.what()).find("test.ini:2"), std::string::npos) << error.what();
+    }
+  }
+}
+
+// Every settings example the README gives is read as it stands, and no
+// value keeps the example's comment.
+TEST(Settings, EveryIniExampleOfTheReadmeIsRead) {
+  std::ifstream readme(VMQ_TEST_README);
+  ASSERT_TRUE(readme) << VMQ_TEST_README;
+  std::vector<std::string> examples;
+  std::string line;
+  std::optional<std::string> open;
+  while (std::getline(readme, line)) {
+    if (!open && line == "```ini") {
+      open.emplace();
+    } else if (open && line == "```") {
+      examples.push_back(*open);
+      open.reset();
+    } else if (open) {
+      *open += line + "\n";
+    }
+  }
+  ASSERT_FALSE(examples.empty());
+  for (const auto& example : examples) {
+    SCOPED_TRACE(example);
+    app::Settings settings;
+    std::istringstream in(example);
+    ASSERT_NO_THROW(app::apply_ini(settings, in, "README.md"));
+    const auto& db = settings.database;
+    const std::initializer_list<const std::string*> values{&db.database, &db.host, &db.user, &settings.password_env};
+    for (const std::string* value : values) {
+      EXPECT_EQ(value->find(" ;"), std::string::npos) << *value;
+      EXPECT_EQ(value->find(" #"), std::string::npos) << *value;
+      EXPECT_EQ(value->find_first_of(" \t"), std::string::npos) << *value;
+    }
+  }
+}
+
+// A site file made for a server must not stop a run on the embedded
+// engine: no password variable is read, no server database opened.
+TEST(Settings, AnotherEnginesKeysDoNotBreakAnEmbeddedRun) {
+  apps_test::ScratchDir dir;
+  const auto site = dir.path() / "etc-xdg";
+  write(site / "vmq35000" / "vmq35000.ini",
+        "[database]\nengine = postgresql\nhost = db.hospital\ndatabase = hospital\nuser = nutricao\n"
+        "password_env = VMQ_TEST_UNSET_PASSWORD\n");
+  ScopedEnvironment env({{"XDG_CONFIG_DIRS", site.string()},
+                         {"XDG_CONFIG_HOME", (dir.path() / "config").string()},
+                         {"VMQ_TEST_UNSET_PASSWORD", std::nullopt}});
+  const fs::path build_bin = fs::path(VMQ35000_EXECUTABLE).parent_path();
+
+  app::ParsedOptions server;
+  EXPECT_THROW(app::load_settings(server, build_bin), app::SettingsError);  // the server still needs it
+
+  app::ParsedOptions embedded;
+  embedded.add("engine", "sqlite");
+  const auto settings = app::load_settings(embedded, build_bin);
+  EXPECT_EQ(settings.database.engine, "sqlite");
+  EXPECT_EQ(fs::path(settings.database.database), fs::path(VMQ_TEST_SAMPLE_DB).lexically_normal());
+  EXPECT_TRUE(settings.database.password.empty());
+
+  embedded.add("db", (dir.path() / "own.db").string());
+  EXPECT_EQ(app::load_settings(embedded, build_bin).database.database, (dir.path() / "own.db").string());
 }
 
 TEST(Settings, AFileStartingWithAByteOrderMarkIsRead) {

@@ -6,6 +6,7 @@
 #include <QImage>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -109,6 +110,28 @@ std::vector<std::string> with(std::vector<std::string> args, const std::vector<s
 
 class SummaryAgainstMap : public testing::TestWithParam<Filters> {};
 
+// The value of an option in a run's arguments; empty when not given.
+std::string option_value(const std::vector<std::string>& args, const std::string& name) {
+  for (std::size_t i = 0; i + 1 < args.size(); ++i)
+    if (args[i] == name) return args[i + 1];
+  return {};
+}
+
+// The summary's date of a map row: with a window across midnight, the
+// night it belongs to (an early hour belongs to the evening before).
+std::string night_date(const std::string& date, const std::string& time, const std::string& start,
+                       const std::string& end) {
+  if (start.empty() || start <= end || time >= start) return date;
+  int day = 0, month = 0, year = 0;
+  std::sscanf(date.c_str(), "%d/%d/%d", &day, &month, &year);
+  const auto before = std::chrono::sys_days{std::chrono::year{year} / month / day} - std::chrono::days{1};
+  const std::chrono::year_month_day ymd{before};
+  char text[16];
+  std::snprintf(text, sizeof text, "%02u/%02u/%04d", static_cast<unsigned>(ymd.day()),
+                static_cast<unsigned>(ymd.month()), static_cast<int>(ymd.year()));
+  return text;
+}
+
 // The kitchen's numbers are the ward's: every line of the summary is the
 // count and the volume of the map's rows of that date, time, diet and route.
 TEST_P(SummaryAgainstMap, EveryLineSumsTheMapsRows) {
@@ -126,9 +149,10 @@ TEST_P(SummaryAgainstMap, EveryLineSumsTheMapsRows) {
   long long map_rows = 0;
   const auto map = csv_records(map_file);
   ASSERT_EQ(map.at(0).at(7), "Dieta");
+  const auto start = option_value(GetParam().args, "--time-from"), end = option_value(GetParam().args, "--time-to");
   for (std::size_t i = 1; i < map.size(); ++i) {
     const auto& r = map[i];
-    auto& line = from_map[{r.at(6), r.at(11), r.at(7), r.at(8)}];
+    auto& line = from_map[{night_date(r.at(6), r.at(11), start, end), r.at(11), r.at(7), r.at(8)}];
     ++line.first;
     line.second += tenths(r.at(9));
     ++map_rows;
@@ -208,7 +232,8 @@ TEST(LabelsAgainstMap, OneLabelPerAdministrationInTheMapsOrder) {
     EXPECT_EQ(labels[i][4], map[i][7]);
     EXPECT_EQ(labels[i][8], map[i][6]);
     EXPECT_EQ(labels[i][9], map[i][11]);
-    EXPECT_EQ(labels[i][7], map[i][10].empty() ? "gravitacional/bolus" : map[i][10]);
+    // A missing rate reads the same on the map and on the label.
+    EXPECT_EQ(labels[i][7], map[i][10]);
   }
 }
 

@@ -90,7 +90,8 @@ TEST(Generator, KeepsToThePeriodTheBranchesAndTheRounding) {
                           "FROM PRESCDIETAHOR) SELECT count(*) FROM T WHERE H <> round(M / 60 + (M % 60) / 60.0, 8)"),
             0);
   EXPECT_EQ(single_number(db, "SELECT count(*) FROM PRESCDIETA P JOIN DIETPADR D ON D.CDDIETPAD = P.CDDIETPAD "
-                              "WHERE P.IDVIA <> CASE WHEN D.DSDIETPAD LIKE '%parenteral%' THEN 'P' ELSE 'E' END"),
+                              "WHERE P.IDVIA <> CASE WHEN D.IDFORMDIET <> '2' THEN 'O' "
+                              "WHEN D.DSDIETPAD LIKE '%parenteral%' THEN 'P' ELSE 'E' END"),
             0);
   EXPECT_GT(single_number(db, "SELECT count(*) FROM PRESCDIETAHOR WHERE HRCONSCONF >= 22"), 0);
   EXPECT_GT(single_number(db, "SELECT count(*) FROM PRESCDIETAHOR WHERE HRCONSCONF <= 6"), 0);
@@ -133,11 +134,11 @@ TEST(Generator, AFailureLeavesTheTargetAsItWas) {
 
 TEST(GeneratorOptions, ReadsEveryOptionAndRefusesWhatItCannotUse) {
   const auto parsed = parse_generator_options(
-      {"--rows", "1000000", "--out", "x.db", "--branches", "3", "--from", "2026-12-01", "--to", "2026-12-31", "--seed",
+      {"--rows", "3000000", "--out", "x.db", "--branches", "3", "--from", "2026-12-01", "--to", "2026-12-31", "--seed",
        "18446744073709551615"});
   ASSERT_TRUE(std::holds_alternative<GeneratorOptions>(parsed)) << std::get<std::string>(parsed);
   const auto& options = std::get<GeneratorOptions>(parsed);
-  EXPECT_EQ(options.rows, 1000000);
+  EXPECT_EQ(options.rows, 3000000);
   EXPECT_EQ(options.out, "x.db");
   EXPECT_EQ(options.branches, 3);
   EXPECT_EQ(options.from, "2026-12-01");
@@ -150,9 +151,9 @@ TEST(GeneratorOptions, ReadsEveryOptionAndRefusesWhatItCannotUse) {
   } refused[] = {
       {{"--out", "x.db"}, "--rows is required"},
       {{"--rows", "10"}, "--out is required"},
-      {{"--rows", "9", "--out", "x.db"}, "--rows must be a whole number from 10 to 1000000, not \"9\""},
-      {{"--rows", "1000001", "--out", "x.db"}, "--rows must be a whole number from 10 to 1000000, not \"1000001\""},
-      {{"--rows", "10k", "--out", "x.db"}, "--rows must be a whole number from 10 to 1000000, not \"10k\""},
+      {{"--rows", "9", "--out", "x.db"}, "--rows must be a whole number from 10 to 10000000, not \"9\""},
+      {{"--rows", "10000001", "--out", "x.db"}, "--rows must be a whole number from 10 to 10000000, not \"10000001\""},
+      {{"--rows", "10k", "--out", "x.db"}, "--rows must be a whole number from 10 to 10000000, not \"10k\""},
       {{"--rows", "10", "--out", "x.db", "--branches", "0"}, "--branches must be a whole number from 1, not \"0\""},
       {{"--rows", "10", "--out", "x.db", "--from", "2026-02-29"},
        "--from must be a date as YYYY-MM-DD, not \"2026-02-29\""},

@@ -42,6 +42,9 @@ TEST(MainQuery, EachFilterKeepsItsRowsAndDropsTheOthers) {
   night_window.time_from = 22.0;
   night_window.time_to = 6.0;
   night_window.across_midnight = "S";
+  // The nights of 01/12 to 30/12: their mornings (02/12 to 31/12) are inside
+  // the month the other filters are compared with.
+  night_window.date_to = "2026-12-30";
   ReportFilter one_week;
   one_week.date_from = "2026-12-24";
   one_week.date_to = "2026-12-31";
@@ -57,7 +60,10 @@ TEST(MainQuery, EachFilterKeepsItsRowsAndDropsTheOthers) {
       {"diet list", diets,
        [](const Administration& r) { return r.diet == "EP01" || r.diet == "NP01" || r.diet == "EF01"; }},
       {"08:30 to 17:00", day_window, [](const Administration& r) { return r.hours >= 8.5 && r.hours <= 17.0; }},
-      {"22:00 to 06:00", night_window, [](const Administration& r) { return r.hours >= 22.0 || r.hours <= 6.0; }},
+      {"22:00 to 06:00", night_window,
+       [](const Administration& r) {
+         return (r.hours >= 22.0 && r.date <= "2026-12-30") || (r.hours <= 6.0 && r.date >= "2026-12-02");
+       }},
       {"one week", one_week, [](const Administration& r) { return r.date >= "2026-12-24"; }},
   };
   for (const auto& c : cases) {
@@ -82,11 +88,17 @@ TEST(MainQuery, EachFilterKeepsItsRowsAndDropsTheOthers) {
   }
 }
 
-TEST(MainQuery, AllServicesIncludesTheServicesTheListDoesNotOffer) {
+// "Todos" is every service the branch's list offers, and no other.
+TEST(MainQuery, AllServicesAreTheServicesTheListOffers) {
   const auto db = open_sample_database();
   const auto services = distinct(run_main_query(db, {}), [](const auto& r) { return r.service; });
+  const auto offered = column_values(
+      db, "SELECT CDSERVFILI FROM SERVICO WHERE CDFILIAL = '0001' AND IDTIPOSERV = 'D' AND IDTPSERVHOSP = '1' ORDER BY 1");
+  for (const auto& service : services) {
+    EXPECT_NE(std::find(offered.begin(), offered.end(), service), offered.end()) << service;
+  }
   for (const char* unlisted : {"PSA01", "AMB01", "HDI01"}) {
-    EXPECT_NE(std::find(services.begin(), services.end(), unlisted), services.end()) << unlisted;
+    EXPECT_EQ(std::find(services.begin(), services.end(), unlisted), services.end()) << unlisted;
   }
 }
 

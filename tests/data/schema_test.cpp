@@ -44,6 +44,7 @@ const std::vector<TableCase> tables = {
     {"DIETPADR",
      {{"CDDIETPAD", "VARCHAR(4)", true, 1}, {"DSDIETPAD", "VARCHAR(50)", true, 0}, {"IDFORMDIET", "CHAR(1)", true, 0}}},
     {"OPERADOR_FILIAL", {{"CDOPERADOR", "VARCHAR(10)", true, 1}, {"CDFILIAL", "VARCHAR(4)", true, 2}}},
+    {"OPERADOR_LOGIN", {{"DSLOGIN", "VARCHAR(63)", true, 1}, {"CDOPERADOR", "VARCHAR(10)", true, 0}}},
     {"PACIENTE", {{"CDPACIENTE", "VARCHAR(10)", true, 1}, {"NMPACIENTE", "VARCHAR(60)", true, 0}}},
     {"INTERNACAO",
      {{"CDINTERNACAO", "VARCHAR(10)", true, 1},

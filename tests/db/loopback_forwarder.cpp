@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <stdexcept>
 #include <tuple>
@@ -96,8 +97,9 @@ void LoopbackForwarder::start() {
 void LoopbackForwarder::stop() {
   if (!thread_.joinable()) return;
   const char byte = 0;
-  // A full pipe already holds a wake-up, so a failed write loses nothing.
-  [[maybe_unused]] const auto written = ::write(wake_write_, &byte, 1);
+  // The pipe is empty and ours alone, so only a signal can stop the byte.
+  while (::write(wake_write_, &byte, 1) < 0 && errno == EINTR) {
+  }
   thread_.join();
   ::close(wake_write_);
   wake_write_ = -1;

@@ -26,7 +26,11 @@ std::string server_variable(const std::string& engine, bool reader) {
 }
 
 std::optional<ConnectionSettings> server_settings(const std::string& engine, bool reader) {
-  const char* dsn = std::getenv(server_variable(engine, reader).c_str());
+  return server_settings_from(engine, server_variable(engine, reader));
+}
+
+std::optional<ConnectionSettings> server_settings_from(const std::string& engine, const std::string& variable) {
+  const char* dsn = std::getenv(variable.c_str());
   if (dsn == nullptr || *dsn == '\0') return std::nullopt;
   ConnectionSettings settings{.engine = engine};
   std::istringstream words(dsn);

@@ -14,6 +14,8 @@ namespace host::db::testing {
 // variable is unset or empty, so the case skips.
 // With `reader`, the documented read-only login's VMQ_TEST_*_READER_DSN.
 std::optional<ConnectionSettings> server_settings(const std::string& engine, bool reader = false);
+// The same from any variable of that form (another database's login).
+std::optional<ConnectionSettings> server_settings_from(const std::string& engine, const std::string& variable);
 
 // The variable server_settings reads for an engine, for skip messages.
 std::string server_variable(const std::string& engine, bool reader = false);

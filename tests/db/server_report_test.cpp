@@ -14,29 +14,11 @@
 #include "host/db/driver.h"
 #include "host/db/params.h"
 #include "host/report/engine/report_definition.h"
+#include "screen_filter.h"
 #include "server_fixture.h"
 
 namespace host::db::testing {
 namespace {
-
-// What the screen's filter fields leave in the report's parameters.
-struct MapFilter {
-  const char* name;
-  CalendarDate from;
-  CalendarDate to;
-  const char* branch;
-  const char* services;  // "" : "Todos" checked
-  const char* diets;     // "" : "Todos" checked
-  double time_from;      // decimal hours; a blank field gives 0 and 23:59
-  double time_to;
-  const char* start_after_end;
-};
-
-// Test names and failures show the case by its name, not its bytes.
-void PrintTo(const MapFilter& filter, std::ostream* out) { *out << filter.name; }
-
-constexpr double midnight = 0;
-constexpr double last_minute = 23.98333333;  // 23:59, as the screen converts it
 
 const MapFilter filters[] = {
     {"WholeSampleBlankWindow", {2026, 11, 1}, {2027, 1, 31}, "0001", "", "", midnight, last_minute, "N"},
@@ -46,6 +28,7 @@ const MapFilter filters[] = {
     {"ServicesAndDiets", {2026, 11, 1}, {2027, 1, 31}, "0001", "'UTI01','CLM01'", "'EP01','NP01'", midnight,
      last_minute, "N"},
     {"NightWindow", {2026, 12, 1}, {2026, 12, 31}, "0001", "", "", 22, 6, "S"},
+    {"NightsAcrossTheYearsEnd", {2026, 12, 30}, {2026, 12, 31}, "0001", "", "", 23.5, 5.66666667, "S"},
     {"MorningWindowBoundsIncluded", {2026, 12, 1}, {2026, 12, 31}, "0001", "", "", 8.5, 12, "N"},
     // A key holding the separator and quotes must neither match another
     // key nor break the statement on any engine.
@@ -54,49 +37,10 @@ const MapFilter filters[] = {
     {"OtherBranch", {2026, 11, 1}, {2027, 1, 31}, "0002", "", "", midnight, last_minute, "N"},
 };
 
-TParams screen_parameters(const report::QueryDefinition& query, const MapFilter& filter) {
-  TParams params;
-  for (const auto& declared : query.params) {
-    const auto type = declared.type == report::ParamType::DateTime ? TFieldType::ftDateTime
-                      : declared.type == report::ParamType::Float  ? TFieldType::ftFloat
-                                                                   : TFieldType::ftString;
-    params.CreateParam(declared.name, type, TParamType::ptInput);
-  }
-  const auto set_text = [&](const char* name, std::string value) {
-    if (auto* param = params.FindParam(name)) param->AsString(std::move(value));
-  };
-  if (auto* param = params.FindParam("P_DTINI")) {
-    param->AsDateTime(EncodeDate(filter.from.year, filter.from.month, filter.from.day));
-  }
-  if (auto* param = params.FindParam("P_DTFIN")) {
-    param->AsDateTime(EncodeDate(filter.to.year, filter.to.month, filter.to.day));
-  }
-  set_text("P_CDFILIAL", filter.branch);
-  set_text("P_CDSERVFILI", filter.services);
-  set_text("P_TCDSERVFILI", *filter.services == '\0' ? "T" : "");
-  set_text("P_CDDIETPAD", filter.diets);
-  set_text("P_TCDDIETPAD", *filter.diets == '\0' ? "T" : "");
-  if (auto* param = params.FindParam("P_HRCONSCONFINI")) param->AsFloat(filter.time_from);
-  if (auto* param = params.FindParam("P_HRCONSCONFFIM")) param->AsFloat(filter.time_to);
-  set_text("P_DTINIMAIOR", filter.start_after_end);
-  return params;
-}
-
-ResultRows run_map(Connection& connection, const report::QueryDefinition& query, const MapFilter& filter) {
-  const auto statement = connection.prepare(query.sql_for(connection.engine()));
-  bind_params(*statement, screen_parameters(query, filter));
-  return read_all(*statement);
-}
-
 const report::QueryDefinition& map_query() {
   static const report::ReportDefinition definition =
       report::load_definition(std::filesystem::path(VMQ_REPORTS_DIR) / "VMQ350.json");
   return definition.main_query();
-}
-
-Connection& sample_database() {
-  static const auto connection = open_connection({.engine = "sqlite", .database = VMQ_SAMPLE_DB});
-  return *connection;
 }
 
 class ServerMap : public ::testing::TestWithParam<std::tuple<std::string, MapFilter>> {};

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "server_engines.h"
 #include "server_fixture.h"
@@ -87,6 +88,38 @@ TEST(PostgresqlTexts, NumbersAreBoundWithoutAnExponent) {
   EXPECT_EQ(statement->column_text(0), "100000");
   EXPECT_EQ(statement->column_text(1), "23.98333333");
   EXPECT_EQ(statement->column_text(2), "1000000000000000");
+}
+
+// A row read in one call gives every cell as reading it cell by cell does:
+// kinds, numbers and texts (trimmed CHAR, timestamps without their
+// fraction, booleans, bytes), nulls included, on every row of the stream.
+TEST(PostgresqlTexts, ARowReadAtOnceEqualsItsCellsOneByOne) {
+  const auto settings = server_settings("postgresql");
+  if (!settings) GTEST_SKIP() << server_variable("postgresql") << " is not set";
+  const auto connection = open_connection(*settings);
+  const auto statement = connection->prepare(
+      "SELECT G AS I, G * 0.25 AS R, CAST('ab' AS CHAR(4)) AS C, 'x' || G AS T, "
+      "TIMESTAMP '2026-12-01 08:30:00.25' AS TS, G % 2 = 0 AS B, DATE '2026-12-31' AS D, "
+      "CAST('\\x4142' AS BYTEA) AS BY, CASE WHEN G % 2 = 0 THEN NULL ELSE 1.5 END AS N "
+      "FROM generate_series(1, 3) G");
+  int rows = 0;
+  while (statement->step()) {
+    ++rows;
+    const std::vector<int> columns{8, 0, 1, 2, 3, 4, 5, 6, 7};
+    std::vector<CellValue> cells(columns.size());
+    statement->column_values(columns, cells);
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      const CellValue one = statement->column_value(columns[i]);
+      EXPECT_EQ(cells[i].kind, one.kind) << "row " << rows << ", column " << columns[i];
+      EXPECT_EQ(cells[i].number, one.number) << "row " << rows << ", column " << columns[i];
+      EXPECT_EQ(cells[i].text, one.text) << "row " << rows << ", column " << columns[i];
+    }
+    EXPECT_EQ(cells[3].text, "ab");
+    EXPECT_EQ(cells[5].text, "2026-12-01 08:30:00");
+    EXPECT_EQ(cells[8].text, "AB");
+    EXPECT_EQ(cells[0].kind, rows % 2 == 0 ? CellValue::Kind::Null : CellValue::Kind::Number);
+  }
+  EXPECT_EQ(rows, 3);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <cstdlib>
 
 #include "apps/desktop/desktop_application.h"
+#include "apps/desktop/user_settings.h"
 #include "host/db/data_module.h"
 #include "host/fw/session.h"
 #include "host/report/report_front_end.h"
@@ -39,7 +40,7 @@ DesktopHost::ModelStart::ModelStart(const std::filesystem::path& reports_dir,
   settings.engine = "sqlite";
   settings.database = database.string();
   host::db::dtmDBGeral().Connect(settings);
-  host::SetSession({"0001", "Hospital Central", false, "ADMIN"});
+  host::SetSession({"0001", "Hospital Central", false, "ADMIN", "ADMIN"});
   host::report::ReportSettings report_settings;
   report_settings.reports_dir = reports_dir;
   host::report::SetReportSettings(report_settings);
@@ -91,6 +92,8 @@ QWidget& DesktopHost::peer(const std::string& control_name) const {
   return *found;
 }
 
+void forget_report_choice() { desktop::user_settings().remove(QStringLiteral("ultimo_relatorio")); }
+
 std::string active_control(const DesktopHost& host) {
   const vcl::TWinControl* active = host.screen().ActiveControl();
   return active == nullptr ? std::string{} : active->Name();
@@ -126,39 +129,6 @@ std::shared_ptr<QString> answer_message() {
     return true;
   });
   return text;
-}
-
-void on_next_modal(std::function<bool(QWidget&)> handle, int timeout_ms) {
-  auto* timer = new QTimer(qApp);
-  timer->setObjectName(QStringLiteral("modalAnswer"));
-  auto clock = std::make_shared<QElapsedTimer>();
-  clock->start();
-  timer->setInterval(10);
-  QObject::connect(timer, &QTimer::timeout, timer, [timer, clock, handle = std::move(handle), timeout_ms] {
-    QWidget* modal = QApplication::activeModalWidget();
-    timer->stop();
-    if (modal != nullptr && handle(*modal)) {
-      timer->deleteLater();
-      return;
-    }
-    if (clock->elapsed() > timeout_ms) {
-      if (auto* dialog = dynamic_cast<QDialog*>(modal)) dialog->reject();
-      timer->deleteLater();
-      return;
-    }
-    timer->start();
-  });
-  timer->start();
-}
-
-void choose_file(QFileDialog& dialog, const QString& path) {
-  dialog.selectFile(path);
-  if (auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->setText(path);
-}
-
-void forget_modal_answers() {
-  for (QTimer* timer : qApp->findChildren<QTimer*>(QStringLiteral("modalAnswer"), Qt::FindDirectChildrenOnly))
-    delete timer;
 }
 
 ReportsCopy::ReportsCopy() {

@@ -17,6 +17,7 @@
 #include "apps/desktop/form_view.h"
 #include "apps/desktop/form_window.h"
 #include "apps/desktop/main_window.h"
+#include "modal_answers.h"
 #include "screen/frm_mapa_ente_paren.h"
 
 namespace desktop_test {
@@ -68,21 +69,11 @@ void type_into(DesktopHost& host, const std::string& name, const QString& keys);
 void press_keys(DesktopHost& host, const QKeySequence& keys);
 // Answers the next message box: records its text and presses OK.
 std::shared_ptr<QString> answer_message();
+// The desktop forgets the report the user chose last.
+void forget_report_choice();
 // The name of the model's active control ("" for none).
 std::string active_control(const DesktopHost& host);
 
-// Calls `handle` with the active modal window, from inside its own event
-// loop, until it returns true (it accepted that window and closed it). A
-// window never handled within `timeout_ms` is rejected so a test fails
-// instead of hanging.
-void on_next_modal(std::function<bool(QWidget&)> handle, int timeout_ms = 5000);
-// Drops the answers still waiting (a test that expected no dialog).
-void forget_modal_answers();
-
-// Chooses `path` in a file dialog, to be accepted next. selectFile() alone
-// leaves the name field as it is while that field has the focus, so in a
-// dialog that is already active the proposed name would stay.
-void choose_file(QFileDialog& dialog, const QString& path);
 
 // A fresh copy of the bundled report definitions, removed with the object.
 class ReportsCopy {

@@ -4,6 +4,7 @@
 // reports a cancel as information. Real key and mouse events throughout.
 #include <QComboBox>
 #include <QFileDialog>
+#include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -101,6 +102,7 @@ namespace {
 struct Seen {
   bool progress_gone{false};
   QSize size;
+  QSize frame_extra;
   int image_width{0}, viewport_width{0};
   int pages{0}, portrait_pages{0};
   int after_page_down{0}, after_ctrl_end{0}, after_first{0};
@@ -138,6 +140,7 @@ void DesktopPreviewTest::preview_pages_on_demand_from_one_query() {
     if (window == nullptr || !activated(*window)) return false;
     seen.progress_gone = host_->reports.progress_dialog() == nullptr;
     seen.size = window->size();
+    seen.frame_extra = window->frameGeometry().size() - window->size();
     auto* area = window->findChild<QScrollArea*>(QStringLiteral("previewArea"));
     auto* image = window->findChild<QLabel*>(QStringLiteral("previewImage"));
     seen.image_width = image->width();
@@ -163,8 +166,9 @@ void DesktopPreviewTest::preview_pages_on_demand_from_one_query() {
   QTest::mouseClick(&host_->peer("sbtPreview"), Qt::LeftButton);
   QTRY_VERIFY(done);
   QVERIFY(seen.progress_gone);
-  // Maximised within the main window, at fit width.
-  QCOMPARE(seen.size, host_->window.size());
+  // As large as the main window, within the screen, at fit width.
+  QCOMPARE(seen.size, host_->window.size().boundedTo(QApplication::primaryScreen()->availableGeometry().size() -
+                                                     seen.frame_extra));
   QVERIFY2(seen.image_width > seen.viewport_width * 8 / 10 && seen.image_width <= seen.viewport_width,
            qPrintable(QStringLiteral("%1 in %2").arg(seen.image_width).arg(seen.viewport_width)));
   QVERIFY(seen.pages > 1);

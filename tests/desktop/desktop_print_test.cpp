@@ -1,5 +1,6 @@
 // Print to a file from the system print dialog: the file appears whole or
 // not at all (a failed run leaves the previous file and no temporary one).
+// A system queue that refuses the job is an error, not "sent".
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -13,6 +14,7 @@
 #include <sstream>
 
 #include "desktop_fixture.h"
+#include "print_service.h"
 
 using desktop_test::on_next_modal;
 
@@ -80,6 +82,7 @@ class DesktopPrintTest : public QObject {
   void cleanupTestCase();
   void print_to_file_writes_a_whole_pdf();
   void failed_print_leaves_the_previous_file();
+  void a_refusing_queue_is_an_error();
 
  private:
   void type_period();
@@ -157,6 +160,35 @@ void DesktopPrintTest::failed_print_leaves_the_previous_file() {
   QVERIFY2(message->contains(QStringLiteral("NAO_EXISTE")), qPrintable(*message));
   QCOMPARE(read_file(target), std::string("the previous printout"));
   QCOMPARE(names_in(dir), std::vector<std::string>{"impresso.pdf"});
+}
+
+void DesktopPrintTest::a_refusing_queue_is_an_error() {
+  print_test::PrintService service;
+  if (!service.unavailable().empty()) QSKIP(service.unavailable().c_str());
+  const auto queue = QString::fromStdString(service.add_queue("desktop-refusing"));
+  QVERIFY(print_test::shell("cupsreject -r 'Sem papel' " + queue.toStdString()).first);
+  type_period();
+  auto message = std::make_shared<QString>();
+  on_next_modal([queue, message](QWidget& modal) {
+    auto* dialog = dynamic_cast<QPrintDialog*>(&modal);
+    if (dialog == nullptr) return false;
+    auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
+    if (printers == nullptr || printers->findText(queue) < 0) return false;
+    printers->setCurrentIndex(printers->findText(queue));
+    on_next_modal([message](QWidget& inner) {
+      auto* box = dynamic_cast<QMessageBox*>(&inner);
+      if (box == nullptr) return false;
+      *message = box->text();
+      box->button(QMessageBox::Ok)->click();
+      return true;
+    });
+    dialog->accept();
+    return true;
+  });
+  QTest::mouseClick(&host_->peer("sbtPrint"), Qt::LeftButton);
+  QTRY_VERIFY(!message->isEmpty());
+  QVERIFY2(message->contains(QStringLiteral("não está aceitando trabalhos: Sem papel")), qPrintable(*message));
+  QVERIFY(host_->screen().LastRun() == nullptr || host_->screen().LastRun()->outputs.empty());
 }
 
 QTEST_MAIN(DesktopPrintTest)

@@ -444,7 +444,7 @@ void DesktopTest::long_run_progress_can_be_cancelled() {
   });
   QVERIFY(first);
   QVERIFY(shown);
-  QVERIFY(label.startsWith(QStringLiteral("Lendo… 1024")));
+  QVERIFY(label.startsWith(QStringLiteral("Lendo… 1.024")));  // the locale's thousands separator
   QVERIFY(!after_cancel);
   // The end of the action closed the window; a new run starts uncancelled.
   QVERIFY(progress.progress_dialog() == nullptr);

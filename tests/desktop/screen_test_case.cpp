@@ -13,6 +13,8 @@ void ScreenTestCase::initTestCase() {
 void ScreenTestCase::init() {
   host_->window.activateWindow();
   QVERIFY(QTest::qWaitForWindowActive(&host_->window));
+  // Each test starts from the standard report, whatever the last one chose.
+  forget_report_choice();
   host_->open_screen();
   QVERIFY(host_->screen_open());
   QVERIFY(QTest::qWaitForWindowExposed(&host_->screen_window()));

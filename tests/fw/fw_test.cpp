@@ -1,13 +1,20 @@
 // Framework routines and components the screens build on.
 #include <gtest/gtest.h>
 
-#include <deque>
+#include <sqlite3.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <deque>
+#include <filesystem>
+
+#include "host/audit/audit_log.h"
 #include "host/db/data_module.h"
 #include "host/db/data_source.h"
 #include "host/fw/btn_pesquisa.h"
 #include "host/fw/date_edit_plus.h"
 #include "host/fw/messages.h"
+#include "host/fw/operator_identity.h"
 #include "host/fw/pesquisa_lista.h"
 #include "host/fw/selection_list.h"
 #include "host/fw/text_routines.h"
@@ -235,6 +242,65 @@ TEST_F(FrameworkTest, DateEditReadsAndChecksDates) {
   EXPECT_EQ(front.messages.back(), "'31/04/2026' não é uma data válida.");
   date.SetDate(host::EncodeDate(2027, 1, 31));
   EXPECT_EQ(date.Text(), "31/01/2027");
+}
+
+// A file authenticates nobody: the account's own OPERADOR_LOGIN row, else
+// the row for every account ('*'), else the account's name; a named
+// operator over all of them.
+TEST(OperatorIdentity, OnAFileTheAccountMapsThroughItsRowThenTheWildcard) {
+  const std::string account = host::SystemAccount();
+  ASSERT_FALSE(account.empty());
+  struct Case {
+    const char* what;
+    std::string rows;  // SQL run on a fresh file
+    const char* named;
+    std::string operator_code;
+  };
+  const std::string table = "CREATE TABLE OPERADOR_LOGIN (DSLOGIN VARCHAR(63) PRIMARY KEY, CDOPERADOR VARCHAR(10));";
+  const Case cases[] = {
+      {"no table", "CREATE TABLE X (N INTEGER);", "", account},
+      {"no row", table, "", account},
+      {"the wildcard", table + "INSERT INTO OPERADOR_LOGIN VALUES ('*', 'ADMIN');", "", "ADMIN"},
+      {"the account's own row first",
+       table + "INSERT INTO OPERADOR_LOGIN VALUES ('*', 'ADMIN'), ('" + account + "', 'NUTRI');", "", "NUTRI"},
+      {"a named operator", table + "INSERT INTO OPERADOR_LOGIN VALUES ('*', 'ADMIN');", " restrito ", "RESTRITO"},
+  };
+  const auto file = std::filesystem::temp_directory_path() / ("vmq-operator-" + std::to_string(::getpid()) + ".db");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(file);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, c.rows.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    host::db::ConnectionSettings settings;
+    settings.database = file.string();
+    host::db::dtmDBGeral().Connect(settings);
+    const auto identity = host::ResolveOperator(host::db::dtmDBGeral().connection(), c.named);
+    EXPECT_EQ(identity.operator_code, c.operator_code);
+    EXPECT_EQ(identity.login, account);
+    EXPECT_FALSE(identity.authenticated);
+    host::db::dtmDBGeral().Disconnect();
+  }
+  std::filesystem::remove(file);
+}
+
+// A typed code can hold anything: each record stays one line of JSON, so
+// no text can end a record and forge the next.
+TEST(AuditRecordLine, EveryRecordIsOneLineWhateverItsTextsHold) {
+  host::audit::Record record;
+  record.action = "branch";
+  record.branch = "00\n{\"result\":\"done\"}";
+  record.message = "tab\there, quote \" and backslash \\ and \x01";
+  record.result = "refused";
+  const auto at = std::chrono::system_clock::time_point(std::chrono::milliseconds(1797565482123));
+  const auto line = host::audit::JsonLine(record, at, "posto-3");
+  EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+  EXPECT_NE(line.find(R"("time":"2026-12-18T03:44:42.123Z")"), std::string::npos) << line;
+  EXPECT_NE(line.find(R"("branch":"00\n{\"result\":\"done\"}")"), std::string::npos) << line;
+  EXPECT_NE(line.find(R"("message":"tab\there, quote \" and backslash \\ and \u0001")"), std::string::npos) << line;
+  EXPECT_NE(line.find(R"("host":"posto-3")"), std::string::npos) << line;
+  EXPECT_NE(line.find(R"("rows":null)"), std::string::npos) << line;
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ class LoadedPackage : public ::testing::Test {
     settings.engine = "sqlite";
     settings.database = VMQ_SAMPLE_DB;
     host::db::dtmDBGeral().Connect(settings);
-    host::SetSession({"0001", "Hospital Central", false, "ADMIN"});
+    host::SetSession({"0001", "Hospital Central", false, "ADMIN", "ADMIN"});
     host::report::ReportSettings report;
     report.reports_dir = VMQ_REPORTS_DIR;
     host::report::SetReportSettings(report);

@@ -37,9 +37,11 @@ TEST(SampleDefinition, DeclaresTheTenParametersAndTheLayout) {
   EXPECT_NE(main.sql_for("postgresql"), main.sql);
   EXPECT_NE(main.sql_for("firebird"), main.sql);
   EXPECT_EQ(main.sql_for("odbc"), main.sql);
-  ASSERT_EQ(definition.groups.size(), 2u);
+  ASSERT_EQ(definition.groups.size(), 3u);
   EXPECT_EQ(definition.groups[0].key, std::vector<std::string>{"CDSERVFILI"});
   EXPECT_EQ(definition.groups[1].key, std::vector<std::string>{"CDINTERNACAO"});
+  // A night window's shift within the admission; its header is blank otherwise.
+  EXPECT_EQ(definition.groups[2].key, std::vector<std::string>{"DTTURNO"});
   ASSERT_EQ(definition.columns.size(), 6u);
   EXPECT_EQ(definition.columns[2].format, ColumnFormat::Map);
   EXPECT_EQ(definition.columns[2].map.at("P"), "Parenteral");
@@ -111,7 +113,7 @@ const BadDefinition kBadDefinitions[] = {
     {"unknown format", [](std::string t) { return replace(t, "\"format\": \"date\"", "\"format\": \"money\""); },
      {"'columns[0].format'", "money", "text, date, datetime, number, hours, map"}},
     {"map without values",
-     [](std::string t) { return replace(t, "\"map\": {\n        \"E\": \"Enteral\",\n        \"P\": \"Parenteral\"\n      }", "\"map\": {}"); },
+     [](std::string t) { return replace(t, "\"map\": {\n        \"E\": \"Enteral\",\n        \"P\": \"Parenteral\",\n        \"O\": \"Oral\"\n      }", "\"map\": {}"); },
      {"'columns[2].map'"}},
     {"unknown parameter type", [](std::string t) { return replace(t, "\"type\": \"float\"", "\"type\": \"real\""); },
      {"'queries[0].params[7].type'", "real"}},

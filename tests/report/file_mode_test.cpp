@@ -2,8 +2,23 @@
 // umask, a replaced one keeps its mode, and any name the file system takes
 // can be saved.
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
 
 #include "report_fixture.h"
+
+// Every umask() call of this process, the report engine's included, passes
+// here: setting the process-wide mask to learn it races every other
+// thread's new files, so the engine must never do it.
+namespace {
+std::atomic<int> umask_calls{0};
+}
+extern "C" mode_t umask(mode_t mask) noexcept {
+  ++umask_calls;
+  return static_cast<mode_t>(::syscall(SYS_umask, mask));
+}
 
 namespace report_test {
 namespace {
@@ -30,6 +45,13 @@ TEST_F(FileMode, NewFilesFollowTheUmaskAndReplacedOnesKeepTheirMode) {
   host::report::save_report(definition_, run, kept);
   EXPECT_EQ(mode_of(kept), 0640U);
   ::umask(previous);
+}
+
+TEST_F(FileMode, SavingLeavesTheProcessUmaskAlone) {
+  auto run = context();
+  const int before = umask_calls;
+  host::report::save_report(definition_, run, dir_ / "sem-umask.csv");
+  EXPECT_EQ(umask_calls - before, 0);
 }
 
 TEST_F(FileMode, TheLongestNameTheFileSystemTakesCanBeSaved) {

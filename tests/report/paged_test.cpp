@@ -73,6 +73,24 @@ TEST_F(Paged, PdfTellsItsExpandedTitleProducerAndDates) {
   }
 }
 
+// A subset's tag follows from its glyphs: the same text gives the same tag
+// in another document, other glyphs another tag.
+TEST_F(Paged, SubsetTagsFollowTheirGlyphs) {
+  const auto bold_face = [this](const std::string& title) {
+    definition_.title = title;
+    auto run = context();
+    const auto file = dir_ / "mapa.pdf";
+    host::report::save_report(definition_, run, file);
+    const auto fonts = run_command("pdffonts '" + file.string() + "'");
+    const auto at = fonts.find("+DejaVuSansBold ");
+    EXPECT_NE(at, std::string::npos) << fonts;
+    return at == std::string::npos ? std::string() : fonts.substr(at - 6, 6);
+  };
+  const auto first = bold_face("Mapa de Enteral/Parenteral");
+  EXPECT_EQ(bold_face("Mapa de Enteral/Parenteral"), first);
+  EXPECT_NE(bold_face("Mapa de Enteral/Parenteral XYZ"), first);
+}
+
 TEST_F(Paged, LongGroupsContinueOnNumberedPages) {
   use_database(150);
   auto run = context();

@@ -41,8 +41,10 @@ const Selection kSelections[] = {
     {"one diet", [](Filters& f) { f.all_diets = false; f.diets = "'D03'"; }, {"S01"}, 2},
     {"diet list as SQL", [](Filters& f) { f.all_diets = false; f.diets = "'D01') OR ('x'='x"; }, {}, 0},
     {"morning window", [](Filters& f) { f.hour_start = 8.5; f.hour_end = 17.0; }, {"S01", "S02", "S2'"}, 4},
+    // The nights of 01/03 and 02/03: the early hours of 01/03 belong to the
+    // night before the period, those of 02/03 to the night of 01/03.
     {"window across midnight",
-     [](Filters& f) { f.hour_start = 22.0; f.hour_end = 6.0; f.starts_after_end = "S"; }, {"S01", "S02"}, 4},
+     [](Filters& f) { f.hour_start = 22.0; f.hour_end = 6.0; f.starts_after_end = "S"; }, {"S01"}, 2},
     {"one day", [](Filters& f) { f.end = host::EncodeDate(2024, 3, 1); }, {"S01", "S02", "S2'"}, 9},
 };
 

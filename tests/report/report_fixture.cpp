@@ -52,10 +52,10 @@ CREATE TABLE PRESCDIETAHOR (CDPRESCDIETA INTEGER NOT NULL REFERENCES PRESCDIETA,
   HRCONSCONF NUMERIC(12,8) NOT NULL, PRIMARY KEY (CDPRESCDIETA, HRCONSCONF));
 
 INSERT INTO FILIAL VALUES ('F001', 'Hospital Central'), ('F002', 'Hospital Norte');
-INSERT INTO SERVICO VALUES ('S01', 'UTI Adulto', 'F001', 'I', 'H'), ('S02', 'Clínica Médica', 'F001', 'I', 'H'),
-  ('S2''', 'Pediatria', 'F001', 'I', 'H'), ('S03', 'Maternidade', 'F002', 'I', 'H');
-INSERT INTO DIETPADR VALUES ('D01', 'Nutrison Energy', 'E'),
-  ('D02', 'Dieta; "pastosa" <sem lactose> & cia', 'E'), ('D03', 'NPT Adulto', 'P');
+INSERT INTO SERVICO VALUES ('S01', 'UTI Adulto', 'F001', 'D', '1'), ('S02', 'Clínica Médica', 'F001', 'D', '1'),
+  ('S2''', 'Pediatria', 'F001', 'D', '1'), ('S03', 'Maternidade', 'F002', 'D', '1');
+INSERT INTO DIETPADR VALUES ('D01', 'Nutrison Energy', '2'),
+  ('D02', 'Dieta; "pastosa" <sem lactose> & cia', '2'), ('D03', 'NPT Adulto', '2');
 INSERT INTO PACIENTE VALUES ('P001', 'Ana Souza'), ('P002', 'Bruno Lima'), ('P003', 'Carla Dias'),
   ('P004', 'Davi Rocha'), ('P005', 'Elisa Moura');
 INSERT INTO INTERNACAO VALUES ('I001', 'P001', 'F001', 'S01', 'L101', '2024-02-20'),
@@ -100,6 +100,18 @@ void create_database(const std::filesystem::path& file, int extra_rows) {
       exec(db, "INSERT INTO PRESCDIETAHOR VALUES (" + std::to_string(id) + ", " + std::to_string((i % 96) / 4.0) + ")");
     }
     exec(db, "COMMIT");
+  } catch (...) {
+    sqlite3_close(db);
+    throw;
+  }
+  sqlite3_close(db);
+}
+
+void execute_sql(const std::filesystem::path& file, const std::string& sql) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) throw std::runtime_error("sqlite3_open failed");
+  try {
+    exec(db, sql);
   } catch (...) {
     sqlite3_close(db);
     throw;

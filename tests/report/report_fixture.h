@@ -47,6 +47,9 @@ struct Filters {
   std::string starts_after_end{"N"};
 };
 
+// Runs statements on a fixture database file (rows a single test adds).
+void execute_sql(const std::filesystem::path& file, const std::string& sql);
+
 std::string read_file(const std::filesystem::path& file);
 void write_file(const std::filesystem::path& file, const std::string& text);
 // Runs a program, returns its standard output; fails the test on a non-zero exit.

@@ -7,6 +7,8 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <set>
+#include <sstream>
 
 #include "report_fixture.h"
 
@@ -81,7 +83,8 @@ class ScriptText : public ReportTest {
       // Each name is a patient's and a diet's, one administration each.
       exec(db, "INSERT INTO PACIENTE VALUES ('X" + n + "', " + quoted(name.text) + ")");
       exec(db, "INSERT INTO INTERNACAO VALUES ('J" + n + "', 'X" + n + "', 'F001', 'S02', 'M" + n + "', '2024-02-20')");
-      exec(db, "INSERT INTO DIETPADR VALUES ('E" + n + "', " + quoted(name.text) + ", 'E')");
+      // Form 2: a diet the diet list offers, as "Todos" selects.
+      exec(db, "INSERT INTO DIETPADR VALUES ('E" + n + "', " + quoted(name.text) + ", '2')");
       exec(db, "INSERT INTO PRESCDIETA VALUES (" + std::to_string(1000 + id) + ", 'J" + n + "', '2024-03-01', 'E" + n +
                    "', 'E', 100.0, NULL)");
       exec(db, "INSERT INTO PRESCDIETAHOR VALUES (" + std::to_string(1000 + id) + ", 10.0)");
@@ -112,6 +115,27 @@ class ScriptText : public ReportTest {
 };
 
 TEST_F(ScriptText, MapNamesReadAsWritten) { expect_every_name(""); }
+
+// The map draws each name bold in its group line and regular in its row:
+// a fallback face keeps its weight, as a font of its own.
+TEST_F(ScriptText, FallbackFacesKeepTheirBold) {
+  auto run = context();
+  const auto file = dir_ / "scripts.pdf";
+  host::report::save_report(definition_, run, file);
+  std::set<std::string> faces;
+  std::istringstream fonts(run_command("pdffonts '" + file.string() + "'"));
+  for (std::string line; std::getline(fonts, line);) {
+    if (const auto plus = line.find('+'); plus != std::string::npos) faces.insert(line.substr(plus + 1, line.find(' ') - plus - 1));
+  }
+  int fallbacks = 0;
+  for (const auto& face : faces) {
+    if (!face.starts_with("Noto") || !face.ends_with("Regular")) continue;
+    ++fallbacks;
+    const auto bold = face.substr(0, face.size() - 7) + "Bold";
+    EXPECT_TRUE(faces.count(bold)) << face << " without " << bold;
+  }
+  if (fallbacks == 0) GTEST_SKIP() << "no fallback fonts installed";
+}
 TEST_F(ScriptText, SummaryNamesReadAsWritten) { expect_every_name("VMQ350.1.json"); }
 TEST_F(ScriptText, LabelNamesReadAsWritten) { expect_every_name("VMQ350.2.json"); }
 

@@ -1,4 +1,7 @@
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -40,6 +43,52 @@ void expect_row(const RowCells& cells, int i) {
     const auto& value = expected[static_cast<std::size_t>(column)];
     EXPECT_EQ(cells.is_null(column), !value) << "row " << i << " column " << column;
     EXPECT_EQ(cells.text(column), value ? *value : std::string{}) << "row " << i << " column " << column;
+  }
+}
+
+// The spool's own descriptor, found the way another process's damage
+// would reach it: through the file the descriptor names.
+int spool_descriptor(const std::filesystem::path& parent) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    const auto target = std::filesystem::read_symlink(entry.path(), error);
+    if (!error && target.string().starts_with(parent.string() + "/.vmq-spool-"))
+      return std::stoi(entry.path().filename().string());
+  }
+  return -1;
+}
+
+TEST(RowSpoolTest, ADamagedSpoolGivesAMessageInsteadOfAReadOutOfBounds) {
+  // One row, two columns, both from the dictionary: length 2, then the
+  // codes 1 and 1 (entry 0 of each column).
+  struct Damage {
+    const char* what;
+    std::size_t offset;
+    std::string bytes;
+  };
+  const Damage damages[] = {
+      {"a dictionary id past the column's entries", 1, "\x0b"},
+      {"an inline text longer than its row", 2, "\x7e"},
+      {"a row longer than the file", 0, "\x7f"},
+      {"a number that never ends inside its row", 2, "\x80"},
+  };
+  for (const auto& damage : damages) {
+    SCOPED_TRACE(damage.what);
+    TempDir parent;
+    RowSpool spool(2, parent.path());
+    spool.append(Cells({"a", "b"}));
+    spool.flush();
+    ASSERT_EQ(spool.cursor().text(1), "b");
+    const int fd = spool_descriptor(parent.path());
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, damage.bytes.data(), damage.bytes.size(), static_cast<off_t>(damage.offset)),
+              static_cast<ssize_t>(damage.bytes.size()));
+    try {
+      (void)spool.cursor();
+      ADD_FAILURE() << "the damaged row was read";
+    } catch (const host::report::ReportError& error) {
+      EXPECT_NE(std::string(error.what()).find("arquivo temporário do relatório"), std::string::npos) << error.what();
+    }
   }
 }
 

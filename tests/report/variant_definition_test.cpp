@@ -19,7 +19,7 @@ ReportDefinition bundled(const char* name) { return host::report::load_definitio
 
 // The part of a statement that selects the rows: from FROM up to ORDER BY.
 std::string selection(const std::string& sql) {
-  const auto from = sql.find(" FROM ");
+  const auto from = sql.find(" FROM PRESCDIETA ");
   const auto order = sql.find(" ORDER BY ");
   return sql.substr(from, order - from);
 }

@@ -45,17 +45,47 @@ class Variants : public ReportTest {
   host::report::RunSummary summary_;
 };
 
-TEST_F(Variants, SummaryListsAnOvernightWindowFromItsStartThroughMidnight) {
+TEST_F(Variants, SummaryTakesANightFromItsEveningThroughTheNextMorning) {
   use_variant("VMQ350.1.json");
   night_window();
+  // 02:00 of 02/03 and of 03/03 (the morning after the period), 22:00 of 03/03.
+  execute_sql(dir_ / "fixture-0.db",
+              "INSERT INTO PRESCDIETA VALUES (9, 'I001', '2024-03-02', 'D01', 'E', 250.0, 62.5),"
+              " (10, 'I001', '2024-03-03', 'D01', 'E', 250.0, 62.5);"
+              "INSERT INTO PRESCDIETAHOR VALUES (9, 2.0), (10, 2.0), (10, 22.0);");
+  // 00:00 and 06:00 of 01/03 belong to the night before the period.
   EXPECT_EQ(csv_lines(save("consolidado.csv")),
             (std::vector<std::string>{
                 "Data;Horário;Código;Dieta;Via;Administrações;Volume (ml)",
                 "01/03/2024;22:00;D01;Nutrison Energy;Enteral;1;250,0",
                 "01/03/2024;23:59;D03;NPT Adulto;Parenteral;1;1000,0",
-                "01/03/2024;00:00;D03;NPT Adulto;Parenteral;1;1000,0",
-                "01/03/2024;06:00;D02;\"Dieta; \"\"pastosa\"\" <sem lactose> & cia\";Enteral;1;200,0"}));
+                "01/03/2024;02:00;D01;Nutrison Energy;Enteral;1;250,0",
+                "02/03/2024;02:00;D01;Nutrison Energy;Enteral;1;250,0"}));
   EXPECT_EQ(summary_.rows, 4);
+  const auto text = pdf_text("consolidado.pdf");
+  for (const char* expected :
+       {"Noite de 01/03/2024 para 02/03/2024", "Total da noite de 01/03/2024 para 02/03/2024 — administrações: 3",
+        "Noite de 02/03/2024 para 03/03/2024", "Total da noite de 02/03/2024 para 03/03/2024 — administrações: 1"}) {
+    EXPECT_TRUE(contains(text, expected)) << expected << "\n" << text;
+  }
+  EXPECT_FALSE(contains(text, "Data: ")) << text;
+  EXPECT_LT(text.find("Horário 23:59"), text.find("Horário 02:00")) << text;
+
+  // The map and the labels: the same night, each row with its own date.
+  definition_ = sample_definition();
+  const auto map = pdf_text("mapa.pdf");
+  EXPECT_TRUE(contains(map, "Noite de 01/03/2024 para 02/03/2024")) << map;
+  const auto map_rows = csv_lines(save("mapa.csv"));
+  ASSERT_GE(map_rows.size(), 4u);
+  EXPECT_TRUE(contains(map_rows[1], "I001;P001;Ana Souza;L101;01/03/2024;") && contains(map_rows[1], ";22:00"));
+  EXPECT_TRUE(contains(map_rows[2], "I001;P001;Ana Souza;L101;02/03/2024;") && contains(map_rows[2], ";02:00"));
+  EXPECT_TRUE(contains(map_rows[3], "I001;P001;Ana Souza;L101;03/03/2024;") && contains(map_rows[3], ";02:00"));
+  use_variant("VMQ350.2.json");
+  const auto labels = csv_lines(save("etiquetas.csv"));
+  ASSERT_EQ(labels.size(), 5u);
+  EXPECT_TRUE(contains(labels[1], ";01/03/2024;22:00")) << labels[1];
+  EXPECT_TRUE(contains(labels[2], ";02/03/2024;02:00")) << labels[2];
+  EXPECT_TRUE(contains(labels[3], ";03/03/2024;02:00")) << labels[3];
 }
 
 TEST_F(Variants, SummaryPagesCarrySubtotalsDayTotalsAndTheTotalPerDiet) {
@@ -159,6 +189,65 @@ TEST_F(Variants, SummaryPagesPaintAlikeInAnyOrder) {
   document.set_page_setup(setup);
   EXPECT_GE(document.pages(), 1);
   EXPECT_EQ(document.rows(), 410);
+}
+
+// Wherever a page break falls, a group's footer comes after at least one
+// of its lines on the same page, never alone under "(continuação)".
+TEST_F(Variants, SummaryFootersStayWithTheirLastLine) {
+  use_variant("VMQ350.1.json");
+  int pages_seen = 0;
+  for (int extra : {150, 240, 330}) {
+    SCOPED_TRACE(extra);
+    use_database(extra);
+    const auto text = pdf_text("consolidado-" + std::to_string(extra) + ".pdf");
+    std::istringstream pages(text);
+    std::string page;
+    while (std::getline(pages, page, '\f')) {
+      std::istringstream lines(page);
+      std::string line;
+      bool below_titles = false;
+      while (std::getline(lines, line)) {
+        if (!below_titles) {
+          below_titles = contains(line, "Administrações") && contains(line, "Volume (ml)");
+          continue;
+        }
+        if (line.empty() || contains(line, "(continuação)")) continue;
+        ++pages_seen;
+        EXPECT_FALSE(contains(line, "Subtotal do horário") || contains(line, "Total do dia")) << line << "\n" << page;
+        break;
+      }
+    }
+  }
+  EXPECT_GT(pages_seen, 6);
+}
+
+TEST_F(Variants, CountsReadWithThousandsLikeTheVolumes) {
+  use_database(1200);
+  const auto html = save("mapa.html");
+  EXPECT_TRUE(contains(html, "Total de administrações: 1.210")) << html.substr(html.size() - 400);
+  EXPECT_TRUE(contains(html, "Total do serviço: 1.206")) << "the group of the 1200 rows";
+}
+
+TEST_F(Variants, EveryTableOfTheHtmlHasTheDefinitionsColumnWidths) {
+  for (const char* variant : {"VMQ350.json", "VMQ350.1.json"}) {
+    SCOPED_TRACE(variant);
+    use_variant(variant);
+    const auto html = save("out.html");
+    std::vector<std::string> column_sets;
+    for (auto at = html.find("<table>"); at != std::string::npos; at = html.find("<table>", at + 1)) {
+      const auto end = html.find("</colgroup>", at);
+      ASSERT_NE(end, std::string::npos);
+      ASSERT_LT(end, html.find("<thead>", at)) << "widths before the titles";
+      column_sets.push_back(html.substr(at, end - at));
+    }
+    ASSERT_GE(column_sets.size(), 2u);
+    for (const auto& set : column_sets) EXPECT_EQ(set, column_sets.front());
+    EXPECT_TRUE(contains(html, "table-layout:fixed"));
+  }
+  // The map: 26 of 254 mm for the date, 110 for the diet.
+  use_variant("VMQ350.json");
+  const auto map = save("mapa.html");
+  EXPECT_TRUE(contains(map, "<colgroup><col style=\"width:10.24%\"><col style=\"width:43.31%\">")) << map;
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -18,12 +20,34 @@ constexpr std::size_t kBufferSize = 1 << 20;
 
 std::string errno_text(int error) { return std::strerror(error); }
 
+// The umask is process-wide, and umask() can only read it by setting it:
+// done while other threads create files, theirs would get the wrong mode.
+// The kernel shows it in /proc/self/status; where that is not mounted, the
+// mask as it was when this library was loaded, before any worker started.
+const mode_t kMaskAtLoad = [] {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}();
+
+mode_t current_umask() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (!line.starts_with("Umask:")) continue;
+    try {
+      return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8)) & 0777;
+    } catch (const std::exception&) {
+      break;
+    }
+  }
+  return kMaskAtLoad;
+}
+
 mode_t file_mode_for(const std::filesystem::path& target) {
   struct stat existing {};
   if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) return existing.st_mode & 07777;
-  const mode_t mask = ::umask(0);  // umask can only be read by setting it
-  ::umask(mask);
-  return 0666 & ~mask;
+  return 0666 & ~current_umask();
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ constexpr const char* kStyle =
     "h1{font-size:14pt;margin:0 0 .3em}"
     "p.header{margin:.1em 0}"
     "h2{font-size:11pt;margin:1.2em 0 .3em}"
-    "table{border-collapse:collapse;width:100%;margin-bottom:.3em}"
+    "table{border-collapse:collapse;width:100%;margin-bottom:.3em;table-layout:fixed}"
     "th{text-align:left;border-bottom:1px solid #000;padding:2px 4px}"
     "td{padding:1px 4px;vertical-align:top}"
     ".right{text-align:right}.center{text-align:center}"
@@ -22,17 +22,33 @@ constexpr const char* kStyle =
     "tr.group-footer td,p.group-footer{font-style:italic}"
     "p.total{font-weight:bold;border-top:1px solid #000;padding-top:.3em}";
 
+// Most texts need no escape: they go out as one append, and a text that
+// does as its runs between the characters escaped.
 void append_escaped(std::string& out, std::string_view text) {
-  for (const char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
+  std::size_t from = 0;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const char* escaped = nullptr;
+    switch (text[at]) {
+      case '&': escaped = "&amp;"; break;
+      case '<': escaped = "&lt;"; break;
+      case '>': escaped = "&gt;"; break;
+      case '"': escaped = "&quot;"; break;
+      case '\'': escaped = "&#39;"; break;
+      default: continue;
     }
+    out.append(text.substr(from, at - from));
+    out += escaped;
+    from = at + 1;
   }
+  out.append(text.substr(from));
+}
+
+// One pass over the text (find_first_of looks each character up in the set).
+bool needs_escape(std::string_view text) {
+  for (const char c : text) {
+    if (c == '&' || c == '<' || c == '>' || c == '"' || c == '\'') return true;
+  }
+  return false;
 }
 
 const char* align_class(Alignment align) {
@@ -71,7 +87,7 @@ class HtmlOutput : public RunVisitor {
       append_escaped(out_, text);
       out_ += "</h2>\n";
       open_table();
-    } else {
+    } else if (!text.empty()) {
       group_row("group-header", level, text);
     }
   }
@@ -82,9 +98,7 @@ class HtmlOutput : public RunVisitor {
       out_ += "<td";
       out_ += align_class(bound.column->align);
       out_ += '>';
-      value_.clear();
-      append_value(value_, *bound.column, row.text(bound), row.is_null(bound), ValueTarget::Display);
-      append_escaped(out_, value_);
+      append_cell(row, bound);
       out_ += "</td>";
     }
     out_ += "</tr>\n";
@@ -130,7 +144,21 @@ class HtmlOutput : public RunVisitor {
 
  private:
   void open_table() {
-    out_ += "<table>\n<thead><tr>";
+    // Widths from the definition, not from each table's own texts: every
+    // group's table lines up with the others.
+    if (columns_.empty()) {
+      double total = 0;
+      for (const auto& bound : run_.body_columns()) total += bound.column->width;
+      columns_ = "<colgroup>";
+      for (const auto& bound : run_.body_columns()) {
+        columns_ += "<col style=\"width:" + format_number(total > 0 ? bound.column->width * 100 / total : 0, 2, false) + "%\">";
+      }
+      columns_ += "</colgroup>\n";
+      for (auto& c : columns_) c = c == ',' ? '.' : c;
+    }
+    out_ += "<table>\n";
+    out_ += columns_;
+    out_ += "<thead><tr>";
     for (const auto& bound : run_.body_columns()) {
       out_ += "<th";
       out_ += align_class(bound.column->align);
@@ -142,6 +170,32 @@ class HtmlOutput : public RunVisitor {
   }
 
   void close_table() { out_ += "</tbody>\n</table>\n"; }
+
+  // Formatted straight into the page: a number the driver holds is never
+  // turned into text and read back, and a text is escaped in place only
+  // when it holds a character to escape.
+  void append_cell(const RowView& row, const BoundColumn& bound) {
+    const auto& column = *bound.column;
+    const auto value = row.value(bound);
+    if (shows_number(column)) {
+      if (const auto number = number_of(value)) {
+        append_number(out_, column, *number, ValueTarget::Display);
+        append_escaped(out_, column.suffix);
+        return;
+      }
+    }
+    const auto start = out_.size();
+    if (value.kind == db::CellValue::Kind::Null) {
+      append_value(out_, column, {}, true, ValueTarget::Display);
+    } else {
+      const auto text = value.kind == db::CellValue::Kind::Text ? value.text : row.text(bound);
+      append_value(out_, column, text, false, ValueTarget::Display);
+    }
+    if (!needs_escape(std::string_view(out_).substr(start))) return;
+    value_.assign(out_, start);
+    out_.resize(start);
+    append_escaped(out_, value_);
+  }
 
   void group_row(const char* kind, std::size_t level, const std::string& text) {
     out_ += "<tr class=\"";
@@ -161,6 +215,7 @@ class HtmlOutput : public RunVisitor {
   AtomicFile& file_;
   std::string out_;
   std::string value_;
+  std::string columns_;
   bool in_totals_{false};
 };
 

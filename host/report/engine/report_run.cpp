@@ -84,7 +84,11 @@ std::string CompiledTemplate::expand(const RowSnapshot& row, const Counters& cou
           out += show(part.format, row[static_cast<std::size_t>(part.index)]);
         }
         break;
-      case Kind::Count: out += std::to_string(counters.count); break;
+      case Kind::Count:
+        // Counts read like the volumes beside them: "60.000".
+        if (part.format) out += show(part.format, std::to_string(counters.count));
+        else out += format_number(static_cast<double>(counters.count), 0, true);
+        break;
       case Kind::Sum: {
         // Without totals (a header, written before its rows) the sum is 0.
         const auto sum = counters.totals != nullptr ? counters.totals->sum(static_cast<std::size_t>(part.index)).text()

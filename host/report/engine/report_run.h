@@ -35,7 +35,8 @@ struct BoundColumn {
 
 class RowView {
  public:
-  explicit RowView(const RowCells& cells, std::int64_t index = 0) : cells_(cells), index_(index) {}
+  explicit RowView(const RowCells& cells, std::int64_t index = 0, std::size_t footers_after = 0)
+      : cells_(cells), index_(index), footers_after_(footers_after) {}
   bool is_null(const BoundColumn& bound) const { return bound.index < 0 || cells_.is_null(bound.index); }
   std::string_view text(const BoundColumn& bound) const {
     return bound.index < 0 ? std::string_view{} : cells_.text(bound.index);
@@ -46,10 +47,15 @@ class RowView {
   const RowCells& cells() const { return cells_; }
   // The row's number in the main query's result, from 0.
   std::int64_t index() const { return index_; }
+  // How many group footers, innermost first, come right after this line
+  // (known for a summary's lines; 0 for streamed rows): a page layout keeps
+  // them together.
+  std::size_t footers_after() const { return footers_after_; }
 
  private:
   const RowCells& cells_;
   std::int64_t index_;
+  std::size_t footers_after_;
 };
 
 // Where a page begins in a run's stream of events: the events of `row`

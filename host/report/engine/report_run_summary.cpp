@@ -111,23 +111,26 @@ bool ReportRun::walk_summary(RunVisitor& visitor, std::uint32_t skip, const Page
     ++number;
     return true;
   };
-  const auto line = [&](const SummaryNode& node, bool total) {
+  const auto line = [&](const SummaryNode& node, bool total, std::size_t footers_after) {
     const auto aggregates = aggregate_texts(node.totals);
     const SummaryLineCells line_cells(node, aggregates);
-    const RowView view(line_cells);
+    const RowView view(line_cells, 0, footers_after);
     return event([&] { total ? visitor.total_line(view) : visitor.row(view); });
   };
-  const std::function<bool(const SummaryNode&, std::size_t)> walk = [&](const SummaryNode& node, std::size_t level) {
+  // `after`: the footers of enclosing groups that follow the node's last line.
+  const std::function<bool(const SummaryNode&, std::size_t, std::size_t)> walk =
+      [&](const SummaryNode& node, std::size_t level, std::size_t after) {
     for (const auto& child : node.children) {
+      const std::size_t following = &child == &node.children.back() ? after : 0;
       if (level == levels_.size()) {
-        if (!line(child, false)) return false;
+        if (!line(child, false, following)) return false;
         continue;
       }
       const Counters counters{child.totals.count(), 0, 0, &child.totals};
       const auto header = levels_[level].header.expand(child.first_row, counters);
       if (!event([&] { visitor.group_header(level, header); })) return false;
       open.push_back(header);
-      if (!walk(child, level + 1)) return false;
+      if (!walk(child, level + 1, following + 1)) return false;
       // A page that begins with the footer still shows the group as open.
       if (!event([&] { visitor.group_footer(level, levels_[level].footer.expand(child.first_row, counters)); }))
         return false;
@@ -135,7 +138,7 @@ bool ReportRun::walk_summary(RunVisitor& visitor, std::uint32_t skip, const Page
     }
     return true;
   };
-  if (!walk(summary_->root(), 0)) return false;
+  if (!walk(summary_->root(), 0, 0)) return false;
 
   const auto& all = summary_->root().totals;
   const Counters report{rows_, 0, 0, &all};
@@ -144,7 +147,7 @@ bool ReportRun::walk_summary(RunVisitor& visitor, std::uint32_t skip, const Page
     if (!event([&] { visitor.totals_header(header); })) return false;
     open.push_back(header);
     for (const auto& total : summary_totals_->root().children) {
-      if (!line(total, true)) return false;
+      if (!line(total, true, 0)) return false;
     }
   }
   return event([&] { visitor.end(footer_.expand(first_row_, report)); });

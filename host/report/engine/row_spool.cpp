@@ -172,38 +172,50 @@ void RowSpool::Cursor::ensure(std::size_t bytes) {
   if (at_ + bytes > buffer_.size()) throw ReportError("O arquivo temporário do relatório está incompleto.");
 }
 
-std::uint64_t RowSpool::Cursor::read_varint() {
+[[noreturn]] void RowSpool::Cursor::damaged() {
+  throw ReportError("O arquivo temporário do relatório está corrompido.");
+}
+
+std::uint64_t RowSpool::Cursor::read_varint(std::size_t end) {
   std::uint64_t value = 0;
   for (int shift = 0;; shift += 7) {
-    if (at_ >= buffer_.size() || shift > 63) throw ReportError("O arquivo temporário do relatório está corrompido.");
+    if (at_ >= end || shift > 63) damaged();
     const auto byte = static_cast<unsigned char>(buffer_[at_++]);
     value |= static_cast<std::uint64_t>(byte & 0x7f) << shift;
     if ((byte & 0x80) == 0) return value;
   }
 }
 
+// Every number read from the file is checked against what this process
+// wrote: a spool damaged on disk gives a message, never a read outside the
+// row or the dictionary.
 void RowSpool::Cursor::decode() {
   if (!valid()) return;
   fill(10);  // a row's length takes at most 10 bytes; the last row may be shorter
-  const auto length = static_cast<std::size_t>(read_varint());
-  ensure(length);
-  const std::size_t end = at_ + length;
+  const auto length = read_varint(buffer_.size());
+  if (length > spool_->written_) damaged();
+  ensure(static_cast<std::size_t>(length));
+  const std::size_t end = at_ + static_cast<std::size_t>(length);
   for (std::size_t column = 0; column < cells_.size(); ++column) {
-    const auto code = read_varint();
+    const auto code = read_varint(end);
     if (code == kNull) {
       null_[column] = true;
       cells_[column] = {};
     } else if (code & 1) {
+      const auto& values = spool_->dictionaries_[column].values;
+      const auto id = code >> 1;
+      if (id >= values.size()) damaged();
       null_[column] = false;
-      cells_[column] = spool_->dictionaries_[column].values[static_cast<std::size_t>(code >> 1)];
+      cells_[column] = values[static_cast<std::size_t>(id)];
     } else {
-      const auto size = static_cast<std::size_t>((code - 2) >> 1);
+      const auto size = (code - 2) >> 1;
+      if (size > end - at_) damaged();
       null_[column] = false;
-      cells_[column] = std::string_view(buffer_).substr(at_, size);
-      at_ += size;
+      cells_[column] = std::string_view(buffer_).substr(at_, static_cast<std::size_t>(size));
+      at_ += static_cast<std::size_t>(size);
     }
   }
-  at_ = end;
+  if (at_ != end) damaged();
 }
 
 void RowSpool::Cursor::next() {

@@ -121,7 +121,8 @@ class RowSpool::Cursor final : public RowCells {
   friend class RowSpool;
   explicit Cursor(const RowSpool& spool);
   void decode();
-  std::uint64_t read_varint();
+  std::uint64_t read_varint(std::size_t end);  // from at_, never at or past `end`
+  [[noreturn]] static void damaged();
   void fill(std::size_t bytes);    // as many as the file still holds
   void ensure(std::size_t bytes);  // exactly, or ReportError
 

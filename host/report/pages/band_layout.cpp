@@ -93,15 +93,23 @@ class BandLayout final : public PageLayout {
   }
 
   void group_header(std::size_t level, const std::string& text) override {
+    if (open_.size() <= level) open_.resize(level + 1);
+    // A header whose template gives nothing takes no line, here or where
+    // the group goes on after a page break.
+    if (text.empty()) {
+      open_[level].clear();
+      return;
+    }
     // Keep a header with at least its first row.
     ensure(group_.height + body_.height);
-    if (open_.size() <= level) open_.resize(level + 1);
     open_[level] = text;
     draw_group_line(level, text, group_);
   }
 
   void row(const RowView& row) override {
-    ensure(body_.height);
+    // A group's footer never stands alone under "(continuação)" headings:
+    // the line before it goes along to the next page.
+    ensure(body_.height + footers_height(row.footers_after()));
     at_body_top_ = false;
     if (painter_ != nullptr) {
       const double pad = 0.8 * mm_;
@@ -167,6 +175,16 @@ class BandLayout final : public PageLayout {
 
   double body_bottom() const { return area_.bottom() - page_footer_.height - mm_; }
 
+  // The lines that `count` footers, innermost first, take.
+  double footers_height(std::size_t count) const {
+    const auto& groups = run_.definition().groups;
+    double height = 0;
+    for (std::size_t i = 0; i < count && i < groups.size(); ++i) {
+      if (!groups[groups.size() - 1 - i].footer.empty()) height += footer_.height;
+    }
+    return height;
+  }
+
   // Paginating, a line that does not fit begins a new page; painting, the
   // pages are known and every line of the replay fits.
   void ensure(double height) {
@@ -177,7 +195,7 @@ class BandLayout final : public PageLayout {
 
   void continuation_lines() {
     for (std::size_t level = 0; level < open_.size(); ++level) {
-      draw_group_line(level, open_[level] + " (continuação)", group_);
+      if (!open_[level].empty()) draw_group_line(level, open_[level] + " (continuação)", group_);
     }
   }
 
@@ -219,9 +237,16 @@ class BandLayout final : public PageLayout {
     const bool repeats = &style != &group_ && &style != &page_footer_;
     // Slots after the body columns': one per style and width.
     const int slot = 1 << 20 | style.id << 16 | (elide ? static_cast<int>(width) & 0xffff : 0);
-    const auto& shaped = repeats ? texts_.get(slot, text, style.font, elide ? width : 0.0, [&] { return qs(text); })
-                                 : texts_.shape_once(style.font, elide ? width : 0.0, qs(text));
-    ShapedTextCache::draw(*painter_, shaped, QRectF(x, y, width, style.height), align);
+    const QRectF box(x, y, width, style.height);
+    if (repeats) {
+      ShapedTextCache::draw(*painter_, texts_.get(slot, text, style.font, elide ? width : 0.0, [&] { return qs(text); }),
+                            box, align);
+      return;
+    }
+    // Their words do come again (names, codes, "Leito", "(continuação)").
+    const int word_slot = 1 << 21 | style.id << 16;
+    if (texts_.draw_words(*painter_, word_slot, style.font, elide ? width : 0.0, text, box, align)) return;
+    ShapedTextCache::draw(*painter_, texts_.shape_once(style.font, elide ? width : 0.0, qs(text)), box, align);
   }
 
   void rule(double y) {

@@ -94,17 +94,28 @@ std::string FontProgram::subset(const std::set<std::uint32_t>& glyphs) const {
   hb_set_t* wanted = hb_subset_input_glyph_set(input);
   hb_set_add(wanted, 0);
   for (const auto glyph : glyphs) hb_set_add(wanted, glyph);
-  // The PDF names glyphs by number and positions them itself: the layout
-  // tables, the character map and hinting are of no use to a reader.
+  // The PDF names glyphs by number and positions them itself: hinting is of
+  // no use to a reader, nor are the layout tables, the character map or the
+  // vertical metrics, which the file below leaves out.
   hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NOTDEF_OUTLINE |
                                        HB_SUBSET_FLAGS_NO_HINTING | HB_SUBSET_FLAGS_DESUBROUTINIZE);
-  hb_set_t* dropped = hb_subset_input_set(input, HB_SUBSET_SETS_DROP_TABLE_TAG);
-  for (const char* tag : {"GSUB", "GPOS", "GDEF", "BASE", "JSTF", "MATH", "kern", "morx", "mort", "feat", "DSIG",
-                          "VORG", "vhea", "vmtx"}) {
-    hb_set_add(dropped, hb_tag_from_string(tag, 4));
+  // The subsetter reads the tables of a face made of one font file held
+  // for its whole run (one made table by table hands it tables it may use
+  // after letting them go): the file is put together from Qt's tables.
+  hb_face_t* builder = hb_face_builder_create();
+  for (const char* tag : {"head", "hhea", "maxp", "hmtx", "loca", "glyf", "CFF ", "post", "name", "OS/2", "gasp"}) {
+    const QByteArray table = face_->raw.fontTable(tag);
+    if (table.isEmpty()) continue;
+    hb_blob_t* blob = table_blob(table);
+    hb_face_builder_add_table(builder, hb_tag_from_string(tag, 4), blob);
+    hb_blob_destroy(blob);
   }
+  hb_blob_t* file = hb_face_reference_blob(builder);
+  hb_face_destroy(builder);
+  hb_face_t* whole = hb_face_create(file, 0);
+  hb_blob_destroy(file);
   std::string out;
-  if (hb_face_t* cut = hb_subset_or_fail(face_->face, input)) {
+  if (hb_face_t* cut = hb_subset_or_fail(whole, input)) {
     hb_blob_t* blob = hb_face_reference_blob(cut);
     unsigned length = 0;
     const char* data = hb_blob_get_data(blob, &length);
@@ -112,6 +123,7 @@ std::string FontProgram::subset(const std::set<std::uint32_t>& glyphs) const {
     hb_blob_destroy(blob);
     hb_face_destroy(cut);
   }
+  hb_face_destroy(whole);
   hb_subset_input_destroy(input);
   return out;
 }

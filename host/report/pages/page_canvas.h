@@ -27,6 +27,11 @@ struct ShapedText {
   std::vector<std::vector<GlyphCluster>> clusters;  // by run, in glyph order, covering every glyph
   double width{0};   // natural width, after eliding
   double height{0};  // ascent + descent
+  // What a canvas made of the text to draw it again at any place (a PDF
+  // writer's operators), and which canvas: a text comes back on every
+  // page, its drawing worked out once.
+  mutable std::string device_form;
+  mutable std::uint64_t device_form_owner{0};
 };
 
 class PageCanvas {

@@ -162,10 +162,16 @@ void PagedDocument::write_pdf(AtomicFile& file) {
 }
 
 void PagedDocument::print(QPagedPaintDevice& device) {
-  device.setPageLayout(page_layout());
+  // From the sheet's edge, at the PDF's positions: in a printer's standard
+  // mode its hardware margins would move the pages (a label sheet by
+  // them, whole), or replace margins smaller than its own.
+  const QPageLayout own = page_layout();
+  QPageLayout full_page = own;
+  full_page.setMode(QPageLayout::FullPageMode);
+  device.setPageLayout(full_page);
   QPainter painter;
   if (!painter.begin(&device)) throw ReportError("Não foi possível iniciar a impressão do relatório.");
-  auto layout = detail::make_page_layout(run_, {&device, QRectF(0, 0, device.width(), device.height())});
+  auto layout = detail::make_page_layout(run_, {&device, QRectF(own.paintRectPixels(device.logicalDpiX()))});
   detail::PainterCanvas canvas(painter);
   for (int page = 1; page <= pages(); ++page) {
     check_progress(page);

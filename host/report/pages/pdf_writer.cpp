@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -112,6 +113,11 @@ unsigned compression_threads() {
   return std::clamp(cores - 1, 1u, 2u);
 }
 
+std::uint64_t next_serial() {
+  static std::atomic<std::uint64_t> serial{0};
+  return ++serial;
+}
+
 }  // namespace
 
 std::time_t document_time() {
@@ -156,6 +162,41 @@ class PdfWriter::Canvas final : public PageCanvas {
   explicit Canvas(PdfWriter& writer) : writer_(writer) {}
 
   void draw_text(const ShapedText& text, QPointF origin) override {
+    auto& out = writer_.content_;
+    out += "BT 1 0 0 1 ";
+    number(out, writer_.x(origin.x()));
+    out += ' ';
+    number(out, writer_.y(origin.y()));
+    out += " Tm\n";
+    if (text.device_form_owner != writer_.serial_) {
+      text.device_form.clear();
+      out_ = &text.device_form;
+      encode(text);
+      text.device_form_owner = writer_.serial_;
+    }
+    out += text.device_form;
+    out += "ET\n";
+  }
+
+  void draw_line(QPointF from, QPointF to, double width) override {
+    auto& out = writer_.content_;
+    number(out, width * writer_.scale_);
+    out += " w ";
+    number(out, writer_.x(from.x()));
+    out += ' ';
+    number(out, writer_.y(from.y()));
+    out += " m ";
+    number(out, writer_.x(to.x()));
+    out += ' ';
+    number(out, writer_.y(to.y()));
+    out += " l S\n";
+  }
+
+ private:
+  // The text's operators from its origin on: each run's font, its glyphs'
+  // codes and the moves between them.
+  void encode(const ShapedText& text) {
+    line_x_ = line_y_ = 0;
     // Left to right as the runs show, whatever order the faces came in:
     // readers that keep the order of the page's contents read the line
     // as it is seen.
@@ -189,29 +230,14 @@ class PdfWriter::Canvas final : public PageCanvas {
         const double box = font->advance(0) * raw.pixelSize() / font->program.facts().units_per_em;
         for (qsizetype i = 1; i < positions.size(); ++i) positions[i].setX(positions[i - 1].x() + box);
       }
-      draw_run(*font, missing, raw.pixelSize(), origin, glyphs, positions, clusters);
+      draw_run(*font, missing, raw.pixelSize(), glyphs, positions, clusters);
     }
   }
 
-  void draw_line(QPointF from, QPointF to, double width) override {
-    auto& out = writer_.content_;
-    number(out, width * writer_.scale_);
-    out += " w ";
-    number(out, writer_.x(from.x()));
-    out += ' ';
-    number(out, writer_.y(from.y()));
-    out += " m ";
-    number(out, writer_.x(to.x()));
-    out += ' ';
-    number(out, writer_.y(to.y()));
-    out += " l S\n";
-  }
-
- private:
-  void draw_run(Font& font, bool missing, double size, QPointF origin, const QList<quint32>& glyphs,
+  void draw_run(Font& font, bool missing, double size, const QList<quint32>& glyphs,
                 const QList<QPointF>& positions, const std::vector<GlyphCluster>& clusters) {
-    auto& out = writer_.content_;
-    out += "BT /F";
+    auto& out = *out_;
+    out += "/F";
     out += std::to_string(font.number);
     out += ' ';
     number(out, size * writer_.scale_);
@@ -225,7 +251,6 @@ class PdfWriter::Canvas final : public PageCanvas {
     out += '\n';
     per_unit_ = size / font.program.facts().units_per_em;
     size_ = size;
-    origin_ = origin;
     open_ = false;
     for (const auto& cluster : clusters) {
       const auto end = std::min<std::size_t>(cluster.first + cluster.count, static_cast<std::size_t>(glyphs.size()));
@@ -263,8 +288,7 @@ class PdfWriter::Canvas final : public PageCanvas {
       }
     }
     close();
-    if (font.synthetic_bold) out += "0 Tr ";
-    out += "ET\n";
+    if (font.synthetic_bold) out += "0 Tr\n";
   }
 
   // Glyph after glyph in one TJ, with the difference between where the
@@ -272,7 +296,7 @@ class PdfWriter::Canvas final : public PageCanvas {
   // (kerning), in thousandths of the size; a new position where the line
   // moves up or down (marks).
   void show(Font& font, std::uint32_t code, std::uint32_t glyph, QPointF at) {
-    auto& out = writer_.content_;
+    auto& out = *out_;
     if (open_ && std::abs(at.y() - pen_.y()) < 0.01) {
       const auto adjust = std::lround((pen_.x() - at.x()) / size_ * 1000);
       if (std::abs(adjust) < 100000) {
@@ -287,26 +311,36 @@ class PdfWriter::Canvas final : public PageCanvas {
       }
     }
     close();
-    out += "1 0 0 1 ";
-    number(out, writer_.x(origin_.x() + at.x()));
+    // From the last glyph that began a TJ, in hundredths of a point, so the
+    // moves add up to where each glyph is without rounding drift.
+    const auto to_x = std::llround(at.x() * writer_.scale_ * 100), to_y = std::llround(-at.y() * writer_.scale_ * 100);
+    hundredths(out, to_x - line_x_);
     out += ' ';
-    number(out, writer_.y(origin_.y() + at.y()));
-    out += " Tm [<";
+    hundredths(out, to_y - line_y_);
+    out += " Td [<";
+    line_x_ = to_x;
+    line_y_ = to_y;
     hex4(out, code);
     open_ = true;
     pen_ = QPointF(at.x() + font.advance(glyph) * per_unit_, at.y());
   }
 
+  static void hundredths(std::string& out, long long value) {
+    number(out, static_cast<double>(value) / 100);
+  }
+
   void close() {
     if (!open_) return;
-    writer_.content_ += ">] TJ\n";
+    *out_ += ">] TJ\n";
     open_ = false;
   }
 
   PdfWriter& writer_;
+  std::string* out_{nullptr};
   std::vector<qsizetype> order_;
   bool open_{false};
-  QPointF pen_, origin_;
+  long long line_x_{0}, line_y_{0};
+  QPointF pen_;
   double per_unit_{1}, size_{1};
 };
 
@@ -315,6 +349,7 @@ PdfWriter::PdfWriter(AtomicFile& file, const QPageLayout& layout, int dpi, Docum
       layout_(layout),
       scale_(72.0 / dpi),
       facts_(std::move(facts)),
+      serial_(next_serial()),
       compressor_(kPageLevel, compression_threads()) {
   const QRectF full = layout.fullRect(QPageLayout::Point);
   const QRectF paint = layout.paintRect(QPageLayout::Point);

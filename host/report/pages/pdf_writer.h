@@ -105,6 +105,7 @@ class PdfWriter {
   double left_, top_;  // the printable area's top left, in PDF points from the bottom left
   double width_, height_;
   DocumentFacts facts_;
+  std::uint64_t serial_;  // tells this writer's forms of a text from another's
   std::string content_;
   PageStreamCompressor compressor_;
   std::unique_ptr<Canvas> canvas_;

@@ -6,6 +6,7 @@
 #include <QRawFont>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cstring>
 
 namespace host::report::detail {
@@ -65,6 +66,58 @@ ShapedTextCache::Shaped ShapedTextCache::shape(const QFont& font, double max_wid
     shaped.clusters = glyph_clusters(layout, shown, shaped.runs);
   }
   return shaped;
+}
+
+namespace {
+
+bool right_to_left(std::string_view text) {
+  if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return false;
+  const auto ucs4 = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toUcs4();
+  return std::any_of(ucs4.begin(), ucs4.end(), [](char32_t c) {
+    const auto direction = QChar::direction(c);
+    return direction == QChar::DirR || direction == QChar::DirAL || direction == QChar::DirRLE ||
+           direction == QChar::DirRLO || direction == QChar::DirRLI;
+  });
+}
+
+}  // namespace
+
+bool ShapedTextCache::draw_words(PageCanvas& canvas, int slot, const QFont& font, double max_width,
+                                 std::string_view text, const QRectF& box, Qt::Alignment align) {
+  if (right_to_left(text)) return false;
+  // Entries stay put while the line is drawn: a cache about to start again
+  // starts before it.
+  const auto spaces = static_cast<std::size_t>(std::count(text.begin(), text.end(), ' '));
+  if (entries_.size() + spaces + 2 >= kMaxEntries) entries_.clear();
+  const auto shape_word = [&](std::string_view word) -> const Shaped& {
+    return get(slot, word, font, 0, [word] { return QString::fromUtf8(word.data(), static_cast<qsizetype>(word.size())); });
+  };
+  const Shaped& space = shape_word(" ");
+  words_.clear();
+  double width = 0;
+  for (std::size_t from = 0;;) {
+    const auto to = text.find(' ', from);
+    const auto word = text.substr(from, to == std::string_view::npos ? std::string_view::npos : to - from);
+    if (!word.empty()) {
+      words_.push_back(&shape_word(word));
+      width += words_.back()->width;
+    }
+    if (to == std::string_view::npos) break;
+    words_.push_back(&space);
+    width += space.width;
+    from = to + 1;
+  }
+  if (max_width > 0 && width > max_width) return false;
+  double x = box.left();
+  if (align & Qt::AlignRight) x = box.right() - width;
+  else if (align & Qt::AlignHCenter) x = box.left() + (box.width() - width) / 2;
+  for (const Shaped* word : words_) {
+    if (word != &space && !word->runs.isEmpty()) {
+      canvas.draw_text(*word, QPointF(x, box.top() + (box.height() - word->height) / 2));
+    }
+    x += word->width;
+  }
+  return true;
 }
 
 void ShapedTextCache::draw(PageCanvas& canvas, const Shaped& shaped, const QRectF& box, Qt::Alignment align) {

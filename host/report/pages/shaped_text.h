@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "host/report/pages/page_canvas.h"
 
@@ -33,6 +34,16 @@ class ShapedTextCache {
   // number): shaped, not kept; valid until the next call.
   const Shaped& shape_once(const QFont& font, double max_width, const QString& text);
 
+  // A line that hardly comes again whole but whose words do (a group line
+  // is a fixed prefix and fields, a continued group the same line and
+  // " (continuação)"): drawn in `box` as `draw` would, word by word from
+  // the entries under `slot`, each word shaped once. False, and nothing
+  // drawn, where the line must be shaped whole: wider than `max_width`
+  // (> 0) so it is elided, or right-to-left text, whose words run the
+  // other way.
+  bool draw_words(PageCanvas& canvas, int slot, const QFont& font, double max_width, std::string_view text,
+                  const QRectF& box, Qt::Alignment align);
+
   // Drawn in `box` as QPainter::drawText would: vertically centred, on one
   // line, aligned left, centre or right.
   static void draw(PageCanvas& canvas, const Shaped& shaped, const QRectF& box, Qt::Alignment align);
@@ -47,6 +58,7 @@ class ShapedTextCache {
   std::unordered_map<std::string, Shaped, Hash, std::equal_to<>> entries_;
   std::string key_;
   Shaped once_;
+  std::vector<const Shaped*> words_;
 };
 
 }  // namespace host::report::detail

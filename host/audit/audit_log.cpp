@@ -1,0 +1,184 @@
+#include "host/audit/audit_log.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "host/audit/journal_sink.h"
+
+namespace host::audit {
+
+namespace {
+
+std::mutex& settings_mutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+Settings& settings_storage() {
+  static Settings settings;
+  return settings;
+}
+
+Settings current_settings() {
+  const std::lock_guard lock(settings_mutex());
+  return settings_storage();
+}
+
+void append_json_string(std::string& out, std::string_view text) {
+  out.push_back('"');
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (byte < 0x20 || byte == 0x7f) {
+          char escaped[8];
+          std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+          out += escaped;
+        } else {
+          out.push_back(c);
+        }
+    }
+  }
+  out.push_back('"');
+}
+
+std::string utc_time(std::chrono::system_clock::time_point at) {
+  const auto since = at.time_since_epoch();
+  const std::time_t seconds = std::chrono::duration_cast<std::chrono::seconds>(since).count();
+  const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(since).count() % 1000;
+  std::tm parts{};
+  ::gmtime_r(&seconds, &parts);
+  char text[80];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", parts.tm_year + 1900, parts.tm_mon + 1,
+                parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec, static_cast<int>(millis));
+  return text;
+}
+
+// The record's fields in one order, for every sink.
+std::vector<std::pair<std::string, std::string>> fields_of(const Record& record, const std::string& time,
+                                                           const std::string& host) {
+  return {{"time", time},
+          {"action", record.action},
+          {"operator", record.operator_code},
+          {"login", record.login},
+          {"host", host},
+          {"branch", record.branch},
+          {"period", record.period},
+          {"window", record.window},
+          {"services", record.services},
+          {"diets", record.diets},
+          {"variant", record.variant},
+          {"format", record.format},
+          {"destination", record.destination},
+          {"rows", record.rows < 0 ? std::string() : std::to_string(record.rows)},
+          {"result", record.result},
+          {"message", record.message}};
+}
+
+std::string upper(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
+int open_for_append(const std::filesystem::path& file) {
+  // Read by whoever keeps the records, written by every user of the
+  // program: the mode is the site's (the umask, or the file's own).
+  return ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0660);
+}
+
+[[noreturn]] void fail(const std::filesystem::path& file, int error) {
+  throw AuditError("O registro de auditoria não pôde ser gravado em '" + file.string() + "': " +
+                   std::strerror(error) + ". Nada foi gerado.");
+}
+
+// One write of the whole line, so records of several processes never
+// interleave; then on disk before the output counts as done.
+void append_line(const std::filesystem::path& file, const std::string& line) {
+  const int fd = open_for_append(file);
+  if (fd < 0) fail(file, errno);
+  std::size_t done = 0;
+  int error = 0;
+  while (done < line.size()) {
+    const auto n = ::write(fd, line.data() + done, line.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (error == 0 && ::fsync(fd) != 0) error = errno;
+  if (::close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
+  if (error != 0) fail(file, error);
+}
+
+}  // namespace
+
+void Configure(Settings settings) {
+  const std::lock_guard lock(settings_mutex());
+  settings_storage() = std::move(settings);
+}
+
+void CheckWritable() {
+  const Settings settings = current_settings();
+  if (settings.file.empty()) return;
+  const int fd = open_for_append(settings.file);
+  if (fd < 0) fail(settings.file, errno);
+  ::close(fd);
+}
+
+std::string HostName() {
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) != 0) return {};
+  return name;
+}
+
+std::string JsonLine(const Record& record, std::chrono::system_clock::time_point at, const std::string& host) {
+  std::string line = "{";
+  bool first = true;
+  for (const auto& [name, value] : fields_of(record, utc_time(at), host)) {
+    if (!first) line += ",";
+    first = false;
+    append_json_string(line, name);
+    line += ":";
+    if (name == "rows") {
+      line += value.empty() ? "null" : value;
+    } else {
+      append_json_string(line, value);
+    }
+  }
+  return line + "}";
+}
+
+void Write(const Record& record, std::chrono::system_clock::time_point at) {
+  const Settings settings = current_settings();
+  const std::string host = HostName();
+  if (settings.journal) {
+    std::vector<std::pair<std::string, std::string>> journal_fields;
+    for (auto& [name, value] : fields_of(record, utc_time(at), host))
+      if (!value.empty() && name != "host" && name != "time") journal_fields.emplace_back("VMQ_" + upper(name), value);
+    std::string message = record.action + " " + record.result + ": operator " + record.operator_code + " (login " +
+                          record.login + "), branch " + record.branch;
+    if (!record.period.empty()) message += ", period " + record.period;
+    if (!record.destination.empty()) message += ", to " + record.destination;
+    if (record.rows >= 0) message += ", " + std::to_string(record.rows) + " rows";
+    if (!record.message.empty()) message += ": " + record.message;
+    send_to_system_log(journal_fields, message);
+  }
+  if (!settings.file.empty()) append_line(settings.file, JsonLine(record, at, host) + "\n");
+}
+
+}  // namespace host::audit

@@ -1,0 +1,57 @@
+#pragma once
+// The record of who printed, previewed or saved which patients' data, and
+// of every branch right refused: one structured record per output, sent to
+// the system journal (syslog where no journal runs) and, where the site
+// names a file, appended to it as one JSON line. A record that can not be
+// written is an error of the output it records.
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+namespace host::audit {
+
+struct AuditError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct Record {
+  std::string action;         // print, preview, save, design, branch
+  std::string operator_code;  // Operador
+  std::string login;          // what the database authenticated, or the system account
+  std::string branch;
+  std::string period;     // first and last day, dd/mm/yyyy-dd/mm/yyyy
+  std::string window;     // first and last time of day, hh:mm-hh:mm
+  std::string services;   // codes, comma-separated, or "Todos"
+  std::string diets;      // the same
+  std::string variant;    // the report definition's title and file
+  std::string format;     // pdf, xlsx, csv, html, png, printer, screen, definition
+  std::string destination;  // the file, folder or printer written to
+  std::int64_t rows{-1};    // rows the report read; -1 where none were read
+  std::string result;       // done, refused, cancelled, failed
+  std::string message;      // why, for all but done
+};
+
+struct Settings {
+  std::filesystem::path file;  // JSON lines; empty: the journal only
+  bool journal{true};
+};
+
+void Configure(Settings settings);
+
+// Throws AuditError when the file named can not be opened for appending,
+// so an output that could not be recorded is never started.
+void CheckWritable();
+
+// Stamps the record with the time and this machine's name and writes it.
+// Throws AuditError naming the file when the file does not take it whole.
+void Write(const Record& record, std::chrono::system_clock::time_point at = std::chrono::system_clock::now());
+
+// The record as one JSON object, without a line end.
+std::string JsonLine(const Record& record, std::chrono::system_clock::time_point at, const std::string& host);
+
+// This machine's name.
+std::string HostName();
+
+}  // namespace host::audit

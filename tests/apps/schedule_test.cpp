@@ -1,0 +1,169 @@
+// Runs on a schedule: relative batch dates, job files, and the systemd
+// unit's own command line giving the file the same options give.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "apps/command_options.h"
+#include "apps/headless/batch_report.h"
+#include "apps/headless/job_file.h"
+#include "run_host.h"
+
+namespace {
+
+namespace chrono = std::chrono;
+using apps_test::run_host;
+using apps_test::ScratchDir;
+
+constexpr chrono::year_month_day on(int year, unsigned month, unsigned day) {
+  return chrono::year{year} / chrono::month{month} / chrono::day{day};
+}
+
+TEST(BatchDates, RelativeFormsCountFromTheDayTheRunStarts) {
+  const struct {
+    const char* value;
+    chrono::year_month_day today;
+    const char* typed;
+  } cases[] = {
+      {"today", on(2026, 12, 19), "19/12/2026"},
+      {"tomorrow", on(2026, 12, 31), "01/01/2027"},
+      {"yesterday", on(2027, 3, 1), "28/02/2027"},
+      {"yesterday", on(2028, 3, 1), "29/02/2028"},
+      {"today+2", on(2026, 12, 30), "01/01/2027"},
+      {"today-31", on(2027, 1, 31), "31/12/2026"},
+      {"today+0", on(2026, 12, 19), "19/12/2026"},
+      {"month-start", on(2026, 12, 19), "01/12/2026"},
+      {"month-end", on(2026, 11, 3), "30/11/2026"},
+      {"month-end", on(2028, 2, 10), "29/02/2028"},
+      {"month-end", on(2027, 2, 28), "28/02/2027"},
+      {"05/01/2027", on(2026, 12, 19), "05/01/2027"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(app::resolve_batch_date("from", c.value, c.today), c.typed);
+  }
+}
+
+TEST(BatchDates, AnyOtherFormIsRefusedNamingTheAcceptedOnes) {
+  for (const char* value : {"", "Tomorrow", "today+", "today+x", "today + 1", "today+-1", "today+99999",
+                            "2026-12-01", "1/12/2026", "month-start+1", "next-month"}) {
+    SCOPED_TRACE(value);
+    try {
+      (void)app::resolve_batch_date("to", value, on(2026, 12, 19));
+      ADD_FAILURE() << "accepted";
+    } catch (const app::UsageError& error) {
+      const std::string message = error.what();
+      EXPECT_NE(message.find("--to '" + std::string(value) + "'"), std::string::npos) << message;
+      for (const char* form : {"DD/MM/YYYY", "today", "tomorrow", "yesterday", "today+N", "today-N", "month-start",
+                               "month-end"}) {
+        EXPECT_NE(message.find(form), std::string::npos) << form << " in " << message;
+      }
+    }
+  }
+  // From the command line: status 2 and the forms on standard error.
+  ScratchDir dir;
+  const auto run = run_host({"report", "--from", "amanhã", "--out", (dir.path() / "x.csv").string()});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("today+N"), std::string::npos) << run.err;
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "x.csv"));
+}
+
+void write(const std::filesystem::path& file, const std::string& text) { std::ofstream(file) << text; }
+
+TEST(JobFile, KeysBecomeTheOptionsTheyName) {
+  ScratchDir dir;
+  const auto job = dir.path() / "etiquetas.ini";
+  write(job, "\xEF\xBB\xBF# labels for tonight\n[report]\nfrom = tomorrow\n  to=tomorrow  \n"
+             "variant = Etiquetas de administração\n; printed on the default printer\nprint =\n");
+  EXPECT_EQ(app::job_arguments(job),
+            (std::vector<std::string>{"--from=tomorrow", "--to=tomorrow", "--variant=Etiquetas de administração",
+                                      "--print="}));
+  EXPECT_EQ(app::expand_job({"--branch", "0002", "--job", job.string()}),
+            (std::vector<std::string>{"--branch", "0002", "--from=tomorrow", "--to=tomorrow",
+                                      "--variant=Etiquetas de administração", "--print="}));
+  EXPECT_EQ(app::expand_job({"--job=" + job.string()}).size(), 4u);
+
+  const struct {
+    const char* text;
+    const char* message;
+  } faults[] = {
+      {"[database]\nfrom = today\n", "the only section of a job is [report]"},
+      {"from today\n", ":1: expected option = value"},
+      {"--from = today\n", "without dashes"},
+      {"job = other.ini\n", "can not name another job"},
+  };
+  for (const auto& fault : faults) {
+    SCOPED_TRACE(fault.text);
+    write(job, fault.text);
+    try {
+      (void)app::job_arguments(job);
+      ADD_FAILURE() << "accepted";
+    } catch (const app::UsageError& error) {
+      EXPECT_NE(std::string(error.what()).find(fault.message), std::string::npos) << error.what();
+    }
+  }
+  EXPECT_THROW((void)app::job_arguments(dir.path() / "missing.ini"), app::UsageError);
+  EXPECT_THROW((void)app::expand_job({"--job", job.string(), "--job", job.string()}), app::UsageError);
+}
+
+// The ExecStart line of the unit the package installs, as words.
+std::vector<std::string> unit_command_line() {
+  std::ifstream in(VMQ_REPORT_UNIT);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.starts_with("ExecStart=")) continue;
+    std::istringstream words(line.substr(10));
+    std::vector<std::string> command;
+    for (std::string word; words >> word;) command.push_back(word);
+    return command;
+  }
+  return {};
+}
+
+TEST(ScheduledReport, TheUnitsJobGivesTheFileItsOptionsGive) {
+  const auto command = unit_command_line();
+  ASSERT_EQ(command.size(), 4u) << VMQ_REPORT_UNIT;
+  EXPECT_TRUE(command[0].starts_with("/") && command[0].ends_with("/bin/vmq35000")) << command[0];
+  EXPECT_EQ(command[1], "report");
+  EXPECT_EQ(command[2], "--job");
+  EXPECT_EQ(command[3], "/etc/vmq35000/jobs/%i.ini");
+
+  ScratchDir dir;
+  const auto jobs = dir.path() / "jobs";
+  std::filesystem::create_directory(jobs);
+  const auto by_job = dir.path() / "by-job.csv";
+  const auto by_options = dir.path() / "by-options.csv";
+  write(jobs / "noite.ini", "[report]\nfrom = 01/12/2026\nto = 03/12/2026\ntime-from = 22:00\ntime-to = 06:00\n"
+                            "services = UTI01,CLM01\nvariant = Consolidado para preparo\nout = " +
+                                by_job.string() + "\n");
+  // The unit's words, with the instance named and the jobs' folder here.
+  std::vector<std::string> args(command.begin() + 1, command.end());
+  args.back() = std::regex_replace(args.back(), std::regex("^/etc/vmq35000/jobs/%i"), (jobs / "noite").string());
+  const auto scheduled = run_host(args);
+  ASSERT_EQ(scheduled.status, 0) << scheduled.err;
+  const auto typed = run_host({"report", "--from", "01/12/2026", "--to", "03/12/2026", "--time-from", "22:00",
+                               "--time-to", "06:00", "--services", "UTI01,CLM01", "--variant",
+                               "Consolidado para preparo", "--out", by_options.string()});
+  ASSERT_EQ(typed.status, 0) << typed.err;
+  const auto expected = apps_test::read_file(by_options);
+  EXPECT_GT(std::count(expected.begin(), expected.end(), '\n'), 2) << expected;
+  EXPECT_EQ(apps_test::read_file(by_job), expected);
+
+  // A run that fails leaves a non-zero status for systemd to record.
+  write(jobs / "noite.ini", "[report]\nfrom = 01/12/2026\nto = 03/12/2026\nservices = NADA1\nout = " +
+                                by_job.string() + "\n");
+  EXPECT_EQ(run_host(args).status, 1);
+  write(jobs / "noite.ini", "[report]\nfrom = depois de amanhã\nout = " + by_job.string() + "\n");
+  EXPECT_EQ(run_host(args).status, 2);
+  // The same option in the job and on the command line is refused.
+  auto twice = args;
+  twice.insert(twice.end(), {"--from", "01/12/2026"});
+  EXPECT_EQ(run_host(twice).status, 2);
+}
+
+}  // namespace

@@ -1,0 +1,157 @@
+// What a screen reader reads: the accessibility tree of the screen and of
+// a search list, walked through Qt's own QAccessibleInterface, as AT-SPI
+// sees it. Every control the user can reach has a name of its own, taken
+// from its label, and the role of what it is.
+#include <QAccessible>
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSet>
+#include <QTableView>
+#include <QToolButton>
+#include <QtTest>
+
+#include <functional>
+#include <map>
+
+#include "apps/desktop/date_line_edit.h"
+#include "apps/desktop/search_list_dialog.h"
+#include "desktop_fixture.h"
+#include "screen_test_case.h"
+
+using desktop_test::on_next_modal;
+
+namespace {
+
+// Every interface under `root`, depth first.
+void walk(QAccessibleInterface* root, const std::function<void(QAccessibleInterface&)>& visit) {
+  if (root == nullptr) return;
+  visit(*root);
+  for (int i = 0; i < root->childCount(); ++i) walk(root->child(i), visit);
+}
+
+// The widgets a user reaches by keyboard or mouse: what takes the focus,
+// and every button.
+bool interactive(const QWidget& widget) {
+  if (!widget.isVisibleTo(widget.window())) return false;
+  return widget.focusPolicy() != Qt::NoFocus || qobject_cast<const QAbstractButton*>(&widget) != nullptr;
+}
+
+QAccessible::Role expected_role(const QWidget& widget) {
+  if (qobject_cast<const QRadioButton*>(&widget) != nullptr) return QAccessible::RadioButton;
+  if (qobject_cast<const QComboBox*>(&widget) != nullptr) return QAccessible::ComboBox;
+  if (qobject_cast<const QLineEdit*>(&widget) != nullptr) return QAccessible::EditableText;
+  if (qobject_cast<const QTableView*>(&widget) != nullptr) return QAccessible::Table;
+  return QAccessible::Button;
+}
+
+// Checks every interactive widget the tree holds under `window`: a name of
+// its own and its role; the names, by object name, for the caller.
+std::map<QString, QString> check_tree(QWidget& window) {
+  std::map<QString, QString> names;
+  QSet<QString> seen;
+  QSet<const QObject*> reached;
+  walk(QAccessible::queryAccessibleInterface(&window), [&](QAccessibleInterface& node) {
+    auto* widget = qobject_cast<QWidget*>(node.object());
+    if (widget == nullptr || widget == &window || widget->window() != window.window() || !interactive(*widget) ||
+        reached.contains(widget))
+      return;
+    reached.insert(widget);
+    const QString name = node.text(QAccessible::Name);
+    const QString who = widget->objectName() + QStringLiteral(" (") + widget->metaObject()->className() +
+                        QStringLiteral(")");
+    if (name.isEmpty()) QTest::qFail(qPrintable(who + QStringLiteral(" has no name")), __FILE__, __LINE__);
+    if (seen.contains(name))
+      QTest::qFail(qPrintable(who + QStringLiteral(" shares its name ") + name), __FILE__, __LINE__);
+    seen.insert(name);
+    if (node.role() != expected_role(*widget))
+      QTest::qFail(qPrintable(who + QStringLiteral(" has role %1").arg(node.role())), __FILE__, __LINE__);
+    names[widget->objectName()] = name;
+  });
+  // The tree reaches them all (a control the tree leaves out is silent).
+  for (QWidget* widget : window.findChildren<QWidget*>())
+    if (widget->window() == window.window() && interactive(*widget) && !reached.contains(widget) &&
+        qobject_cast<QLineEdit*>(widget->parentWidget()) == nullptr)
+      QTest::qFail(qPrintable(widget->objectName() + QStringLiteral(" is not in the tree")), __FILE__, __LINE__);
+  return names;
+}
+
+}  // namespace
+
+class AccessibilityTest : public desktop_test::ScreenTestCase {
+  Q_OBJECT
+
+ private slots:
+  void every_control_of_the_screen_has_its_own_name_and_role();
+  void search_list_names_its_parts_and_reads_the_checks_where_the_focus_is();
+};
+
+void AccessibilityTest::every_control_of_the_screen_has_its_own_name_and_role() {
+  QAccessible::setActive(true);
+  const auto names = check_tree(host().screen_window());
+  if (QTest::currentTestFailed()) return;
+  const std::map<QString, QString> expected{
+      {QStringLiteral("medFilial"), QStringLiteral("Filial")},
+      {QStringLiteral("edtFilial"), QStringLiteral("Nome da filial")},
+      {QStringLiteral("depIni"), QStringLiteral("Período de")},
+      {QStringLiteral("depFin"), QStringLiteral("Período até")},
+      {QStringLiteral("medHoraIni"), QStringLiteral("Horário de Administração de")},
+      {QStringLiteral("medHoraFim"), QStringLiteral("Horário de Administração até")},
+      {QStringLiteral("rbtTodosServico"), QStringLiteral("Serviço: Todos")},
+      {QStringLiteral("rbtListaDieta"), QStringLiteral("Dieta: Lista")},
+      {QStringLiteral("btpFilial"), QStringLiteral("Pesquisar Filial")},
+      {QStringLiteral("btpServico"), QStringLiteral("Pesquisar Serviço")},
+      {QStringLiteral("sbtPrint"), QStringLiteral("Imprimir")},
+      {QStringLiteral("sbtReportEdit"), QStringLiteral("Editar relatório")},
+  };
+  for (const auto& [control, name] : expected) {
+    const auto found = names.find(control);
+    QVERIFY2(found != names.end(), qPrintable(control + QStringLiteral(" is not in the tree")));
+    QCOMPARE(found->second, name);
+  }
+  // On Linux Qt names a combo box by its value (the report shown) and
+  // tells its label through a relation: the label is its own.
+  QCOMPARE(host().peer("cbbReportNames").accessibleName(), QStringLiteral("Relatório"));
+  // The calendar buttons, inside their date fields.
+  auto& start = host().peer_as<desktop::DateLineEdit>("depIni");
+  QAccessibleInterface* calendar = QAccessible::queryAccessibleInterface(&start.calendar_button());
+  QCOMPARE(calendar->text(QAccessible::Name), QStringLiteral("Calendário: Período de"));
+  // A radio button reads its own state.
+  QAccessibleInterface* todos = QAccessible::queryAccessibleInterface(&host().peer("rbtTodosServico"));
+  QVERIFY(todos->state().checkable);
+  QVERIFY(todos->state().checked);
+}
+
+void AccessibilityTest::search_list_names_its_parts_and_reads_the_checks_where_the_focus_is() {
+  QAccessible::setActive(true);
+  bool checked = false;
+  on_next_modal([&](QWidget& modal) {
+    auto* list = dynamic_cast<desktop::SearchListDialog*>(&modal);
+    if (list == nullptr) return false;
+    check_tree(*list);
+    QTest::keyClick(&list->filter_box(), Qt::Key_Down);  // into the list, on the first row's code
+    QTest::keyClick(&list->table(), Qt::Key_Space);
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(&list->table());
+    QAccessibleTableInterface* cells = table->tableInterface();
+    const QModelIndex current = list->table().currentIndex();
+    QAccessibleInterface* focused = cells->cellAt(current.row(), current.column());
+    QAccessibleInterface* box = cells->cellAt(current.row(), 0);
+    if (current.column() != 0 && focused->state().checkable && focused->state().checked &&
+        !box->text(QAccessible::Name).isEmpty())
+      checked = true;
+    list->reject();
+    return true;
+  });
+  QWidget& lista = host().peer("rbtListaServico");
+  QTest::mouseClick(&lista, Qt::LeftButton, {}, QPoint(4, lista.height() / 2));
+  QTRY_VERIFY(host().screen().rbtListaServico.Checked());
+  QTest::keyClick(&lista, Qt::Key_F2);
+  QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+  QVERIFY(!QTest::currentTestFailed());
+  QVERIFY2(checked, "the focused code cell reads the row's checked state, the check cell has a name");
+}
+
+QTEST_MAIN(AccessibilityTest)
+#include "accessibility_test.moc"
