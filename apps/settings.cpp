@@ -272,8 +272,8 @@ void apply_ini(Settings& settings, std::istream& in, const std::string& source_n
   }
 }
 
-const std::vector<OptionSpec>& settings_options() {
-  static const std::vector<OptionSpec> specs{
+const std::vector<OptionDeclaration>& settings_options() {
+  static const std::vector<OptionDeclaration> declarations{
       {"config", Arity::Required, "FILE", "settings file read in place of the user's (default ~/.config/vmq35000/vmq35000.ini)"},
       {"db", Arity::Required, "FILE", "database (a file for sqlite, default the bundled sample; name or DSN otherwise)"},
       {"engine", Arity::Required, "NAME", "sqlite (default), postgresql, firebird or odbc"},
@@ -291,7 +291,7 @@ const std::vector<OptionSpec>& settings_options() {
       {"preview-dir", Arity::Required, "DIR", "directory of the preview's PNG pages (default ./VMQ350-preview)"},
       {"module", Arity::Required, "FILE", "the screen module (default: the one installed with the program)"},
   };
-  return specs;
+  return declarations;
 }
 
 Settings load_settings(const ParsedOptions& options, const std::filesystem::path& executable_dir) {

@@ -339,21 +339,21 @@ TEST(Settings, ReportFoldersFollowTheDataDirectories) {
 }
 
 TEST(Settings, OptionsTakeTheirValuesAsDeclared) {
-  const std::vector<app::OptionSpec> specs{
+  const std::vector<app::OptionDeclaration> declarations{
       {"db", app::Arity::Required, "FILE", ""},
       {"print", app::Arity::Optional, "PRINTER", ""},
       {"help", app::Arity::Flag, "", ""},
   };
-  const auto parsed = app::parse_options({"--print", "--db=b.db", "--help"}, specs);
+  const auto parsed = app::parse_options({"--print", "--db=b.db", "--help"}, declarations);
   EXPECT_EQ(parsed.get("db"), "b.db");
   EXPECT_EQ(parsed.get("print"), "");
   EXPECT_TRUE(parsed.has("help"));
-  EXPECT_EQ(app::parse_options({"--print", "Sala 3"}, specs).get("print"), "Sala 3");
+  EXPECT_EQ(app::parse_options({"--print", "Sala 3"}, declarations).get("print"), "Sala 3");
 
   const std::vector<std::vector<std::string>> refused{
       {"--nope"}, {"--db"}, {"stray"}, {"--help=1"}, {"--db", "a.db", "--db=b.db"},
   };
-  for (const auto& args : refused) EXPECT_THROW(app::parse_options(args, specs), app::UsageError) << args.front();
+  for (const auto& args : refused) EXPECT_THROW(app::parse_options(args, declarations), app::UsageError) << args.front();
 }
 
 }  // namespace
