@@ -16,16 +16,16 @@ std::optional<std::string> ParsedOptions::get(std::string_view name) const {
 
 namespace {
 
-const OptionSpec* find_spec(const std::vector<OptionSpec>& specs, std::string_view name) {
-  const auto found = std::find_if(specs.begin(), specs.end(), [&](const OptionSpec& s) { return s.name == name; });
-  return found == specs.end() ? nullptr : &*found;
+const OptionDeclaration* find_declaration(const std::vector<OptionDeclaration>& declarations, std::string_view name) {
+  const auto found = std::find_if(declarations.begin(), declarations.end(), [&](const OptionDeclaration& s) { return s.name == name; });
+  return found == declarations.end() ? nullptr : &*found;
 }
 
 bool looks_like_option(const std::string& word) { return word.size() > 2 && word.compare(0, 2, "--") == 0; }
 
 }  // namespace
 
-ParsedOptions parse_options(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs) {
+ParsedOptions parse_options(const std::vector<std::string>& args, const std::vector<OptionDeclaration>& declarations) {
   ParsedOptions parsed;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& word = args[i];
@@ -40,11 +40,11 @@ ParsedOptions parse_options(const std::vector<std::string>& args, const std::vec
       inline_value = name.substr(equals + 1);
       name.resize(equals);
     }
-    const OptionSpec* spec = find_spec(specs, name);
-    if (spec == nullptr) throw UsageError("unknown option '--" + name + "'");
+    const OptionDeclaration* declaration = find_declaration(declarations, name);
+    if (declaration == nullptr) throw UsageError("unknown option '--" + name + "'");
     // A second value would silently win over the first: say so instead.
     if (parsed.has(name)) throw UsageError("option '--" + name + "' given twice");
-    switch (spec->arity) {
+    switch (declaration->arity) {
       case Arity::Flag:
         if (inline_value) throw UsageError("option '--" + name + "' takes no value");
         parsed.add(name, "");
@@ -53,7 +53,7 @@ ParsedOptions parse_options(const std::vector<std::string>& args, const std::vec
         if (inline_value) {
           parsed.add(name, *inline_value);
         } else {
-          if (i + 1 >= args.size()) throw UsageError("option '--" + name + "' needs a value (" + spec->value_name + ")");
+          if (i + 1 >= args.size()) throw UsageError("option '--" + name + "' needs a value (" + declaration->value_name + ")");
           parsed.add(name, args[++i]);
         }
         break;
@@ -71,21 +71,21 @@ ParsedOptions parse_options(const std::vector<std::string>& args, const std::vec
   return parsed;
 }
 
-std::string describe_options(const std::vector<OptionSpec>& specs) {
+std::string describe_options(const std::vector<OptionDeclaration>& declarations) {
   std::vector<std::string> heads;
   std::size_t width = 0;
-  for (const auto& spec : specs) {
-    std::string head = "  --" + spec.name;
-    if (spec.arity == Arity::Required) head += " " + spec.value_name;
-    if (spec.arity == Arity::Optional) head += " [" + spec.value_name + "]";
+  for (const auto& declaration : declarations) {
+    std::string head = "  --" + declaration.name;
+    if (declaration.arity == Arity::Required) head += " " + declaration.value_name;
+    if (declaration.arity == Arity::Optional) head += " [" + declaration.value_name + "]";
     width = std::max(width, head.size());
     heads.push_back(std::move(head));
   }
   std::string text;
-  for (std::size_t i = 0; i < specs.size(); ++i) {
+  for (std::size_t i = 0; i < declarations.size(); ++i) {
     text += heads[i];
     text.append(width + 2 - heads[i].size(), ' ');
-    text += specs[i].help;
+    text += declarations[i].help;
     text += '\n';
   }
   return text;

@@ -22,7 +22,7 @@ enum class Arity {
   Optional,  // --name [VALUE]: takes the next word unless it is an option
 };
 
-struct OptionSpec {
+struct OptionDeclaration {
   std::string name;  // without the dashes
   Arity arity{Arity::Required};
   std::string value_name;  // for the help text ("FILE")
@@ -42,9 +42,9 @@ class ParsedOptions {
 };
 
 // Throws UsageError naming the option at fault.
-ParsedOptions parse_options(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs);
+ParsedOptions parse_options(const std::vector<std::string>& args, const std::vector<OptionDeclaration>& declarations);
 
 // "  --name VALUE   help" lines, aligned.
-std::string describe_options(const std::vector<OptionSpec>& specs);
+std::string describe_options(const std::vector<OptionDeclaration>& declarations);
 
 }  // namespace app

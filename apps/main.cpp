@@ -61,16 +61,16 @@ std::filesystem::path executable_dir(const char* argv0) {
   return self.parent_path();
 }
 
-std::vector<app::OptionSpec> options_for(const std::string& subcommand) {
+std::vector<app::OptionDeclaration> options_for(const std::string& subcommand) {
   using app::Arity;
-  std::vector<app::OptionSpec> specs = app::settings_options();
-  specs.push_back({"help", Arity::Flag, "", "this text"});
-  specs.push_back({"version", Arity::Flag, "", "the program's version"});
+  std::vector<app::OptionDeclaration> declarations = app::settings_options();
+  declarations.push_back({"help", Arity::Flag, "", "this text"});
+  declarations.push_back({"version", Arity::Flag, "", "the program's version"});
   if (subcommand == "report") {
     const auto& batch = app::batch_options();
-    specs.insert(specs.end(), batch.begin(), batch.end());
+    declarations.insert(declarations.end(), batch.begin(), batch.end());
   }
-  return specs;
+  return declarations;
 }
 
 // The headless subcommands share everything but what they do with the
@@ -148,13 +148,13 @@ int main(int argc, char** argv) {
 
   app::install_interrupt_handlers();
   try {
-    const auto specs = options_for(subcommand);
+    const auto declarations = options_for(subcommand);
     std::vector<std::string> words(args.begin() + 1, args.end());
     // A scheduled run names its job file; the job's keys are the options.
     if (subcommand == "report") words = app::expand_job(words);
-    const auto options = app::parse_options(words, specs);
+    const auto options = app::parse_options(words, declarations);
     if (options.has("help")) {
-      std::cout << kUsage << "\noptions of " << subcommand << ":\n" << app::describe_options(specs);
+      std::cout << kUsage << "\noptions of " << subcommand << ":\n" << app::describe_options(declarations);
       if (subcommand == "drive") std::cout << "\n" << kDriveHelp;
       return 0;
     }

@@ -145,6 +145,15 @@ void set_key(Settings& settings, const std::string& section, const std::string& 
     } else {
       throw SettingsError(where + ": unknown key '" + key + "' in [reports]");
     }
+  } else if (section == "labels") {
+    // Printed on every administration label: who answers for the kitchen.
+    if (key == "responsible") {
+      reports.label_responsible = value;
+    } else if (key == "registration") {
+      reports.label_registration = value;
+    } else {
+      throw SettingsError(where + ": unknown key '" + key + "' in [labels]");
+    }
   } else if (section == "module") {
     if (key == "path") {
       settings.module_path = value;
@@ -251,8 +260,8 @@ void apply_ini(Settings& settings, std::istream& in, const std::string& source_n
     if (text.front() == '[') {
       if (text.back() != ']' || text.size() < 3) throw SettingsError(where + ": malformed section header");
       section = trim(text.substr(1, text.size() - 2));
-      if (section != "database" && section != "session" && section != "reports" && section != "module" &&
-          section != "audit")
+      if (section != "database" && section != "session" && section != "reports" && section != "labels" &&
+          section != "module" && section != "audit")
         throw SettingsError(where + ": unknown section [" + section + "]");
       continue;
     }
@@ -263,8 +272,8 @@ void apply_ini(Settings& settings, std::istream& in, const std::string& source_n
   }
 }
 
-const std::vector<OptionSpec>& settings_options() {
-  static const std::vector<OptionSpec> specs{
+const std::vector<OptionDeclaration>& settings_options() {
+  static const std::vector<OptionDeclaration> declarations{
       {"config", Arity::Required, "FILE", "settings file read in place of the user's (default ~/.config/vmq35000/vmq35000.ini)"},
       {"db", Arity::Required, "FILE", "database (a file for sqlite, default the bundled sample; name or DSN otherwise)"},
       {"engine", Arity::Required, "NAME", "sqlite (default), postgresql, firebird or odbc"},
@@ -282,7 +291,7 @@ const std::vector<OptionSpec>& settings_options() {
       {"preview-dir", Arity::Required, "DIR", "directory of the preview's PNG pages (default ./VMQ350-preview)"},
       {"module", Arity::Required, "FILE", "the screen module (default: the one installed with the program)"},
   };
-  return specs;
+  return declarations;
 }
 
 Settings load_settings(const ParsedOptions& options, const std::filesystem::path& executable_dir) {

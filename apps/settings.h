@@ -7,6 +7,7 @@
 //   [database]  engine, database, host, port, user, password_env, connect_timeout
 //   [session]   branch, operator, bound_to_branch
 //   [reports]   dir, printer, print_pdf, preview_dir
+//   [labels]    responsible, registration
 //   [module]    path
 //   [audit]     file
 //
@@ -62,7 +63,7 @@ std::filesystem::path default_config_path();
 void apply_ini(Settings& settings, std::istream& in, const std::string& source_name);
 
 // The options every subcommand takes.
-const std::vector<OptionSpec>& settings_options();
+const std::vector<OptionDeclaration>& settings_options();
 
 // Defaults, then the system-wide files, then the user's file (--config
 // FILE in its place, or the default file when it exists), then the command

@@ -17,10 +17,17 @@ CREATE TABLE SERVICO (
   IDTPSERVHOSP    CHAR(1)       NOT NULL
 );
 
+-- A diet's label facts: the hours it may hang once given (its label's
+-- expiry counts from the administration time), how it is kept until then,
+-- and its energy density in kcal/ml (null for a solid diet). A site that
+-- has not filled them in gets labels that say so.
 CREATE TABLE DIETPADR (
   CDDIETPAD       VARCHAR(4)    NOT NULL PRIMARY KEY,
   DSDIETPAD       VARCHAR(50)   NOT NULL,
-  IDFORMDIET      CHAR(1)       NOT NULL
+  IDFORMDIET      CHAR(1)       NOT NULL,
+  QTHRVALIDADE    NUMERIC(5,1),
+  DSCONSERVACAO   VARCHAR(60),
+  QTKCALML        NUMERIC(4,2)
 );
 
 -- Which branches an operator may work on.

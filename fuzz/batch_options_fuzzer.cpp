@@ -14,11 +14,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::istringstream lines(std::string(reinterpret_cast<const char*>(data), size));
   std::vector<std::string> args;
   for (std::string line; std::getline(lines, line);) args.push_back(line);
-  std::vector<app::OptionSpec> specs = app::settings_options();
+  std::vector<app::OptionDeclaration> declarations = app::settings_options();
   const auto& batch = app::batch_options();
-  specs.insert(specs.end(), batch.begin(), batch.end());
+  declarations.insert(declarations.end(), batch.begin(), batch.end());
   try {
-    const auto options = app::parse_options(args, specs);
+    const auto options = app::parse_options(args, declarations);
     (void)app::parse_batch_request(options);
   } catch (const app::UsageError&) {
   } catch (const app::SettingsError&) {

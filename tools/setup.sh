@@ -20,6 +20,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-translations-l10n libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-ibase libqt6sql6-odbc
   libgl-dev libxkbcommon-dev
   libxlsxwriter-dev zlib1g-dev libharfbuzz-dev libdeflate-dev
+  libzint-dev zbar-tools
   libsystemd-dev
   fonts-dejavu-core fonts-noto-core fonts-droid-fallback fonts-noto-cjk
   poppler-utils unzip xvfb xauth mupdf-tools qpdf

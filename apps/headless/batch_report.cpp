@@ -41,8 +41,8 @@ bool report_messages(HeadlessFrontEnd& front, std::ostream& err) {
 
 }  // namespace
 
-const std::vector<OptionSpec>& batch_options() {
-  static const std::vector<OptionSpec> specs{
+const std::vector<OptionDeclaration>& batch_options() {
+  static const std::vector<OptionDeclaration> declarations{
       {"from", Arity::Required, "DATE", "start of the period: DD/MM/YYYY, today, tomorrow, yesterday, today+N, today-N, month-start or month-end (default: month-start)"},
       {"to", Arity::Required, "DATE", "end of the period, in the same forms (default: month-end)"},
       {"time-from", Arity::Required, "HH:MM", "start of the administration-time window"},
@@ -55,7 +55,7 @@ const std::vector<OptionSpec>& batch_options() {
       {"preview", Arity::Required, "DIR", "preview as PNG pages in DIR"},
       {"job", Arity::Required, "FILE", "the options of this run from FILE, one \"option = value\" a line"},
   };
-  return specs;
+  return declarations;
 }
 
 namespace {

@@ -28,7 +28,7 @@ struct BatchRequest {
   std::string target;  // the file, the printer (empty: the PDF of print), the folder
 };
 
-const std::vector<OptionSpec>& batch_options();
+const std::vector<OptionDeclaration>& batch_options();
 
 // Without --from/--to the period is the current month (local time).
 // Throws UsageError.

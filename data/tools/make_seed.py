@@ -71,6 +71,28 @@ DIETAS = [
     ("SO01", "Suplemento oral hiperproteico", "3", "O"),
 ]
 
+# What a label of each diet says beyond its name: the hours it may hang
+# once given (the label's expiry counts from the administration time), how
+# it is kept until then, and its energy density in kcal/ml (none for a solid
+# diet). Closed-system enteral feeds hang 24 h, powders reconstituted in the
+# kitchen far less; parenteral bags 24 h.
+DIET_FACTS = {
+    "EP01": (24, "Temperatura ambiente, ao abrigo da luz", 1.0),
+    "EP02": (24, "Temperatura ambiente, ao abrigo da luz", 1.2),
+    "EO01": (4, "Refrigerar de 2 °C a 8 °C até o uso", 1.0),
+    "EF01": (24, "Temperatura ambiente, ao abrigo da luz", 1.2),
+    "ED01": (12, "Refrigerar de 2 °C a 8 °C até o uso", 1.0),
+    "ER01": (8, "Refrigerar de 2 °C a 8 °C até o uso", 2.0),
+    "EH01": (6, "Refrigerar de 2 °C a 8 °C até o uso", 1.5),
+    "NP01": (24, "Refrigerar de 2 °C a 8 °C, protegida da luz", 1.1),
+    "NP02": (24, "Refrigerar de 2 °C a 8 °C, protegida da luz", 0.8),
+    "NP03": (24, "Refrigerar de 2 °C a 8 °C, protegida da luz", 0.7),
+    "OL01": (2, "Servir em até 2 h", 0.8),
+    "OB01": (2, "Servir em até 2 h", None),
+    "OG01": (2, "Servir em até 2 h", None),
+    "SO01": (4, "Refrigerar de 2 °C a 8 °C até o uso", 1.5),
+}
+
 OPERADORES = [
     ("ADMIN", ["0001", "0002", "0003", "A001"]),
     ("NUTRI", ["0001", "0002"]),
@@ -143,8 +165,11 @@ def write_lookup(path, rng):
                    "VALUES (%s, %s, %s, %s, %s);" % tuple(map(quote, (code, name, branch, kind, hosp))))
     out.append("")
     for code, name, form, _ in shuffled(DIETAS, rng):
-        out.append("INSERT INTO DIETPADR (CDDIETPAD, DSDIETPAD, IDFORMDIET) VALUES (%s, %s, %s);"
-                   % (quote(code), quote(name), quote(form)))
+        hours, storage, density = DIET_FACTS[code]
+        out.append("INSERT INTO DIETPADR (CDDIETPAD, DSDIETPAD, IDFORMDIET, QTHRVALIDADE, DSCONSERVACAO, QTKCALML) "
+                   "VALUES (%s, %s, %s, %s, %s, %s);"
+                   % (quote(code), quote(name), quote(form), hours, quote(storage),
+                      "NULL" if density is None else density))
     out.append("")
     for operator, branches in OPERADORES:
         for branch in branches:

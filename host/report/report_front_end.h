@@ -5,7 +5,9 @@
 // preview. Save as is the same everywhere and lives in the base screen.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/report/engine/report_definition.h"
@@ -14,6 +16,10 @@
 namespace host::report {
 
 class TfrmDadosGerRel;
+
+// A template's {labels.FIELD}: the site's label facts (responsible,
+// registration) from the report settings; none for any other source.
+std::optional<std::string> site_label_fact(std::string_view source, std::string_view field);
 
 // The parameter type a definition declares, as the query layer types it.
 db::TFieldType field_type(ParamType type);
@@ -69,6 +75,10 @@ struct ReportSettings {
   std::string printer;                  // empty: the system's default
   std::filesystem::path print_pdf;      // headless print target
   std::filesystem::path preview_dir;    // headless preview pages
+  // The site's facts a label prints, reachable in templates as
+  // {labels.responsible} and {labels.registration}.
+  std::string label_responsible;   // the professional responsible for the kitchen
+  std::string label_registration;  // their council registration
 
   // Every folder definitions are read from, least important first.
   std::vector<std::filesystem::path> definition_dirs() const {

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cctype>
 #include <utility>
 
 #include "host/audit/audit_log.h"
@@ -24,6 +26,19 @@ ReportJob::ReportJob(TfrmDadosGerRel& screen, std::filesystem::path definition_p
       definition_path_(std::move(definition_path)),
       definition_(std::move(definition)) {}
 
+// {labels.responsible}, {labels.registration}: the site settings' [labels].
+std::optional<std::string> site_label_fact(std::string_view source, std::string_view field) {
+  const auto same = [](std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](char x, char y) { return std::tolower(static_cast<unsigned char>(x)) == y; });
+  };
+  if (!same(source, "labels")) return std::nullopt;
+  const auto& settings = CurrentReportSettings();
+  if (same(field, "responsible")) return settings.label_responsible;
+  if (same(field, "registration")) return settings.label_registration;
+  return std::nullopt;
+}
+
 RunContext ReportJob::context() {
   RunContext context;
   context.connection = &db::dtmDBGeral().connection();
@@ -38,6 +53,7 @@ RunContext ReportJob::context() {
   };
   context.lookup = [screen](std::string_view source_name,
                             std::string_view field) -> std::optional<std::string> {
+    if (const auto site = site_label_fact(source_name, field)) return site;
     const db::TDataSource* source = screen->FindDataSource(source_name);
     if (source == nullptr || source->DataSet == nullptr || !source->DataSet->Active()) return std::nullopt;
     const db::TADOIBStringField* found = source->DataSet->FindField(field);

@@ -74,6 +74,9 @@ TEST(Settings, ReadsEverySectionOfTheFile) {
       "printer = Sala 3\n"
       "print_pdf = /tmp/out.pdf\n"
       "preview_dir = /tmp/pages\n"
+      "[labels]\n"
+      "responsible = Marta Nutricionista\n"
+      "registration = CRN-3 4567\n"
       "[audit]\n"
       "file = /var/log/vmq35000/outputs.jsonl\n");
   EXPECT_EQ(settings.database.engine, "postgresql");
@@ -90,6 +93,8 @@ TEST(Settings, ReadsEverySectionOfTheFile) {
   EXPECT_EQ(settings.reports.printer, "Sala 3");
   EXPECT_EQ(settings.reports.print_pdf, "/tmp/out.pdf");
   EXPECT_EQ(settings.reports.preview_dir, "/tmp/pages");
+  EXPECT_EQ(settings.reports.label_responsible, "Marta Nutricionista");
+  EXPECT_EQ(settings.reports.label_registration, "CRN-3 4567");
   EXPECT_EQ(settings.audit_file, "/var/log/vmq35000/outputs.jsonl");
 }
 
@@ -103,6 +108,7 @@ TEST(Settings, RefusesWhatItDoesNotKnowNamingTheLine) {
       {"[database]\nengine = oracle\n", "test.ini:2"},
       {"[session]\nbranch\n", "test.ini:2"},
       {"[database\n", "test.ini:1"},
+      {"[labels]\nresponsable = Marta\n", "test.ini:2"},
       {"[audit]\nfile =\n", "test.ini:2"},
       {"[audit]\njournal = 0\n", "test.ini:2"},
   };
@@ -333,21 +339,21 @@ TEST(Settings, ReportFoldersFollowTheDataDirectories) {
 }
 
 TEST(Settings, OptionsTakeTheirValuesAsDeclared) {
-  const std::vector<app::OptionSpec> specs{
+  const std::vector<app::OptionDeclaration> declarations{
       {"db", app::Arity::Required, "FILE", ""},
       {"print", app::Arity::Optional, "PRINTER", ""},
       {"help", app::Arity::Flag, "", ""},
   };
-  const auto parsed = app::parse_options({"--print", "--db=b.db", "--help"}, specs);
+  const auto parsed = app::parse_options({"--print", "--db=b.db", "--help"}, declarations);
   EXPECT_EQ(parsed.get("db"), "b.db");
   EXPECT_EQ(parsed.get("print"), "");
   EXPECT_TRUE(parsed.has("help"));
-  EXPECT_EQ(app::parse_options({"--print", "Sala 3"}, specs).get("print"), "Sala 3");
+  EXPECT_EQ(app::parse_options({"--print", "Sala 3"}, declarations).get("print"), "Sala 3");
 
   const std::vector<std::vector<std::string>> refused{
       {"--nope"}, {"--db"}, {"stray"}, {"--help=1"}, {"--db", "a.db", "--db=b.db"},
   };
-  for (const auto& args : refused) EXPECT_THROW(app::parse_options(args, specs), app::UsageError) << args.front();
+  for (const auto& args : refused) EXPECT_THROW(app::parse_options(args, declarations), app::UsageError) << args.front();
 }
 
 }  // namespace

@@ -5,12 +5,15 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <sstream>
 
@@ -303,9 +306,9 @@ TEST(LabelPreview, EverySlotOfAFullSheetHoldsALabelAndNothingLeavesIt) {
       const double x = column * 70.0;
       const double y = 0.5 + row * 37.0;
       EXPECT_GT(ink(x + 3, y + 3, x + 67, y + 34), 200) << "label " << row << "," << column << " is empty";
-      // The padding of each label stays blank: no text runs into the next one.
-      EXPECT_EQ(ink(x + 67.5, y, x + 69.5, y + 37), 0) << "label " << row << "," << column << " overflows";
-      EXPECT_EQ(ink(x, y + 34.5, x + 70, y + 36.5), 0) << "label " << row << "," << column << " overflows";
+      // The padding of each label (2 mm) stays blank: no text runs into the next one.
+      EXPECT_EQ(ink(x + 68.3, y, x + 69.7, y + 37), 0) << "label " << row << "," << column << " overflows";
+      EXPECT_EQ(ink(x, y + 35.3, x + 70, y + 36.7), 0) << "label " << row << "," << column << " overflows";
     }
   }
 }
@@ -384,5 +387,173 @@ TEST(VariantChoice, DesignerMakesANewVariantFromEitherBundledOne) {
     EXPECT_EQ(apps_test::read_file(out), apps_test::read_file(original));
   }
 }
+
+}  // namespace
+
+namespace {
+
+// What a bottle's label must carry, on every label of the sample, in both
+// layouts: the PDF's text of each label (found by where its words lie)
+// holds every field of its CSV row, and its barcode scans as its control
+// number.
+constexpr const char* kRoll = "Etiquetas de administração em rolo";
+
+struct Word {
+  int page;
+  double x, y;  // points from the page's top left
+  std::string text;
+};
+
+std::string unescaped(std::string text) {
+  for (const auto& [entity, plain] : std::initializer_list<std::pair<std::string, std::string>>{
+           {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&amp;", "&"}}) {
+    for (auto at = text.find(entity); at != std::string::npos; at = text.find(entity, at + plain.size()))
+      text.replace(at, entity.size(), plain);
+  }
+  return text;
+}
+
+std::vector<Word> pdf_words(const fs::path& pdf) {
+  const auto html = command_output("pdftotext -bbox '" + pdf.string() + "' -");
+  std::vector<Word> words;
+  int page = 0;
+  const auto attribute = [](const std::string& tag, const char* name) {
+    const auto at = tag.find(std::string(name) + "=\"");
+    return std::stod(tag.substr(at + std::strlen(name) + 2));
+  };
+  for (std::size_t at = 0; (at = html.find('<', at)) != std::string::npos; ++at) {
+    if (html.compare(at, 5, "<page") == 0) ++page;
+    if (html.compare(at, 5, "<word") != 0) continue;
+    const auto close = html.find('>', at);
+    const auto end = html.find("</word>", close);
+    const auto tag = html.substr(at, close - at);
+    words.push_back({page, attribute(tag, "xMin"), attribute(tag, "yMin"), unescaped(html.substr(close + 1, end - close - 1))});
+  }
+  return words;
+}
+
+struct LabelLayoutCase {
+  const char* name;
+  const char* title;
+  bool roll;
+};
+
+class LabelContents : public testing::TestWithParam<LabelLayoutCase> {
+ protected:
+  // Ten days of the sample across a month's end, and a site whose kitchen
+  // answers for them.
+  std::vector<std::string> run_args(const fs::path& dir) {
+    const auto config = dir / "site.ini";
+    std::ofstream(config) << "[labels]\nresponsible = Marta Nutricionista\nregistration = CRN-3 4567\n";
+    return {"report", "--config", config.string(), "--variant", GetParam().title,
+            "--from", "25/11/2026", "--to", "04/12/2026"};
+  }
+  // The text of label `index` (from 0), its words in the order drawn.
+  static std::vector<std::string> label_texts(const std::vector<Word>& words, bool roll) {
+    constexpr double mm = 72 / 25.4;
+    std::vector<std::string> labels;
+    for (const auto& word : words) {
+      std::size_t index = static_cast<std::size_t>(word.page - 1);
+      if (!roll) {
+        const int column = static_cast<int>(word.x / (70 * mm));
+        const int row = static_cast<int>((word.y - 0.5 * mm) / (37 * mm));
+        index = index * 24 + static_cast<std::size_t>(row * 3 + column);
+      }
+      if (labels.size() <= index) labels.resize(index + 1);
+      labels[index] += (labels[index].empty() ? "" : " ") + word.text;
+    }
+    return labels;
+  }
+};
+
+TEST_P(LabelContents, EveryLabelCarriesEveryFieldOfItsAdministration) {
+  ScratchDir dir;
+  const auto args = run_args(dir.path());
+  const auto csv = dir.path() / "etiquetas.csv";
+  const auto pdf = dir.path() / "etiquetas.pdf";
+  ASSERT_EQ(run_host(with(args, {"--out", csv.string()})).status, 0);
+  const auto run = run_host(with(args, {"--out", pdf.string()}));
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto records = csv_records(csv);
+  ASSERT_EQ(records.at(0), (std::vector<std::string>{"Paciente", "Cód. paciente", "Leito", "Serviço", "Dieta", "Via",
+                                                     "Volume (ml)", "Vazão (ml/h)", "Data", "Horário",
+                                                     "Densidade (kcal/ml)", "Validade", "Conservação", "Controle"}));
+  ASSERT_GT(records.size(), 25u) << "fewer labels than a sheet holds: the test would prove less";
+  const auto labels = label_texts(pdf_words(pdf), GetParam().roll);
+  ASSERT_EQ(labels.size(), records.size() - 1);
+  bool enteral = false, parenteral = false;
+  for (std::size_t i = 1; i < records.size(); ++i) {
+    const auto& r = records[i];
+    const auto& label = labels[i - 1];
+    SCOPED_TRACE("label " + std::to_string(i) + ": " + label);
+    // The flat export's "1500,0" is "1.500,0 ml" on the label.
+    const auto with_unit = [](std::string value, const char* unit) {
+      if (value.find_first_of("0123456789") != 0) return value;
+      for (auto at = static_cast<long>(value.find(',')) - 3; at > 0; at -= 3) value.insert(static_cast<std::size_t>(at), ".");
+      return value + unit;
+    };
+    for (const std::string& field :
+         {r[0], "Pront. " + r[1], "Leito " + r[2], r[3], r[4], r[5], with_unit(r[6], " ml"), with_unit(r[7], " ml/h"),
+          "Administração " + r[8] + " às " + r[9], with_unit(r[10], " kcal/ml"), "Validade " + r[11], r[12],
+          std::string("Preparo: ___/___ ___:___ Resp.: ________"), std::string("RT Marta Nutricionista · CRN-3 4567"),
+          "Controle " + r[13]}) {
+      EXPECT_NE(label.find(field), std::string::npos) << field;
+    }
+    const bool warned = label.find("USO ENTERAL EXCLUSIVO — NÃO INJETAR") != std::string::npos;
+    EXPECT_EQ(warned, r[5] == "Enteral");
+    enteral = enteral || r[5] == "Enteral";
+    parenteral = parenteral || r[5] == "Parenteral";
+    // The control number: the prescription and the slot, hh:mm.
+    EXPECT_EQ(r[13].substr(r[13].size() - 4), r[9].substr(0, 2) + r[9].substr(3, 2));
+  }
+  EXPECT_TRUE(enteral && parenteral) << "both routes must be seen for the warning to be tested";
+}
+
+// The bars scan: every label of a page, as printed (300 dpi) and as the
+// preview shows it (96 dpi, one pixel a module: each pixel is taken as a
+// block of four, as a scanner's optics would, since the reader gives up on
+// single-pixel bars now and then).
+TEST_P(LabelContents, BarcodesScanAsTheControlNumbers) {
+  ScratchDir dir;
+  const auto args = run_args(dir.path());
+  const auto csv = dir.path() / "etiquetas.csv";
+  const auto pdf = dir.path() / "etiquetas.pdf";
+  ASSERT_EQ(run_host(with(args, {"--out", csv.string()})).status, 0);
+  ASSERT_EQ(run_host(with(args, {"--out", pdf.string()})).status, 0);
+  ASSERT_EQ(run_host(with(args, {"--preview", (dir.path() / "preview").string()})).status, 0);
+  const auto records = csv_records(csv);
+  const std::size_t per_page = GetParam().roll ? 1 : 24;
+  const auto scanned = [](const fs::path& image) {
+    std::istringstream lines(command_output("zbarimg --quiet --raw -Sdisable -Scode128.enable '" + image.string() + "' 2>/dev/null"));
+    std::vector<std::string> codes;
+    for (std::string line; std::getline(lines, line);)
+      if (!line.empty()) codes.push_back(line);
+    std::sort(codes.begin(), codes.end());
+    return codes;
+  };
+  for (const int page : GetParam().roll ? std::vector<int>{1, 2, 3} : std::vector<int>{1}) {
+    SCOPED_TRACE("page " + std::to_string(page));
+    std::vector<std::string> expected;
+    for (std::size_t i = 1 + (page - 1) * per_page; i < records.size() && i <= page * per_page; ++i)
+      expected.push_back(records[i][13]);
+    std::sort(expected.begin(), expected.end());
+    ASSERT_FALSE(expected.empty());
+    const auto printed = dir.path() / ("printed-" + std::to_string(page));
+    command_output("pdftoppm -r 300 -gray -png -singlefile -f " + std::to_string(page) + " -l " + std::to_string(page) +
+                   " '" + pdf.string() + "' '" + printed.string() + "'");
+    EXPECT_EQ(scanned(printed.string() + ".png"), expected);
+    char name[32];
+    std::snprintf(name, sizeof name, "page-%04d.png", page);
+    const QImage preview(QString::fromStdString((dir.path() / "preview" / name).string()));
+    const auto enlarged = dir.path() / ("enlarged-" + std::string(name));
+    ASSERT_TRUE(preview.scaled(preview.size() * 2, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                    .save(QString::fromStdString(enlarged.string())));
+    EXPECT_EQ(scanned(enlarged), expected);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, LabelContents,
+                         testing::Values(LabelLayoutCase{"Sheet", kLabels, false}, LabelLayoutCase{"Roll", kRoll, true}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace

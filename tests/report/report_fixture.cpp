@@ -40,7 +40,8 @@ constexpr const char* kSchema = R"SQL(
 CREATE TABLE FILIAL (CDFILIAL VARCHAR(4) PRIMARY KEY, NMFILIAL VARCHAR(30) NOT NULL);
 CREATE TABLE SERVICO (CDSERVFILI VARCHAR(5) PRIMARY KEY, NMSERVICO VARCHAR(40) NOT NULL,
   CDFILIAL VARCHAR(4) NOT NULL REFERENCES FILIAL, IDTIPOSERV CHAR(1) NOT NULL, IDTPSERVHOSP CHAR(1) NOT NULL);
-CREATE TABLE DIETPADR (CDDIETPAD VARCHAR(4) PRIMARY KEY, DSDIETPAD VARCHAR(50) NOT NULL, IDFORMDIET CHAR(1) NOT NULL);
+CREATE TABLE DIETPADR (CDDIETPAD VARCHAR(4) PRIMARY KEY, DSDIETPAD VARCHAR(50) NOT NULL, IDFORMDIET CHAR(1) NOT NULL,
+  QTHRVALIDADE NUMERIC(5,1), DSCONSERVACAO VARCHAR(60), QTKCALML NUMERIC(4,2));
 CREATE TABLE PACIENTE (CDPACIENTE VARCHAR(10) PRIMARY KEY, NMPACIENTE VARCHAR(60) NOT NULL);
 CREATE TABLE INTERNACAO (CDINTERNACAO VARCHAR(10) PRIMARY KEY, CDPACIENTE VARCHAR(10) NOT NULL REFERENCES PACIENTE,
   CDFILIAL VARCHAR(4) NOT NULL REFERENCES FILIAL, CDSERVFILI VARCHAR(5) NOT NULL REFERENCES SERVICO,
@@ -54,8 +55,9 @@ CREATE TABLE PRESCDIETAHOR (CDPRESCDIETA INTEGER NOT NULL REFERENCES PRESCDIETA,
 INSERT INTO FILIAL VALUES ('F001', 'Hospital Central'), ('F002', 'Hospital Norte');
 INSERT INTO SERVICO VALUES ('S01', 'UTI Adulto', 'F001', 'D', '1'), ('S02', 'Clínica Médica', 'F001', 'D', '1'),
   ('S2''', 'Pediatria', 'F001', 'D', '1'), ('S03', 'Maternidade', 'F002', 'D', '1');
-INSERT INTO DIETPADR VALUES ('D01', 'Nutrison Energy', '2'),
-  ('D02', 'Dieta; "pastosa" <sem lactose> & cia', '2'), ('D03', 'NPT Adulto', '2');
+INSERT INTO DIETPADR VALUES ('D01', 'Nutrison Energy', '2', 24, 'Temperatura ambiente', 1.5),
+  ('D02', 'Dieta; "pastosa" <sem lactose> & cia', '2', 4, 'Refrigerar de 2 °C a 8 °C', NULL),
+  ('D03', 'NPT Adulto', '2', 24, 'Refrigerar, protegida da luz', 1.1);
 INSERT INTO PACIENTE VALUES ('P001', 'Ana Souza'), ('P002', 'Bruno Lima'), ('P003', 'Carla Dias'),
   ('P004', 'Davi Rocha'), ('P005', 'Elisa Moura');
 INSERT INTO INTERNACAO VALUES ('I001', 'P001', 'F001', 'S01', 'L101', '2024-02-20'),
@@ -185,6 +187,8 @@ host::report::RunContext ReportTest::context() {
     set("P_DTINIMAIOR", [&](auto& p) { p.AsString(f.starts_after_end); });
   };
   context.lookup = [this](std::string_view source, std::string_view field) -> std::optional<std::string> {
+    if (source == "labels" && field == "responsible") return "Ana Nutricionista";
+    if (source == "labels" && field == "registration") return "CRN-3 12345";
     if (source != "dtsAuxFilial") return std::nullopt;
     if (field == "CDFILIAL") return filters_.branch;
     if (field == "NMFILIAL") return filters_.branch == "F001" ? "Hospital Central" : "Hospital Norte";

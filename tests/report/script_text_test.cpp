@@ -84,7 +84,7 @@ class ScriptText : public ReportTest {
       exec(db, "INSERT INTO PACIENTE VALUES ('X" + n + "', " + quoted(name.text) + ")");
       exec(db, "INSERT INTO INTERNACAO VALUES ('J" + n + "', 'X" + n + "', 'F001', 'S02', 'M" + n + "', '2024-02-20')");
       // Form 2: a diet the diet list offers, as "Todos" selects.
-      exec(db, "INSERT INTO DIETPADR VALUES ('E" + n + "', " + quoted(name.text) + ", '2')");
+      exec(db, "INSERT INTO DIETPADR (CDDIETPAD, DSDIETPAD, IDFORMDIET) VALUES ('E" + n + "', " + quoted(name.text) + ", '2')");
       exec(db, "INSERT INTO PRESCDIETA VALUES (" + std::to_string(1000 + id) + ", 'J" + n + "', '2024-03-01', 'E" + n +
                    "', 'E', 100.0, NULL)");
       exec(db, "INSERT INTO PRESCDIETAHOR VALUES (" + std::to_string(1000 + id) + ", 10.0)");

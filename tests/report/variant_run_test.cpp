@@ -2,8 +2,12 @@
 // every output.
 #include <QImage>
 
+#include <sqlite3.h>
+
+#include <algorithm>
 #include <sstream>
 
+#include "host/db/date_time.h"
 #include "host/report/pages/paged_document.h"
 #include "report_fixture.h"
 
@@ -124,9 +128,11 @@ TEST_F(Variants, LabelsExportOneRowPerAdministrationWithTheLabelsFields) {
   use_variant("VMQ350.2.json");
   const auto lines = csv_lines(save("etiquetas.csv"));
   ASSERT_EQ(lines.size(), 11u);
-  EXPECT_EQ(lines[0], "Paciente;Cód. paciente;Leito;Serviço;Dieta;Via;Volume (ml);Vazão (ml/h);Data;Horário");
+  EXPECT_EQ(lines[0], "Paciente;Cód. paciente;Leito;Serviço;Dieta;Via;Volume (ml);Vazão (ml/h);Data;Horário;"
+                      "Densidade (kcal/ml);Validade;Conservação;Controle");
   // In the map's order; a null rate is a gravity or bolus administration.
-  EXPECT_EQ(lines[1], "Ana Souza;P001;L101;UTI Adulto;Nutrison Energy;Enteral;250,0;62,5;01/03/2024;08:00");
+  EXPECT_EQ(lines[1], "Ana Souza;P001;L101;UTI Adulto;Nutrison Energy;Enteral;250,0;62,5;01/03/2024;08:00;"
+                      "1,5;02/03/2024 08:00;Temperatura ambiente;10800");
   EXPECT_TRUE(contains(lines[7], "Carla Dias;P003;L201;Clínica Médica;")) << lines[7];
   EXPECT_TRUE(contains(lines[7], ";200,0;gravitacional/bolus;01/03/2024;06:00")) << lines[7];
   // Pages and HTML show the units the flat exports keep in the titles.
@@ -152,6 +158,70 @@ TEST_F(Variants, LabelSheetsHoldTwentyFourLabelsAndShowTheirFields) {
   const QImage first(QString::fromStdString(pages.files[0].string()));
   EXPECT_EQ(first.width(), 595);   // A4 at 72 dpi, from the sheet's edge
   EXPECT_EQ(first.height(), 842);
+}
+
+// A label's expiry is its administration time plus its diet's hang time,
+// to the minute, across midnight, month and year ends and a leap day; its
+// control number is the prescription and the slot, the same on every run.
+TEST_F(Variants, LabelsExpireAfterTheDietsHangTime) {
+  struct Case {
+    int prescription;
+    const char* date;
+    double hour;
+    double hang_hours;
+    const char* expiry;
+    const char* control;
+  };
+  const Case cases[] = {
+      {901, "2024-03-01", 22.0, 4, "02/03/2024 02:00", "9012200"},
+      {902, "2024-02-29", 23.98333333, 24, "01/03/2024 23:59", "9022359"},
+      {903, "2024-03-31", 20.0, 6, "01/04/2024 02:00", "9032000"},
+      {904, "2024-12-31", 23.0, 1.5, "01/01/2025 00:30", "9042300"},
+      {905, "2023-02-28", 18.5, 8, "01/03/2023 02:30", "9051830"},
+      {906, "2024-04-30", 0.0, 0, "30/04/2024 00:00", "9060000"},
+      {907, "2024-03-01", 8.25, 48, "03/03/2024 08:15", "9070815"},
+      {908, "2024-01-31", 12.0, 0.5, "31/01/2024 12:30", "9081200"},
+  };
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((dir_ / "fixture-0.db").c_str(), &db), SQLITE_OK);
+    std::string sql = "BEGIN;";
+    for (const auto& c : cases) {
+      const auto id = std::to_string(c.prescription);
+      sql += "INSERT INTO DIETPADR VALUES ('X" + id + "', 'Dieta " + id + "', '2', " + std::to_string(c.hang_hours) +
+             ", 'Ambiente', 1.0);";
+      sql += "INSERT INTO PRESCDIETA VALUES (" + id + ", 'I003', '" + c.date + "', 'X" + id + "', 'E', 100.0, 20.0);";
+      sql += "INSERT INTO PRESCDIETAHOR VALUES (" + id + ", " + std::to_string(c.hour) + ");";
+    }
+    sql += "COMMIT;";
+    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+  }
+  use_database(0);
+  use_variant("VMQ350.2.json");
+  filters_.start = host::EncodeDate(2023, 1, 1);
+  filters_.end = host::EncodeDate(2025, 12, 31);
+  filters_.all_diets = false;
+  for (const auto& c : cases) filters_.diets += std::string(filters_.diets.empty() ? "" : ",") + "'X" + std::to_string(c.prescription) + "'";
+  const auto lines = csv_lines(save("validade.csv"));
+  ASSERT_EQ(lines.size(), std::size(cases) + 1) << save("validade.csv");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.prescription);
+    const auto found = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
+      return line.ends_with(std::string(";") + c.control);
+    });
+    ASSERT_NE(found, lines.end());
+    EXPECT_TRUE(contains(*found, std::string(";") + c.expiry + ";Ambiente;")) << *found;
+  }
+  // A diet whose hang time nobody filled in says so instead of guessing.
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((dir_ / "fixture-0.db").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "UPDATE DIETPADR SET QTHRVALIDADE = NULL WHERE CDDIETPAD = 'X901'", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+  }
+  use_database(0);
+  EXPECT_TRUE(contains(save("sem-validade.csv"), ";não informada;Ambiente;9012200"));
 }
 
 TEST_F(Variants, AnEmptySelectionStillGivesABlankSheet) {

@@ -304,14 +304,33 @@ std::optional<QJsonObject> optional_object(Reader& reader, const char* key) {
   return value.toObject();
 }
 
+LabelBarcode read_barcode(Reader reader) {
+  LabelBarcode barcode;
+  barcode.text = reader.template_text("text");
+  if (barcode.text.empty()) reader.fail("text", "obrigatória e ausente");
+  barcode.caption = reader.template_text("caption");
+  barcode.height = reader.positive("height", barcode.height);
+  barcode.module = reader.positive("module", barcode.module);
+  barcode.datamatrix = reader.optional_length("datamatrix").value_or(0.0);
+  barcode.caption_size = reader.positive("caption_size", barcode.caption_size);
+  barcode.extra = reader.extra();
+  return barcode;
+}
+
 LabelLayout read_labels(Reader reader) {
   LabelLayout labels;
-  labels.columns = reader.whole_number("columns", labels.columns, 1, 20);
-  labels.rows = reader.whole_number("rows", labels.rows, 1, 40);
-  labels.width = reader.positive("width", labels.width);
-  labels.height = reader.positive("height", labels.height);
+  labels.roll = reader.boolean("roll", false);
+  // A roll's page is one label: the thermal printers' usual 100 x 60 mm.
+  const int grid_high = labels.roll ? 1 : 40;
+  labels.columns = reader.whole_number("columns", labels.roll ? 1 : labels.columns, 1, labels.roll ? 1 : 20);
+  labels.rows = reader.whole_number("rows", labels.roll ? 1 : labels.rows, 1, grid_high);
+  labels.width = reader.positive("width", labels.roll ? 100.0 : labels.width);
+  labels.height = reader.positive("height", labels.roll ? 60.0 : labels.height);
   labels.margin_left = reader.optional_length("margin_left");
   labels.margin_top = reader.optional_length("margin_top");
+  if (labels.roll && (labels.margin_left || labels.margin_top)) {
+    reader.fail(labels.margin_left ? "margin_left" : "margin_top", "não vale num rolo (a página é a etiqueta)");
+  }
   labels.gap_x = reader.optional_length("gap_x").value_or(0.0);
   labels.gap_y = reader.optional_length("gap_y").value_or(0.0);
   labels.padding = reader.optional_length("padding").value_or(labels.padding);
@@ -324,8 +343,12 @@ LabelLayout read_labels(Reader reader) {
     line.size = line_reader.positive("size", line.size);
     line.bold = line_reader.boolean("bold", false);
     line.max_lines = line_reader.whole_number("max_lines", 1, 1, 5);
+    line.when = line_reader.expression("when");
     line.extra = line_reader.extra();
     labels.lines.push_back(std::move(line));
+  }
+  if (const auto barcode = optional_object(reader, "barcode")) {
+    labels.barcode = read_barcode(reader.child(*barcode, "barcode"));
   }
   labels.extra = reader.extra();
   return labels;
@@ -334,7 +357,7 @@ LabelLayout read_labels(Reader reader) {
 // The grid must lie on the page: a label cut by the sheet's edge is a label
 // that can not be read.
 void check_labels_fit(const LabelLayout& labels, const PageSetup& page, const Reader& reader) {
-  const auto sheet = page_millimetres(page);
+  const auto sheet = labels.roll ? PageMillimetres{labels.width, labels.height} : page_millimetres(page);
   const double across = labels.columns * labels.width + (labels.columns - 1) * labels.gap_x;
   const double down = labels.rows * labels.height + (labels.rows - 1) * labels.gap_y;
   const auto problem = [](double used, double margin, double size) {
@@ -349,6 +372,14 @@ void check_labels_fit(const LabelLayout& labels, const PageSetup& page, const Re
   const double text_height = labels.height - 2 * labels.padding;
   if (!(text_height > 0.0) || !(labels.width - 2 * labels.padding > 0.0)) {
     reader.fail("labels.padding", "não deixa espaço para o texto da etiqueta");
+  }
+  if (const auto& barcode = labels.barcode) {
+    if (std::max(barcode->height, barcode->datamatrix) >= text_height) {
+      reader.fail("labels.barcode", "o código de barras não deixa espaço para o texto da etiqueta");
+    }
+    if (barcode->datamatrix >= labels.width - 2 * labels.padding) {
+      reader.fail("labels.barcode.datamatrix", "não cabe na largura da etiqueta");
+    }
   }
 }
 
@@ -414,6 +445,7 @@ QJsonArray columns_to_json(const std::vector<ColumnDefinition>& columns) {
 
 QJsonObject labels_to_json(const LabelLayout& labels) {
   QJsonObject object = labels.extra;
+  if (labels.roll) object.insert("roll", true);
   object.insert("columns", labels.columns);
   object.insert("rows", labels.rows);
   object.insert("width", labels.width);
@@ -430,9 +462,20 @@ QJsonObject labels_to_json(const LabelLayout& labels) {
     item.insert("size", line.size);
     if (line.bold) item.insert("bold", true);
     if (line.max_lines != 1) item.insert("max_lines", line.max_lines);
+    if (!line.when.empty()) item.insert("when", qs(line.when));
     lines.append(item);
   }
   object.insert("lines", lines);
+  if (const auto& barcode = labels.barcode) {
+    QJsonObject item = barcode->extra;
+    item.insert("text", qs(barcode->text));
+    if (!barcode->caption.empty()) item.insert("caption", qs(barcode->caption));
+    item.insert("height", barcode->height);
+    item.insert("module", barcode->module);
+    if (barcode->datamatrix > 0) item.insert("datamatrix", barcode->datamatrix);
+    item.insert("caption_size", barcode->caption_size);
+    object.insert("barcode", item);
+  }
   return object;
 }
 

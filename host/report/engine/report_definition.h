@@ -96,13 +96,29 @@ struct LabelLine {
   double size{9.0};    // points
   bool bold{false};
   int max_lines{1};    // a longer text wraps up to these, then shrinks, then ends in "…"
+  std::string when;    // expression; the line shows only on rows where it holds (empty: always)
+  QJsonObject extra;
+};
+
+// A label's machine-readable part, in a strip along its bottom: a Code 128
+// of `text` at the left with `caption` beside it, and a DataMatrix of the
+// same text at the right when `datamatrix` gives its side.
+struct LabelBarcode {
+  std::string text;     // template: what the symbols encode
+  std::string caption;  // template printed beside the bars (empty: the encoded text)
+  double height{6.0};   // millimetres of the bars
+  double module{0.25};  // millimetres of the narrowest bar
+  double datamatrix{0.0};  // side in millimetres; 0: none
+  double caption_size{8.0};  // points, bold
   QJsonObject extra;
 };
 
 // One label per row of the main query, on sheets: `columns` x `rows` labels
 // of `width` x `height` mm, with gaps between them; margins not given
-// centre the grid on the page.
+// centre the grid on the page. A roll (a thermal printer's) has one label
+// per page, the page being the label's size.
 struct LabelLayout {
+  bool roll{false};
   int columns{3};
   int rows{8};
   double width{70.0};
@@ -113,6 +129,7 @@ struct LabelLayout {
   double gap_y{0.0};
   double padding{2.5};  // inside each label
   std::vector<LabelLine> lines;
+  std::optional<LabelBarcode> barcode;
   QJsonObject extra;
 };
 

@@ -321,6 +321,11 @@ RowTemplate ReportRun::compile_row_template(const std::string& text) {
   return RowTemplate(std::move(parts));
 }
 
+bool ReportRun::label_line_shown(std::size_t line, const RowView& row) const {
+  const auto& when = label_when_.at(line);
+  return !when || order_value(*when, row.cells()).truthy();
+}
+
 RowSnapshot ReportRun::snapshot(const RowCells& cells) const {
   RowSnapshot row;
   row.reserve(static_cast<std::size_t>(column_count_));
@@ -391,8 +396,17 @@ std::int64_t ReportRun::run(RunVisitor& visitor, const std::filesystem::path* sp
   footer_ = compile(definition_.footer);
   prepare_levels(*statement);
   label_lines_.clear();
+  label_when_.clear();
   if (definition_.labels) {
-    for (const auto& line : definition_.labels->lines) label_lines_.push_back(compile_row_template(line.text));
+    for (const auto& line : definition_.labels->lines) {
+      label_lines_.push_back(compile_row_template(line.text));
+      // Checked when the definition was read.
+      label_when_.push_back(line.when.empty() ? std::nullopt : std::optional(Expression::parse(line.when)));
+    }
+    if (const auto& barcode = definition_.labels->barcode) {
+      barcode_text_ = compile_row_template(barcode->text);
+      barcode_caption_ = compile_row_template(barcode->caption.empty() ? barcode->text : barcode->caption);
+    }
   }
 
   const StatementCells cells(*statement);

@@ -170,6 +170,11 @@ class ReportRun {
   std::size_t header_lines() const { return header_.size(); }
   // The label lines of the definition, compiled from RunVisitor::begin() on.
   const std::vector<RowTemplate>& label_lines() const { return label_lines_; }
+  // Whether label line `line` shows on `row` (its `when`).
+  bool label_line_shown(std::size_t line, const RowView& row) const;
+  // The label's barcode text and caption (empty without a barcode).
+  const RowTemplate& barcode_text() const { return barcode_text_; }
+  const RowTemplate& barcode_caption() const { return barcode_caption_; }
 
  private:
   ReportRun(const ReportRun&) = default;
@@ -227,6 +232,8 @@ class ReportRun {
   bool resume_pending_{false};
   std::shared_ptr<RowSpool> spool_;  // shared with replicas
   std::vector<RowTemplate> label_lines_;
+  std::vector<std::optional<Expression>> label_when_;
+  RowTemplate barcode_text_, barcode_caption_;
   std::deque<ColumnDefinition> plain_cells_;  // label fields that are no column of the body
   std::vector<int> summed_fields_;  // result columns that {sum(FIELD)} or a sum column reads
   std::vector<std::optional<std::string_view>> summed_values_;  // of the current row

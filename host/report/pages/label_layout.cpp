@@ -1,9 +1,16 @@
 #include "host/report/pages/label_layout.h"
 
+#include <hb.h>
+
 #include <QFontMetricsF>
-#include <QPaintDevice>
+#include <QImage>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
+#include <cstring>
+#include <map>
 #include <optional>
 
 #include "host/report/pages/shaped_text.h"
@@ -11,55 +18,46 @@
 namespace host::report {
 namespace {
 
-// As on the report's pages: heights from the point size, so a label sheet
-// breaks the same on a preview, a printer and a PDF.
+// As on the report's pages: heights from the point size.
 constexpr double kLineHeightPerPoint = 1.17;
+// Fits kept before the typesetter starts again: far more than the distinct
+// texts of a month's labels but for the names.
+constexpr std::size_t kMaxFits = 20000;
+// Shaped lines kept: a sheet's names, diets and times, not every label's
+// own number (those are shaped again, which costs less than keeping them).
+constexpr std::size_t kMaxShaped = 4000;
+const std::string kEllipsis = "\xE2\x80\xA6";
 
-double line_height(double points, const QPaintDevice* device) {
-  return points * kLineHeightPerPoint * device->logicalDpiY() / 72.0;
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+std::vector<std::string_view> words_of(std::string_view text) {
+  std::vector<std::string_view> words;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && is_blank(text[i])) ++i;
+    const std::size_t start = i;
+    while (i < text.size() && !is_blank(text[i])) ++i;
+    if (i > start) words.push_back(text.substr(start, i - start));
+  }
+  return words;
 }
 
-// Greedy word wrap; nullopt when the text needs more lines than allowed or
-// a single word is wider than the line.
-std::optional<QStringList> wrap(const QString& text, const QFontMetricsF& metrics, double width, int max_lines) {
-  // Most texts fit as they are: one measure, not one per word.
-  if (metrics.horizontalAdvance(text) <= width) return QStringList{text.simplified()};
-  if (max_lines == 1) return std::nullopt;
-  QStringList lines;
-  QString current;
-  for (const auto& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-    if (metrics.horizontalAdvance(word) > width) return std::nullopt;
-    const QString candidate = current.isEmpty() ? word : current + QLatin1Char(' ') + word;
-    if (metrics.horizontalAdvance(candidate) <= width) {
-      current = candidate;
-      continue;
-    }
-    lines.append(current);
-    current = word;
-    if (lines.size() >= max_lines) return std::nullopt;
-  }
-  if (!current.isEmpty()) lines.append(current);
-  if (lines.size() > max_lines) return std::nullopt;
-  return lines;
+// A text on one line: tabs and line breaks show as spaces.
+std::string one_line(std::string_view text) {
+  std::string line(text);
+  std::replace_if(line.begin(), line.end(), is_blank, ' ');
+  const auto first = line.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return line.substr(first, line.find_last_not_of(' ') - first + 1);
 }
 
-// At the smallest size: the lines that fit, and the rest elided into the last.
-QStringList wrap_elided(const QString& text, const QFontMetricsF& metrics, double width, int max_lines) {
-  QStringList lines;
-  QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-  while (lines.size() < max_lines - 1 && !words.isEmpty()) {
-    QString current;
-    while (!words.isEmpty()) {
-      const QString candidate = current.isEmpty() ? words.front() : current + QLatin1Char(' ') + words.front();
-      if (metrics.horizontalAdvance(candidate) > width) break;
-      current = candidate;
-      words.pop_front();
-    }
-    if (current.isEmpty()) break;  // a word wider than the line: it goes to the elided rest
-    lines.append(current);
+std::string joined(const std::vector<std::string_view>& words, std::size_t from, std::size_t to) {
+  std::string line;
+  for (std::size_t i = from; i < to; ++i) {
+    if (i > from) line += ' ';
+    line += words[i];
   }
-  if (!words.isEmpty()) lines.append(metrics.elidedText(words.join(QLatin1Char(' ')), Qt::ElideRight, width));
-  return lines;
+  return line;
 }
 
 }  // namespace
@@ -69,66 +67,339 @@ QFont label_font(double points, bool bold) {
   font.setStyleHint(QFont::SansSerif);
   font.setPointSizeF(points);
   font.setBold(bold);
+  font.setHintingPreference(QFont::PreferNoHinting);
   return font;
 }
 
-FittedText fit_text(const QString& text, double points, bool bold, int max_lines, double width,
-                    QPaintDevice* device) {
-  const double smallest = points * kSmallestShare;
-  for (double size = points; size >= smallest - 1e-9; size -= 0.25) {
-    QFont font = label_font(size, bold);
-    const QFontMetricsF metrics(font, device);
-    if (auto lines = wrap(text, metrics, width, max_lines)) return {font, *lines, line_height(size, device)};
+// The label font's face for HarfBuzz, its tables read through Qt, which
+// found the font file; and, for the characters it lacks, Qt's own measure
+// at a fixed resolution.
+class TextMeasure::Face {
+ public:
+  explicit Face(bool bold) : bold_(bold), raw_(QRawFont::fromFont(label_font(12, bold))), reference_(1, 1, QImage::Format_RGB32) {
+    reference_.setDotsPerMeterX(kReferenceDpm);
+    reference_.setDotsPerMeterY(kReferenceDpm);
+    face_ = hb_face_create_for_tables(&Face::table, this, nullptr);
+    units_per_em_ = std::max(1u, hb_face_get_upem(face_));
+    font_ = hb_font_create(face_);
+    buffer_ = hb_buffer_create();
   }
-  QFont font = label_font(smallest, bold);
-  const QFontMetricsF metrics(font, device);
-  return {font, wrap_elided(text, metrics, width, max_lines), line_height(smallest, device)};
+  ~Face() {
+    hb_buffer_destroy(buffer_);
+    hb_font_destroy(font_);
+    hb_face_destroy(face_);
+  }
+  Face(const Face&) = delete;
+  Face& operator=(const Face&) = delete;
+
+  // Width in ems: advances scale with the size (no hinting), so each text
+  // is shaped once whatever sizes a fit tries.
+  double width(std::string_view text) {
+    if (const auto found = widths_.find(text); found != widths_.end()) return found->second;
+    if (widths_.size() >= kMaxWidths) widths_.clear();
+    const double ems = shaped_width(text);
+    widths_.emplace(std::string(text), ems);
+    return ems;
+  }
+
+  double shaped_width(std::string_view text) {
+    hb_buffer_clear_contents(buffer_);
+    hb_buffer_add_utf8(buffer_, text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
+    hb_buffer_guess_segment_properties(buffer_);
+    hb_shape(font_, buffer_, nullptr, 0);
+    unsigned count = 0;
+    const auto* info = hb_buffer_get_glyph_infos(buffer_, &count);
+    const auto* positions = hb_buffer_get_glyph_positions(buffer_, &count);
+    long advance = 0;
+    for (unsigned i = 0; i < count; ++i) {
+      if (info[i].codepoint == 0 || !raw_.isValid()) return fallback_width(text);
+      advance += positions[i].x_advance;
+    }
+    return static_cast<double>(advance) / units_per_em_;
+  }
+
+  std::optional<detail::ShapedText> shape(std::string_view text, double pixels) {
+    if (!raw_.isValid()) return std::nullopt;
+    hb_buffer_clear_contents(buffer_);
+    hb_buffer_add_utf8(buffer_, text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
+    hb_buffer_guess_segment_properties(buffer_);
+    // Right-to-left text is left to Qt's layout, which orders its runs.
+    if (hb_buffer_get_direction(buffer_) != HB_DIRECTION_LTR) return std::nullopt;
+    hb_shape(font_, buffer_, nullptr, 0);
+    unsigned count = 0;
+    const auto* info = hb_buffer_get_glyph_infos(buffer_, &count);
+    const auto* positions = hb_buffer_get_glyph_positions(buffer_, &count);
+    const QRawFont& raw = sized(pixels);
+    const double unit = pixels / units_per_em_;
+    const double ascent = raw.ascent();
+    QList<quint32> glyphs;
+    QList<QPointF> points;
+    detail::ShapedText shaped;
+    std::vector<detail::GlyphCluster> clusters;
+    long pen = 0;
+    for (unsigned i = 0; i < count; ++i) {
+      if (info[i].codepoint == 0) return std::nullopt;
+      glyphs.append(info[i].codepoint);
+      points.append(QPointF((pen + positions[i].x_offset) * unit, ascent - positions[i].y_offset * unit));
+      pen += positions[i].x_advance;
+      // Glyphs of one cluster show its characters together (up to the
+      // next cluster), for a PDF's text to be found and copied.
+      if (i > 0 && info[i].cluster == info[i - 1].cluster) {
+        ++clusters.back().count;
+        continue;
+      }
+      unsigned end = static_cast<unsigned>(text.size());
+      for (unsigned next = i + 1; next < count; ++next) {
+        if (info[next].cluster != info[i].cluster) {
+          end = info[next].cluster;
+          break;
+        }
+      }
+      const auto part = QString::fromUtf8(text.data() + info[i].cluster, end - info[i].cluster).toUcs4();
+      clusters.push_back({i, 1, std::u32string(part.begin(), part.end())});
+    }
+    shaped.clusters.push_back(std::move(clusters));
+    QGlyphRun run;
+    run.setRawFont(raw);
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(points);
+    shaped.runs.append(run);
+    shaped.width = pen * unit;
+    shaped.height = raw.ascent() + raw.descent();
+    return shaped;
+  }
+
+ private:
+  static constexpr int kReferenceDpm = 47244;  // 1200 dpi
+  static constexpr std::size_t kMaxWidths = 20000;
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  };
+  std::unordered_map<std::string, double, Hash, std::equal_to<>> widths_;
+  static constexpr double kReferencePoints = 100.0;
+
+  // One raw font per size, the same object from line to line: a font is
+  // known by its engine, and a PDF embeds each face once per engine.
+  const QRawFont& sized(double pixels) {
+    for (const auto& [size, raw] : sized_) {
+      if (size == pixels) return raw;
+    }
+    if (sized_.size() >= 256) sized_.clear();
+    QRawFont raw = raw_;
+    raw.setPixelSize(pixels);
+    return sized_.emplace_back(pixels, std::move(raw)).second;
+  }
+
+  static hb_blob_t* table(hb_face_t*, hb_tag_t tag, void* self_pointer) {
+    auto& self = *static_cast<Face*>(self_pointer);
+    const char name[5] = {static_cast<char>(tag >> 24), static_cast<char>(tag >> 16), static_cast<char>(tag >> 8),
+                          static_cast<char>(tag), '\0'};
+    auto& data = self.tables_[tag];
+    if (data.isNull()) data = self.raw_.fontTable(name);
+    if (data.isEmpty()) return nullptr;
+    return hb_blob_create(data.constData(), static_cast<unsigned>(data.size()), HB_MEMORY_MODE_READONLY, nullptr,
+                          nullptr);
+  }
+
+  double fallback_width(std::string_view text) {
+    if (!fallback_) fallback_.emplace(label_font(kReferencePoints, bold_), &reference_);
+    const double pixels = fallback_->horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    return pixels * 72.0 / (kReferenceDpm * 0.0254) / kReferencePoints;
+  }
+
+  bool bold_;
+  QRawFont raw_;
+  QImage reference_;
+  std::map<hb_tag_t, QByteArray> tables_;
+  std::vector<std::pair<double, QRawFont>> sized_;
+  hb_face_t* face_{nullptr};
+  hb_font_t* font_{nullptr};
+  hb_buffer_t* buffer_{nullptr};
+  unsigned units_per_em_{1000};
+  std::optional<QFontMetricsF> fallback_;
+};
+
+TextMeasure::TextMeasure() : regular_(std::make_unique<Face>(false)), bold_(std::make_unique<Face>(true)) {}
+TextMeasure::~TextMeasure() = default;
+
+double TextMeasure::width(std::string_view text, double points, bool bold) {
+  return (bold ? bold_ : regular_)->width(text) * points;
 }
 
-std::vector<FittedText> fit_label(const std::vector<LabelText>& lines, const QRectF& box, QPaintDevice* device) {
-  double scale = 1.0;
-  std::vector<FittedText> fitted;
-  for (int attempt = 0; attempt < 4; ++attempt) {
-    fitted.clear();
-    double height = 0;
-    for (const auto& line : lines) {
-      fitted.push_back(fit_text(QString::fromStdString(line.text), line.points * scale, line.bold, line.max_lines,
-                                box.width(), device));
-      height += fitted.back().line_height * std::max<qsizetype>(1, fitted.back().lines.size());
+std::optional<detail::ShapedText> TextMeasure::shape(std::string_view text, double points, bool bold,
+                                                     double scale) {
+  return (bold ? bold_ : regular_)->shape(text, points * scale);
+}
+
+std::string TextMeasure::elided(std::string_view text, double points, bool bold, double width) {
+  if (this->width(text, points, bold) <= width) return std::string(text);
+  // Cut between characters as a reader sees them (a letter and its accent
+  // stay together), as many as fit before the ellipsis.
+  const QString whole = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  std::vector<qsizetype> cuts;
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, whole);
+  for (auto at = finder.toNextBoundary(); at > 0 && at < whole.size(); at = finder.toNextBoundary()) cuts.push_back(at);
+  const auto candidate = [&](std::size_t count) {
+    return (count == 0 ? QString() : whole.left(cuts[count - 1]).trimmed()).toStdString() + kEllipsis;
+  };
+  std::size_t low = 0, high = cuts.size();  // candidate(low) is taken even if it does not fit
+  while (low < high) {
+    const std::size_t middle = (low + high + 1) / 2;
+    if (this->width(candidate(middle), points, bold) <= width) low = middle;
+    else high = middle - 1;
+  }
+  return candidate(low);
+}
+
+FittedText LabelTypesetter::fit_uncached(const std::string& text, double points, bool bold, int max_lines,
+                                         double width) {
+  const auto words = words_of(text);
+  const auto wrap = [&](double size) -> std::optional<std::vector<std::string>> {
+    // Most texts fit as they are (their own spacing kept): one measure,
+    // not one per word.
+    auto whole = one_line(text);
+    if (measure_.width(whole, size, bold) <= width) return std::vector<std::string>{std::move(whole)};
+    if (max_lines == 1) return std::nullopt;
+    // Words are measured alone (they repeat from text to text) and a line
+    // as their sum with the spaces; the line is then measured whole once,
+    // kerning and all, and a line the sum got wrong falls back to
+    // measuring every candidate.
+    const double space = measure_.width(" ", size, bold);
+    std::vector<std::string> lines;
+    std::size_t first = 0;
+    double line_width = 0;
+    bool exact = false;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      const double word = measure_.width(words[i], size, bold);
+      if (word > width) return std::nullopt;
+      const bool fits = i == first ||
+                        (exact ? measure_.width(joined(words, first, i + 1), size, bold) : line_width + space + word) <= width;
+      if (fits) {
+        line_width = i == first ? word : line_width + space + word;
+        continue;
+      }
+      auto line = joined(words, first, i);
+      if (!exact && measure_.width(line, size, bold) > width) {
+        exact = true;  // start the line again, measured whole
+        i = first;
+        line_width = measure_.width(words[first], size, bold);
+        continue;
+      }
+      lines.push_back(std::move(line));
+      first = i;
+      line_width = word;
+      if (static_cast<int>(lines.size()) >= max_lines) return std::nullopt;
     }
-    if (height <= box.height() + 1e-6) return fitted;
-    scale *= box.height() / height * 0.98;
+    if (first < words.size()) {
+      auto line = joined(words, first, words.size());
+      if (measure_.width(line, size, bold) > width) return std::nullopt;
+      lines.push_back(std::move(line));
+    }
+    if (static_cast<int>(lines.size()) > max_lines) return std::nullopt;
+    return lines;
+  };
+  const double smallest = points * kSmallestShare;
+  for (double size = points; size >= smallest - 1e-9; size -= 0.25) {
+    if (auto lines = wrap(size)) return {size, bold, std::move(*lines), size * kLineHeightPerPoint};
+  }
+  // At the smallest size: the lines that fit, and the rest elided into the last.
+  FittedText fitted{smallest, bold, {}, smallest * kLineHeightPerPoint};
+  std::size_t next = 0;
+  while (static_cast<int>(fitted.lines.size()) < max_lines - 1 && next < words.size()) {
+    std::size_t end = next;
+    while (end < words.size() && measure_.width(joined(words, next, end + 1), smallest, bold) <= width) ++end;
+    if (end == next) break;  // a word wider than the line: it goes to the elided rest
+    fitted.lines.push_back(joined(words, next, end));
+    next = end;
+  }
+  if (next < words.size()) fitted.lines.push_back(measure_.elided(joined(words, next, words.size()), smallest, bold, width));
+  return fitted;
+}
+
+const FittedText& LabelTypesetter::fit_text(const std::string& text, double points, bool bold, int max_lines,
+                                            double width) {
+  key_.clear();
+  const double numbers[] = {points, width, static_cast<double>(max_lines) + (bold ? 0.5 : 0.0)};
+  key_.append(reinterpret_cast<const char*>(numbers), sizeof numbers);
+  key_.append(text);
+  if (const auto found = fits_.find(key_); found != fits_.end()) return found->second;
+  if (fits_.size() >= kMaxFits) fits_.clear();
+  return fits_.emplace(key_, fit_uncached(text, points, bold, max_lines, width)).first->second;
+}
+
+double fitted_height(const std::vector<FittedText>& lines) {
+  double height = 0;
+  for (const auto& text : lines) height += text.line_height * static_cast<double>(std::max<std::size_t>(1, text.lines.size()));
+  return height;
+}
+
+std::vector<FittedText> LabelTypesetter::fit_label(const std::vector<LabelText>& lines, QSizeF box) {
+  // Lines too tall together shrink together, by whole steps of 2 %: labels
+  // whose texts need about the same room share their sizes, so their fits
+  // come from the cache rather than being worked out label by label.
+  constexpr int kSteps = 50;
+  constexpr int kFewestSteps = 10;  // a fifth of the sizes: past it the label is far too small
+  std::vector<FittedText> fitted;
+  int steps = kSteps;
+  while (true) {
+    const double scale = static_cast<double>(steps) / kSteps;
+    fitted.clear();
+    for (const auto& line : lines) {
+      fitted.push_back(fit_text(line.text, line.points * scale, line.bold, line.max_lines, box.width()));
+    }
+    const double height = fitted_height(fitted);
+    if (height <= box.height() + 1e-6 || steps <= kFewestSteps) break;
+    // Straight to about the size that fits, then down step by step.
+    const int estimate = static_cast<int>(scale * box.height() / height * kSteps);
+    steps = std::clamp(estimate, kFewestSteps, steps - 1);
   }
   // Still too tall (a label far too small for its lines): the lines that do
   // not fit are left out rather than drawn over the next label.
   double height = 0;
   std::size_t keep = 0;
   for (; keep < fitted.size(); ++keep) {
-    height += fitted[keep].line_height * std::max<qsizetype>(1, fitted[keep].lines.size());
+    height += fitted[keep].line_height * static_cast<double>(std::max<std::size_t>(1, fitted[keep].lines.size()));
     if (height > box.height() + 1e-6) break;
   }
   fitted.resize(keep);
   return fitted;
 }
 
-void draw_label(detail::PageCanvas& canvas, detail::ShapedTextCache& cache, QPaintDevice* device, const QRectF& box,
-                const std::vector<LabelText>& lines) {
-  double y = box.top();
-  std::string key;
-  for (const auto& text : fit_label(lines, box, device)) {
-    // Fitted lines already keep within the width: shaped whole, one entry
-    // per font and text.
-    const auto font_key = text.font.key().toStdString();
+const QFont& LabelTypesetter::font(double points, bool bold) {
+  for (const auto& [key, font] : fonts_) {
+    if (key.first == points && key.second == bold) return font;
+  }
+  if (fonts_.size() > 64) fonts_.clear();
+  return fonts_.emplace_back(std::pair(points, bold), label_font(points, bold)).second;
+}
+
+const detail::ShapedText& LabelTypesetter::shaped(const std::string& line, double points, bool bold, double scale,
+                                                  detail::ShapedTextCache& fallback) {
+  key_.clear();
+  const double numbers[] = {points, scale, bold ? 1.0 : 0.0};
+  key_.append(reinterpret_cast<const char*>(numbers), sizeof numbers);
+  key_.append(line);
+  if (const auto found = shaped_.find(key_); found != shaped_.end()) return found->second;
+  if (shaped_.size() >= kMaxShaped) shaped_.clear();
+  auto glyphs = measure_.shape(line, points, bold, scale);
+  if (!glyphs) {
+    glyphs = fallback.get(0, key_, font(points, bold), 0, [&line] { return QString::fromStdString(line); });
+  }
+  return shaped_.emplace(key_, std::move(*glyphs)).first->second;
+}
+
+void draw_label(detail::PageCanvas& canvas, detail::ShapedTextCache& cache, LabelTypesetter& typesetter,
+                QPointF top_left, double scale, const std::vector<FittedText>& lines) {
+  double y = top_left.y();
+  for (const auto& text : lines) {
+    const double height = text.line_height * scale;
     for (const auto& line : text.lines) {
-      key = font_key;
-      key += '\n';
-      key += line.toStdString();
-      const auto& shaped = cache.get(0, key, text.font, 0, [&line] { return line; });
-      detail::ShapedTextCache::draw(canvas, shaped, QRectF(box.left(), y, box.width(), text.line_height),
-                                    Qt::AlignLeft);
-      y += text.line_height;
+      const auto& shaped = typesetter.shaped(line, text.points, text.bold, scale, cache);
+      detail::ShapedTextCache::draw(canvas, shaped, QRectF(top_left.x(), y, 1e6, height), Qt::AlignLeft);
+      y += height;
     }
-    if (text.lines.isEmpty()) y += text.line_height;
+    if (text.lines.empty()) y += height;
   }
 }
 

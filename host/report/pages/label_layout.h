@@ -1,21 +1,25 @@
 #pragma once
-// One label drawn into its rectangle. Every line keeps inside the label: a
-// text too long for its width wraps (up to its line count), then shrinks,
-// and only at the smallest size ends in "…"; lines that together are too
-// tall for the label shrink together first.
+// A label's text, laid out once in points and painted from that layout on
+// every device, so a preview, a printer and a PDF break its lines at the
+// same words. Every line keeps inside the label: a text too long for its
+// width wraps (up to its line count), then shrinks, and only at the
+// smallest size ends in "…"; lines that together are too tall for the
+// label shrink together first.
 #include <QFont>
-#include <QRectF>
-#include <QString>
-#include <QStringList>
+#include <QPointF>
+#include <QSizeF>
 
+#include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
-class QPaintDevice;
+#include "host/report/pages/page_canvas.h"
 
 namespace host::report {
 namespace detail {
-class PageCanvas;
 class ShapedTextCache;
 }  // namespace detail
 
@@ -27,24 +31,74 @@ struct LabelText {
 };
 
 struct FittedText {
-  QFont font;
-  QStringList lines;  // each within the width
-  double line_height{0};  // device units
+  double points{0};
+  bool bold{false};
+  std::vector<std::string> lines;  // each within the width
+  double line_height{0};           // points
 };
 
 // Smallest size a line may shrink to, as a share of its own size.
 constexpr double kSmallestShare = 0.6;
 
-// Fits `text` into `width` device units of `device`, starting at `points`.
-FittedText fit_text(const QString& text, double points, bool bold, int max_lines, double width,
-                    QPaintDevice* device);
-
-// The lines as drawn, top to bottom; `box` in device units of `device`.
-std::vector<FittedText> fit_label(const std::vector<LabelText>& lines, const QRectF& box, QPaintDevice* device);
-// Shaped through `cache`, whose device is the one `box` is measured on.
-void draw_label(detail::PageCanvas& canvas, detail::ShapedTextCache& cache, QPaintDevice* device, const QRectF& box,
-                const std::vector<LabelText>& lines);
-
+// The labels' font. Unhinted, so its advances are the same at every
+// resolution and a line drawn on a 96 dpi preview is as long as in a PDF.
 QFont label_font(double points, bool bold);
+
+// Widths of texts in the label font, in points, from the font's own
+// advances through HarfBuzz: no device takes part. A text with characters
+// the font lacks is measured as Qt draws it (with a fallback font), at a
+// fixed resolution.
+class TextMeasure {
+ public:
+  TextMeasure();
+  ~TextMeasure();
+  TextMeasure(const TextMeasure&) = delete;
+  TextMeasure& operator=(const TextMeasure&) = delete;
+
+  double width(std::string_view text, double points, bool bold);
+  // The longest start of `text` that, followed by "…", fits `width`.
+  std::string elided(std::string_view text, double points, bool bold, double width);
+  // `text` as glyphs placed from these same advances, `scale` device units
+  // to the point, so every device draws the line as long as it was
+  // measured (Qt would round a font's pixel size on a coarse device);
+  // nullopt when the font lacks a character (Qt's fallback draws it).
+  std::optional<detail::ShapedText> shape(std::string_view text, double points, bool bold, double scale);
+
+ private:
+  class Face;
+  std::unique_ptr<Face> regular_, bold_;
+};
+
+// Fits label texts, remembering each fit: a label sheet repeats the same
+// names, diets and times from label to label.
+class LabelTypesetter {
+ public:
+  // `text` into `width` points, starting at `points`.
+  const FittedText& fit_text(const std::string& text, double points, bool bold, int max_lines, double width);
+  // The lines as drawn, top to bottom, in a box of `box` points.
+  std::vector<FittedText> fit_label(const std::vector<LabelText>& lines, QSizeF box);
+  TextMeasure& measure() { return measure_; }
+  // label_font's result, kept per size.
+  const QFont& font(double points, bool bold);
+  // A fitted line as a device of `scale` units to the point draws it;
+  // `fallback` shapes what the label font can not.
+  const detail::ShapedText& shaped(const std::string& line, double points, bool bold, double scale,
+                                   detail::ShapedTextCache& fallback);
+
+ private:
+  FittedText fit_uncached(const std::string& text, double points, bool bold, int max_lines, double width);
+  TextMeasure measure_;
+  std::unordered_map<std::string, FittedText> fits_;
+  std::vector<std::pair<std::pair<double, bool>, QFont>> fonts_;
+  std::unordered_map<std::string, detail::ShapedText> shaped_;
+  std::string key_;
+};
+
+// Paints fitted lines from `top_left` (device units) down, `scale` device
+// units to the point, shaped through `cache` (which belongs to the device).
+void draw_label(detail::PageCanvas& canvas, detail::ShapedTextCache& cache, LabelTypesetter& typesetter,
+                QPointF top_left, double scale, const std::vector<FittedText>& lines);
+// Lines' height in points.
+double fitted_height(const std::vector<FittedText>& lines);
 
 }  // namespace host::report

@@ -2,19 +2,28 @@
 
 #include <QPaintDevice>
 
+#include <algorithm>
+
+#include "host/report/pages/barcode.h"
 #include "host/report/pages/label_layout.h"
 #include "host/report/pages/shaped_text.h"
 
 namespace host::report::detail {
 namespace {
 
+constexpr double kPointsPerMillimetre = 72.0 / 25.4;
+// Between the text and the barcode strip.
+constexpr double kStripGap = 1.0;
+// Code 128 wants ten modules of white on either side of its bars.
+constexpr int kQuietModules = 10;
+
 class LabelSheet final : public PageLayout {
  public:
   LabelSheet(const ReportRun& run, const PageGeometry& geometry)
       : run_(run), labels_(*run.definition().labels), area_(geometry.area),
         mm_(geometry.metrics->logicalDpiX() / 25.4),
-        device_(geometry.metrics),
         shaped_(geometry.metrics) {
+    if (labels_.roll) return;  // the page is the label
     const auto sheet = page_millimetres(run.definition().page);
     const double across = labels_.columns * labels_.width + (labels_.columns - 1) * labels_.gap_x;
     const double down = labels_.rows * labels_.height + (labels_.rows - 1) * labels_.gap_y;
@@ -44,19 +53,63 @@ class LabelSheet final : public PageLayout {
  private:
   int per_page() const { return labels_.columns * labels_.rows; }
 
+  // Millimetres from the area's top left to device units.
+  QPointF at(double x, double y) const { return {area_.left() + x * mm_, area_.top() + y * mm_}; }
+
   void draw(const RowView& row, int slot) {
     const int column = slot % labels_.columns;
     const int line = slot / labels_.columns;
-    const QRectF label(area_.left() + (left_ + column * (labels_.width + labels_.gap_x)) * mm_,
-                       area_.top() + (top_ + line * (labels_.height + labels_.gap_y)) * mm_, labels_.width * mm_,
-                       labels_.height * mm_);
-    const double pad = labels_.padding * mm_;
+    // The label's text box, in millimetres from the area's top left.
+    const double left = left_ + column * (labels_.width + labels_.gap_x) + labels_.padding;
+    const double top = top_ + line * (labels_.height + labels_.gap_y) + labels_.padding;
+    const double width = labels_.width - 2 * labels_.padding;
+    const double height = labels_.height - 2 * labels_.padding;
+    const auto& barcode = labels_.barcode;
+    const double strip = barcode ? std::max(barcode->height, barcode->datamatrix) : 0.0;
+    const double text_height = barcode ? height - strip - kStripGap : height;
+
     texts_.clear();
     for (std::size_t i = 0; i < labels_.lines.size(); ++i) {
+      if (!run_.label_line_shown(i, row)) continue;
       const auto& definition = labels_.lines[i];
       texts_.push_back({run_.label_lines()[i].expand(row), definition.size, definition.bold, definition.max_lines});
     }
-    draw_label(*canvas_, shaped_, device_, label.adjusted(pad, pad, -pad, -pad), texts_);
+    const double scale = mm_ / kPointsPerMillimetre;  // device units per point
+    const auto fitted = typesetter_.fit_label(
+        texts_, QSizeF(width * kPointsPerMillimetre, std::max(0.0, text_height) * kPointsPerMillimetre));
+    draw_label(*canvas_, shaped_, typesetter_, at(left, top), scale, fitted);
+    if (barcode) draw_strip(row, *barcode, left, top + height - strip, width, strip);
+  }
+
+  // The strip along the label's bottom: the bars and their caption at the
+  // left, the DataMatrix at the right.
+  void draw_strip(const RowView& row, const LabelBarcode& barcode, double left, double top, double width,
+                  double strip) {
+    const auto data = run_.barcode_text().expand(row);
+    double bars_width = width;
+    if (barcode.datamatrix > 0) {
+      bars_width -= barcode.datamatrix + kQuietModules * barcode.module;
+      if (const auto matrix = encoder_.encode(Symbology::DataMatrix, data)) {
+        const double module = barcode.datamatrix / matrix->columns;
+        draw_barcode(*canvas_, *matrix, at(left + width - barcode.datamatrix, top + strip - barcode.datamatrix),
+                     module * mm_, module * mm_);
+      }
+    }
+    double module = barcode.module;
+    double caption_left = left;
+    const double bars_top = top + strip - barcode.height;
+    if (const auto bars = encoder_.encode(Symbology::Code128, data)) {
+      // Narrower bars where the symbol would not fit, never wider ones.
+      module = std::min(module, bars_width / (bars->columns + kQuietModules));
+      draw_barcode(*canvas_, *bars, at(left, bars_top), module * mm_, barcode.height * mm_);
+      caption_left = left + (bars->columns + kQuietModules) * module;
+    }
+    const double caption_width = left + bars_width - caption_left;
+    if (caption_width <= 0) return;
+    const auto& caption = typesetter_.fit_text(run_.barcode_caption().expand(row), barcode.caption_size, true, 1,
+                                               caption_width * kPointsPerMillimetre);
+    const double middle = bars_top + barcode.height / 2 - caption.line_height / kPointsPerMillimetre / 2;
+    draw_label(*canvas_, shaped_, typesetter_, at(caption_left, middle), mm_ / kPointsPerMillimetre, {caption});
   }
 
   const ReportRun& run_;
@@ -66,8 +119,9 @@ class LabelSheet final : public PageLayout {
   double left_{0};
   double top_{0};
   PageBreaks* breaks_{nullptr};
-  QPaintDevice* device_;
   ShapedTextCache shaped_;
+  LabelTypesetter typesetter_;
+  BarcodeEncoder encoder_;
   PageCanvas* canvas_{nullptr};
   std::vector<LabelText> texts_;
   int slot_{0};

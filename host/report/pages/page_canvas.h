@@ -1,13 +1,16 @@
 #pragma once
-// What a layout paints a page with: texts shaped beforehand and straight
-// lines. A canvas over a QPainter serves the printer and the images; the
-// PDF canvas writes the PDF's page contents itself.
+// What a layout paints a page with: texts shaped beforehand, straight
+// lines and filled rectangles (a barcode's bars). A canvas over a QPainter
+// serves the printer and the images; the PDF canvas writes the PDF's page
+// contents itself.
 #include <QGlyphRun>
 #include <QList>
 #include <QPainter>
 #include <QPointF>
+#include <QRectF>
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,6 +43,8 @@ class PageCanvas {
   // `origin` is the top left of the text's line.
   virtual void draw_text(const ShapedText& text, QPointF origin) = 0;
   virtual void draw_line(QPointF from, QPointF to, double width) = 0;
+  // Filled in black, as one shape; edges as given (device units).
+  virtual void fill_rects(std::span<const QRectF> rects) = 0;
 };
 
 class PainterCanvas final : public PageCanvas {
@@ -51,6 +56,14 @@ class PainterCanvas final : public PageCanvas {
   void draw_line(QPointF from, QPointF to, double width) override {
     painter_.setPen(QPen(Qt::black, width));
     painter_.drawLine(from, to);
+  }
+  void fill_rects(std::span<const QRectF> rects) override {
+    // Edges on whole pixels stay sharp without smoothing, which would grey
+    // a bar's sides.
+    const bool smooth = painter_.testRenderHint(QPainter::Antialiasing);
+    painter_.setRenderHint(QPainter::Antialiasing, false);
+    for (const auto& rect : rects) painter_.fillRect(rect, Qt::black);
+    painter_.setRenderHint(QPainter::Antialiasing, smooth);
   }
 
  private:

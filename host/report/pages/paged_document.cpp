@@ -70,8 +70,14 @@ PagedDocument::PagedDocument(const ReportDefinition& definition, RunContext& con
 
 PagedDocument::~PagedDocument() = default;
 
-// Label sheets are laid out from the sheet's edge: their own margins say where.
+// Label sheets are laid out from the sheet's edge: their own margins say
+// where. A roll's page is its label, whatever page setup is asked for.
 QPageLayout PagedDocument::page_layout() const {
+  if (definition_.labels && definition_.labels->roll) {
+    const QSizeF label(definition_.labels->width, definition_.labels->height);
+    return QPageLayout(QPageSize(label, QPageSize::Millimeter, QString(), QPageSize::ExactMatch),
+                       QPageLayout::Portrait, QMarginsF(), QPageLayout::Millimeter);
+  }
   return page_layout_for(setup_, definition_.labels ? 0.0 : kMarginMillimetres);
 }
 

@@ -192,6 +192,22 @@ class PdfWriter::Canvas final : public PageCanvas {
     out += " l S\n";
   }
 
+  void fill_rects(std::span<const QRectF> rects) override {
+    if (rects.empty()) return;
+    auto& out = writer_.content_;
+    for (const auto& rect : rects) {
+      number(out, writer_.x(rect.left()));
+      out += ' ';
+      number(out, writer_.y(rect.top()));
+      out += ' ';
+      number(out, rect.width() * writer_.scale_);
+      out += ' ';
+      number(out, -rect.height() * writer_.scale_);
+      out += " re\n";
+    }
+    out += "f\n";
+  }
+
  private:
   // The text's operators from its origin on: each run's font, its glyphs'
   // codes and the moves between them.
