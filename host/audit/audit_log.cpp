@@ -31,10 +31,42 @@ Settings current_settings() {
   return settings_storage();
 }
 
+// Bytes of one well-formed UTF-8 character at the start of text, or 0 when
+// they are not one (a stray or missing continuation, an overlong form, a
+// surrogate, past U+10FFFF).
+std::size_t utf8_character_size(std::string_view text) {
+  const auto lead = static_cast<unsigned char>(text[0]);
+  const std::size_t size = lead < 0xc2 ? 0 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : lead < 0xf5 ? 4 : 0;
+  if (size == 0 || text.size() < size) return 0;
+  char32_t code = lead & (0x7f >> size);
+  for (std::size_t i = 1; i < size; ++i) {
+    const auto next = static_cast<unsigned char>(text[i]);
+    if ((next & 0xc0) != 0x80) return 0;
+    code = (code << 6) | (next & 0x3f);
+  }
+  const char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (code < smallest[size] || (code >= 0xd800 && code <= 0xdfff) || code > 0x10ffff) return 0;
+  return size;
+}
+
+// A file name or a typed text may hold bytes that are not UTF-8; they become
+// U+FFFD, so every record stays a line any JSON reader takes.
 void append_json_string(std::string& out, std::string_view text) {
   out.push_back('"');
-  for (const char c : text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const char c = text[i];
     const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x80) {
+      const std::size_t size = utf8_character_size(text.substr(i));
+      if (size == 0) {
+        out += "\xEF\xBF\xBD";
+        ++i;
+      } else {
+        out.append(text.substr(i, size));
+        i += size;
+      }
+      continue;
+    }
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
@@ -50,6 +82,7 @@ void append_json_string(std::string& out, std::string_view text) {
           out.push_back(c);
         }
     }
+    ++i;
   }
   out.push_back('"');
 }

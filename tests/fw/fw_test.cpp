@@ -303,4 +303,31 @@ TEST(AuditRecordLine, EveryRecordIsOneLineWhateverItsTextsHold) {
   EXPECT_NE(line.find(R"("rows":null)"), std::string::npos) << line;
 }
 
+// A destination's name is bytes: what is not UTF-8 reads as U+FFFD, what is
+// stays as it is, so a JSON reader takes every line.
+TEST(AuditRecordLine, BytesThatAreNotUtf8BecomeTheReplacementCharacter) {
+  const struct {
+    const char* what;
+    std::string destination;
+    std::string written;
+  } cases[] = {
+      {"well-formed", "/tmp/ra\xc3\xa7\xc3\xa3o \xe7\x8e\x8b \xf0\x9f\x98\x80.pdf",
+       "/tmp/ra\xc3\xa7\xc3\xa3o \xe7\x8e\x8b \xf0\x9f\x98\x80.pdf"},
+      {"a Latin-1 byte", "/tmp/a\xe7o.pdf", "/tmp/a\xef\xbf\xbdo.pdf"},
+      {"a stray continuation", "/tmp/\x80x", "/tmp/\xef\xbf\xbdx"},
+      {"a sequence cut at the end", "/tmp/x\xe7\x8e", "/tmp/x\xef\xbf\xbd\xef\xbf\xbd"},
+      {"an overlong slash", "/tmp/\xc0\xaf", "/tmp/\xef\xbf\xbd\xef\xbf\xbd"},
+      {"a surrogate", "/tmp/\xed\xa0\x80", "/tmp/\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},
+      {"past U+10FFFF", "/tmp/\xf4\x90\x80\x80", "/tmp/\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    host::audit::Record record;
+    record.action = "save";
+    record.destination = c.destination;
+    const auto line = host::audit::JsonLine(record, std::chrono::system_clock::time_point{}, "posto-3");
+    EXPECT_NE(line.find("\"destination\":\"" + c.written + "\""), std::string::npos) << line;
+  }
+}
+
 }  // namespace
