@@ -18,6 +18,7 @@ namespace {
 constexpr std::int64_t kRowsPerBlock = 64;
 constexpr std::size_t kWriteChunk = 1 << 20;
 constexpr std::size_t kReadChunk = 1 << 16;
+constexpr std::size_t kFirstReadChunk = 1 << 12;
 // The dictionaries stay in memory: bounded, whatever the values are. A
 // value longer than kLongestShared is rarely repeated and stays in its row.
 constexpr std::size_t kDictionaryBudget = 8u << 20;
@@ -161,7 +162,10 @@ void RowSpool::Cursor::fill(std::size_t bytes) {
   buffer_.erase(0, at_);
   at_ = 0;
   const std::size_t have = buffer_.size();
-  const std::size_t want = std::max(bytes, kReadChunk);
+  // A cursor put on a row often reads a few rows only (a page, a group's
+  // first row): it reads a little first, then more and more.
+  const std::size_t want = std::max(bytes, chunk_);
+  chunk_ = std::min(2 * chunk_, kReadChunk);
   buffer_.resize(want);
   const auto got = spool_->read_at(buffer_offset_ + have, buffer_.data() + have, want - have);
   buffer_.resize(have + got);
@@ -225,15 +229,22 @@ void RowSpool::Cursor::next() {
 
 void RowSpool::Cursor::seek(std::int64_t row) {
   row_ = std::clamp<std::int64_t>(row, 0, spool_->rows());
+  chunk_ = kFirstReadChunk;
   if (row_ == spool_->rows()) return;
   const auto block = static_cast<std::size_t>(row_ / kRowsPerBlock);
   buffer_.clear();
   at_ = 0;
   buffer_offset_ = spool_->block_offsets_[block];
   const auto target = row_;
-  row_ = static_cast<std::int64_t>(block) * kRowsPerBlock;
+  // The rows before it in its block are stepped over by their lengths.
+  for (row_ = static_cast<std::int64_t>(block) * kRowsPerBlock; row_ < target; ++row_) {
+    fill(10);
+    const auto length = read_varint(buffer_.size());
+    if (length > spool_->written_) damaged();
+    ensure(static_cast<std::size_t>(length));
+    at_ += static_cast<std::size_t>(length);
+  }
   decode();
-  while (row_ < target) next();
 }
 
 }  // namespace host::report

@@ -131,6 +131,7 @@ class RowSpool::Cursor final : public RowCells {
   std::string buffer_;
   std::uint64_t buffer_offset_{0};  // file offset of buffer_[0]
   std::size_t at_{0};               // next byte to decode in buffer_
+  std::size_t chunk_{0};            // bytes the next read asks for at least
   std::vector<std::string_view> cells_;
   std::vector<bool> null_;
 };
