@@ -39,25 +39,26 @@ QString one_line(QString text) {
 
 }  // namespace
 
-const ShapedTextCache::Shaped& ShapedTextCache::get(int slot, std::string_view key, const QFont& font,
-                                                    double max_width, const std::function<QString()>& text) {
+const ShapedTextCache::Shaped* ShapedTextCache::find(int slot, std::string_view key) {
   key_.resize(sizeof slot);
   std::memcpy(key_.data(), &slot, sizeof slot);
   key_.append(key);
-  if (const auto found = entries_.find(key_); found != entries_.end()) return found->second;
+  if (const auto found = entries_.find(key_); found != entries_.end()) return &found->second;
   if (bytes_ >= kMaxBytes / 2 && !holding_) {
     older_ = std::move(entries_);
     entries_ = Entries();
     bytes_ = 0;
   }
   auto node = older_.extract(key_);
-  if (node.empty()) {
-    auto shaped = shape(font, max_width, text());
-    bytes_ += entry_bytes(key_, shaped);
-    return entries_.emplace(key_, std::move(shaped)).first->second;
-  }
+  if (node.empty()) return nullptr;
   bytes_ += entry_bytes(node.key(), node.mapped());
-  return entries_.insert(std::move(node)).position->second;
+  return &entries_.insert(std::move(node)).position->second;
+}
+
+const ShapedTextCache::Shaped& ShapedTextCache::add(const QFont& font, double max_width, const QString& text) {
+  auto shaped = shape(font, max_width, text);
+  bytes_ += entry_bytes(key_, shaped);
+  return entries_.emplace(key_, std::move(shaped)).first->second;
 }
 
 const ShapedTextCache::Shaped& ShapedTextCache::shape_once(const QFont& font, double max_width, const QString& text) {

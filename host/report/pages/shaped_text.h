@@ -30,8 +30,11 @@ class ShapedTextCache {
   // shaped in `font` and elided to `max_width` (no eliding when <= 0). A
   // slot stands for one font and one width: the caller's to keep apart.
   // Valid until the cache has taken in about half its bound again.
-  const Shaped& get(int slot, std::string_view key, const QFont& font, double max_width,
-                    const std::function<QString()>& text);
+  template <typename MakeText>
+  const Shaped& get(int slot, std::string_view key, const QFont& font, double max_width, MakeText&& text) {
+    if (const Shaped* found = find(slot, key)) return *found;
+    return add(font, max_width, text());
+  }
   // A text that will hardly come again (a patient's group line, a page
   // number): shaped, not kept; valid until the next call.
   const Shaped& shape_once(const QFont& font, double max_width, const QString& text);
@@ -56,6 +59,10 @@ class ShapedTextCache {
     std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
   };
   using Entries = std::unordered_map<std::string, Shaped, Hash, std::equal_to<>>;
+  // The entry under `slot` and `key` when there is one; else nullptr, with
+  // the key kept for add().
+  const Shaped* find(int slot, std::string_view key);
+  const Shaped& add(const QFont& font, double max_width, const QString& text);
   Shaped shape(const QFont& font, double max_width, const QString& text) const;
   // Two generations: entries met again move from the older to the newer
   // (in place: what a caller holds stays where it is); when the newer is
