@@ -164,6 +164,7 @@ class PdfWriter::Canvas final : public PageCanvas {
       out_ = &text.device_form;
       encode(text);
       text.device_form_owner = writer_.serial_;
+      text.let_glyphs_go();
     }
     out += text.device_form;
     out += "ET\n";

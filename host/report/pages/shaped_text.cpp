@@ -18,9 +18,13 @@ constexpr std::size_t kMaxBytes = 4u << 20;
 
 // What an entry holds, roughly: the map's node and key, Qt's glyph runs
 // (glyph numbers and positions), the characters of each glyph and the
-// canvas's own form of it.
+// canvas's own form of it (about 5 bytes a glyph), or that form alone.
 std::size_t entry_bytes(const std::string& key, const ShapedText& shaped) {
   std::size_t bytes = 160 + key.size();
+  if (shaped.glyphs_go_with_form) {
+    for (const auto& run : shaped.runs) bytes += 48 + static_cast<std::size_t>(run.glyphIndexes().size()) * 5;
+    return bytes;
+  }
   for (const auto& run : shaped.runs) bytes += 224 + static_cast<std::size_t>(run.glyphIndexes().size()) * 28;
   for (const auto& clusters : shaped.clusters) bytes += 24 + clusters.size() * sizeof(GlyphCluster);
   return bytes;
@@ -88,6 +92,7 @@ ShapedTextCache::Shaped ShapedTextCache::shape(const QFont& font, double max_wid
     // copied.
     shaped.clusters = glyph_clusters(layout, shown, shaped.runs);
   }
+  shaped.glyphs_go_with_form = one_form_canvas_;
   return shaped;
 }
 
@@ -138,7 +143,7 @@ bool ShapedTextCache::draw_words(PageCanvas& canvas, int slot, const QFont& font
   if (align & Qt::AlignRight) x = box.right() - width;
   else if (align & Qt::AlignHCenter) x = box.left() + (box.width() - width) / 2;
   for (const Shaped* word : words_) {
-    if (word != &space && !word->runs.isEmpty()) {
+    if (word != &space && !word->blank()) {
       canvas.draw_text(*word, QPointF(x, box.top() + (box.height() - word->height) / 2));
     }
     x += word->width;

@@ -22,7 +22,9 @@ namespace host::report::detail {
 
 class ShapedTextCache {
  public:
-  explicit ShapedTextCache(QPaintDevice* device) : device_(device) {}
+  // `one_form_canvas`: see PageGeometry.
+  explicit ShapedTextCache(QPaintDevice* device, bool one_form_canvas = false)
+      : device_(device), one_form_canvas_(one_form_canvas) {}
 
   using Shaped = ShapedText;
 
@@ -68,6 +70,7 @@ class ShapedTextCache {
   // (in place: what a caller holds stays where it is); when the newer is
   // full it becomes the older, and what was left in the older goes.
   QPaintDevice* device_;
+  bool one_form_canvas_;
   Entries entries_, older_;
   std::size_t bytes_{0};  // of entries_, roughly
   bool holding_{false};   // a line's words are held: no generation goes
