@@ -87,10 +87,17 @@ void RowSpool::append(const RowCells& row) {
     }
     const auto text = row.text(column);
     auto& dictionary = dictionaries_[static_cast<std::size_t>(column)];
+    // Rows come sorted, so a column often holds what it held a row before:
+    // that entry is known without looking it up.
+    if (dictionary.last < dictionary.values.size() && dictionary.values[dictionary.last] == text) {
+      put_varint(cells, 2 * static_cast<std::uint64_t>(dictionary.last) + 1);
+      continue;
+    }
     if (text.size() <= kLongestShared) {
       auto& key = key_;
       key.assign(text);
       if (const auto found = dictionary.ids.find(key); found != dictionary.ids.end()) {
+        dictionary.last = found->second;
         put_varint(cells, 2 * static_cast<std::uint64_t>(found->second) + 1);
         continue;
       }
@@ -99,10 +106,12 @@ void RowSpool::append(const RowCells& row) {
         dictionary.values.push_back(key);
         dictionary.ids.emplace(key, id);
         dictionary_bytes_ += text.size() + kEntryCost;
+        dictionary.last = id;
         put_varint(cells, 2 * static_cast<std::uint64_t>(id) + 1);
         continue;
       }
     }
+    dictionary.last = kNoEntry;
     put_varint(cells, 2 * static_cast<std::uint64_t>(text.size()) + 2);
     cells.append(text);
   }
