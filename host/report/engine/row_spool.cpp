@@ -81,11 +81,14 @@ void RowSpool::append(const RowCells& row) {
   auto& cells = row_bytes_;
   cells.clear();
   for (int column = 0; column < columns_; ++column) {
-    if (row.is_null(column)) {
+    // One read of the driver for a null or a text; a number's text is its
+    // driver's, as text() gives it.
+    const auto value = row.value(column);
+    if (value.kind == db::CellValue::Kind::Null) {
       put_varint(cells, kNull);
       continue;
     }
-    const auto text = row.text(column);
+    const auto text = value.kind == db::CellValue::Kind::Text ? value.text : row.text(column);
     auto& dictionary = dictionaries_[static_cast<std::size_t>(column)];
     // Rows come sorted, so a column often holds what it held a row before:
     // that entry is known without looking it up.
