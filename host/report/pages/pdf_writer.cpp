@@ -21,9 +21,10 @@ namespace {
 
 constexpr int kCatalog = 1, kPageTree = 2, kResources = 3, kInfo = 4, kMetadata = 5, kFixedObjects = 5;
 // Chosen by measurement on map pages (see the README's benchmark): the
-// pages' text repeats, so level 6 makes files hardly larger than the
-// slowest levels in a fraction of their time.
-constexpr int kPageLevel = 6;
+// pages' text repeats, so level 4 makes files hardly larger than level 6
+// (1.05 times) for a seventh less of the whole run's processor time;
+// level 1 makes them a fifth larger.
+constexpr int kPageLevel = 4;
 constexpr int kFontLevel = 9;
 
 void hex4(std::string& out, std::uint32_t value) {
