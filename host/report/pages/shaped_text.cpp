@@ -11,10 +11,13 @@
 
 namespace host::report::detail {
 namespace {
-// Both generations together: the few hundred texts a report repeats on
-// every page (cells, words of its group lines) fit many times over, while
-// the texts met once (names, codes, sums) go again.
-constexpr std::size_t kMaxBytes = 4u << 20;
+// Both generations together. A PDF's texts keep only their operators, and
+// the few hundred texts a report repeats on every page (cells, words of
+// its group lines) fit many times over, while the texts met once (names,
+// codes, sums) go again. Texts painted with their glyphs (images, a
+// printer) keep them: about as many texts as a month's distinct cells.
+constexpr std::size_t kMaxFormBytes = 4u << 20;
+constexpr std::size_t kMaxGlyphBytes = 24u << 20;
 
 // What an entry holds, roughly: the map's node and key, Qt's glyph runs
 // (glyph numbers and positions), the characters of each glyph and the
@@ -48,7 +51,7 @@ const ShapedTextCache::Shaped* ShapedTextCache::find(int slot, std::string_view 
   std::memcpy(key_.data(), &slot, sizeof slot);
   key_.append(key);
   if (const auto found = entries_.find(key_); found != entries_.end()) return &found->second;
-  if (bytes_ >= kMaxBytes / 2 && !holding_) {
+  if (bytes_ >= (one_form_canvas_ ? kMaxFormBytes : kMaxGlyphBytes) / 2 && !holding_) {
     older_ = std::move(entries_);
     entries_ = Entries();
     bytes_ = 0;
