@@ -6,6 +6,7 @@
 #include <memory>
 #include <string_view>
 #include <system_error>
+#include <unordered_set>
 
 #include <QGuiApplication>
 
@@ -78,11 +79,13 @@ std::vector<std::filesystem::path> save_png_pages(PagedDocument& document, const
   }
   writer.finish();
 
-  // Only now that every page exists do the pages of an earlier run go.
-  for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
-    if (is_page_file(entry.path().filename().string())) std::filesystem::remove(entry.path(), error);
-  }
+  // Only now that every page exists do the pages of an earlier run go:
+  // each new page takes the place of the old one of its name in one
+  // rename (no moment without it, and one file freed where removing it
+  // first cost a second system call), then the old pages past the new
+  // last one go.
   std::vector<std::filesystem::path> files;
+  std::unordered_set<std::string> names;
   for (const auto& page : written) {
     const auto target = directory / page.filename();
     std::filesystem::rename(page, target, error);
@@ -90,6 +93,11 @@ std::vector<std::filesystem::path> save_png_pages(PagedDocument& document, const
       throw ReportError("Não foi possível gravar a página '" + target.string() + "': " + error.message() + ".");
     }
     files.push_back(target);
+    names.insert(page.filename().string());
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
+    const auto name = entry.path().filename().string();
+    if (is_page_file(name) && !names.contains(name)) std::filesystem::remove(entry.path(), error);
   }
   return files;
 }
