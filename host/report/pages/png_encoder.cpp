@@ -107,12 +107,15 @@ std::string encode_page_png(const QImage& page) {
 
   at = open_chunk(out, "IDAT");
   auto& deflate = compressor();
-  const std::size_t data = out.size();
-  out.resize(data + libdeflate_zlib_compress_bound(&deflate, rows.size()));
-  const std::size_t packed = libdeflate_zlib_compress(&deflate, rows.data(), rows.size(), out.data() + data, out.size() - data);
+  // Deflated into a buffer the thread keeps: room for the worst case,
+  // made once, where the page's own string would be cleared for it each
+  // time; the page takes only the bytes.
+  thread_local std::string packed;
+  if (const auto bound = libdeflate_zlib_compress_bound(&deflate, rows.size()); packed.size() < bound) packed.resize(bound);
+  const std::size_t size = libdeflate_zlib_compress(&deflate, rows.data(), rows.size(), packed.data(), packed.size());
   // The bound holds for any input, so a zero (no room) cannot happen.
-  if (packed == 0) throw std::bad_alloc();
-  out.resize(data + packed);
+  if (size == 0) throw std::bad_alloc();
+  out.append(packed.data(), size);
   close_chunk(out, at);
   at = open_chunk(out, "IEND");
   close_chunk(out, at);
