@@ -32,7 +32,8 @@ bool is_page_file(std::string_view name) {
 
 // Each of `from` renamed to the same place of `to`, on a few threads: the
 // file system frees the replaced pages faster when several ask at once
-// (16,357 pages of an earlier run: 6.9 s in place of 9.5 s). Throws for the
+// (16,357 pages of an earlier run, on a disk mounted with online discard:
+// 6.9 s in place of 9.5 s). Throws for the
 // first page, in page order, that could not be renamed.
 void rename_pages(const std::vector<std::filesystem::path>& from, const std::vector<std::filesystem::path>& to) {
   std::vector<std::error_code> errors(from.size());
@@ -105,10 +106,9 @@ std::vector<std::filesystem::path> save_png_pages(PagedDocument& document, const
   writer.finish();
 
   // Only now that every page exists do the pages of an earlier run go:
-  // each new page takes the place of the old one of its name in one
-  // rename (no moment without it, and one file freed where removing it
-  // first cost a second system call), then the old pages past the new
-  // last one go.
+  // each new page replaces the old one of its name in one rename (so no
+  // page of that name is ever missing), then the old pages past the new
+  // last one are removed.
   std::vector<std::filesystem::path> files;
   std::unordered_set<std::string> names;
   for (const auto& page : written) {

@@ -19,7 +19,7 @@ namespace {
 // every byte of the page, white ones too, so a search that finds a few
 // percent more costs far more than it saves. The row filters were measured
 // as well: Up or Sub on every row made the pages 12 % larger and no
-// quicker, Up on the repeated rows only changed nothing.
+// quicker; Up on the repeated rows alone made no difference.
 constexpr int kLevel = 1;
 
 struct CompressorFree {
