@@ -328,9 +328,13 @@ bool ReportRun::label_line_shown(std::size_t line, const RowView& row) const {
 
 RowSnapshot ReportRun::snapshot(const RowCells& cells) const {
   RowSnapshot row;
-  row.reserve(static_cast<std::size_t>(column_count_));
-  for (int i = 0; i < column_count_; ++i) row.emplace_back(cells.text(i));
+  snapshot_into(cells, row);
   return row;
+}
+
+void ReportRun::snapshot_into(const RowCells& cells, RowSnapshot& row) const {
+  row.resize(static_cast<std::size_t>(column_count_));
+  for (int i = 0; i < column_count_; ++i) row[static_cast<std::size_t>(i)].assign(cells.text(i));
 }
 
 void ReportRun::report_progress() {
@@ -420,6 +424,8 @@ std::int64_t ReportRun::run(RunVisitor& visitor, const std::filesystem::path* sp
   open_ = 0;
   position_ = {};
   resume_pending_ = false;
+  // A spool is replayed with its groups, whoever reads it first.
+  groups_shown_ = spool_ != nullptr || visitor.takes_groups();
   visitor.begin();
   while (has_row) {
     if (spool_) spool_->append(cells);
@@ -465,7 +471,7 @@ bool ReportRun::row_events(const RowCells* row, RunVisitor& visitor, std::uint32
   };
   // Footers of the groups that end here, innermost first.
   std::size_t changed = row == nullptr ? 0 : levels_.size();
-  if (row != nullptr) {
+  if (row != nullptr && groups_shown_) {
     if (open_ == 0) {
       changed = 0;
     } else {
@@ -493,14 +499,21 @@ bool ReportRun::row_events(const RowCells* row, RunVisitor& visitor, std::uint32
   }
   if (row == nullptr) return event([&] { visitor.end(footer_.expand(first_row_, {rows_, 0, 0, &report_totals_})); });
   if (changed < levels_.size()) {
-    auto first = snapshot(*row);
+    // Groups change every few rows: their texts reuse the buffers of the
+    // groups before them.
+    snapshot_into(*row, levels_[changed].first_row);
+    const auto& first = levels_[changed].first_row;
     for (std::size_t level = changed; level < levels_.size(); ++level) {
       auto& current = levels_[level];
-      current.values.clear();
-      for (const auto index : current.key) {
-        current.values.emplace_back(index < 0 ? std::string{} : first[static_cast<std::size_t>(index)]);
+      current.values.resize(current.key.size());
+      for (std::size_t k = 0; k < current.key.size(); ++k) {
+        const auto index = current.key[k];
+        current.values[k].assign(index < 0 ? std::string_view{} : std::string_view(first[static_cast<std::size_t>(index)]));
       }
-      current.first_row = first;
+      if (level != changed) {
+        current.first_row.resize(first.size());
+        for (std::size_t i = 0; i < first.size(); ++i) current.first_row[i].assign(first[i]);
+      }
       current.first = position_.row;
       current.totals = Totals(summed_fields_.size());
       if (!event([&] { visitor.group_header(level, current.header.expand(current.first_row, {0, 0, 0})); }))
@@ -546,6 +559,7 @@ void ReportRun::replay(const PagePosition& from, const PagePosition* to, RunVisi
   groups_before_row_ = from.groups;
   position_ = from;
   resume_pending_ = true;
+  groups_shown_ = true;
   visitor.begin();
   std::uint32_t skip = from.event;
   for (auto cursor = spool_->cursor(from.row); cursor.valid(); cursor.next()) {

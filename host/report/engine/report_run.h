@@ -135,6 +135,10 @@ class RunVisitor {
   virtual void totals_header(const std::string& /*text*/) {}
   virtual void total_line(const RowView& /*row*/) {}
   virtual void end(const std::string& /*footer*/) {}
+  // Whether the output shows groups at all. One that does not (the flat
+  // exports) gets no group events, and a pass for it spends nothing on
+  // finding the group breaks.
+  virtual bool takes_groups() const { return true; }
 };
 
 class ReportRun {
@@ -192,6 +196,8 @@ class ReportRun {
   bool row_events(const RowCells* row, RunVisitor& visitor, std::uint32_t skip, const PagePosition* to);
   std::vector<std::string> open_headers() const;
   RowSnapshot snapshot(const RowCells& cells) const;
+  // snapshot() into `row`, reusing its texts' buffers.
+  void snapshot_into(const RowCells& cells, RowSnapshot& row) const;
   int sum_slot(const std::string& field);
   void gather_sums(const RowCells& cells);
   void total_open_groups(const PagePosition& from);
@@ -230,6 +236,7 @@ class ReportRun {
   PagePosition position_;
   std::vector<std::int64_t> groups_before_row_;
   bool resume_pending_{false};
+  bool groups_shown_{true};  // the visitor of the pass takes_groups()
   std::shared_ptr<RowSpool> spool_;  // shared with replicas
   std::vector<RowTemplate> label_lines_;
   std::vector<std::optional<Expression>> label_when_;

@@ -17,21 +17,20 @@ RowBatch::RowBatch(const std::vector<Use>& uses) : slots_(uses.size(), -1) {
 void RowBatch::add(const RowCells& row, std::int64_t index) {
   indexes_.push_back(index);
   row.values(columns_, read_);
-  const auto first = cells_.size();
-  cells_.resize(first + columns_.size());
   for (std::size_t slot = 0; slot < columns_.size(); ++slot) {
-    auto value = read_[slot];
+    const auto& value = read_[slot];
+    Cell cell{value.number, 0, 0, value.kind};
+    auto text = value.text;
     if (value.kind == db::CellValue::Kind::Number && as_text_[slot]) {
-      value = {db::CellValue::Kind::Text, 0, row.text(columns_[slot])};
+      cell.kind = db::CellValue::Kind::Text;
+      text = row.text(columns_[slot]);
     }
-    auto& cell = cells_[first + slot];
-    cell.kind = value.kind;
-    cell.number = value.number;
-    if (value.kind == db::CellValue::Kind::Text) {
+    if (cell.kind == db::CellValue::Kind::Text) {
       cell.begin = static_cast<std::uint32_t>(text_.size());
-      cell.size = static_cast<std::uint32_t>(value.text.size());
-      text_.append(value.text);
+      cell.size = static_cast<std::uint32_t>(text.size());
+      text_.append(text);
     }
+    cells_.push_back(cell);
   }
 }
 
