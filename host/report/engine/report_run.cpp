@@ -332,6 +332,11 @@ RowSnapshot ReportRun::snapshot(const RowCells& cells) const {
   return row;
 }
 
+void ReportRun::keep_group_row(const RowCells& cells, Level& level) const {
+  level.first_row.resize(static_cast<std::size_t>(column_count_));
+  for (const int column : level.shown) level.first_row[static_cast<std::size_t>(column)].assign(cells.text(column));
+}
+
 void ReportRun::snapshot_into(const RowCells& cells, RowSnapshot& row) const {
   row.resize(static_cast<std::size_t>(column_count_));
   for (int i = 0; i < column_count_; ++i) row[static_cast<std::size_t>(i)].assign(cells.text(i));
@@ -368,6 +373,14 @@ void ReportRun::prepare_levels(const db::Statement& statement) {
     }
     level.header = compile(group.header);
     level.footer = compile(group.footer);
+    for (const auto* compiled : {&level.header, &level.footer}) {
+      for (const auto& part : compiled->parts()) {
+        if (part.kind == CompiledTemplate::Kind::Column && part.index >= 0 && part.index < column_count_)
+          level.shown.push_back(part.index);
+      }
+    }
+    std::sort(level.shown.begin(), level.shown.end());
+    level.shown.erase(std::unique(level.shown.begin(), level.shown.end()), level.shown.end());
     levels_.push_back(std::move(level));
   }
 }
@@ -499,21 +512,16 @@ bool ReportRun::row_events(const RowCells* row, RunVisitor& visitor, std::uint32
   }
   if (row == nullptr) return event([&] { visitor.end(footer_.expand(first_row_, {rows_, 0, 0, &report_totals_})); });
   if (changed < levels_.size()) {
-    // Groups change every few rows: their texts reuse the buffers of the
-    // groups before them.
-    snapshot_into(*row, levels_[changed].first_row);
-    const auto& first = levels_[changed].first_row;
+    // Groups change every few rows: each keeps only the texts its header
+    // and footer show, in the buffers of the group before it.
     for (std::size_t level = changed; level < levels_.size(); ++level) {
       auto& current = levels_[level];
       current.values.resize(current.key.size());
       for (std::size_t k = 0; k < current.key.size(); ++k) {
         const auto index = current.key[k];
-        current.values[k].assign(index < 0 ? std::string_view{} : std::string_view(first[static_cast<std::size_t>(index)]));
+        current.values[k].assign(index < 0 ? std::string_view{} : row->text(index));
       }
-      if (level != changed) {
-        current.first_row.resize(first.size());
-        for (std::size_t i = 0; i < first.size(); ++i) current.first_row[i].assign(first[i]);
-      }
+      keep_group_row(*row, current);
       current.first = position_.row;
       current.totals = Totals(summed_fields_.size());
       if (!event([&] { visitor.group_header(level, current.header.expand(current.first_row, {0, 0, 0})); }))

@@ -198,6 +198,7 @@ class ReportRun {
   RowSnapshot snapshot(const RowCells& cells) const;
   // snapshot() into `row`, reusing its texts' buffers.
   void snapshot_into(const RowCells& cells, RowSnapshot& row) const;
+
   int sum_slot(const std::string& field);
   void gather_sums(const RowCells& cells);
   void total_open_groups(const PagePosition& from);
@@ -213,10 +214,15 @@ class ReportRun {
     std::vector<int> key;
     std::vector<std::string> values;
     CompiledTemplate header, footer;
+    // The result columns the header and footer show: all first_row holds
+    // of a group found in a pass (a replay keeps the whole row).
+    std::vector<int> shown;
     RowSnapshot first_row;
     std::int64_t first{0};
     Totals totals;
   };
+  // The columns `level` shows of its first row, into its first_row.
+  void keep_group_row(const RowCells& cells, Level& level) const;
 
   const ReportDefinition& definition_;
   RunContext& context_;
