@@ -151,33 +151,44 @@ std::unique_ptr<db::Statement> ReportRun::open(const QueryDefinition& query) {
   return statement;
 }
 
+db::Connection::BusyHandler ReportRun::busy_handler(StepBusy& busy) {
+  static constexpr std::chrono::milliseconds every{100};
+  // Two pointers: small enough for std::function to hold without allocating.
+  return [this, &busy] {
+    const auto now = std::chrono::steady_clock::now();
+    // The step's clock starts at the engine's first call, a few thousand
+    // operations in, so the many quick steps of a result never read it.
+    if (!busy.next) {
+      busy.next = now + every;
+      return true;
+    }
+    if (now < *busy.next) return true;
+    busy.next = now + every;
+    busy.cancelled = !context_.progress(rows_);
+    return !busy.cancelled;
+  };
+}
+
+ReportRun::PassBusy::PassBusy(ReportRun& run) : run_(run) {
+  if (!run.context_.progress || run.context_.connection == nullptr) return;
+  scope_.emplace(*run.context_.connection, run.busy_handler(busy_));
+  run.pass_busy_ = &busy_;
+}
+
+ReportRun::PassBusy::~PassBusy() { run_.pass_busy_ = nullptr; }
+
 bool ReportRun::step(db::Statement& statement, const QueryDefinition& query) {
   // While one step works inside the engine (a sort before the first row)
   // the front end still hears from the run now and then, the count
-  // unchanged, so its window shows and its Cancelar answers.
-  struct Busy {
-    std::optional<std::chrono::steady_clock::time_point> next;
-    bool cancelled{false};
-  };
-  static constexpr std::chrono::milliseconds every{100};
-  Busy busy;
+  // unchanged, so its window shows and its Cancelar answers. A pass sets
+  // the handler once for all its steps (PassBusy); a lone step, for itself.
+  StepBusy own;
   std::optional<db::BusyScope> scope;
-  if (context_.progress && context_.connection != nullptr) {
-    // Two pointers: small enough for std::function to hold without allocating on every row.
-    scope.emplace(*context_.connection, [this, &busy] {
-      const auto now = std::chrono::steady_clock::now();
-      // The step's clock starts at the engine's first call, a few thousand
-      // operations in, so the many quick steps of a result never read it.
-      if (!busy.next) {
-        busy.next = now + every;
-        return true;
-      }
-      if (now < *busy.next) return true;
-      busy.next = now + every;
-      busy.cancelled = !context_.progress(rows_);
-      return !busy.cancelled;
-    });
+  if (pass_busy_ == nullptr && context_.progress && context_.connection != nullptr) {
+    scope.emplace(*context_.connection, busy_handler(own));
   }
+  StepBusy& busy = pass_busy_ != nullptr ? *pass_busy_ : own;
+  busy.next.reset();
   try {
     return statement.step();
   } catch (const db::DatabaseError& error) {
@@ -403,6 +414,7 @@ std::int64_t ReportRun::run(RunVisitor& visitor, const std::filesystem::path* sp
     if (!query.main) run_auxiliary(query);
   }
   auto statement = open(main);
+  const PassBusy pass_busy(*this);
   bool has_row = step(*statement, main);
   bind_columns(*statement);
   column_count_ = std::max(0, statement->column_count());

@@ -8,6 +8,7 @@
 // read and replay the events of any stretch of them later: from a
 // PagePosition (where a page begins) to the next, with the same group
 // texts and counts as the first time, without querying again.
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -185,6 +186,27 @@ class ReportRun {
   void run_auxiliary(const QueryDefinition& query);
   std::unique_ptr<db::Statement> open(const QueryDefinition& query);
   bool step(db::Statement& statement, const QueryDefinition& query);
+  // What the busy handler of a step keeps: when it next tells the front
+  // end, and whether the front end cancelled.
+  struct StepBusy {
+    std::optional<std::chrono::steady_clock::time_point> next;
+    bool cancelled{false};
+  };
+  db::Connection::BusyHandler busy_handler(StepBusy& busy);
+  // The main query's steps, from its first to the end of the pass, under
+  // one busy handler: setting it on every step cost a few percent.
+  class PassBusy {
+   public:
+    explicit PassBusy(ReportRun& run);
+    ~PassBusy();
+    PassBusy(const PassBusy&) = delete;
+    PassBusy& operator=(const PassBusy&) = delete;
+
+   private:
+    ReportRun& run_;
+    StepBusy busy_;
+    std::optional<db::BusyScope> scope_;
+  };
   void bind_columns(const db::Statement& statement);
   CompiledTemplate compile(const std::string& text);
   void report_progress();
@@ -242,7 +264,8 @@ class ReportRun {
   PagePosition position_;
   std::vector<std::int64_t> groups_before_row_;
   bool resume_pending_{false};
-  bool groups_shown_{true};  // the visitor of the pass takes_groups()
+  bool groups_shown_{true};
+  StepBusy* pass_busy_{nullptr};  // while a PassBusy lives  // the visitor of the pass takes_groups()
   std::shared_ptr<RowSpool> spool_;  // shared with replicas
   std::vector<RowTemplate> label_lines_;
   std::vector<std::optional<Expression>> label_when_;
