@@ -4,7 +4,12 @@
 // pragmas and bound values), with nothing done with the rows. No output
 // can take less time than this.
 //
-//   query_floor --db FILE --definition VMQ350.json [--branch 0001]
+// With --cells the floor also reads every cell of every row as the
+// program's driver does (one sqlite3_column_value, its type, then its text
+// or its number): what reading the values costs any output, beside the
+// steps themselves.
+//
+//   query_floor --db FILE --definition VMQ350.json [--branch 0001] [--cells]
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -30,18 +35,37 @@ constexpr Binding kBindings[] = {
     {":P_HRCONSCONFINI", nullptr, 0}, {":P_HRCONSCONFFIM", nullptr, 23.98333333}, {":P_DTINIMAIOR", "N", 0},
 };
 
+// What a row's cells add up to, so that reading them is not optimised away.
+std::size_t read_cells(sqlite3_stmt* statement, int columns) {
+  std::size_t seen = 0;
+  for (int column = 0; column < columns; ++column) {
+    sqlite3_value* value = sqlite3_column_value(statement, column);
+    switch (sqlite3_value_type(value)) {
+      case SQLITE_NULL: break;
+      case SQLITE_INTEGER:
+      case SQLITE_FLOAT: seen += static_cast<std::size_t>(sqlite3_value_double(value) != 0); break;
+      default:
+        seen += sqlite3_value_text(value) != nullptr ? static_cast<std::size_t>(sqlite3_value_bytes(value)) : 0;
+    }
+  }
+  return seen;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string db_file, definition, branch = "0001";
-  for (int i = 1; i + 1 < argc; i += 2) {
+  bool cells = false;
+  for (int i = 1; i < argc; ++i) {
     const std::string name = argv[i];
-    if (name == "--db") db_file = argv[i + 1];
-    else if (name == "--definition") definition = argv[i + 1];
-    else if (name == "--branch") branch = argv[i + 1];
+    if (name == "--cells") cells = true;
+    else if (i + 1 >= argc) break;
+    else if (name == "--db") db_file = argv[++i];
+    else if (name == "--definition") definition = argv[++i];
+    else if (name == "--branch") branch = argv[++i];
   }
   if (db_file.empty() || definition.empty()) {
-    std::fprintf(stderr, "usage: query_floor --db FILE --definition VMQ350.json [--branch 0001]\n");
+    std::fprintf(stderr, "usage: query_floor --db FILE --definition VMQ350.json [--branch 0001] [--cells]\n");
     return 2;
   }
   const std::string sql = host::report::load_definition(definition).main_query().sql;
@@ -75,12 +99,18 @@ int main(int argc, char** argv) {
   sqlite3_bind_text(statement, sqlite3_bind_parameter_index(statement, ":P_CDFILIAL"), branch.c_str(), -1,
                     SQLITE_STATIC);
   long long rows = 0;
+  std::size_t seen = 0;
+  const int columns = sqlite3_column_count(statement);
   int step = SQLITE_ROW;
-  while ((step = sqlite3_step(statement)) == SQLITE_ROW) ++rows;
+  while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
+    ++rows;
+    if (cells) seen += read_cells(statement, columns);
+  }
   if (step != SQLITE_DONE) {
     std::fprintf(stderr, "query_floor: %s\n", sqlite3_errmsg(db.get()));
     return 1;
   }
   std::printf("%lld\n", rows);
+  if (cells) std::fprintf(stderr, "%zu\n", seen);
   return 0;
 }

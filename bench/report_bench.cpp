@@ -90,6 +90,9 @@ long long run_report(const Options& options, const std::string& what) {
   context.lookup = [&](std::string_view, std::string_view field) -> std::optional<std::string> {
     return field == "CDFILIAL" ? std::optional<std::string>(options.branch) : std::nullopt;
   };
+  // As the programs run a report: with a front end that hears of progress
+  // and may cancel (which also sets the engine's busy handler on each step).
+  context.progress = [](std::int64_t) { return true; };
   if (what == "png") {
     return host::report::render_png_pages(definition, context, options.out_dir + "/bench-png").rows;
   }

@@ -3,6 +3,7 @@
 // markers; values are always bound, never spliced into the SQL text.
 // Column reads hand out views into the engine's own row buffer, valid until
 // the next step(), so streaming a result copies nothing it does not need.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <span>
@@ -19,7 +20,7 @@ namespace host::db {
 // One value of a row in a single read: null, a number the engine holds as
 // a number (its column_text() is that number's text), or a text.
 struct CellValue {
-  enum class Kind { Null, Number, Text };
+  enum class Kind : std::uint8_t { Null, Number, Text };
   Kind kind{Kind::Null};
   double number{0};       // Number only
   std::string_view text;  // Text only

@@ -67,6 +67,7 @@ class CsvOutput : public RunVisitor {
   }
 
   void end(const std::string&) override { flush(); }
+  bool takes_groups() const override { return false; }
 
  private:
   void append_cell(const RowView& row, const BoundColumn& bound) {

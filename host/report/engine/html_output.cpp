@@ -2,6 +2,7 @@
 // group (inner groups as header and footer rows), the total at the end.
 // Every text from the definition or the data is escaped.
 #include "host/report/engine/flat_outputs.h"
+#include "host/report/engine/row_handoff.h"
 #include "host/report/engine/value_format.h"
 
 namespace host::report::detail {
@@ -223,7 +224,11 @@ class HtmlOutput : public RunVisitor {
 
 std::int64_t write_html(ReportRun& run, AtomicFile& file) {
   HtmlOutput output(run, file);
-  return run.execute(output);
+  // A summary's few lines, with its totals, stay on the run's thread; a
+  // listing is formatted and written on a thread of its own.
+  if (run.definition().summary) return run.execute(output);
+  RowHandoff handoff(run, output, RowHandoff::Columns::Body);
+  return run.execute(handoff);
 }
 
 }  // namespace host::report::detail

@@ -151,33 +151,44 @@ std::unique_ptr<db::Statement> ReportRun::open(const QueryDefinition& query) {
   return statement;
 }
 
+db::Connection::BusyHandler ReportRun::busy_handler(StepBusy& busy) {
+  static constexpr std::chrono::milliseconds every{100};
+  // Two pointers: small enough for std::function to hold without allocating.
+  return [this, &busy] {
+    const auto now = std::chrono::steady_clock::now();
+    // The step's clock starts at the engine's first call, a few thousand
+    // operations in, so the many quick steps of a result never read it.
+    if (!busy.next) {
+      busy.next = now + every;
+      return true;
+    }
+    if (now < *busy.next) return true;
+    busy.next = now + every;
+    busy.cancelled = !context_.progress(rows_);
+    return !busy.cancelled;
+  };
+}
+
+ReportRun::PassBusy::PassBusy(ReportRun& run) : run_(run) {
+  if (!run.context_.progress || run.context_.connection == nullptr) return;
+  scope_.emplace(*run.context_.connection, run.busy_handler(busy_));
+  run.pass_busy_ = &busy_;
+}
+
+ReportRun::PassBusy::~PassBusy() { run_.pass_busy_ = nullptr; }
+
 bool ReportRun::step(db::Statement& statement, const QueryDefinition& query) {
   // While one step works inside the engine (a sort before the first row)
   // the front end still hears from the run now and then, the count
-  // unchanged, so its window shows and its Cancelar answers.
-  struct Busy {
-    std::optional<std::chrono::steady_clock::time_point> next;
-    bool cancelled{false};
-  };
-  static constexpr std::chrono::milliseconds every{100};
-  Busy busy;
+  // unchanged, so its window shows and its Cancelar answers. A pass sets
+  // the handler once for all its steps (PassBusy); a lone step, for itself.
+  StepBusy own;
   std::optional<db::BusyScope> scope;
-  if (context_.progress && context_.connection != nullptr) {
-    // Two pointers: small enough for std::function to hold without allocating on every row.
-    scope.emplace(*context_.connection, [this, &busy] {
-      const auto now = std::chrono::steady_clock::now();
-      // The step's clock starts at the engine's first call, a few thousand
-      // operations in, so the many quick steps of a result never read it.
-      if (!busy.next) {
-        busy.next = now + every;
-        return true;
-      }
-      if (now < *busy.next) return true;
-      busy.next = now + every;
-      busy.cancelled = !context_.progress(rows_);
-      return !busy.cancelled;
-    });
+  if (pass_busy_ == nullptr && context_.progress && context_.connection != nullptr) {
+    scope.emplace(*context_.connection, busy_handler(own));
   }
+  StepBusy& busy = pass_busy_ != nullptr ? *pass_busy_ : own;
+  busy.next.reset();
   try {
     return statement.step();
   } catch (const db::DatabaseError& error) {
@@ -328,9 +339,18 @@ bool ReportRun::label_line_shown(std::size_t line, const RowView& row) const {
 
 RowSnapshot ReportRun::snapshot(const RowCells& cells) const {
   RowSnapshot row;
-  row.reserve(static_cast<std::size_t>(column_count_));
-  for (int i = 0; i < column_count_; ++i) row.emplace_back(cells.text(i));
+  snapshot_into(cells, row);
   return row;
+}
+
+void ReportRun::keep_group_row(const RowCells& cells, Level& level) const {
+  level.first_row.resize(static_cast<std::size_t>(column_count_));
+  for (const int column : level.shown) level.first_row[static_cast<std::size_t>(column)].assign(cells.text(column));
+}
+
+void ReportRun::snapshot_into(const RowCells& cells, RowSnapshot& row) const {
+  row.resize(static_cast<std::size_t>(column_count_));
+  for (int i = 0; i < column_count_; ++i) row[static_cast<std::size_t>(i)].assign(cells.text(i));
 }
 
 void ReportRun::report_progress() {
@@ -364,6 +384,14 @@ void ReportRun::prepare_levels(const db::Statement& statement) {
     }
     level.header = compile(group.header);
     level.footer = compile(group.footer);
+    for (const auto* compiled : {&level.header, &level.footer}) {
+      for (const auto& part : compiled->parts()) {
+        if (part.kind == CompiledTemplate::Kind::Column && part.index >= 0 && part.index < column_count_)
+          level.shown.push_back(part.index);
+      }
+    }
+    std::sort(level.shown.begin(), level.shown.end());
+    level.shown.erase(std::unique(level.shown.begin(), level.shown.end()), level.shown.end());
     levels_.push_back(std::move(level));
   }
 }
@@ -386,6 +414,7 @@ std::int64_t ReportRun::run(RunVisitor& visitor, const std::filesystem::path* sp
     if (!query.main) run_auxiliary(query);
   }
   auto statement = open(main);
+  const PassBusy pass_busy(*this);
   bool has_row = step(*statement, main);
   bind_columns(*statement);
   column_count_ = std::max(0, statement->column_count());
@@ -420,6 +449,8 @@ std::int64_t ReportRun::run(RunVisitor& visitor, const std::filesystem::path* sp
   open_ = 0;
   position_ = {};
   resume_pending_ = false;
+  // A spool is replayed with its groups, whoever reads it first.
+  groups_shown_ = spool_ != nullptr || visitor.takes_groups();
   visitor.begin();
   while (has_row) {
     if (spool_) spool_->append(cells);
@@ -465,7 +496,7 @@ bool ReportRun::row_events(const RowCells* row, RunVisitor& visitor, std::uint32
   };
   // Footers of the groups that end here, innermost first.
   std::size_t changed = row == nullptr ? 0 : levels_.size();
-  if (row != nullptr) {
+  if (row != nullptr && groups_shown_) {
     if (open_ == 0) {
       changed = 0;
     } else {
@@ -493,14 +524,16 @@ bool ReportRun::row_events(const RowCells* row, RunVisitor& visitor, std::uint32
   }
   if (row == nullptr) return event([&] { visitor.end(footer_.expand(first_row_, {rows_, 0, 0, &report_totals_})); });
   if (changed < levels_.size()) {
-    auto first = snapshot(*row);
+    // Groups change every few rows: each keeps only the texts its header
+    // and footer show, in the buffers of the group before it.
     for (std::size_t level = changed; level < levels_.size(); ++level) {
       auto& current = levels_[level];
-      current.values.clear();
-      for (const auto index : current.key) {
-        current.values.emplace_back(index < 0 ? std::string{} : first[static_cast<std::size_t>(index)]);
+      current.values.resize(current.key.size());
+      for (std::size_t k = 0; k < current.key.size(); ++k) {
+        const auto index = current.key[k];
+        current.values[k].assign(index < 0 ? std::string_view{} : row->text(index));
       }
-      current.first_row = first;
+      keep_group_row(*row, current);
       current.first = position_.row;
       current.totals = Totals(summed_fields_.size());
       if (!event([&] { visitor.group_header(level, current.header.expand(current.first_row, {0, 0, 0})); }))
@@ -546,6 +579,7 @@ void ReportRun::replay(const PagePosition& from, const PagePosition* to, RunVisi
   groups_before_row_ = from.groups;
   position_ = from;
   resume_pending_ = true;
+  groups_shown_ = true;
   visitor.begin();
   std::uint32_t skip = from.event;
   for (auto cursor = spool_->cursor(from.row); cursor.valid(); cursor.next()) {

@@ -8,6 +8,7 @@
 // read and replay the events of any stretch of them later: from a
 // PagePosition (where a page begins) to the next, with the same group
 // texts and counts as the first time, without querying again.
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -135,6 +136,10 @@ class RunVisitor {
   virtual void totals_header(const std::string& /*text*/) {}
   virtual void total_line(const RowView& /*row*/) {}
   virtual void end(const std::string& /*footer*/) {}
+  // Whether the output shows groups at all. One that does not (the flat
+  // exports) gets no group events, and a pass for it spends nothing on
+  // finding the group breaks.
+  virtual bool takes_groups() const { return true; }
 };
 
 class ReportRun {
@@ -181,6 +186,27 @@ class ReportRun {
   void run_auxiliary(const QueryDefinition& query);
   std::unique_ptr<db::Statement> open(const QueryDefinition& query);
   bool step(db::Statement& statement, const QueryDefinition& query);
+  // What the busy handler of a step keeps: when it next tells the front
+  // end, and whether the front end cancelled.
+  struct StepBusy {
+    std::optional<std::chrono::steady_clock::time_point> next;
+    bool cancelled{false};
+  };
+  db::Connection::BusyHandler busy_handler(StepBusy& busy);
+  // The main query's steps, from its first to the end of the pass, under
+  // one busy handler: setting it on every step cost a few percent.
+  class PassBusy {
+   public:
+    explicit PassBusy(ReportRun& run);
+    ~PassBusy();
+    PassBusy(const PassBusy&) = delete;
+    PassBusy& operator=(const PassBusy&) = delete;
+
+   private:
+    ReportRun& run_;
+    StepBusy busy_;
+    std::optional<db::BusyScope> scope_;
+  };
   void bind_columns(const db::Statement& statement);
   CompiledTemplate compile(const std::string& text);
   void report_progress();
@@ -192,6 +218,9 @@ class ReportRun {
   bool row_events(const RowCells* row, RunVisitor& visitor, std::uint32_t skip, const PagePosition* to);
   std::vector<std::string> open_headers() const;
   RowSnapshot snapshot(const RowCells& cells) const;
+  // snapshot() into `row`, reusing its texts' buffers.
+  void snapshot_into(const RowCells& cells, RowSnapshot& row) const;
+
   int sum_slot(const std::string& field);
   void gather_sums(const RowCells& cells);
   void total_open_groups(const PagePosition& from);
@@ -207,10 +236,15 @@ class ReportRun {
     std::vector<int> key;
     std::vector<std::string> values;
     CompiledTemplate header, footer;
+    // The result columns the header and footer show: all first_row holds
+    // of a group found in a pass (a replay keeps the whole row).
+    std::vector<int> shown;
     RowSnapshot first_row;
     std::int64_t first{0};
     Totals totals;
   };
+  // The columns `level` shows of its first row, into its first_row.
+  void keep_group_row(const RowCells& cells, Level& level) const;
 
   const ReportDefinition& definition_;
   RunContext& context_;
@@ -230,6 +264,8 @@ class ReportRun {
   PagePosition position_;
   std::vector<std::int64_t> groups_before_row_;
   bool resume_pending_{false};
+  bool groups_shown_{true};
+  StepBusy* pass_busy_{nullptr};  // while a PassBusy lives  // the visitor of the pass takes_groups()
   std::shared_ptr<RowSpool> spool_;  // shared with replicas
   std::vector<RowTemplate> label_lines_;
   std::vector<std::optional<Expression>> label_when_;

@@ -9,7 +9,7 @@ RowBatch::RowBatch(const std::vector<Use>& uses) : slots_(uses.size(), -1) {
     if (uses[column] == Use::None) continue;
     slots_[column] = static_cast<int>(columns_.size());
     columns_.push_back(static_cast<int>(column));
-    as_text_.push_back(uses[column] == Use::Text);
+    as_text_.push_back(uses[column] == Use::Text ? 1 : 0);
   }
   read_.resize(columns_.size());
 }
@@ -17,26 +17,29 @@ RowBatch::RowBatch(const std::vector<Use>& uses) : slots_(uses.size(), -1) {
 void RowBatch::add(const RowCells& row, std::int64_t index) {
   indexes_.push_back(index);
   row.values(columns_, read_);
-  const auto first = cells_.size();
-  cells_.resize(first + columns_.size());
   for (std::size_t slot = 0; slot < columns_.size(); ++slot) {
-    auto value = read_[slot];
-    if (value.kind == db::CellValue::Kind::Number && as_text_[slot]) {
-      value = {db::CellValue::Kind::Text, 0, row.text(columns_[slot])};
+    const auto& value = read_[slot];
+    auto kind = value.kind;
+    auto text = value.text;
+    if (kind == Kind::Number && as_text_[slot] != 0) {
+      kind = Kind::Text;
+      text = row.text(columns_[slot]);
     }
-    auto& cell = cells_[first + slot];
-    cell.kind = value.kind;
-    cell.number = value.number;
-    if (value.kind == db::CellValue::Kind::Text) {
-      cell.begin = static_cast<std::uint32_t>(text_.size());
-      cell.size = static_cast<std::uint32_t>(value.text.size());
-      text_.append(value.text);
+    Cell cell;
+    if (kind == Kind::Text) {
+      cell.text = {static_cast<std::uint32_t>(text_.size()), static_cast<std::uint32_t>(text.size())};
+      text_.append(text);
+    } else {
+      cell.number = kind == Kind::Number ? value.number : 0;
     }
+    cells_.push_back(cell);
+    kinds_.push_back(kind);
   }
 }
 
 void RowBatch::clear() {
   cells_.clear();
+  kinds_.clear();
   text_.clear();
   indexes_.clear();
 }
@@ -44,10 +47,16 @@ void RowBatch::clear() {
 RowBatch::Row RowBatch::row(std::size_t row) const { return Row(*this, row); }
 
 db::CellValue RowBatch::Row::value(int column) const {
-  const auto* cell = batch_->cell(row_, column);
-  if (cell == nullptr) return {};
-  if (cell->kind != db::CellValue::Kind::Text) return {cell->kind, cell->number, {}};
-  return {cell->kind, 0, std::string_view(batch_->text_).substr(cell->begin, cell->size)};
+  const auto at = batch_->place(row_, column);
+  if (at < 0) return {};
+  const auto kind = batch_->kinds_[static_cast<std::size_t>(at)];
+  const auto& cell = batch_->cells_[static_cast<std::size_t>(at)];
+  switch (kind) {
+    case Kind::Null: return {};
+    case Kind::Number: return {kind, cell.number, {}};
+    case Kind::Text: break;
+  }
+  return {kind, 0, std::string_view(batch_->text_).substr(cell.text.begin, cell.text.size)};
 }
 
 std::string_view RowBatch::Row::text(int column) const {

@@ -3,6 +3,7 @@
 // while the statement steps on: only the cells an output reads, a number
 // the driver holds as a number, every text in one buffer. Filling a batch
 // again reuses its buffers.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -35,23 +36,28 @@ class RowBatch {
   Row row(std::size_t row) const;
 
  private:
-  struct Cell {
-    double number{0};
-    std::uint32_t begin{0}, size{0};
-    db::CellValue::Kind kind{db::CellValue::Kind::Null};
+  // A copied cell in 8 bytes, its kind beside it in one: a batch is written
+  // by one thread and read by another, so the fewer bytes the better.
+  union Cell {
+    double number;
+    struct {
+      std::uint32_t begin, size;
+    } text;
   };
-  // The copied cell of a result column; null when it is not copied.
-  const Cell* cell(std::size_t row, int column) const {
+  using Kind = db::CellValue::Kind;
+  // Where the copied cell of a result column is; -1 when it is not copied.
+  std::ptrdiff_t place(std::size_t row, int column) const {
     if (column < 0 || static_cast<std::size_t>(column) >= slots_.size() || slots_[static_cast<std::size_t>(column)] < 0)
-      return nullptr;
-    return &cells_[row * columns_.size() + static_cast<std::size_t>(slots_[static_cast<std::size_t>(column)])];
+      return -1;
+    return static_cast<std::ptrdiff_t>(row * columns_.size() + static_cast<std::size_t>(slots_[static_cast<std::size_t>(column)]));
   }
 
   std::vector<int> columns_;        // the result columns copied, in order
-  std::vector<bool> as_text_;       // of each copied column: Use::Text
+  std::vector<std::uint8_t> as_text_;  // of each copied column: Use::Text
   std::vector<int> slots_;          // result column -> its place in columns_, or -1
   std::vector<db::CellValue> read_;  // scratch of add()
   std::vector<Cell> cells_;         // columns_.size() a row
+  std::vector<Kind> kinds_;         // of each cell
   std::string text_;
   std::vector<std::int64_t> indexes_;  // each row's number in the result
 };

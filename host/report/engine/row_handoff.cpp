@@ -15,8 +15,8 @@ constexpr std::size_t kBatchesWaiting = 4;
 
 }  // namespace
 
-RowHandoff::RowHandoff(const ReportRun& run, RunVisitor& output)
-    : run_(run), output_(output), thread_([this] { work(); }) {}
+RowHandoff::RowHandoff(const ReportRun& run, RunVisitor& output, Columns columns)
+    : run_(run), output_(output), columns_(columns), thread_([this] { work(); }) {}
 
 RowHandoff::~RowHandoff() {
   {
@@ -31,7 +31,7 @@ void RowHandoff::begin() {
   // The flat columns are known from here on; a number only a number
   // format reads is not turned into text.
   uses_.clear();
-  for (const auto& bound : run_.flat_columns()) {
+  for (const auto& bound : columns_ == Columns::Flat ? run_.flat_columns() : run_.body_columns()) {
     if (bound.index < 0) continue;
     const auto column = static_cast<std::size_t>(bound.index);
     if (uses_.size() <= column) uses_.resize(column + 1, RowBatch::Use::None);
@@ -39,19 +39,30 @@ void RowHandoff::begin() {
     uses_[column] = std::max(uses_[column], use);
   }
   filling_ = RowBatch(uses_);
-  send({Message::Kind::Begin, {}, {}});
+  groups_.clear();
+  send({Message::Kind::Begin, {}, {}, {}});
+}
+
+void RowHandoff::group_header(std::size_t level, const std::string& text) { group_event(true, level, text); }
+void RowHandoff::group_footer(std::size_t level, const std::string& text) { group_event(false, level, text); }
+
+void RowHandoff::group_event(bool header, std::size_t level, const std::string& text) {
+  groups_.push_back({header, level, filling_.rows(), text});
 }
 
 void RowHandoff::row(const RowView& row) {
   filling_.add(row.cells(), row.index());
-  if (filling_.rows() >= kRowsPerBatch || filling_.text_bytes() >= kTextPerBatch) {
-    send({Message::Kind::Rows, std::exchange(filling_, fresh_batch()), {}});
-  }
+  if (filling_.rows() >= kRowsPerBatch || filling_.text_bytes() >= kTextPerBatch) send_rows();
+}
+
+void RowHandoff::send_rows() {
+  send({Message::Kind::Rows, std::exchange(filling_, fresh_batch()), std::exchange(groups_, {}), {}});
 }
 
 void RowHandoff::end(const std::string& footer) {
-  if (filling_.rows() > 0) send({Message::Kind::Rows, std::exchange(filling_, fresh_batch()), {}});
-  send({Message::Kind::End, {}, footer});
+  // The last groups' footers come after the last row.
+  if (filling_.rows() > 0 || !groups_.empty()) send_rows();
+  send({Message::Kind::End, {}, {}, footer});
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [this] { return ended_ || error_; });
   if (error_) std::rethrow_exception(error_);
@@ -74,6 +85,29 @@ void RowHandoff::send(Message message) {
   changed_.notify_all();
 }
 
+void RowHandoff::deliver(Message& message) {
+  switch (message.kind) {
+    case Message::Kind::Begin: output_.begin(); break;
+    case Message::Kind::Rows: {
+      auto group = message.groups.begin();
+      auto groups_before = [&](std::size_t row) {
+        for (; group != message.groups.end() && group->before <= row; ++group) {
+          if (group->header) output_.group_header(group->level, group->text);
+          else output_.group_footer(group->level, group->text);
+        }
+      };
+      for (std::size_t i = 0; i < message.rows.rows(); ++i) {
+        groups_before(i);
+        const auto cells = message.rows.row(i);
+        output_.row(RowView(cells, cells.index()));
+      }
+      groups_before(message.rows.rows());
+      break;
+    }
+    case Message::Kind::End: output_.end(message.footer); break;
+  }
+}
+
 void RowHandoff::work() {
   for (;;) {
     Message message;
@@ -86,16 +120,7 @@ void RowHandoff::work() {
     }
     changed_.notify_all();
     try {
-      switch (message.kind) {
-        case Message::Kind::Begin: output_.begin(); break;
-        case Message::Kind::Rows:
-          for (std::size_t i = 0; i < message.rows.rows(); ++i) {
-            const auto cells = message.rows.row(i);
-            output_.row(RowView(cells, cells.index()));
-          }
-          break;
-        case Message::Kind::End: output_.end(message.footer); break;
-      }
+      deliver(message);
     } catch (...) {
       {
         const std::lock_guard lock(mutex_);

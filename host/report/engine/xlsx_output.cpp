@@ -56,6 +56,8 @@ class XlsxOutput : public RunVisitor {
     hours_ = number_format("[hh]:mm");
   }
 
+  bool takes_groups() const override { return false; }
+
   void begin() override {
     lxw_col_t column = 0;
     for (const auto& bound : run_.flat_columns()) {

@@ -1,0 +1,201 @@
+// The streamed outputs copy each row into a batch that another thread
+// formats: every kind of cell must read back from the batch as the driver
+// gave it, and group headers and footers must reach the output exactly
+// between the rows they separate, wherever a batch ends.
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/db/text_util.h"
+#include "host/report/engine/report_engine.h"
+#include "host/report/engine/row_batch.h"
+#include "report_fixture.h"
+
+namespace report_test {
+namespace {
+
+using host::db::CellValue;
+using host::report::RowBatch;
+using host::report::RowCells;
+
+// Cells as the driver hands them out: null, a number, or a text.
+class DriverCells final : public RowCells {
+ public:
+  explicit DriverCells(std::vector<CellValue> values) : values_(std::move(values)) {
+    for (const auto& value : values_) texts_.push_back(value.kind == CellValue::Kind::Number ? host::db::shortest_number(value.number) : std::string(value.text));
+  }
+  bool is_null(int column) const override { return values_.at(static_cast<std::size_t>(column)).kind == CellValue::Kind::Null; }
+  std::string_view text(int column) const override { return texts_.at(static_cast<std::size_t>(column)); }
+  CellValue value(int column) const override { return values_.at(static_cast<std::size_t>(column)); }
+
+ private:
+  std::vector<CellValue> values_;
+  std::vector<std::string> texts_;
+};
+
+TEST(RowBatches, EveryKindOfCellReadsBackAsTheDriverGaveIt) {
+  using Use = RowBatch::Use;
+  const std::string huge(3 << 20, 'h');
+  const std::string with_nul("a\0b;\"", 5);
+  // Columns: read as a number, as a text, as a text, as a text, not read, as a number.
+  RowBatch batch({Use::Number, Use::Text, Use::Text, Use::Text, Use::None, Use::Number});
+  const std::vector<std::vector<CellValue>> rows{
+      {{CellValue::Kind::Number, 8.5, {}}, {CellValue::Kind::Number, 0.1, {}}, {CellValue::Kind::Text, 0, huge},
+       {CellValue::Kind::Null, 0, {}}, {CellValue::Kind::Text, 0, "never copied"}, {CellValue::Kind::Text, 0, "12,5"}},
+      {{CellValue::Kind::Null, 0, {}}, {CellValue::Kind::Text, 0, ""}, {CellValue::Kind::Text, 0, with_nul},
+       {CellValue::Kind::Number, -1e300, {}}, {CellValue::Kind::Null, 0, {}}, {CellValue::Kind::Number, -0.0, {}}},
+  };
+  // Filled twice: a batch is cleared and filled again with its buffers.
+  for (int fill = 0; fill < 2; ++fill) {
+    batch.clear();
+    for (std::size_t i = 0; i < rows.size(); ++i) batch.add(DriverCells(rows[i]), static_cast<std::int64_t>(i + 40));
+    ASSERT_EQ(batch.rows(), rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      SCOPED_TRACE("row " + std::to_string(i));
+      const auto row = batch.row(i);
+      const DriverCells given(rows[i]);
+      EXPECT_EQ(row.index(), static_cast<std::int64_t>(i + 40));
+      for (const int column : {0, 1, 2, 3, 5}) {
+        SCOPED_TRACE("column " + std::to_string(column));
+        const auto expected = given.value(column);
+        const auto copied = row.value(column);
+        EXPECT_EQ(row.is_null(column), given.is_null(column));
+        EXPECT_EQ(row.text(column), given.text(column));
+        if (column == 1 || column == 2 || column == 3) {
+          // Read as a text: a number is copied as its text.
+          EXPECT_EQ(copied.kind, expected.kind == CellValue::Kind::Null ? CellValue::Kind::Null : CellValue::Kind::Text);
+          if (copied.kind == CellValue::Kind::Text) {
+            EXPECT_EQ(copied.text, given.text(column));
+          }
+        } else {
+          EXPECT_EQ(copied.kind, expected.kind);
+          if (copied.kind == CellValue::Kind::Number) {
+            EXPECT_EQ(copied.number, expected.number);
+            EXPECT_EQ(std::signbit(copied.number), std::signbit(expected.number));
+          }
+          if (copied.kind == CellValue::Kind::Text) {
+            EXPECT_EQ(copied.text, expected.text);
+          }
+        }
+      }
+      // A column the batch did not copy, and one past the result, read as null.
+      for (const int column : {4, 6, 100}) {
+        EXPECT_TRUE(row.is_null(column));
+        EXPECT_EQ(row.value(column).kind, CellValue::Kind::Null);
+      }
+    }
+  }
+}
+
+// Three thousand rows in groups of seven, each in sub-groups of three, so
+// group events fall on and around every batch's first and last rows.
+class GroupedRows : public testing::Test {
+ protected:
+  static constexpr int kRows = 3000;
+
+  void SetUp() override {
+    std::ostringstream sql;
+    sql << "CREATE TABLE T (G TEXT, H TEXT, N INTEGER, V REAL, S TEXT);"
+           "WITH RECURSIVE K(I) AS (SELECT 0 UNION ALL SELECT I + 1 FROM K WHERE I + 1 < "
+        << kRows
+        << ") INSERT INTO T SELECT printf('g%04d', I / 7), printf('h%04d', I / 3), I, I + 0.25,"
+           " CASE WHEN I % 5 = 0 THEN NULL ELSE 'texto <' || I || '>' END FROM K;";
+    execute_sql(dir_ / "rows.db", sql.str());
+    write_file(dir_ / "TST001.json", R"({
+      "code": "TST001", "title": "Grupos",
+      "queries": [{"name": "q", "main": true, "sql": "SELECT G, H, N, V, S FROM T ORDER BY N"}],
+      "groups": [
+        {"key": ["G"], "header": "Grupo {G}", "footer": "Fim de {G}: {count}",
+         "columns": [{"field": "G", "title": "G", "width": 10}]},
+        {"key": ["H"], "header": "Sub {H}", "footer": "Fim de {H}: {count}"}
+      ],
+      "columns": [
+        {"field": "N", "title": "N", "width": 10},
+        {"field": "V", "title": "V", "width": 10, "format": "number", "decimals": 2},
+        {"field": "S", "title": "S", "width": 30, "null_text": "nada"}
+      ],
+      "footer": "Total: {count}"
+    })");
+    host::db::ConnectionSettings settings;
+    settings.database = (dir_ / "rows.db").string();
+    connection_ = host::db::open_connection(settings);
+    definition_ = host::report::load_definition(dir_ / "TST001.json");
+  }
+
+  std::string save(const std::string& name) {
+    host::report::RunContext context;
+    context.connection = connection_.get();
+    EXPECT_EQ(host::report::save_report(definition_, context, dir_ / name).rows, kRows);
+    return read_file(dir_ / name);
+  }
+
+  TempDir dir_;
+  std::unique_ptr<host::db::Connection> connection_;
+  host::report::ReportDefinition definition_;
+};
+
+std::string group_of(int row, int size, char prefix) {
+  std::string text(1, prefix);
+  const auto number = std::to_string(row / size);
+  return text + std::string(4 - number.size(), '0') + number;
+}
+
+TEST_F(GroupedRows, HtmlTellsEachGroupBetweenExactlyItsRows) {
+  const auto html = save("grupos.html");
+  // What the page must say, event by event, built from the rows themselves:
+  // a sub-group also ends where its group does.
+  std::vector<std::string> expected;
+  int in_sub = 0;
+  std::string sub;
+  for (int i = 0; i <= kRows; ++i) {
+    const bool last = i == kRows;
+    const bool new_group = last || i % 7 == 0, new_sub = new_group || i % 3 == 0;
+    if (i > 0 && new_sub) expected.push_back("footer Fim de " + sub + ": " + std::to_string(in_sub));
+    if (i > 0 && new_group) expected.push_back("section end");
+    if (last) break;
+    if (new_group) expected.push_back("section Grupo " + group_of(i, 7, 'g'));
+    if (new_sub) {
+      sub = group_of(i, 3, 'h');
+      in_sub = 0;
+      expected.push_back("header Sub " + sub);
+    }
+    ++in_sub;
+    expected.push_back("row " + std::to_string(i));
+  }
+  std::vector<std::string> told;
+  const std::regex event(R"(<h2>([^<]*)</h2>|</section>|<tr class="group-(header|footer) level-1"><td colspan="3">([^<]*)</td>|<tr><td>(\d+)</td>)");
+  for (auto it = std::sregex_iterator(html.begin(), html.end(), event); it != std::sregex_iterator(); ++it) {
+    const auto& match = *it;
+    if (match[1].matched) told.push_back("section " + match[1].str());
+    else if (match[2].matched) told.push_back(match[2].str() + " " + match[3].str());
+    else if (match[4].matched) told.push_back("row " + match[4].str());
+    else told.push_back("section end");
+  }
+  EXPECT_EQ(told, expected);
+  EXPECT_NE(html.find("<p class=\"total\">Total: 3.000</p>"), std::string::npos);
+  EXPECT_NE(html.find("texto &lt;2999&gt;"), std::string::npos);
+  EXPECT_NE(html.find("<tr><td>2999</td><td>2.999,25</td><td>texto &lt;2999&gt;</td></tr>"), std::string::npos);
+  EXPECT_NE(html.find("<td>nada</td>"), std::string::npos);
+}
+
+TEST_F(GroupedRows, CsvHasEveryRowInOrderAndNoGroupLines) {
+  const auto csv = save("grupos.csv");
+  std::istringstream lines(csv);
+  std::string line;
+  std::getline(lines, line);
+  EXPECT_EQ(line, "\xEF\xBB\xBFG;N;V;S\r");
+  for (int i = 0; i < kRows; ++i) {
+    ASSERT_TRUE(std::getline(lines, line));
+    std::ostringstream expected;
+    expected << group_of(i, 7, 'g') << ';' << i << ';' << i << ",25;" << (i % 5 == 0 ? std::string("nada") : "texto <" + std::to_string(i) + ">") << '\r';
+    ASSERT_EQ(line, expected.str());
+  }
+  EXPECT_FALSE(std::getline(lines, line));
+}
+
+}  // namespace
+}  // namespace report_test
