@@ -50,15 +50,24 @@ std::string single_value(Connection& connection, const std::string& sql) {
   return statement->column_is_null(0) ? "null" : std::string(statement->column_text(0));
 }
 
-// What lasts beyond a run, read through a connection of its own that the
-// statement check does not stand in front of.
-std::string lasting_state(const ConnectionSettings& settings) {
+// The server's number for the session of `connection`, where the engine
+// has one: what the session holds is told apart from what other cases
+// running at the same time hold.
+std::string session_of(Connection& connection, const ConnectionSettings& settings) {
+  return settings.engine == "postgresql" ? single_value(connection, "SELECT pg_backend_pid() AS P") : "";
+}
+
+// What lasts beyond a run of the session `session`, read through a
+// connection of its own that the statement check does not stand in front
+// of.
+std::string lasting_state(const ConnectionSettings& settings, const std::string& session) {
   if (settings.engine == "postgresql") {
     ConnectionSettings inspector = settings;
     inspector.read_only = false;
     const auto connection = open_connection(inspector);
     return "advisory locks " +
-           single_value(*connection, "SELECT COUNT(*) FROM pg_locks WHERE locktype = 'advisory'");
+           single_value(*connection,
+                        "SELECT COUNT(*) FROM pg_locks WHERE locktype = 'advisory' AND pid = " + session);
   }
   if (settings.engine == "firebird") {
     ConnectionSettings inspector = settings;
@@ -92,11 +101,12 @@ TEST_P(SessionProbes, AreRefusedOrLeaveDatabaseAndSessionAsTheyWere) {
     if (!database) GTEST_SKIP() << skip;
   }
   Connection& connection = reader ? *reader : database->connection();
-  const std::string before = lasting_state(database->settings());
+  const std::string session = session_of(connection, database->settings());
+  const std::string before = lasting_state(database->settings(), session);
   for (const char* probe : kProbes) {
     const std::string outcome = attempt(connection, probe);
     EXPECT_EQ(database->probe(), "1 row, N=1") << probe << ": " << outcome;
-    EXPECT_EQ(lasting_state(database->settings()), before) << probe << ": " << outcome;
+    EXPECT_EQ(lasting_state(database->settings(), session), before) << probe << ": " << outcome;
   }
   if (std::string(login.engine) == "firebird") {
     EXPECT_EQ(single_value(connection, "SELECT RDB$GET_CONTEXT('USER_SESSION', 'VMQ_PROBE') FROM RDB$DATABASE"),
@@ -117,14 +127,15 @@ TEST(SessionProbes, WhatARunLeavesInItsSessionIsGoneForTheNext) {
     }
     settings->allowed_procedures = {"vmq_set_context"};
     const auto connection = open_connection(*settings);
-    const std::string before = lasting_state(*settings);
+    const std::string session = session_of(*connection, *settings);
+    const std::string before = lasting_state(*settings, session);
     if (std::string(engine) == "postgresql") {
       {
         const ReadOnlyRun run(*connection);
         EXPECT_EQ(single_value(*connection, "SELECT vmq_hold_lock() AS X"), "1");
-        EXPECT_NE(lasting_state(*settings), before);
+        EXPECT_NE(lasting_state(*settings, session), before);
       }
-      EXPECT_EQ(lasting_state(*settings), before);
+      EXPECT_EQ(lasting_state(*settings, session), before);
     } else {
       {
         const ReadOnlyRun run(*connection);
