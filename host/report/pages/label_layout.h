@@ -17,10 +17,12 @@
 #include <vector>
 
 #include "host/report/pages/page_canvas.h"
+#include "host/report/pages/recent_map.h"
 
 namespace host::report {
 namespace detail {
 class ShapedTextCache;
+class LabelFace;
 }  // namespace detail
 
 struct LabelText {
@@ -65,14 +67,14 @@ class TextMeasure {
   std::optional<detail::ShapedText> shape(std::string_view text, double points, bool bold, double scale);
 
  private:
-  class Face;
-  std::unique_ptr<Face> regular_, bold_;
+  std::unique_ptr<detail::LabelFace> regular_, bold_;
 };
 
 // Fits label texts, remembering each fit: a label sheet repeats the same
 // names, diets and times from label to label.
 class LabelTypesetter {
  public:
+  LabelTypesetter();
   // `text` into `width` points, starting at `points`.
   const FittedText& fit_text(const std::string& text, double points, bool bold, int max_lines, double width);
   // The lines as drawn, top to bottom, in a box of `box` points.
@@ -88,9 +90,9 @@ class LabelTypesetter {
  private:
   FittedText fit_uncached(const std::string& text, double points, bool bold, int max_lines, double width);
   TextMeasure measure_;
-  std::unordered_map<std::string, FittedText> fits_;
+  detail::RecentMap<FittedText> fits_;
   std::vector<std::pair<std::pair<double, bool>, QFont>> fonts_;
-  std::unordered_map<std::string, detail::ShapedText> shaped_;
+  detail::RecentMap<detail::ShapedText> shaped_;
   std::string key_;
 };
 
