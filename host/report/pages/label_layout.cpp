@@ -164,8 +164,31 @@ FittedText LabelTypesetter::fit_uncached(const std::string& text, double points,
   return fitted;
 }
 
+std::optional<std::string_view> LabelTypesetter::as_is(const std::string& text, double points, bool bold,
+                                                      double width) {
+  std::string_view whole = text;
+  const bool one = !text.empty() && text.front() != ' ' && text.back() != ' ' &&
+                   std::none_of(text.begin(), text.end(), [](char c) { return c != ' ' && is_blank(c); });
+  if (!one) {
+    whole_ = one_line(text);
+    whole = whole_;
+  }
+  if (measure_.width(whole, points, bold) <= width) return whole;
+  return std::nullopt;
+}
+
 const FittedText& LabelTypesetter::fit_text(const std::string& text, double points, bool bold, int max_lines,
                                             double width) {
+  // Most texts fit at their own size as they are: measured, not kept (a
+  // label's own number would push the texts that do need a fit out).
+  if (const auto whole = as_is(text, points, bold, width)) {
+    as_is_.points = points;
+    as_is_.bold = bold;
+    as_is_.lines.resize(1);
+    as_is_.lines.front().assign(*whole);
+    as_is_.line_height = points * kLineHeightPerPoint;
+    return as_is_;
+  }
   key_.clear();
   const double numbers[] = {points, width, static_cast<double>(max_lines) + (bold ? 0.5 : 0.0)};
   key_.append(reinterpret_cast<const char*>(numbers), sizeof numbers);
@@ -186,29 +209,39 @@ std::vector<FittedText> LabelTypesetter::fit_label(const std::vector<LabelText>&
   // come from the cache rather than being worked out label by label.
   constexpr int kSteps = 50;
   constexpr int kFewestSteps = 10;  // a fifth of the sizes: past it the label is far too small
-  std::vector<FittedText> fitted;
+  const auto height_of = [](const FittedText& text) {
+    return text.line_height * static_cast<double>(std::max<std::size_t>(1, text.lines.size()));
+  };
+  // Each size tried needs only the lines' heights; the lines themselves
+  // are taken at the size that fits.
   int steps = kSteps;
   while (true) {
     const double scale = static_cast<double>(steps) / kSteps;
-    fitted.clear();
+    double height = 0;
     for (const auto& line : lines) {
-      fitted.push_back(fit_text(line.text, line.points * scale, line.bold, line.max_lines, box.width()));
+      const double points = line.points * scale;
+      height += as_is(line.text, points, line.bold, box.width())
+                    ? points * kLineHeightPerPoint
+                    : height_of(fit_text(line.text, points, line.bold, line.max_lines, box.width()));
     }
-    const double height = fitted_height(fitted);
     if (height <= box.height() + 1e-6 || steps <= kFewestSteps) break;
     // Straight to about the size that fits, then down step by step.
     const int estimate = static_cast<int>(scale * box.height() / height * kSteps);
     steps = std::clamp(estimate, kFewestSteps, steps - 1);
   }
-  // Still too tall (a label far too small for its lines): the lines that do
-  // not fit are left out rather than drawn over the next label.
+  // The lines at that size; still too tall (a label far too small for its
+  // lines), the lines that do not fit are left out rather than drawn over
+  // the next label.
+  const double scale = static_cast<double>(steps) / kSteps;
+  std::vector<FittedText> fitted;
+  fitted.reserve(lines.size());
   double height = 0;
-  std::size_t keep = 0;
-  for (; keep < fitted.size(); ++keep) {
-    height += fitted[keep].line_height * static_cast<double>(std::max<std::size_t>(1, fitted[keep].lines.size()));
+  for (const auto& line : lines) {
+    const auto& text = fit_text(line.text, line.points * scale, line.bold, line.max_lines, box.width());
+    height += height_of(text);
     if (height > box.height() + 1e-6) break;
+    fitted.push_back(text);
   }
-  fitted.resize(keep);
   return fitted;
 }
 
@@ -230,6 +263,15 @@ const detail::ShapedText& LabelTypesetter::shaped(const std::string& line, doubl
   auto glyphs = measure_.shape(line, points, bold, scale);
   if (!glyphs) {
     glyphs = fallback.get(0, key_, font(points, bold), 0, [&line] { return QString::fromStdString(line); });
+  }
+  // A line is kept from its second shaping on: one that never comes back
+  // (a label's own number) pushes out none that do.
+  const auto mark = std::hash<std::string>{}(key_) | 1;
+  auto& seen = seen_[(mark >> 1) % seen_.size()];
+  if (seen != mark) {
+    seen = mark;
+    once_ = std::move(*glyphs);
+    return once_;
   }
   return shaped_.insert(key_, std::move(*glyphs));
 }

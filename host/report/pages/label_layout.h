@@ -89,10 +89,18 @@ class LabelTypesetter {
 
  private:
   FittedText fit_uncached(const std::string& text, double points, bool bold, int max_lines, double width);
+  // `text` on one line, when it fits at `points` as it is; valid until
+  // the next call.
+  std::optional<std::string_view> as_is(const std::string& text, double points, bool bold, double width);
   TextMeasure measure_;
   detail::RecentMap<FittedText> fits_;
+  FittedText as_is_;
+  std::string whole_;
   std::vector<std::pair<std::pair<double, bool>, QFont>> fonts_;
   detail::RecentMap<detail::ShapedText> shaped_;
+  // Lines shaped once, by a hash of their key.
+  std::vector<std::size_t> seen_ = std::vector<std::size_t>(1 << 14);
+  detail::ShapedText once_;
   std::string key_;
 };
 
