@@ -164,15 +164,22 @@ FittedText LabelTypesetter::fit_uncached(const std::string& text, double points,
   return fitted;
 }
 
-std::optional<std::string_view> LabelTypesetter::as_is(const std::string& text, double points, bool bold,
-                                                      double width) {
-  std::string_view whole = text;
+namespace {
+
+// `text` as one line: itself, mostly, or `scratch` made of it.
+std::string_view whole_of(const std::string& text, std::string& scratch) {
   const bool one = !text.empty() && text.front() != ' ' && text.back() != ' ' &&
                    std::none_of(text.begin(), text.end(), [](char c) { return c != ' ' && is_blank(c); });
-  if (!one) {
-    whole_ = one_line(text);
-    whole = whole_;
-  }
+  if (one) return text;
+  scratch = one_line(text);
+  return scratch;
+}
+
+}  // namespace
+
+std::optional<std::string_view> LabelTypesetter::as_is(const std::string& text, double points, bool bold,
+                                                      double width) {
+  const auto whole = whole_of(text, whole_);
   if (measure_.width(whole, points, bold) <= width) return whole;
   return std::nullopt;
 }
@@ -212,17 +219,25 @@ std::vector<FittedText> LabelTypesetter::fit_label(const std::vector<LabelText>&
   const auto height_of = [](const FittedText& text) {
     return text.line_height * static_cast<double>(std::max<std::size_t>(1, text.lines.size()));
   };
-  // Each size tried needs only the lines' heights; the lines themselves
-  // are taken at the size that fits.
+  // Each size tried needs only the lines' heights, and a line that fits as
+  // it is (most do) only its width, which is its width in ems times the
+  // size; the lines themselves are taken at the size that fits.
+  const double box_width = box.width();
+  if (wholes_.size() < lines.size()) wholes_.resize(lines.size());
+  ems_.clear();
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    ems_.push_back(measure_.width(whole_of(lines[i].text, wholes_[i]), 1.0, lines[i].bold));
+  }
   int steps = kSteps;
   while (true) {
     const double scale = static_cast<double>(steps) / kSteps;
     double height = 0;
-    for (const auto& line : lines) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const auto& line = lines[i];
       const double points = line.points * scale;
-      height += as_is(line.text, points, line.bold, box.width())
+      height += ems_[i] * points <= box_width
                     ? points * kLineHeightPerPoint
-                    : height_of(fit_text(line.text, points, line.bold, line.max_lines, box.width()));
+                    : height_of(fit_text(line.text, points, line.bold, line.max_lines, box_width));
     }
     if (height <= box.height() + 1e-6 || steps <= kFewestSteps) break;
     // Straight to about the size that fits, then down step by step.
@@ -236,8 +251,16 @@ std::vector<FittedText> LabelTypesetter::fit_label(const std::vector<LabelText>&
   std::vector<FittedText> fitted;
   fitted.reserve(lines.size());
   double height = 0;
-  for (const auto& line : lines) {
-    const auto& text = fit_text(line.text, line.points * scale, line.bold, line.max_lines, box.width());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const auto& line = lines[i];
+    const double points = line.points * scale;
+    if (ems_[i] * points <= box_width) {
+      height += points * kLineHeightPerPoint;
+      if (height > box.height() + 1e-6) break;
+      fitted.push_back({points, line.bold, {std::string(whole_of(line.text, wholes_[i]))}, points * kLineHeightPerPoint});
+      continue;
+    }
+    const auto& text = fit_text(line.text, points, line.bold, line.max_lines, box_width);
     height += height_of(text);
     if (height > box.height() + 1e-6) break;
     fitted.push_back(text);

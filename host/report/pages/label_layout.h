@@ -96,6 +96,8 @@ class LabelTypesetter {
   detail::RecentMap<FittedText> fits_;
   FittedText as_is_;
   std::string whole_;
+  std::vector<std::string> wholes_;  // a label's lines as one line each, where they are not already
+  std::vector<double> ems_;
   std::vector<std::pair<std::pair<double, bool>, QFont>> fonts_;
   detail::RecentMap<detail::ShapedText> shaped_;
   // Lines shaped once, by a hash of their key.
