@@ -225,8 +225,13 @@ std::vector<FittedText> LabelTypesetter::fit_label(const std::vector<LabelText>&
   const double box_width = box.width();
   if (wholes_.size() < lines.size()) wholes_.resize(lines.size());
   ems_.clear();
+  if (measured_.size() < lines.size()) measured_.resize(lines.size());
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    ems_.push_back(measure_.width(whole_of(lines[i].text, wholes_[i]), 1.0, lines[i].bold));
+    auto& measured = measured_[i];
+    if (measured.text != lines[i].text || measured.bold != lines[i].bold) {
+      measured = {lines[i].text, lines[i].bold, measure_.width(whole_of(lines[i].text, wholes_[i]), 1.0, lines[i].bold)};
+    }
+    ems_.push_back(measured.ems);
   }
   int steps = kSteps;
   while (true) {
@@ -277,12 +282,22 @@ const QFont& LabelTypesetter::font(double points, bool bold) {
 }
 
 const detail::ShapedText& LabelTypesetter::shaped(const std::string& line, double points, bool bold, double scale,
-                                                  detail::ShapedTextCache& fallback) {
+                                                  detail::ShapedTextCache& fallback, std::optional<std::size_t> slot) {
   key_.clear();
   const double numbers[] = {points, scale, bold ? 1.0 : 0.0};
   key_.append(reinterpret_cast<const char*>(numbers), sizeof numbers);
   key_.append(line);
-  if (const detail::ShapedText* found = shaped_.find(key_)) return *found;
+  Drawn* drawn = nullptr;
+  if (slot) {
+    if (drawn_.size() <= *slot) drawn_.resize(*slot + 1);
+    drawn = &drawn_[*slot];
+    if (drawn->shaped != nullptr && drawn->rotations == shaped_.rotations() && drawn->key == key_) return *drawn->shaped;
+    drawn->shaped = nullptr;
+  }
+  if (const detail::ShapedText* found = shaped_.find(key_)) {
+    if (drawn != nullptr) *drawn = {key_, found, shaped_.rotations()};
+    return *found;
+  }
   auto glyphs = measure_.shape(line, points, bold, scale);
   if (!glyphs) {
     glyphs = fallback.get(0, key_, font(points, bold), 0, [&line] { return QString::fromStdString(line); });
@@ -296,16 +311,20 @@ const detail::ShapedText& LabelTypesetter::shaped(const std::string& line, doubl
     once_ = std::move(*glyphs);
     return once_;
   }
-  return shaped_.insert(key_, std::move(*glyphs));
+  const auto& kept = shaped_.insert(key_, std::move(*glyphs));
+  if (drawn != nullptr) *drawn = {key_, &kept, shaped_.rotations()};
+  return kept;
 }
 
 void draw_label(detail::PageCanvas& canvas, detail::ShapedTextCache& cache, LabelTypesetter& typesetter,
-                QPointF top_left, double scale, const std::vector<FittedText>& lines) {
+                QPointF top_left, double scale, const std::vector<FittedText>& lines, bool repeats) {
   double y = top_left.y();
+  std::size_t slot = 0;
   for (const auto& text : lines) {
     const double height = text.line_height * scale;
     for (const auto& line : text.lines) {
-      const auto& shaped = typesetter.shaped(line, text.points, text.bold, scale, cache);
+      const auto& shaped = typesetter.shaped(line, text.points, text.bold, scale, cache,
+                                             repeats ? std::optional(slot++) : std::nullopt);
       detail::ShapedTextCache::draw(canvas, shaped, QRectF(top_left.x(), y, 1e6, height), Qt::AlignLeft);
       y += height;
     }

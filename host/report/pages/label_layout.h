@@ -84,8 +84,10 @@ class LabelTypesetter {
   const QFont& font(double points, bool bold);
   // A fitted line as a device of `scale` units to the point draws it;
   // `fallback` shapes what the label font can not.
+  // `slot` is where the line is drawn on its label (its number from the
+  // top): the label before mostly drew the same line there.
   const detail::ShapedText& shaped(const std::string& line, double points, bool bold, double scale,
-                                   detail::ShapedTextCache& fallback);
+                                   detail::ShapedTextCache& fallback, std::optional<std::size_t> slot = {});
 
  private:
   FittedText fit_uncached(const std::string& text, double points, bool bold, int max_lines, double width);
@@ -103,13 +105,28 @@ class LabelTypesetter {
   // Lines shaped once, by a hash of their key.
   std::vector<std::size_t> seen_ = std::vector<std::size_t>(1 << 14);
   detail::ShapedText once_;
+  // The line each slot drew last, from shaped_ while its rotations stay.
+  struct Drawn {
+    std::string key;
+    const detail::ShapedText* shaped{nullptr};
+    std::size_t rotations{0};
+  };
+  std::vector<Drawn> drawn_;
+  // A label's lines' widths in ems, by their place on the label.
+  struct Measured {
+    std::string text;
+    bool bold{false};
+    double ems{0};
+  };
+  std::vector<Measured> measured_;
   std::string key_;
 };
 
 // Paints fitted lines from `top_left` (device units) down, `scale` device
 // units to the point, shaped through `cache` (which belongs to the device).
+// `repeats`: the lines come back on the next label at the same places.
 void draw_label(detail::PageCanvas& canvas, detail::ShapedTextCache& cache, LabelTypesetter& typesetter,
-                QPointF top_left, double scale, const std::vector<FittedText>& lines);
+                QPointF top_left, double scale, const std::vector<FittedText>& lines, bool repeats = true);
 // Lines' height in points.
 double fitted_height(const std::vector<FittedText>& lines);
 

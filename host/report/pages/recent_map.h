@@ -38,6 +38,10 @@ class RecentMap {
   }
 
   std::size_t size() const { return newer_.size() + older_.size(); }
+  // How often the older generation was dropped: an entry found or
+  // inserted stays where it is (its address too) until this changes
+  // twice, so a caller may keep its address while this stays the same.
+  std::size_t rotations() const { return rotations_; }
 
  private:
   struct Hash {
@@ -50,9 +54,11 @@ class RecentMap {
     if (newer_.size() < limit_) return;
     std::swap(older_, newer_);
     newer_.clear();
+    ++rotations_;
   }
 
   std::size_t limit_;
+  std::size_t rotations_{0};
   Map newer_, older_;
 };
 
