@@ -66,6 +66,9 @@ for table in $(sqlite3 "$db" "SELECT name FROM sqlite_master WHERE type = 'table
   sqlite3 -csv "$db" "SELECT $columns FROM $table" |
     "${admin[@]}" -d vmq_bench -c "\\copy $table ($columns) from stdin csv"
 done
+# The operator is the login the server authenticated: the bench's login
+# stands for the generated data's operator.
+"${admin[@]}" -d vmq_bench -c "INSERT INTO OPERADOR_LOGIN (DSLOGIN, CDOPERADOR) VALUES ('${user^^}', 'ADMIN')"
 "${admin[@]}" -d vmq_bench -c "ANALYZE" -c "GRANT SELECT ON ALL TABLES IN SCHEMA public TO $user"
 
 export QT_QPA_PLATFORM=offscreen TZ=UTC LC_ALL=C.UTF-8 HOME=$work_dir XDG_CONFIG_HOME=$work_dir/config

@@ -9,6 +9,9 @@ namespace desktop {
 
 void prepare_application(QApplication& application) {
   QApplication::setApplicationName(QStringLiteral("vmq35000"));
+  // The installed launcher's name: a desktop shell matches the windows to
+  // it (icon, name, pinning) by this, not by the executable.
+  QGuiApplication::setDesktopFileName(QStringLiteral("example.hospital.vmq35000"));
   QApplication::setWindowIcon(application_icon());
   install_translations(application);
 }

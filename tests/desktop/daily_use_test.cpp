@@ -185,6 +185,10 @@ void DailyUseTest::counts_read_with_the_thousands_separator() {
 
 void DailyUseTest::help_about_title_and_windows_menu() {
   QCOMPARE(host().window.windowTitle(), QStringLiteral("VMQ35000 — Mapa de Enteral/Parenteral"));
+  // The shell finds the installed launcher (its icon and name) by this.
+  const auto launcher = std::filesystem::path(VMQ_REPORTS_DIR).parent_path().parent_path() / "packaging" /
+                        (QGuiApplication::desktopFileName().toStdString() + ".desktop");
+  QVERIFY2(std::filesystem::is_regular_file(launcher), launcher.c_str());
   // F1: the user guide, at its desktop part.
   desktop_test::press_keys(host(), QKeySequence(Qt::Key_F1));
   QWidget* guide = nullptr;
