@@ -3,6 +3,7 @@
 // every layout (bands, summary, labels), whatever the number of threads.
 #include <QImage>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -87,21 +88,34 @@ TEST_F(SavedPages, EqualPagesPaintedOneByOne) {
   }
 }
 
-// However many cores: at least one thread, at most 8, and their page
-// images within 96 MiB (a page at 600 dpi gets one thread).
-TEST(PageThreads, KeepTheirImagesWithinBudget) {
-  constexpr std::size_t budget = std::size_t{96} << 20;
-  for (const std::size_t bytes : {std::size_t{0}, std::size_t{1}, std::size_t{3'566'448}, std::size_t{35'000'000},
-                                  budget / 2, budget, std::size_t{557'000'000}}) {
-    SCOPED_TRACE(bytes);
-    const auto threads = host::report::detail::PageFileWriter::threads_for(bytes);
-    EXPECT_GE(threads, 1U);
-    EXPECT_LE(threads, 8U);
-    if (threads > 1) {
-      EXPECT_LE(threads * bytes, budget);
-    }
+// One thread a core, however many, within what their pages' images and
+// buffers may hold (an image and half of one each, 96 MiB in all): at
+// least one, and never more than kMaxThreads.
+struct Threads {
+  std::size_t image_bytes, cores, expected;
+};
+
+TEST(PageThreads, OneACoreWithinTheBudget) {
+  using host::report::detail::PageFileWriter;
+  constexpr std::size_t a4_at_96_dpi = 3'566'448, a4_at_600_dpi = 557'000'000, budget = std::size_t{96} << 20;
+  for (const auto& [image_bytes, cores, expected] : std::initializer_list<Threads>{
+           {a4_at_96_dpi, 15, 15},   // every core, not a fixed few
+           {a4_at_96_dpi, 4, 4},
+           {a4_at_96_dpi, 64, 18},   // 18 pages and their buffers fit
+           {a4_at_96_dpi, 1, 1},
+           {a4_at_96_dpi, 0, 1},     // cores unknown
+           {a4_at_600_dpi, 15, 1},   // past the budget alone
+           {budget / 3, 15, 2},
+           {0, 15, 15},
+           {0, 1000, PageFileWriter::kMaxThreads},
+       }) {
+    SCOPED_TRACE(testing::Message() << image_bytes << " bytes, " << cores << " cores");
+    EXPECT_EQ(PageFileWriter::threads_for(image_bytes, cores), expected);
   }
-  EXPECT_EQ(host::report::detail::PageFileWriter::threads_for(557'000'000), 1U);
+  // This machine's count, within the same bounds.
+  const auto here = PageFileWriter::threads_for(a4_at_96_dpi);
+  EXPECT_GE(here, 1U);
+  EXPECT_LE(here, PageFileWriter::kMaxThreads);
 }
 
 }  // namespace

@@ -1,8 +1,7 @@
-// The page encoder writes its own deflate stream: every kind of row it
-// tells apart (blank, like the row above, runs of every length around the
-// codes' limits, no runs at all, greys too skewed for a code within
-// deflate's 15 bits, rows too wide to copy) decodes to the
-// page's grey pixels.
+// Every page the encoder writes decodes to the page's grey pixels, whatever
+// its rows: blank, repeating the one above, runs, no runs at all, widths
+// on, under and past the sixteen pixels the grey is taken in at a time,
+// rows wider than deflate's window.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -74,6 +73,9 @@ INSTANTIATE_TEST_SUITE_P(
                     Picture{"BlankPage", 300, 200, [](int, int) { return 255; }},
                     Picture{"BlackPage", 259, 4, [](int, int) { return 0; }},
                     Picture{"NoRuns", 97, 13, noise},
+                    Picture{"SixteenWide", 16, 3, noise},
+                    Picture{"SeventeenWide", 17, 3, noise},
+                    Picture{"FifteenWide", 15, 3, noise},
                     Picture{"GreysTooSkewedForAPlainCode", kSkewedWidth, 330, skewed},
                     // Runs of 1 to 600 bytes: every split at the 258-byte limit.
                     Picture{"RunsOfEveryLength", 1800, 600,

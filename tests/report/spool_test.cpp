@@ -92,6 +92,21 @@ TEST(RowSpoolTest, ADamagedSpoolGivesAMessageInsteadOfAReadOutOfBounds) {
   }
 }
 
+TEST(RowSpoolTest, ADamagedRowSteppedOverOnTheWayToAnotherGivesAMessage) {
+  // A cursor put on row 1 steps over row 0 by its length: one longer than
+  // the file is found there too.
+  TempDir parent;
+  RowSpool spool(2, parent.path());
+  spool.append(Cells({"a", "b"}));
+  spool.append(Cells({"c", "d"}));
+  spool.flush();
+  ASSERT_EQ(spool.cursor(1).text(1), "d");
+  const int fd = spool_descriptor(parent.path());
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::pwrite(fd, "\x7f", 1, 0), 1);
+  EXPECT_THROW((void)spool.cursor(1), host::report::ReportError);
+}
+
 TEST(RowSpoolTest, GivesBackEveryRowFromAnyRowOnAndLeavesNoFile) {
   TempDir parent;
   // More distinct values than one column's dictionary takes, so shared and

@@ -18,6 +18,7 @@ namespace {
 constexpr std::int64_t kRowsPerBlock = 64;
 constexpr std::size_t kWriteChunk = 1 << 20;
 constexpr std::size_t kReadChunk = 1 << 16;
+constexpr std::size_t kFirstReadChunk = 1 << 12;
 // The dictionaries stay in memory: bounded, whatever the values are. A
 // value longer than kLongestShared is rarely repeated and stays in its row.
 constexpr std::size_t kDictionaryBudget = 8u << 20;
@@ -80,16 +81,26 @@ void RowSpool::append(const RowCells& row) {
   auto& cells = row_bytes_;
   cells.clear();
   for (int column = 0; column < columns_; ++column) {
-    if (row.is_null(column)) {
+    // One read of the driver for a null or a text; a number's text is its
+    // driver's, as text() gives it.
+    const auto value = row.value(column);
+    if (value.kind == db::CellValue::Kind::Null) {
       put_varint(cells, kNull);
       continue;
     }
-    const auto text = row.text(column);
+    const auto text = value.kind == db::CellValue::Kind::Text ? value.text : row.text(column);
     auto& dictionary = dictionaries_[static_cast<std::size_t>(column)];
+    // Rows come sorted, so a column often holds what it held a row before:
+    // that entry is known without looking it up.
+    if (dictionary.last < dictionary.values.size() && dictionary.values[dictionary.last] == text) {
+      put_varint(cells, 2 * static_cast<std::uint64_t>(dictionary.last) + 1);
+      continue;
+    }
     if (text.size() <= kLongestShared) {
       auto& key = key_;
       key.assign(text);
       if (const auto found = dictionary.ids.find(key); found != dictionary.ids.end()) {
+        dictionary.last = found->second;
         put_varint(cells, 2 * static_cast<std::uint64_t>(found->second) + 1);
         continue;
       }
@@ -98,10 +109,12 @@ void RowSpool::append(const RowCells& row) {
         dictionary.values.push_back(key);
         dictionary.ids.emplace(key, id);
         dictionary_bytes_ += text.size() + kEntryCost;
+        dictionary.last = id;
         put_varint(cells, 2 * static_cast<std::uint64_t>(id) + 1);
         continue;
       }
     }
+    dictionary.last = kNoEntry;
     put_varint(cells, 2 * static_cast<std::uint64_t>(text.size()) + 2);
     cells.append(text);
   }
@@ -161,7 +174,10 @@ void RowSpool::Cursor::fill(std::size_t bytes) {
   buffer_.erase(0, at_);
   at_ = 0;
   const std::size_t have = buffer_.size();
-  const std::size_t want = std::max(bytes, kReadChunk);
+  // A cursor put on a row often reads a few rows only (a page, a group's
+  // first row): it reads a little first, then more and more.
+  const std::size_t want = std::max(bytes, chunk_);
+  chunk_ = std::min(2 * chunk_, kReadChunk);
   buffer_.resize(want);
   const auto got = spool_->read_at(buffer_offset_ + have, buffer_.data() + have, want - have);
   buffer_.resize(have + got);
@@ -225,15 +241,22 @@ void RowSpool::Cursor::next() {
 
 void RowSpool::Cursor::seek(std::int64_t row) {
   row_ = std::clamp<std::int64_t>(row, 0, spool_->rows());
+  chunk_ = kFirstReadChunk;
   if (row_ == spool_->rows()) return;
   const auto block = static_cast<std::size_t>(row_ / kRowsPerBlock);
   buffer_.clear();
   at_ = 0;
   buffer_offset_ = spool_->block_offsets_[block];
   const auto target = row_;
-  row_ = static_cast<std::int64_t>(block) * kRowsPerBlock;
+  // The rows before it in its block are stepped over by their lengths.
+  for (row_ = static_cast<std::int64_t>(block) * kRowsPerBlock; row_ < target; ++row_) {
+    fill(10);
+    const auto length = read_varint(buffer_.size());
+    if (length > spool_->written_) damaged();
+    ensure(static_cast<std::size_t>(length));
+    at_ += static_cast<std::size_t>(length);
+  }
   decode();
-  while (row_ < target) next();
 }
 
 }  // namespace host::report

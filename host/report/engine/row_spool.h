@@ -85,7 +85,9 @@ class RowSpool {
   struct ColumnDictionary {
     std::unordered_map<std::string, std::uint32_t> ids;
     std::deque<std::string> values;  // a deque: views into it survive growth
+    std::size_t last{kNoEntry};       // the entry the column's last cell was
   };
+  static constexpr std::size_t kNoEntry = static_cast<std::size_t>(-1);
   void write_out();
   [[noreturn]] void fail(int error) const;
   std::size_t read_at(std::uint64_t offset, char* into, std::size_t size) const;
@@ -131,6 +133,7 @@ class RowSpool::Cursor final : public RowCells {
   std::string buffer_;
   std::uint64_t buffer_offset_{0};  // file offset of buffer_[0]
   std::size_t at_{0};               // next byte to decode in buffer_
+  std::size_t chunk_{0};            // bytes the next read asks for at least
   std::vector<std::string_view> cells_;
   std::vector<bool> null_;
 };

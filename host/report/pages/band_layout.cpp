@@ -63,7 +63,7 @@ class BandLayout final : public PageLayout {
         group_(5, report_font(8, true), geometry.metrics, 1.35),
         footer_(6, report_font(8, false, true), geometry.metrics, 1.3),
         page_footer_(7, report_font(7), geometry.metrics, 1.2),
-        texts_(geometry.metrics) {}
+        texts_(geometry.metrics, geometry.one_form_canvas) {}
 
   void start_paginating(PageBreaks& breaks) override { breaks_ = &breaks; }
   void start_painting(PageCanvas& canvas, int page, int pages) override {
@@ -127,7 +127,7 @@ class BandLayout final : public PageLayout {
           append_value(value_, *bound.column, raw, is_null, ValueTarget::Display);
           return qs(value_);
         });
-        if (!shaped.runs.isEmpty()) ShapedTextCache::draw(*painter_, shaped, cell, alignment(bound.column->align));
+        if (!shaped.blank()) ShapedTextCache::draw(*painter_, shaped, cell, alignment(bound.column->align));
       }
     }
     y_ += body_.height;

@@ -26,8 +26,10 @@ struct GlyphCluster {
 };
 
 struct ShapedText {
-  QList<QGlyphRun> runs;  // positions from the line's top left
-  std::vector<std::vector<GlyphCluster>> clusters;  // by run, in glyph order, covering every glyph
+  // Mutable only so that a canvas drawing from its own form may let them
+  // go (let_glyphs_go).
+  mutable QList<QGlyphRun> runs;  // positions from the line's top left
+  mutable std::vector<std::vector<GlyphCluster>> clusters;  // by run, in glyph order, covering every glyph
   double width{0};   // natural width, after eliding
   double height{0};  // ascent + descent
   // What a canvas made of the text to draw it again at any place (a PDF
@@ -35,6 +37,22 @@ struct ShapedText {
   // page, its drawing worked out once.
   mutable std::string device_form;
   mutable std::uint64_t device_form_owner{0};
+  // Set by whoever shaped it when one canvas draws the text and keeps its
+  // own form of it: that canvas then lets the glyphs go, which hold most
+  // of a text's memory.
+  bool glyphs_go_with_form{false};
+
+  // Nothing to draw (an empty text, or one the face draws nothing of).
+  bool blank() const { return runs.isEmpty() && !glyphs_gone_; }
+  void let_glyphs_go() const {
+    if (!glyphs_go_with_form) return;
+    glyphs_gone_ = glyphs_gone_ || !runs.isEmpty();
+    runs = {};
+    clusters = {};
+  }
+
+ private:
+  mutable bool glyphs_gone_{false};
 };
 
 class PageCanvas {

@@ -32,16 +32,26 @@ void write_new_file(const std::filesystem::path& path, const std::string& bytes,
     }
     done += static_cast<std::size_t>(n);
   }
+  // The disk starts on the page now, while the next ones are painted, so
+  // the one sync at the end has little left to wait for. Only a start:
+  // errors are the sync's to tell.
+  ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
   if (::close(fd) != 0) fail(shown, errno);
 }
 
 }  // namespace
 
 std::size_t PageFileWriter::threads_for(std::size_t image_bytes) {
-  constexpr std::size_t kImageBudget = std::size_t{96} << 20;
-  const std::size_t fit = kImageBudget / std::max<std::size_t>(image_bytes, 1);
   // hardware_concurrency() may say 0 (unknown).
-  return std::clamp<std::size_t>(std::min<std::size_t>(std::thread::hardware_concurrency(), fit), 1, 8);
+  return threads_for(image_bytes, std::thread::hardware_concurrency());
+}
+
+std::size_t PageFileWriter::threads_for(std::size_t image_bytes, std::size_t cores) {
+  constexpr std::size_t kBudget = std::size_t{96} << 20;
+  // A thread holds its page image and, while encoding, the grey rows and
+  // the compressed page: each at most a quarter of the image.
+  const std::size_t per_thread = std::max<std::size_t>(image_bytes + image_bytes / 2, 1);
+  return std::clamp<std::size_t>(std::min(cores, kBudget / per_thread), 1, kMaxThreads);
 }
 
 PageFileWriter::PageFileWriter(std::filesystem::path folder, MakePainter make_painter, std::size_t threads)

@@ -28,10 +28,13 @@ class PageFileWriter {
   PageFileWriter(const PageFileWriter&) = delete;
   PageFileWriter& operator=(const PageFileWriter&) = delete;
 
-  // One thread a core, at most 8, and no more than keep their page images
-  // (of `image_bytes` each) within 96 MiB: a page at 600 dpi is hundreds
-  // of MiB. At least one.
+  // One thread a core, and no more than keep their page images (of
+  // `image_bytes` each) and encoding buffers within 96 MiB: a page at 600
+  // dpi is hundreds of MiB. At least one, at most kMaxThreads.
   static std::size_t threads_for(std::size_t image_bytes);
+  // The same for a machine of `cores` cores (0: unknown).
+  static std::size_t threads_for(std::size_t image_bytes, std::size_t cores);
+  static constexpr std::size_t kMaxThreads = 64;
 
   // Queues page `page`, painted and written as a new PNG file at `path`
   // (messages name `shown`); waits while the queue is full. Throws the

@@ -28,6 +28,9 @@ namespace host::report::detail {
 struct PageGeometry {
   QPaintDevice* metrics{nullptr};  // fonts are measured against it
   QRectF area;                     // printable area in painter coordinates
+  // Every page is painted on one canvas that keeps its own form of each
+  // text (a PDF writer): a text's glyphs may go once that form is made.
+  bool one_form_canvas{false};
 };
 
 class PageBreaks {

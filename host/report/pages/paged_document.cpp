@@ -156,7 +156,8 @@ void PagedDocument::write_pdf(AtomicFile& file) {
   QPdfWriter metrics(&unused);
   metrics.setResolution(kLayoutDpi);
   metrics.setPageLayout(page_layout());
-  auto layout = detail::make_page_layout(run_, {&metrics, QRectF(0, 0, metrics.width(), metrics.height())});
+  auto layout =
+      detail::make_page_layout(run_, {&metrics, QRectF(0, 0, metrics.width(), metrics.height()), true});
   detail::PdfWriter pdf(file, page_layout(), kLayoutDpi,
                         detail::DocumentFacts{title(), VMQ_PRODUCER, detail::document_time()});
   for (int page = 1; page <= pages(); ++page) {

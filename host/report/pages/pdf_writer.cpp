@@ -14,26 +14,18 @@
 #include <thread>
 
 #include "host/report/engine/report_error.h"
+#include "host/report/pages/pdf_numbers.h"
 
 namespace host::report::detail {
 namespace {
 
 constexpr int kCatalog = 1, kPageTree = 2, kResources = 3, kInfo = 4, kMetadata = 5, kFixedObjects = 5;
 // Chosen by measurement on map pages (see the README's benchmark): the
-// pages' text repeats, so level 6 makes files hardly larger than the
-// slowest levels in a fraction of their time.
-constexpr int kPageLevel = 6;
+// pages' text repeats, so level 4 makes files hardly larger than level 6
+// (1.05 times) for a seventh less of the whole run's processor time;
+// level 1 makes them a fifth larger.
+constexpr int kPageLevel = 4;
 constexpr int kFontLevel = 9;
-
-void number(std::string& out, double value) {
-  if (std::abs(value) < 0.005) value = 0;
-  char buffer[32];
-  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2).ptr;
-  std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
-  while (text.ends_with('0')) text.remove_suffix(1);
-  if (text.ends_with('.')) text.remove_suffix(1);
-  out += text;
-}
 
 void hex4(std::string& out, std::uint32_t value) {
   static constexpr char digits[] = "0123456789ABCDEF";
@@ -164,15 +156,16 @@ class PdfWriter::Canvas final : public PageCanvas {
   void draw_text(const ShapedText& text, QPointF origin) override {
     auto& out = writer_.content_;
     out += "BT 1 0 0 1 ";
-    number(out, writer_.x(origin.x()));
+    pdf_number(out, writer_.x(origin.x()));
     out += ' ';
-    number(out, writer_.y(origin.y()));
+    pdf_number(out, writer_.y(origin.y()));
     out += " Tm\n";
     if (text.device_form_owner != writer_.serial_) {
       text.device_form.clear();
       out_ = &text.device_form;
       encode(text);
       text.device_form_owner = writer_.serial_;
+      text.let_glyphs_go();
     }
     out += text.device_form;
     out += "ET\n";
@@ -180,15 +173,15 @@ class PdfWriter::Canvas final : public PageCanvas {
 
   void draw_line(QPointF from, QPointF to, double width) override {
     auto& out = writer_.content_;
-    number(out, width * writer_.scale_);
+    pdf_number(out, width * writer_.scale_);
     out += " w ";
-    number(out, writer_.x(from.x()));
+    pdf_number(out, writer_.x(from.x()));
     out += ' ';
-    number(out, writer_.y(from.y()));
+    pdf_number(out, writer_.y(from.y()));
     out += " m ";
-    number(out, writer_.x(to.x()));
+    pdf_number(out, writer_.x(to.x()));
     out += ' ';
-    number(out, writer_.y(to.y()));
+    pdf_number(out, writer_.y(to.y()));
     out += " l S\n";
   }
 
@@ -196,13 +189,13 @@ class PdfWriter::Canvas final : public PageCanvas {
     if (rects.empty()) return;
     auto& out = writer_.content_;
     for (const auto& rect : rects) {
-      number(out, writer_.x(rect.left()));
+      pdf_number(out, writer_.x(rect.left()));
       out += ' ';
-      number(out, writer_.y(rect.top()));
+      pdf_number(out, writer_.y(rect.top()));
       out += ' ';
-      number(out, rect.width() * writer_.scale_);
+      pdf_number(out, rect.width() * writer_.scale_);
       out += ' ';
-      number(out, -rect.height() * writer_.scale_);
+      pdf_number(out, -rect.height() * writer_.scale_);
       out += " re\n";
     }
     out += "f\n";
@@ -256,12 +249,12 @@ class PdfWriter::Canvas final : public PageCanvas {
     out += "/F";
     out += std::to_string(font.number);
     out += ' ';
-    number(out, size * writer_.scale_);
+    pdf_number(out, size * writer_.scale_);
     out += " Tf";
     if (font.synthetic_bold) {
       // As Qt draws such a face: its outlines stroked as well as filled.
       out += " 2 Tr ";
-      number(out, size * writer_.scale_ / 30);
+      pdf_number(out, size * writer_.scale_ / 30);
       out += " w";
     }
     out += '\n';
@@ -330,19 +323,15 @@ class PdfWriter::Canvas final : public PageCanvas {
     // From the last glyph that began a TJ, in hundredths of a point, so the
     // moves add up to where each glyph is without rounding drift.
     const auto to_x = std::llround(at.x() * writer_.scale_ * 100), to_y = std::llround(-at.y() * writer_.scale_ * 100);
-    hundredths(out, to_x - line_x_);
+    pdf_hundredths(out, to_x - line_x_);
     out += ' ';
-    hundredths(out, to_y - line_y_);
+    pdf_hundredths(out, to_y - line_y_);
     out += " Td [<";
     line_x_ = to_x;
     line_y_ = to_y;
     hex4(out, code);
     open_ = true;
     pen_ = QPointF(at.x() + font.advance(glyph) * per_unit_, at.y());
-  }
-
-  static void hundredths(std::string& out, long long value) {
-    number(out, static_cast<double>(value) / 100);
   }
 
   void close() {
@@ -483,9 +472,9 @@ void PdfWriter::write_page(const std::string& packed) {
   const int page = new_object();
   begin_object(page);
   std::string dictionary = "<< /Type /Page /Parent 2 0 R /Resources 3 0 R /MediaBox [0 0 ";
-  number(dictionary, width_);
+  pdf_number(dictionary, width_);
   dictionary += ' ';
-  number(dictionary, height_);
+  pdf_number(dictionary, height_);
   dictionary += "] /Contents " + std::to_string(contents) + " 0 R >>\nendobj\n";
   write(dictionary);
   pages_.push_back(page);
@@ -501,7 +490,7 @@ void PdfWriter::write_font(Font& font, int object) {
   std::string widths;
   for (const auto& [code, entry] : entries) {
     widths += std::to_string(code) + " [";
-    number(widths, font.advance(font.code_glyphs[entry]) * unit);
+    pdf_number(widths, font.advance(font.code_glyphs[entry]) * unit);
     widths += "] ";
   }
   const auto program = font.program.subset(glyphs);
@@ -523,15 +512,15 @@ void PdfWriter::write_font(Font& font, int object) {
   std::string descriptor_text = "<< /Type /FontDescriptor /FontName /" + name + " /Flags " +
                                 std::to_string(font.italic ? 4 + 64 : 4) + " /FontBBox [";
   for (const int value : {facts.x_min, facts.y_min, facts.x_max, facts.y_max}) {
-    number(descriptor_text, value * unit);
+    pdf_number(descriptor_text, value * unit);
     descriptor_text += ' ';
   }
   descriptor_text += "] /ItalicAngle " + std::string(font.italic ? "-11" : "0") + " /Ascent ";
-  number(descriptor_text, facts.ascent * unit);
+  pdf_number(descriptor_text, facts.ascent * unit);
   descriptor_text += " /Descent ";
-  number(descriptor_text, facts.descent * unit);
+  pdf_number(descriptor_text, facts.descent * unit);
   descriptor_text += " /CapHeight ";
-  number(descriptor_text, facts.ascent * unit);
+  pdf_number(descriptor_text, facts.ascent * unit);
   descriptor_text += " /StemV " + std::string(font.bold ? "120" : "80") + (cff ? " /FontFile3 " : " /FontFile2 ") +
                      std::to_string(file) + " 0 R >>\nendobj\n";
   begin_object(descriptor);

@@ -11,9 +11,27 @@
 
 namespace host::report::detail {
 namespace {
-// A month of a large hospital has fewer distinct cell texts than this in
-// all but its free-text columns; past it the cache starts again.
-constexpr std::size_t kMaxEntries = 20000;
+// Both generations together. A PDF's texts keep only their operators, and
+// the few hundred texts a report repeats on every page (cells, words of
+// its group lines) fit many times over, while the texts met once (names,
+// codes, sums) go again. Texts painted with their glyphs (images, a
+// printer) keep them: about as many texts as a month's distinct cells.
+constexpr std::size_t kMaxFormBytes = 4u << 20;
+constexpr std::size_t kMaxGlyphBytes = 24u << 20;
+
+// What an entry holds, roughly: the map's node and key, Qt's glyph runs
+// (glyph numbers and positions), the characters of each glyph and the
+// canvas's own form of it (about 5 bytes a glyph), or that form alone.
+std::size_t entry_bytes(const std::string& key, const ShapedText& shaped) {
+  std::size_t bytes = 160 + key.size();
+  if (shaped.glyphs_go_with_form) {
+    for (const auto& run : shaped.runs) bytes += 48 + static_cast<std::size_t>(run.glyphIndexes().size()) * 5;
+    return bytes;
+  }
+  for (const auto& run : shaped.runs) bytes += 224 + static_cast<std::size_t>(run.glyphIndexes().size()) * 28;
+  for (const auto& clusters : shaped.clusters) bytes += 24 + clusters.size() * sizeof(GlyphCluster);
+  return bytes;
+}
 
 // Paged outputs show a cell on one line: a line break or a tab inside a
 // name is a space there, not nothing or a wide gap.
@@ -28,14 +46,26 @@ QString one_line(QString text) {
 
 }  // namespace
 
-const ShapedTextCache::Shaped& ShapedTextCache::get(int slot, std::string_view key, const QFont& font,
-                                                    double max_width, const std::function<QString()>& text) {
+const ShapedTextCache::Shaped* ShapedTextCache::find(int slot, std::string_view key) {
   key_.resize(sizeof slot);
   std::memcpy(key_.data(), &slot, sizeof slot);
   key_.append(key);
-  if (const auto found = entries_.find(key_); found != entries_.end()) return found->second;
-  if (entries_.size() >= kMaxEntries) entries_.clear();
-  return entries_.emplace(key_, shape(font, max_width, text())).first->second;
+  if (const auto found = entries_.find(key_); found != entries_.end()) return &found->second;
+  if (bytes_ >= (one_form_canvas_ ? kMaxFormBytes : kMaxGlyphBytes) / 2 && !holding_) {
+    older_ = std::move(entries_);
+    entries_ = Entries();
+    bytes_ = 0;
+  }
+  auto node = older_.extract(key_);
+  if (node.empty()) return nullptr;
+  bytes_ += entry_bytes(node.key(), node.mapped());
+  return &entries_.insert(std::move(node)).position->second;
+}
+
+const ShapedTextCache::Shaped& ShapedTextCache::add(const QFont& font, double max_width, const QString& text) {
+  auto shaped = shape(font, max_width, text);
+  bytes_ += entry_bytes(key_, shaped);
+  return entries_.emplace(key_, std::move(shaped)).first->second;
 }
 
 const ShapedTextCache::Shaped& ShapedTextCache::shape_once(const QFont& font, double max_width, const QString& text) {
@@ -65,6 +95,7 @@ ShapedTextCache::Shaped ShapedTextCache::shape(const QFont& font, double max_wid
     // copied.
     shaped.clusters = glyph_clusters(layout, shown, shaped.runs);
   }
+  shaped.glyphs_go_with_form = one_form_canvas_;
   return shaped;
 }
 
@@ -85,10 +116,13 @@ bool right_to_left(std::string_view text) {
 bool ShapedTextCache::draw_words(PageCanvas& canvas, int slot, const QFont& font, double max_width,
                                  std::string_view text, const QRectF& box, Qt::Alignment align) {
   if (right_to_left(text)) return false;
-  // Entries stay put while the line is drawn: a cache about to start again
-  // starts before it.
-  const auto spaces = static_cast<std::size_t>(std::count(text.begin(), text.end(), ' '));
-  if (entries_.size() + spaces + 2 >= kMaxEntries) entries_.clear();
+  // The line's words stay put while it is drawn: each is in the newer
+  // generation once asked for, and the generations move on after the line.
+  holding_ = true;
+  const struct Release {
+    bool& holding;
+    ~Release() { holding = false; }
+  } release{holding_};
   const auto shape_word = [&](std::string_view word) -> const Shaped& {
     return get(slot, word, font, 0, [word] { return QString::fromUtf8(word.data(), static_cast<qsizetype>(word.size())); });
   };
@@ -112,7 +146,7 @@ bool ShapedTextCache::draw_words(PageCanvas& canvas, int slot, const QFont& font
   if (align & Qt::AlignRight) x = box.right() - width;
   else if (align & Qt::AlignHCenter) x = box.left() + (box.width() - width) / 2;
   for (const Shaped* word : words_) {
-    if (word != &space && !word->runs.isEmpty()) {
+    if (word != &space && !word->blank()) {
       canvas.draw_text(*word, QPointF(x, box.top() + (box.height() - word->height) / 2));
     }
     x += word->width;

@@ -3,7 +3,8 @@
 // font's layout of a text) is most of what drawing a text costs, and a
 // report repeats its texts: diets, dates, times, routes, volumes, group
 // lines. Entries are per device resolution (the layout that owns the cache
-// paints on one device) and bounded in number.
+// paints on one device) and bounded in bytes: the texts drawn lately are
+// kept, the others let go.
 #include <QFont>
 #include <QRectF>
 
@@ -21,15 +22,21 @@ namespace host::report::detail {
 
 class ShapedTextCache {
  public:
-  explicit ShapedTextCache(QPaintDevice* device) : device_(device) {}
+  // `one_form_canvas`: see PageGeometry.
+  explicit ShapedTextCache(QPaintDevice* device, bool one_form_canvas = false)
+      : device_(device), one_form_canvas_(one_form_canvas) {}
 
   using Shaped = ShapedText;
 
   // The entry under `slot` and `key`; on a miss `text()` gives the text,
   // shaped in `font` and elided to `max_width` (no eliding when <= 0). A
   // slot stands for one font and one width: the caller's to keep apart.
-  const Shaped& get(int slot, std::string_view key, const QFont& font, double max_width,
-                    const std::function<QString()>& text);
+  // Valid until the cache has taken in about half its bound again.
+  template <typename MakeText>
+  const Shaped& get(int slot, std::string_view key, const QFont& font, double max_width, MakeText&& text) {
+    if (const Shaped* found = find(slot, key)) return *found;
+    return add(font, max_width, text());
+  }
   // A text that will hardly come again (a patient's group line, a page
   // number): shaped, not kept; valid until the next call.
   const Shaped& shape_once(const QFont& font, double max_width, const QString& text);
@@ -53,9 +60,20 @@ class ShapedTextCache {
     using is_transparent = void;
     std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
   };
+  using Entries = std::unordered_map<std::string, Shaped, Hash, std::equal_to<>>;
+  // The entry under `slot` and `key` when there is one; else nullptr, with
+  // the key kept for add().
+  const Shaped* find(int slot, std::string_view key);
+  const Shaped& add(const QFont& font, double max_width, const QString& text);
   Shaped shape(const QFont& font, double max_width, const QString& text) const;
+  // Two generations: entries met again move from the older to the newer
+  // (in place: what a caller holds stays where it is); when the newer is
+  // full it becomes the older, and what was left in the older goes.
   QPaintDevice* device_;
-  std::unordered_map<std::string, Shaped, Hash, std::equal_to<>> entries_;
+  bool one_form_canvas_;
+  Entries entries_, older_;
+  std::size_t bytes_{0};  // of entries_, roughly
+  bool holding_{false};   // a line's words are held: no generation goes
   std::string key_;
   Shaped once_;
   std::vector<const Shaped*> words_;
