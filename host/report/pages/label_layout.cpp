@@ -1,18 +1,12 @@
 #include "host/report/pages/label_layout.h"
 
-#include <hb.h>
-
-#include <QFontMetricsF>
-#include <QImage>
-#include <QGlyphRun>
-#include <QRawFont>
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <cstring>
-#include <map>
 #include <optional>
 
+#include "host/report/pages/label_face.h"
 #include "host/report/pages/shaped_text.h"
 
 namespace host::report {
@@ -20,12 +14,11 @@ namespace {
 
 // As on the report's pages: heights from the point size.
 constexpr double kLineHeightPerPoint = 1.17;
-// Fits kept before the typesetter starts again: far more than the distinct
-// texts of a month's labels but for the names.
-constexpr std::size_t kMaxFits = 20000;
-// Shaped lines kept: a sheet's names, diets and times, not every label's
-// own number (those are shaped again, which costs less than keeping them).
-constexpr std::size_t kMaxShaped = 4000;
+// Fits and shaped lines kept, in each of the two generations of a recent
+// map: far more than the names, diets and times a sheet repeats; every
+// label's own number passes through them once and is forgotten.
+constexpr std::size_t kRecentFits = 10000;
+constexpr std::size_t kRecentShaped = 4000;
 const std::string kEllipsis = "\xE2\x80\xA6";
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
@@ -71,156 +64,8 @@ QFont label_font(double points, bool bold) {
   return font;
 }
 
-// The label font's face for HarfBuzz, its tables read through Qt, which
-// found the font file; and, for the characters it lacks, Qt's own measure
-// at a fixed resolution.
-class TextMeasure::Face {
- public:
-  explicit Face(bool bold) : bold_(bold), raw_(QRawFont::fromFont(label_font(12, bold))), reference_(1, 1, QImage::Format_RGB32) {
-    reference_.setDotsPerMeterX(kReferenceDpm);
-    reference_.setDotsPerMeterY(kReferenceDpm);
-    face_ = hb_face_create_for_tables(&Face::table, this, nullptr);
-    units_per_em_ = std::max(1u, hb_face_get_upem(face_));
-    font_ = hb_font_create(face_);
-    buffer_ = hb_buffer_create();
-  }
-  ~Face() {
-    hb_buffer_destroy(buffer_);
-    hb_font_destroy(font_);
-    hb_face_destroy(face_);
-  }
-  Face(const Face&) = delete;
-  Face& operator=(const Face&) = delete;
-
-  // Width in ems: advances scale with the size (no hinting), so each text
-  // is shaped once whatever sizes a fit tries.
-  double width(std::string_view text) {
-    if (const auto found = widths_.find(text); found != widths_.end()) return found->second;
-    if (widths_.size() >= kMaxWidths) widths_.clear();
-    const double ems = shaped_width(text);
-    widths_.emplace(std::string(text), ems);
-    return ems;
-  }
-
-  double shaped_width(std::string_view text) {
-    hb_buffer_clear_contents(buffer_);
-    hb_buffer_add_utf8(buffer_, text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
-    hb_buffer_guess_segment_properties(buffer_);
-    hb_shape(font_, buffer_, nullptr, 0);
-    unsigned count = 0;
-    const auto* info = hb_buffer_get_glyph_infos(buffer_, &count);
-    const auto* positions = hb_buffer_get_glyph_positions(buffer_, &count);
-    long advance = 0;
-    for (unsigned i = 0; i < count; ++i) {
-      if (info[i].codepoint == 0 || !raw_.isValid()) return fallback_width(text);
-      advance += positions[i].x_advance;
-    }
-    return static_cast<double>(advance) / units_per_em_;
-  }
-
-  std::optional<detail::ShapedText> shape(std::string_view text, double pixels) {
-    if (!raw_.isValid()) return std::nullopt;
-    hb_buffer_clear_contents(buffer_);
-    hb_buffer_add_utf8(buffer_, text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
-    hb_buffer_guess_segment_properties(buffer_);
-    // Right-to-left text is left to Qt's layout, which orders its runs.
-    if (hb_buffer_get_direction(buffer_) != HB_DIRECTION_LTR) return std::nullopt;
-    hb_shape(font_, buffer_, nullptr, 0);
-    unsigned count = 0;
-    const auto* info = hb_buffer_get_glyph_infos(buffer_, &count);
-    const auto* positions = hb_buffer_get_glyph_positions(buffer_, &count);
-    const QRawFont& raw = sized(pixels);
-    const double unit = pixels / units_per_em_;
-    const double ascent = raw.ascent();
-    QList<quint32> glyphs;
-    QList<QPointF> points;
-    detail::ShapedText shaped;
-    std::vector<detail::GlyphCluster> clusters;
-    long pen = 0;
-    for (unsigned i = 0; i < count; ++i) {
-      if (info[i].codepoint == 0) return std::nullopt;
-      glyphs.append(info[i].codepoint);
-      points.append(QPointF((pen + positions[i].x_offset) * unit, ascent - positions[i].y_offset * unit));
-      pen += positions[i].x_advance;
-      // Glyphs of one cluster show its characters together (up to the
-      // next cluster), for a PDF's text to be found and copied.
-      if (i > 0 && info[i].cluster == info[i - 1].cluster) {
-        ++clusters.back().count;
-        continue;
-      }
-      unsigned end = static_cast<unsigned>(text.size());
-      for (unsigned next = i + 1; next < count; ++next) {
-        if (info[next].cluster != info[i].cluster) {
-          end = info[next].cluster;
-          break;
-        }
-      }
-      const auto part = QString::fromUtf8(text.data() + info[i].cluster, end - info[i].cluster).toUcs4();
-      clusters.push_back({i, 1, std::u32string(part.begin(), part.end())});
-    }
-    shaped.clusters.push_back(std::move(clusters));
-    QGlyphRun run;
-    run.setRawFont(raw);
-    run.setGlyphIndexes(glyphs);
-    run.setPositions(points);
-    shaped.runs.append(run);
-    shaped.width = pen * unit;
-    shaped.height = raw.ascent() + raw.descent();
-    return shaped;
-  }
-
- private:
-  static constexpr int kReferenceDpm = 47244;  // 1200 dpi
-  static constexpr std::size_t kMaxWidths = 20000;
-  struct Hash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-  };
-  std::unordered_map<std::string, double, Hash, std::equal_to<>> widths_;
-  static constexpr double kReferencePoints = 100.0;
-
-  // One raw font per size, the same object from line to line: a font is
-  // known by its engine, and a PDF embeds each face once per engine.
-  const QRawFont& sized(double pixels) {
-    for (const auto& [size, raw] : sized_) {
-      if (size == pixels) return raw;
-    }
-    if (sized_.size() >= 256) sized_.clear();
-    QRawFont raw = raw_;
-    raw.setPixelSize(pixels);
-    return sized_.emplace_back(pixels, std::move(raw)).second;
-  }
-
-  static hb_blob_t* table(hb_face_t*, hb_tag_t tag, void* self_pointer) {
-    auto& self = *static_cast<Face*>(self_pointer);
-    const char name[5] = {static_cast<char>(tag >> 24), static_cast<char>(tag >> 16), static_cast<char>(tag >> 8),
-                          static_cast<char>(tag), '\0'};
-    auto& data = self.tables_[tag];
-    if (data.isNull()) data = self.raw_.fontTable(name);
-    if (data.isEmpty()) return nullptr;
-    return hb_blob_create(data.constData(), static_cast<unsigned>(data.size()), HB_MEMORY_MODE_READONLY, nullptr,
-                          nullptr);
-  }
-
-  double fallback_width(std::string_view text) {
-    if (!fallback_) fallback_.emplace(label_font(kReferencePoints, bold_), &reference_);
-    const double pixels = fallback_->horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
-    return pixels * 72.0 / (kReferenceDpm * 0.0254) / kReferencePoints;
-  }
-
-  bool bold_;
-  QRawFont raw_;
-  QImage reference_;
-  std::map<hb_tag_t, QByteArray> tables_;
-  std::vector<std::pair<double, QRawFont>> sized_;
-  hb_face_t* face_{nullptr};
-  hb_font_t* font_{nullptr};
-  hb_buffer_t* buffer_{nullptr};
-  unsigned units_per_em_{1000};
-  std::optional<QFontMetricsF> fallback_;
-};
-
-TextMeasure::TextMeasure() : regular_(std::make_unique<Face>(false)), bold_(std::make_unique<Face>(true)) {}
+TextMeasure::TextMeasure()
+    : regular_(std::make_unique<detail::LabelFace>(false)), bold_(std::make_unique<detail::LabelFace>(true)) {}
 TextMeasure::~TextMeasure() = default;
 
 double TextMeasure::width(std::string_view text, double points, bool bold) {
@@ -251,6 +96,8 @@ std::string TextMeasure::elided(std::string_view text, double points, bool bold,
   }
   return candidate(low);
 }
+
+LabelTypesetter::LabelTypesetter() : fits_(kRecentFits), shaped_(kRecentShaped) {}
 
 FittedText LabelTypesetter::fit_uncached(const std::string& text, double points, bool bold, int max_lines,
                                          double width) {
@@ -317,15 +164,44 @@ FittedText LabelTypesetter::fit_uncached(const std::string& text, double points,
   return fitted;
 }
 
+namespace {
+
+// `text` as one line: itself, mostly, or `scratch` made of it.
+std::string_view whole_of(const std::string& text, std::string& scratch) {
+  const bool one = !text.empty() && text.front() != ' ' && text.back() != ' ' &&
+                   std::none_of(text.begin(), text.end(), [](char c) { return c != ' ' && is_blank(c); });
+  if (one) return text;
+  scratch = one_line(text);
+  return scratch;
+}
+
+}  // namespace
+
+std::optional<std::string_view> LabelTypesetter::as_is(const std::string& text, double points, bool bold,
+                                                      double width) {
+  const auto whole = whole_of(text, whole_);
+  if (measure_.width(whole, points, bold) <= width) return whole;
+  return std::nullopt;
+}
+
 const FittedText& LabelTypesetter::fit_text(const std::string& text, double points, bool bold, int max_lines,
                                             double width) {
+  // Most texts fit at their own size as they are: measured, not kept (a
+  // label's own number would push the texts that do need a fit out).
+  if (const auto whole = as_is(text, points, bold, width)) {
+    as_is_.points = points;
+    as_is_.bold = bold;
+    as_is_.lines.resize(1);
+    as_is_.lines.front().assign(*whole);
+    as_is_.line_height = points * kLineHeightPerPoint;
+    return as_is_;
+  }
   key_.clear();
   const double numbers[] = {points, width, static_cast<double>(max_lines) + (bold ? 0.5 : 0.0)};
   key_.append(reinterpret_cast<const char*>(numbers), sizeof numbers);
   key_.append(text);
-  if (const auto found = fits_.find(key_); found != fits_.end()) return found->second;
-  if (fits_.size() >= kMaxFits) fits_.clear();
-  return fits_.emplace(key_, fit_uncached(text, points, bold, max_lines, width)).first->second;
+  if (const FittedText* found = fits_.find(key_)) return *found;
+  return fits_.insert(key_, fit_uncached(text, points, bold, max_lines, width));
 }
 
 double fitted_height(const std::vector<FittedText>& lines) {
@@ -340,29 +216,60 @@ std::vector<FittedText> LabelTypesetter::fit_label(const std::vector<LabelText>&
   // come from the cache rather than being worked out label by label.
   constexpr int kSteps = 50;
   constexpr int kFewestSteps = 10;  // a fifth of the sizes: past it the label is far too small
-  std::vector<FittedText> fitted;
+  const auto height_of = [](const FittedText& text) {
+    return text.line_height * static_cast<double>(std::max<std::size_t>(1, text.lines.size()));
+  };
+  // Each size tried needs only the lines' heights, and a line that fits as
+  // it is (most do) only its width, which is its width in ems times the
+  // size; the lines themselves are taken at the size that fits.
+  const double box_width = box.width();
+  if (wholes_.size() < lines.size()) wholes_.resize(lines.size());
+  ems_.clear();
+  if (measured_.size() < lines.size()) measured_.resize(lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    auto& measured = measured_[i];
+    if (measured.text != lines[i].text || measured.bold != lines[i].bold) {
+      measured = {lines[i].text, lines[i].bold, measure_.width(whole_of(lines[i].text, wholes_[i]), 1.0, lines[i].bold)};
+    }
+    ems_.push_back(measured.ems);
+  }
   int steps = kSteps;
   while (true) {
     const double scale = static_cast<double>(steps) / kSteps;
-    fitted.clear();
-    for (const auto& line : lines) {
-      fitted.push_back(fit_text(line.text, line.points * scale, line.bold, line.max_lines, box.width()));
+    double height = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const auto& line = lines[i];
+      const double points = line.points * scale;
+      height += ems_[i] * points <= box_width
+                    ? points * kLineHeightPerPoint
+                    : height_of(fit_text(line.text, points, line.bold, line.max_lines, box_width));
     }
-    const double height = fitted_height(fitted);
     if (height <= box.height() + 1e-6 || steps <= kFewestSteps) break;
     // Straight to about the size that fits, then down step by step.
     const int estimate = static_cast<int>(scale * box.height() / height * kSteps);
     steps = std::clamp(estimate, kFewestSteps, steps - 1);
   }
-  // Still too tall (a label far too small for its lines): the lines that do
-  // not fit are left out rather than drawn over the next label.
+  // The lines at that size; still too tall (a label far too small for its
+  // lines), the lines that do not fit are left out rather than drawn over
+  // the next label.
+  const double scale = static_cast<double>(steps) / kSteps;
+  std::vector<FittedText> fitted;
+  fitted.reserve(lines.size());
   double height = 0;
-  std::size_t keep = 0;
-  for (; keep < fitted.size(); ++keep) {
-    height += fitted[keep].line_height * static_cast<double>(std::max<std::size_t>(1, fitted[keep].lines.size()));
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const auto& line = lines[i];
+    const double points = line.points * scale;
+    if (ems_[i] * points <= box_width) {
+      height += points * kLineHeightPerPoint;
+      if (height > box.height() + 1e-6) break;
+      fitted.push_back({points, line.bold, {std::string(whole_of(line.text, wholes_[i]))}, points * kLineHeightPerPoint});
+      continue;
+    }
+    const auto& text = fit_text(line.text, points, line.bold, line.max_lines, box_width);
+    height += height_of(text);
     if (height > box.height() + 1e-6) break;
+    fitted.push_back(text);
   }
-  fitted.resize(keep);
   return fitted;
 }
 
@@ -375,27 +282,49 @@ const QFont& LabelTypesetter::font(double points, bool bold) {
 }
 
 const detail::ShapedText& LabelTypesetter::shaped(const std::string& line, double points, bool bold, double scale,
-                                                  detail::ShapedTextCache& fallback) {
+                                                  detail::ShapedTextCache& fallback, std::optional<std::size_t> slot) {
   key_.clear();
   const double numbers[] = {points, scale, bold ? 1.0 : 0.0};
   key_.append(reinterpret_cast<const char*>(numbers), sizeof numbers);
   key_.append(line);
-  if (const auto found = shaped_.find(key_); found != shaped_.end()) return found->second;
-  if (shaped_.size() >= kMaxShaped) shaped_.clear();
+  Drawn* drawn = nullptr;
+  if (slot) {
+    if (drawn_.size() <= *slot) drawn_.resize(*slot + 1);
+    drawn = &drawn_[*slot];
+    if (drawn->shaped != nullptr && drawn->rotations == shaped_.rotations() && drawn->key == key_) return *drawn->shaped;
+    drawn->shaped = nullptr;
+  }
+  if (const detail::ShapedText* found = shaped_.find(key_)) {
+    if (drawn != nullptr) *drawn = {key_, found, shaped_.rotations()};
+    return *found;
+  }
   auto glyphs = measure_.shape(line, points, bold, scale);
   if (!glyphs) {
     glyphs = fallback.get(0, key_, font(points, bold), 0, [&line] { return QString::fromStdString(line); });
   }
-  return shaped_.emplace(key_, std::move(*glyphs)).first->second;
+  // A line is kept from its second shaping on: one that never comes back
+  // (a label's own number) pushes out none that do.
+  const auto mark = std::hash<std::string>{}(key_) | 1;
+  auto& seen = seen_[(mark >> 1) % seen_.size()];
+  if (seen != mark) {
+    seen = mark;
+    once_ = std::move(*glyphs);
+    return once_;
+  }
+  const auto& kept = shaped_.insert(key_, std::move(*glyphs));
+  if (drawn != nullptr) *drawn = {key_, &kept, shaped_.rotations()};
+  return kept;
 }
 
 void draw_label(detail::PageCanvas& canvas, detail::ShapedTextCache& cache, LabelTypesetter& typesetter,
-                QPointF top_left, double scale, const std::vector<FittedText>& lines) {
+                QPointF top_left, double scale, const std::vector<FittedText>& lines, bool repeats) {
   double y = top_left.y();
+  std::size_t slot = 0;
   for (const auto& text : lines) {
     const double height = text.line_height * scale;
     for (const auto& line : text.lines) {
-      const auto& shaped = typesetter.shaped(line, text.points, text.bold, scale, cache);
+      const auto& shaped = typesetter.shaped(line, text.points, text.bold, scale, cache,
+                                             repeats ? std::optional(slot++) : std::nullopt);
       detail::ShapedTextCache::draw(canvas, shaped, QRectF(top_left.x(), y, 1e6, height), Qt::AlignLeft);
       y += height;
     }

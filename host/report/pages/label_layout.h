@@ -17,10 +17,12 @@
 #include <vector>
 
 #include "host/report/pages/page_canvas.h"
+#include "host/report/pages/recent_map.h"
 
 namespace host::report {
 namespace detail {
 class ShapedTextCache;
+class LabelFace;
 }  // namespace detail
 
 struct LabelText {
@@ -65,14 +67,14 @@ class TextMeasure {
   std::optional<detail::ShapedText> shape(std::string_view text, double points, bool bold, double scale);
 
  private:
-  class Face;
-  std::unique_ptr<Face> regular_, bold_;
+  std::unique_ptr<detail::LabelFace> regular_, bold_;
 };
 
 // Fits label texts, remembering each fit: a label sheet repeats the same
 // names, diets and times from label to label.
 class LabelTypesetter {
  public:
+  LabelTypesetter();
   // `text` into `width` points, starting at `points`.
   const FittedText& fit_text(const std::string& text, double points, bool bold, int max_lines, double width);
   // The lines as drawn, top to bottom, in a box of `box` points.
@@ -82,22 +84,49 @@ class LabelTypesetter {
   const QFont& font(double points, bool bold);
   // A fitted line as a device of `scale` units to the point draws it;
   // `fallback` shapes what the label font can not.
+  // `slot` is where the line is drawn on its label (its number from the
+  // top): the label before mostly drew the same line there.
   const detail::ShapedText& shaped(const std::string& line, double points, bool bold, double scale,
-                                   detail::ShapedTextCache& fallback);
+                                   detail::ShapedTextCache& fallback, std::optional<std::size_t> slot = {});
 
  private:
   FittedText fit_uncached(const std::string& text, double points, bool bold, int max_lines, double width);
+  // `text` on one line, when it fits at `points` as it is; valid until
+  // the next call.
+  std::optional<std::string_view> as_is(const std::string& text, double points, bool bold, double width);
   TextMeasure measure_;
-  std::unordered_map<std::string, FittedText> fits_;
+  detail::RecentMap<FittedText> fits_;
+  FittedText as_is_;
+  std::string whole_;
+  std::vector<std::string> wholes_;  // a label's lines as one line each, where they are not already
+  std::vector<double> ems_;
   std::vector<std::pair<std::pair<double, bool>, QFont>> fonts_;
-  std::unordered_map<std::string, detail::ShapedText> shaped_;
+  detail::RecentMap<detail::ShapedText> shaped_;
+  // Lines shaped once, by a hash of their key.
+  std::vector<std::size_t> seen_ = std::vector<std::size_t>(1 << 14);
+  detail::ShapedText once_;
+  // The line each slot drew last, from shaped_ while its rotations stay.
+  struct Drawn {
+    std::string key;
+    const detail::ShapedText* shaped{nullptr};
+    std::size_t rotations{0};
+  };
+  std::vector<Drawn> drawn_;
+  // A label's lines' widths in ems, by their place on the label.
+  struct Measured {
+    std::string text;
+    bool bold{false};
+    double ems{0};
+  };
+  std::vector<Measured> measured_;
   std::string key_;
 };
 
 // Paints fitted lines from `top_left` (device units) down, `scale` device
 // units to the point, shaped through `cache` (which belongs to the device).
+// `repeats`: the lines come back on the next label at the same places.
 void draw_label(detail::PageCanvas& canvas, detail::ShapedTextCache& cache, LabelTypesetter& typesetter,
-                QPointF top_left, double scale, const std::vector<FittedText>& lines);
+                QPointF top_left, double scale, const std::vector<FittedText>& lines, bool repeats = true);
 // Lines' height in points.
 double fitted_height(const std::vector<FittedText>& lines);
 

@@ -109,7 +109,8 @@ class LabelSheet final : public PageLayout {
     const auto& caption = typesetter_.fit_text(run_.barcode_caption().expand(row), barcode.caption_size, true, 1,
                                                caption_width * kPointsPerMillimetre);
     const double middle = bars_top + barcode.height / 2 - caption.line_height / kPointsPerMillimetre / 2;
-    draw_label(*canvas_, shaped_, typesetter_, at(caption_left, middle), mm_ / kPointsPerMillimetre, {caption});
+    draw_label(*canvas_, shaped_, typesetter_, at(caption_left, middle), mm_ / kPointsPerMillimetre, {caption},
+               false);
   }
 
   const ReportRun& run_;
