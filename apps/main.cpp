@@ -9,9 +9,11 @@
 // operator the database login is not.
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "apps/calendar_sample.h"
 #include "apps/interrupt.h"
 #include "apps/command_options.h"
 #include "apps/headless/batch_report.h"
@@ -163,8 +165,13 @@ int main(int argc, char** argv) {
       return 0;
     }
     const std::filesystem::path program_dir = executable_dir(argv[0]);
-    const app::Settings settings = app::load_settings(options, program_dir);
+    app::Settings settings = app::load_settings(options, program_dir);
     app::RuntimeDirectory runtime_directory;
+    std::optional<app::CalendarSample> sample;
+    if (settings.bundled_sample) {
+      sample.emplace(settings.database.database, app::current_month());
+      settings.database.database = sample->path().string();
+    }
 
     if (subcommand == "gui") {
 #ifdef VMQ_HAVE_DESKTOP

@@ -327,6 +327,8 @@ Settings load_settings(const ParsedOptions& options, const std::filesystem::path
                           "' named by password_env is not set");
     settings.database.password = password;
   }
+  settings.bundled_sample = settings.database.engine == "sqlite" && !options.get("db") &&
+                            same_folder(settings.database.database, defaults_database);
   if (settings.reports.print_pdf.empty()) settings.reports.print_pdf = "VMQ350.pdf";
   if (settings.reports.preview_dir.empty()) settings.reports.preview_dir = "VMQ350-preview";
   // Told to the user as where the output went, so made plain once.

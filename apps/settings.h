@@ -43,6 +43,9 @@ struct Settings {
   // system journal; empty: the journal only.
   std::filesystem::path audit_file;
   std::vector<std::filesystem::path> config_files;  // the files read, in order
+  // The database is the bundled sample, not named by --db: the program
+  // opens a copy of it moved to the current month (apps/calendar_sample.h).
+  bool bundled_sample{false};
 };
 
 // Defaults: what the executable ships with (apps/install_layout.h), and

@@ -5,12 +5,15 @@
 #
 #   tools/run_tests.sh PRESET [CTEST_ARGUMENTS...]     (default, asan)
 #
-# A server case that skips fails the run, since it then tested nothing:
-# VMQ_ALLOW_SKIP=1 lets them skip on a machine that cannot run the servers.
+# A case that skips fails the run, since it then tested nothing:
+# VMQ_ALLOW_SKIP=1 lets cases skip on a machine that cannot run the servers.
 # As root the suite runs with site-wide and user settings that would change
 # every result of a program that read them (tests/install/
 # with_machine_settings.sh, in a private mount namespace). VMQ_JOBS sets the
 # number of tests run at once (default: the number of processors).
+# VMQ_FAKETIME='2028-02-29 12:00:00' runs the tests (not the servers) with
+# the clock starting at that moment (faketime), to show that no test
+# depends on today's date.
 set -euo pipefail
 
 preset="${1:?usage: $0 PRESET [ctest arguments]}"
@@ -18,7 +21,7 @@ shift
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 case "$preset" in default) build=build ;; *) build="build-$preset" ;; esac
-jobs="${VMQ_JOBS:-$(nproc)}"
+jobs="${VMQ_JOBS:-$(bash tools/usable_cpus.sh)}"
 allow_skip="${VMQ_ALLOW_SKIP:-0}"
 
 servers=""
@@ -48,6 +51,15 @@ runner=()
 if [[ $(id -u) -eq 0 ]] && unshare --mount --propagation private true 2>/dev/null; then
   runner=(bash tests/install/with_machine_settings.sh "$root")
   echo "run_tests: the suite runs with site-wide and user settings that no test may read"
+fi
+
+if [[ -n ${VMQ_FAKETIME:-} ]]; then
+  command -v faketime >/dev/null || { echo "run_tests: VMQ_FAKETIME needs faketime (package faketime)" >&2; exit 1; }
+  # The multithreaded library: the programs under test run threads. Only
+  # the calendar moves: timeouts and waits keep the real monotonic clock.
+  export FAKETIME_DONT_FAKE_MONOTONIC=1
+  runner+=(faketime -m "$VMQ_FAKETIME")
+  echo "run_tests: the tests run with the clock starting at $VMQ_FAKETIME"
 fi
 
 mkdir -p "$build/Testing"
@@ -84,10 +96,10 @@ if [[ -n $skipped ]]; then
   count="$(grep -c . <<<"$skipped")"
   echo "run_tests: $count cases skipped:"
   cut -f2 <<<"$skipped" | sort | uniq -c | sort -rn | sed 's/^/  /'
-  server_skips="$(cut -f2 <<<"$skipped" | grep -ciE 'VMQ_TEST_|server|standby|odbc|postgres|firebird' || true)"
-  if ((server_skips > 0)) && [[ $allow_skip != 1 ]]; then
-    echo "run_tests: $server_skips server cases skipped; they must run (VMQ_ALLOW_SKIP=1 allows it):" >&2
-    grep -iE $'\t.*(VMQ_TEST_|server|standby|odbc|postgres|firebird)' <<<"$skipped" | cut -f1 | sed 's/^/  /' >&2
+  # A case that skips tested nothing: every case must run here, as in CI.
+  if [[ $allow_skip != 1 ]]; then
+    echo "run_tests: $count cases skipped; every case must run (VMQ_ALLOW_SKIP=1 allows it):" >&2
+    cut -f1 <<<"$skipped" | sed 's/^/  /' >&2
     ((status != 0)) || status=1
   fi
 fi

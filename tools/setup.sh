@@ -54,7 +54,7 @@ if [[ $mode == test ]]; then
 fi
 
 cmake --preset default
-cmake --build --preset default -j "${VMQ_JOBS:-$(nproc)}"
+cmake --build --preset default -j "${VMQ_JOBS:-$(bash tools/usable_cpus.sh)}"
 
 if [[ $mode == test ]]; then
   bash tools/run_tests.sh default

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <map>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -30,6 +32,25 @@ bool holds_runtime_folder(const std::filesystem::path& folder) {
   return false;
 }
 
+// Whether a thread of the process is blocked in read(2) on descriptor 0:
+// /proc/PID/task/TID/syscall starts with the call's number and first argument.
+bool reads_standard_input(int pid) {
+  std::error_code ignored;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ignored)) {
+    std::ifstream syscall(task.path() / "syscall");
+    std::string number, descriptor;
+    if (syscall >> number >> descriptor && number == "0" && descriptor == "0x0") return true;
+  }
+  return false;
+}
+
+bool has_staging_file(const std::filesystem::path& folder) {
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ignored))
+    if (entry.path().filename().string().rfind(".vmq-report-", 0) == 0) return true;
+  return false;
+}
+
 // Whether the process has ended (gone, or a zombie not yet waited for).
 bool has_ended(int pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
@@ -42,6 +63,7 @@ bool has_ended(int pid) {
 TEST(Interrupts, TermWhileTheDriverWaitsForInputLeavesNoRuntimeFolder) {
   ScratchDir tmp;
   bool seen = false;
+  bool waiting = false;
   RunExtras extras;
   extras.environment = {"TMPDIR=" + tmp.path().string(), "XDG_RUNTIME_DIR="};
   extras.stdin_stays_open = true;
@@ -50,7 +72,9 @@ TEST(Interrupts, TermWhileTheDriverWaitsForInputLeavesNoRuntimeFolder) {
       seen = holds_runtime_folder(tmp.path());
       std::this_thread::sleep_for(50ms);
     }
-    std::this_thread::sleep_for(300ms);  // the driver is waiting on its input by now
+    // Signalled once a thread of it waits in read(2) on its standard input.
+    for (int i = 0; i < 400 && seen && !reads_standard_input(pid); ++i) std::this_thread::sleep_for(25ms);
+    waiting = reads_standard_input(pid);
     ::kill(pid, SIGTERM);
     // Its input stays open until the signal has ended it: an end of input
     // that came at the same moment would let the driver finish first.
@@ -58,6 +82,7 @@ TEST(Interrupts, TermWhileTheDriverWaitsForInputLeavesNoRuntimeFolder) {
   };
   const auto run = run_host_with({"drive"}, extras);
   EXPECT_TRUE(seen) << "the run made no runtime folder: the case shows nothing";
+  EXPECT_TRUE(waiting) << "fixture: the driver never waited on its input";
   EXPECT_EQ(run.status, 128 + SIGTERM) << run.err;
   EXPECT_FALSE(holds_runtime_folder(tmp.path()));
 }
@@ -96,13 +121,59 @@ void write_stalling_definition(const std::filesystem::path& folder, const std::s
   host::report::save_definition(definition, folder / "VMQ350.json");
 }
 
+// What a command prints on its standard output (popen: the test's own
+// arguments only).
+std::string output_of(const std::string& command) {
+  std::string text;
+  if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) text += buffer;
+    ::pclose(pipe);
+  }
+  return text;
+}
+
+std::string shell_quoted(const std::string& word) {
+  std::string out = "'";
+  for (const char c : word) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+// Whether the server shows the stalled statement running now, seen from a
+// session of the same login (Firebird's monitoring tables show a login its
+// own attachments).
+bool server_runs_stalled_query(const std::string& engine, std::map<std::string, std::string> dsn) {
+  if (engine == "postgresql") {
+    const std::string connection = "host=" + dsn["host"] + " port=" + dsn["port"] + " dbname=" + dsn["dbname"] +
+                                   " user=" + dsn["user"] + " password=" + dsn["password"];
+    // The statement's text is cut at track_activity_query_size: the
+    // stalled query is known by its start.
+    return output_of("psql -X -tA " + shell_quoted(connection) +
+                     " -c \"SELECT COUNT(*) FROM pg_stat_activity WHERE state = 'active' AND "
+                     "left(query, 15) = 'SELECT * FROM (' AND pid <> pg_backend_pid()\" 2>/dev/null")
+        .starts_with("1");
+  }
+  const std::string script =
+      "SET HEADING OFF; SELECT COUNT(*) FROM MON$STATEMENTS S JOIN MON$ATTACHMENTS A "
+      "ON A.MON$ATTACHMENT_ID = S.MON$ATTACHMENT_ID WHERE S.MON$STATE = 1 AND "
+      "A.MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND S.MON$SQL_TEXT CONTAINING 'STALLED';";
+  const auto count =
+      output_of("echo " + shell_quoted(script) + " | isql-fb -q -u " + shell_quoted(dsn["user"]) + " -p " +
+                shell_quoted(dsn["password"]) + " " + shell_quoted(dsn["host"] + "/" + dsn["port"] + ":" + dsn["dbname"]) +
+                " 2>/dev/null");
+  return count.find_first_of("123456789") != std::string::npos;
+}
+
 class StalledQuery : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(StalledQuery, TermCancelsItThroughTheEngineAndWritesNothing) {
   const std::string engine = GetParam();
   ScratchDir scratch;
-  std::vector<std::string> args{"report", "--engine", engine, "--reports", scratch.path().string()};
+  // A month of the sample's: the slow condition is only reached through a row.
+  std::vector<std::string> args{"report", "--engine", engine, "--reports", scratch.path().string(),
+                                "--from", "01/12/2026", "--to", "31/12/2026"};
   RunExtras extras;
+  std::map<std::string, std::string> server;  // the DSN of a server engine
   if (engine == "sqlite") {
     args.insert(args.end(), {"--db", VMQ_TEST_SAMPLE_DB});
   } else if (engine == "odbc") {
@@ -114,6 +185,7 @@ TEST_P(StalledQuery, TermCancelsItThroughTheEngineAndWritesNothing) {
   } else {
     auto dsn = dsn_of(engine == "postgresql" ? "VMQ_TEST_PG_DSN" : "VMQ_TEST_FB_DSN");
     if (dsn.empty()) GTEST_SKIP() << "no " << engine << " test server";
+    server = dsn;
     args.insert(args.end(), {"--host", dsn["host"], "--port", dsn["port"], "--db", dsn["dbname"], "--user",
                              dsn["user"], "--password-env", "VMQ_TEST_PASSWORD"});
     extras.environment.push_back("VMQ_TEST_PASSWORD=" + dsn["password"]);
@@ -123,12 +195,26 @@ TEST_P(StalledQuery, TermCancelsItThroughTheEngineAndWritesNothing) {
   std::filesystem::create_directory(out);
   args.insert(args.end(), {"--out", (out / "mapa.csv").string()});
   std::chrono::steady_clock::time_point signalled;
+  bool staged = false;
+  bool running = false;
   extras.meanwhile = [&](int pid) {
-    std::this_thread::sleep_for(4s);  // connected (also on a busy machine), the query under way
+    // Signalled once the report is writing (its staging file is there) and,
+    // on a server, the statement itself runs: the cancel then goes through
+    // the engine, not through the run's own checks.
+    for (int i = 0; i < 1200 && !has_staging_file(out) && !has_ended(pid); ++i) std::this_thread::sleep_for(50ms);
+    staged = has_staging_file(out);
+    if (staged && !server.empty()) {
+      for (int i = 0; i < 600 && !has_ended(pid) && !(running = server_runs_stalled_query(engine, server)); ++i)
+        std::this_thread::sleep_for(50ms);
+    }
     signalled = std::chrono::steady_clock::now();
     ::kill(pid, SIGTERM);
   };
   const auto run = run_host_with(args, extras);
+  ASSERT_TRUE(staged) << "fixture: the run ended or stalled before it began writing: " << run.err;
+  if (!server.empty()) {
+    EXPECT_TRUE(running) << "fixture: the server never showed the statement running";
+  }
   // A guard against a hang, not a timing: the goal is well under 2 s.
   EXPECT_LT(std::chrono::steady_clock::now() - signalled, 10s);
   EXPECT_EQ(run.status, 130) << run.err;

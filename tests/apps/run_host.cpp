@@ -122,11 +122,11 @@ HostRun launch(std::vector<std::string> argv_text, const RunExtras& extras, cons
   return run;
 }
 
-std::vector<std::string> host_arguments(const std::vector<std::string>& args) {
+std::vector<std::string> host_arguments(const std::vector<std::string>& args, bool bundled_database = false) {
   std::vector<std::string> argv_text{VMQ35000_EXECUTABLE};
   argv_text.insert(argv_text.end(), args.begin(), args.end());
   if (!args.empty() && args.front() != "--help") {
-    if (!given(args, "--db")) argv_text.insert(argv_text.end(), {"--db", VMQ_TEST_SAMPLE_DB});
+    if (!given(args, "--db") && !bundled_database) argv_text.insert(argv_text.end(), {"--db", VMQ_TEST_SAMPLE_DB});
     if (!given(args, "--reports")) argv_text.insert(argv_text.end(), {"--reports", VMQ_TEST_REPORTS_DIR});
   }
   return argv_text;
@@ -141,7 +141,7 @@ HostRun run_host(const std::vector<std::string>& args, const std::string& stdin_
 
 HostRun run_host_with(const std::vector<std::string>& args, const RunExtras& extras,
                       const std::filesystem::path& work_dir) {
-  return launch(host_arguments(args), extras, extras.stdin_text, work_dir);
+  return launch(host_arguments(args, extras.bundled_database), extras, extras.stdin_text, work_dir);
 }
 
 HostRun run_host_with_folders(const std::vector<std::string>& args, const std::vector<std::string>& environment,
@@ -149,7 +149,7 @@ HostRun run_host_with_folders(const std::vector<std::string>& args, const std::v
   std::vector<std::string> argv_text{VMQ35000_EXECUTABLE};
   argv_text.insert(argv_text.end(), args.begin(), args.end());
   if (!given(args, "--db")) argv_text.insert(argv_text.end(), {"--db", VMQ_TEST_SAMPLE_DB});
-  return launch(std::move(argv_text), RunExtras{environment, false, {}, {}}, stdin_text, {});
+  return launch(std::move(argv_text), RunExtras{environment, false, {}, {}, false}, stdin_text, {});
 }
 
 HostRun drive(const std::string& script, const std::vector<std::string>& extra_args) {

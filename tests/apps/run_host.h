@@ -39,12 +39,14 @@ HostRun run_host(const std::vector<std::string>& args, const std::string& stdin_
 // What run_host_with adds: variables to set ("NAME=value"; "NAME=" leaves
 // one empty), a standard input that stays open (a user who types nothing),
 // what to do with the child while it runs, and a script on its input
-// (unless it stays open).
+// (unless it stays open); `bundled_database` leaves --db out, so the
+// program opens its own default, the bundled sample.
 struct RunExtras {
   std::vector<std::string> environment;
   bool stdin_stays_open{false};
   std::function<void(int pid)> meanwhile;
   std::string stdin_text;
+  bool bundled_database{false};
 };
 
 HostRun run_host_with(const std::vector<std::string>& args, const RunExtras& extras,

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "apps/settings.h"
+#include "apps/xdg_dirs.h"
 #include "run_host.h"
 
 namespace {
@@ -305,30 +306,40 @@ TEST(Settings, FindsWhatItShipsWithRelativeToTheExecutable) {
 }
 
 TEST(Settings, ReportFoldersFollowTheDataDirectories) {
-  ScopedEnvironment env({{"XDG_DATA_DIRS", "/srv/site:relative:/usr/share"},
+  // Every folder is the test's own: the machine's /usr/share may hold an
+  // installed copy, which the rules below leave out on purpose.
+  apps_test::ScratchDir dir;
+  const auto root = dir.path();
+  ScopedEnvironment env({{"XDG_DATA_DIRS", (root / "srv/site").string() + ":relative:" + (root / "usr/share").string()},
                          {"XDG_DATA_HOME", std::nullopt},
                          {"HOME", "/home/maria"}});
-  // Installed under /usr: its bundled folder is one of the site-wide ones
-  // too, and read once.
-  const auto settings = app::default_settings("/usr/bin");
-  EXPECT_EQ(settings.reports.reports_dir, "/usr/share/vmq35000/reports");
-  EXPECT_EQ(settings.reports.site_reports_dirs, std::vector<fs::path>{"/srv/site/vmq35000/reports"});
+  // Installed under a prefix that is also a data folder: its bundled folder
+  // is one of the site-wide ones too, and read once.
+  const auto settings = app::default_settings(root / "usr/bin");
+  EXPECT_EQ(settings.reports.reports_dir, root / "usr/share/vmq35000/reports");
+  EXPECT_EQ(settings.reports.site_reports_dirs, std::vector<fs::path>{root / "srv/site/vmq35000/reports"});
   EXPECT_EQ(settings.reports.user_reports_dir, "/home/maria/.local/share/vmq35000/reports");
   EXPECT_EQ(settings.reports.variants_dir(), "/home/maria/.local/share/vmq35000/reports");
 
-  ScopedEnvironment own({{"XDG_DATA_HOME", "/data/maria"}, {"XDG_DATA_DIRS", std::nullopt}});
+  // The order: bundled, then the data folders from the least to the most
+  // important, then the user's.
+  ScopedEnvironment own({{"XDG_DATA_HOME", "/data/maria"},
+                         {"XDG_DATA_DIRS", (root / "local").string() + ":" + (root / "share").string()}});
   const auto defaults = app::default_settings("/opt/vmq/bin");
   EXPECT_EQ(defaults.reports.definition_dirs(),
-            (std::vector<fs::path>{"/opt/vmq/share/vmq35000/reports", "/usr/share/vmq35000/reports",
-                                   "/usr/local/share/vmq35000/reports", "/data/maria/vmq35000/reports"}));
+            (std::vector<fs::path>{"/opt/vmq/share/vmq35000/reports", root / "share/vmq35000/reports",
+                                   root / "local/vmq35000/reports", "/data/maria/vmq35000/reports"}));
 
   // Another installation's data folder (it ships a sample database) holds
   // no site variants: its standard definition would stand in for ours.
-  apps_test::ScratchDir dir;
-  write(dir.path() / "installed" / "vmq35000" / "sample.db", "");
-  ScopedEnvironment two({{"XDG_DATA_DIRS", (dir.path() / "site").string() + ":" + (dir.path() / "installed").string()}});
+  write(root / "installed" / "vmq35000" / "sample.db", "");
+  ScopedEnvironment two({{"XDG_DATA_DIRS", (root / "site").string() + ":" + (root / "installed").string()}});
   EXPECT_EQ(app::default_settings("/opt/vmq/bin").reports.site_reports_dirs,
-            std::vector<fs::path>{dir.path() / "site" / "vmq35000" / "reports"});
+            std::vector<fs::path>{root / "site" / "vmq35000" / "reports"});
+
+  // Unset, the data folders are the standard ones.
+  ScopedEnvironment unset({{"XDG_DATA_DIRS", std::nullopt}});
+  EXPECT_EQ(app::xdg::data_dirs(), (std::vector<fs::path>{"/usr/local/share/", "/usr/share/"}));
 
   // A folder named in a file or on the command line is the only one.
   auto forced = defaults;

@@ -44,7 +44,7 @@ const std::vector<std::string> kOneNight{"report", "--from", "18/12/2026", "--to
 HostRun report(std::vector<std::string> extra, const std::vector<std::string>& environment = {}) {
   std::vector<std::string> args = kOneNight;
   args.insert(args.end(), extra.begin(), extra.end());
-  return apps_test::run_host_with(args, RunExtras{environment, false, {}, {}});
+  return apps_test::run_host_with(args, RunExtras{environment, false, {}, {}, false});
 }
 
 // The jobs the service holds for a queue, as `lpstat` lists them.

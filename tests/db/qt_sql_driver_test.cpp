@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <functional>
+#include <string>
+#include <utility>
 
 #include "host/db/query.h"
 #include "server_fixture.h"
@@ -21,8 +25,44 @@ std::string message_of(const std::function<void()>& action) {
   return "(no DatabaseError)";
 }
 
+// This test program again, in a process of its own with no server named
+// (so it makes no application object), running `filter` alone: its exit
+// status and what it printed.
+std::pair<int, std::string> run_alone(const std::string& filter) {
+  int out[2];
+  if (::pipe(out) != 0) return {-1, "pipe failed"};
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(out[1], 1);
+    ::dup2(out[1], 2);
+    ::close(out[0]);
+    ::close(out[1]);
+    ::unsetenv("VMQ_TEST_PG_DSN");
+    ::unsetenv("VMQ_TEST_FB_DSN");
+    const std::string argument = "--gtest_filter=" + filter;
+    ::execl("/proc/self/exe", "tests_db", argument.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  std::string text;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), text};
+}
+
 TEST(QtSqlDriver, RefusesToConnectBeforeTheApplicationObjectExists) {
-  if (QCoreApplication::instance() != nullptr) GTEST_SKIP() << "an application object exists in this run";
+  if (QCoreApplication::instance() != nullptr) {
+    // A server is named, so this process made one: the case runs where
+    // none exists.
+    const auto [status, output] = run_alone("QtSqlDriver.RefusesToConnectBeforeTheApplicationObjectExists");
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test."), std::string::npos) << output;
+    EXPECT_EQ(output.find("SKIPPED"), std::string::npos) << output;
+    return;
+  }
   const std::string message = message_of([] {
     open_connection({.engine = "firebird", .database = "x", .password = "s3cret-pw"});
   });

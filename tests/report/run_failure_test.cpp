@@ -1,3 +1,5 @@
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -145,8 +147,36 @@ TEST_F(FailedRuns, UnwritableTargetIsAClearError) {
   }
 }
 
+// Root passes every permission check through CAP_DAC_OVERRIDE. Without it
+// (in this thread, until the scope ends) root meets a directory's mode as
+// any owner does, as CI's root run must to show anything here.
+class WithoutDacOverride {
+ public:
+  WithoutDacOverride() {
+    if (::syscall(SYS_capget, &header_, saved_) != 0) return;
+    __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
+    lowered[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
+    lowered[0].effective &= ~(1u << CAP_DAC_READ_SEARCH);
+    dropped_ = ::syscall(SYS_capset, &header_, lowered) == 0;
+  }
+  ~WithoutDacOverride() {
+    if (dropped_) ::syscall(SYS_capset, &header_, saved_);
+  }
+  WithoutDacOverride(const WithoutDacOverride&) = delete;
+  WithoutDacOverride& operator=(const WithoutDacOverride&) = delete;
+  bool dropped() const { return dropped_; }
+
+ private:
+  __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct saved_[2]{};
+  bool dropped_{false};
+};
+
 TEST_F(FailedRuns, ReadOnlyDirectoryKeepsTheExistingFile) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only directories";
+  const WithoutDacOverride unprivileged;
+  if (geteuid() == 0) {
+    ASSERT_TRUE(unprivileged.dropped()) << "root could not set CAP_DAC_OVERRIDE aside";
+  }
   const auto file = existing("mapa.csv");
   std::filesystem::permissions(dir_.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
   auto run = context();

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "host/report/pages/png_encoder.h"
+#include "host/report/pages/usable_cpus.h"
 #include "host/report/engine/report_error.h"
 
 namespace host::report::detail {
@@ -42,8 +43,7 @@ void write_new_file(const std::filesystem::path& path, const std::string& bytes,
 }  // namespace
 
 std::size_t PageFileWriter::threads_for(std::size_t image_bytes) {
-  // hardware_concurrency() may say 0 (unknown).
-  return threads_for(image_bytes, std::thread::hardware_concurrency());
+  return threads_for(image_bytes, usable_cpus());
 }
 
 std::size_t PageFileWriter::threads_for(std::size_t image_bytes, std::size_t cores) {

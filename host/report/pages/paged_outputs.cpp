@@ -18,6 +18,7 @@
 #include "host/report/engine/scratch_directory.h"
 #include "host/report/pages/page_files.h"
 #include "host/report/pages/paged_document.h"
+#include "host/report/pages/usable_cpus.h"
 
 namespace host::report {
 namespace {
@@ -39,7 +40,7 @@ void rename_pages(const std::vector<std::filesystem::path>& from, const std::vec
   std::vector<std::error_code> errors(from.size());
   std::atomic<std::size_t> next{0};
   {
-    const auto threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+    const auto threads = std::clamp<std::size_t>(usable_cpus(), 1, 8);
     std::vector<std::jthread> renaming;
     for (std::size_t i = 0; i < std::min(threads, from.size()); ++i) {
       renaming.emplace_back([&] {

@@ -15,6 +15,7 @@
 
 #include "host/report/engine/report_error.h"
 #include "host/report/pages/pdf_numbers.h"
+#include "host/report/pages/usable_cpus.h"
 
 namespace host::report::detail {
 namespace {
@@ -101,8 +102,7 @@ std::string subset_tag(const std::string& program) {
 unsigned compression_threads() {
   // The layout keeps one core busy; a page compresses in about the time it
   // takes to lay out, so two workers keep up with room to spare.
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  return std::clamp(cores - 1, 1u, 2u);
+  return static_cast<unsigned>(std::clamp<std::size_t>(usable_cpus() - 1, 1, 2));
 }
 
 std::uint64_t next_serial() {
