@@ -31,6 +31,8 @@ packages=(
 server_packages=(
   postgresql firebird3.0-server firebird3.0-utils unixodbc libsqliteodbc
 )
+# The suite runs once more with the clock moved (VMQ_FAKETIME in CI).
+test_packages=(faketime)
 
 install_missing() {
   local p missing=()
@@ -41,14 +43,15 @@ install_missing() {
   local sudo_cmd=()
   [[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
   echo "Installing: ${missing[*]}"
-  "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=600 update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"
 }
 
 install_missing "${packages[@]}"
 if [[ $mode == test ]]; then
   # Without them the server cases skip, which fails the run unless
   # VMQ_ALLOW_SKIP=1.
+  install_missing "${test_packages[@]}"
   install_missing "${server_packages[@]}" ||
     [[ ${VMQ_ALLOW_SKIP:-0} == 1 ]] || { echo "setup: the server packages could not be installed" >&2; exit 1; }
 fi
@@ -59,10 +62,5 @@ cmake --build --preset default -j "${VMQ_JOBS:-$(bash tools/usable_cpus.sh)}"
 if [[ $mode == test ]]; then
   bash tools/run_tests.sh default
 else
-  # The default report of the bundled sample database: the current month,
-  # all services and diets, for the session's branch.
-  first="$(date +01/%m/%Y)"
-  last="$(date -d "$(date +%Y-%m-01) +1 month -1 day" +%d/%m/%Y)"
-  mkdir -p out
-  ./build/bin/vmq35000 report --from "$first" --to "$last" --out out/VMQ350.pdf
+  bash tools/demo.sh
 fi

@@ -4,6 +4,7 @@
 // made again by the next statement.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -15,6 +16,30 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// The connection's own sign that a statement is working inside the engine
+// (its busy handler is called): a cancel or cut sent after it reaches the
+// statement however long the engine took to start it.
+class InsideTheEngine {
+ public:
+  explicit InsideTheEngine(Connection& connection)
+      : scope_(connection, [this] {
+          seen_ = true;
+          return true;
+        }) {}
+  // Waits until the statement works in the engine (true) or stop() (false).
+  bool wait() const {
+    while (!seen_ && !stopped_) std::this_thread::sleep_for(10ms);
+    return seen_ && !stopped_;
+  }
+  void stop() { stopped_ = true; }
+  bool seen() const { return seen_; }
+
+ private:
+  std::atomic<bool> seen_{false};
+  std::atomic<bool> stopped_{false};
+  BusyScope scope_;
+};
+
 class CancelEngines : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(CancelEngines, ARunningQueryStopsWhenCancelledFromAnotherThread) {
@@ -24,13 +49,15 @@ TEST_P(CancelEngines, ARunningQueryStopsWhenCancelledFromAnotherThread) {
   if (!database) GTEST_SKIP() << skip;
   Connection& connection = database->connection();
   auto statement = connection.prepare(stalling_query(engine));
+  InsideTheEngine inside(connection);
   std::thread canceller([&] {
-    std::this_thread::sleep_for(500ms);
-    connection.cancel();
+    if (inside.wait()) connection.cancel();
   });
   const auto start = std::chrono::steady_clock::now();
   EXPECT_THROW(statement->step(), DatabaseError);
+  inside.stop();
   canceller.join();
+  EXPECT_TRUE(inside.seen()) << "fixture: the statement never worked inside the engine";
   statement.reset();
   // A guard against a hang, not a timing: the goal is well under 2 s.
   EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
@@ -79,12 +106,14 @@ TEST(LostConnection, ACutConnectionIsMadeAgainByTheNextStatement) {
   if (!database) GTEST_SKIP() << skip;
   Connection& connection = database->connection();
   auto statement = connection.prepare(stalling_query("postgresql"));
+  InsideTheEngine inside(connection);
   std::thread cutter([&] {
-    std::this_thread::sleep_for(300ms);
-    connection.cut();
+    if (inside.wait()) connection.cut();
   });
   EXPECT_THROW(statement->step(), DatabaseError);
+  inside.stop();
   cutter.join();
+  EXPECT_TRUE(inside.seen()) << "fixture: the statement never worked inside the engine";
   statement.reset();
   const auto next = connection.prepare("SELECT COUNT(*) AS C FROM VMQ_WRITE_PROBE");
   ASSERT_TRUE(next->step());

@@ -97,15 +97,20 @@ fortified="$(grep '"command":' "$build/compile_commands.json" | grep -c -- '-D_F
   fail "only $fortified of $commands compile commands have -D_FORTIFY_SOURCE=2"
 
 empty="$(as_user mktemp -d)"
+# The month the program runs in: the installed sample opens moved to it.
+from="$(date +01/%m/%Y)"
+to="$(date -d "$(date +%Y-%m-01) +1 month -1 day" +%d/%m/%Y)"
 
-as_user bash -c "cd '$empty' && /usr/bin/vmq35000 report --from 01/12/2026 --to 31/12/2026 --out \"\$HOME/VMQ350.pdf\"" \
+as_user bash -c "cd '$empty' && /usr/bin/vmq35000 report --from $from --to $to --out \"\$HOME/VMQ350.pdf\"" \
   >"$work/report.log" 2>&1 || { cat "$work/report.log" >&2; fail "the installed report failed"; }
 [[ -s $home/VMQ350.pdf ]] || fail "no report in the user's folder"
-[[ $(pdftotext "$home/VMQ350.pdf" -) == *"Hospital Central"* ]] || fail "the report does not hold the sample's branch"
+map="$(pdftotext "$home/VMQ350.pdf" -)"
+[[ $map == *"Hospital Central"* ]] || fail "the report does not hold the sample's branch"
+[[ $map =~ Total\ de\ administrações:\ [1-9] ]] || fail "the installed sample shows no administration this month"
 [[ -z $(ls -A "$empty") ]] || fail "the report left files in the folder it ran in: $(ls -A "$empty")"
 # The workbook writer is opened only when a workbook is written: the
 # package must bring it.
-as_user bash -c "cd '$empty' && /usr/bin/vmq35000 report --from 01/12/2026 --to 31/12/2026 --out \"\$HOME/VMQ350.xlsx\"" \
+as_user bash -c "cd '$empty' && /usr/bin/vmq35000 report --from $from --to $to --out \"\$HOME/VMQ350.xlsx\"" \
   >"$work/xlsx.log" 2>&1 || { cat "$work/xlsx.log" >&2; fail "the installed XLSX report failed"; }
 [[ $(unzip -p "$home/VMQ350.xlsx" xl/worksheets/sheet1.xml 2>/dev/null) == *"<row"* ]] ||
   fail "the XLSX report holds no worksheet rows"
