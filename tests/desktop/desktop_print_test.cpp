@@ -89,9 +89,13 @@ class DesktopPrintTest : public QObject {
   std::unique_ptr<desktop_test::ReportsCopy> reports_;
   std::unique_ptr<desktop_test::DesktopHost> host_;
   std::unique_ptr<QTemporaryDir> out_;
+  // Made before anything asks the print system: the client library keeps
+  // the first server it was told of.
+  std::unique_ptr<print_test::PrintService> service_;
 };
 
 void DesktopPrintTest::initTestCase() {
+  service_ = std::make_unique<print_test::PrintService>();
   reports_ = std::make_unique<desktop_test::ReportsCopy>();
   host_ = std::make_unique<desktop_test::DesktopHost>(reports_->dir());
   QVERIFY(QTest::qWaitForWindowExposed(&host_->window));
@@ -115,6 +119,7 @@ void DesktopPrintTest::cleanup() {
 void DesktopPrintTest::cleanupTestCase() {
   host_.reset();
   reports_.reset();
+  service_.reset();
 }
 
 void DesktopPrintTest::type_period() {
@@ -163,9 +168,8 @@ void DesktopPrintTest::failed_print_leaves_the_previous_file() {
 }
 
 void DesktopPrintTest::a_refusing_queue_is_an_error() {
-  print_test::PrintService service;
-  if (!service.unavailable().empty()) QSKIP(service.unavailable().c_str());
-  const auto queue = QString::fromStdString(service.add_queue("desktop-refusing"));
+  if (!service_->unavailable().empty()) QSKIP(service_->unavailable().c_str());
+  const auto queue = QString::fromStdString(service_->add_queue("desktop-refusing"));
   QVERIFY(print_test::shell("cupsreject -r 'Sem papel' " + queue.toStdString()).first);
   type_period();
   auto message = std::make_shared<QString>();

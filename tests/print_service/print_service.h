@@ -1,9 +1,10 @@
 #pragma once
-// The machine's print service (CUPS) for printing tests: used when it
-// runs, started (as root) when it does not and stopped again by the object
-// that started it; cups-pdf queues made for a test and removed with it.
-// One test process at a time holds the service (a lock file), so tests in
-// parallel neither stop it under each other nor see each other's queues.
+// A print service (CUPS) of the test's own for printing tests: a cupsd
+// with its configuration, spool and socket in a temporary folder, which
+// this process and the programs it starts reach through CUPS_SERVER (and
+// CUPS_SERVERROOT for the client's own files), so no queue, default
+// printer or option of the machine is seen, and tests in parallel each
+// have their own; cups-pdf queues made for a test and removed with it.
 #include <sys/types.h>
 
 #include <filesystem>
@@ -40,10 +41,11 @@ class PrintService {
 
  private:
   std::string unavailable_;
+  std::filesystem::path folder_;
   pid_t started_{0};
-  int lock_{-1};
   std::string prefix_;
   std::vector<std::string> queues_;
+  std::vector<std::pair<std::string, std::string>> saved_environment_;  // name, value ("\0" unset)
 };
 
 }  // namespace print_test
