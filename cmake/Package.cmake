@@ -46,6 +46,10 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_LIBRARY_OUTPUT_DIRECTORY
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libxlsxwriter4, fonts-dejavu-core")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libpq5, libqt6svg6")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libqt6sql6-ibase, libqt6sql6-odbc")
+# Maintainer scripts: systemd told of the units' files, running instances
+# stopped on removal, their state gone on purge.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/maintainer/postinst
+    ${PROJECT_SOURCE_DIR}/packaging/maintainer/prerm ${PROJECT_SOURCE_DIR}/packaging/maintainer/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(vmq_version_header ${CMAKE_BINARY_DIR}/apps/generated/vmq_version.h)
