@@ -136,7 +136,9 @@ TEST(ManualPage, SynopsisAndDriverCommandsAreTheHelpTexts) {
 TEST(ManualPage, NamesTheVersionItDocuments) {
   const std::string version = run("--version");
   ASSERT_TRUE(version.starts_with("vmq35000 ")) << version;
-  const std::string number = version.substr(9, version.find_first_of(" \n", 9) - 9);
+  // The project's version, without the commits and revision a build adds.
+  const std::string number = version.substr(9, version.find_first_of(" \n+~", 9) - 9);
+  EXPECT_EQ(number, VMQ_PROJECT_VERSION);
   EXPECT_NE(manual_page().find("\"vmq35000 " + number + "\""), std::string::npos) << number;
 }
 
