@@ -78,6 +78,7 @@ install(FILES ${vmq_packaging_dir}/vmq35000.1.gz DESTINATION ${CMAKE_INSTALL_MAN
 install(FILES ${vmq_packaging_dir}/vmq35000.ini.5.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man5)
 install(FILES ${vmq_packaging_dir}/README.md.gz ${PROJECT_SOURCE_DIR}/packaging/copyright
               ${PROJECT_SOURCE_DIR}/packaging/postgresql-row-security.sql
+              ${PROJECT_SOURCE_DIR}/packaging/firebird-read-only-login.sql ${PROJECT_SOURCE_DIR}/data/schema.sql
               ${vmq_packaging_dir}/changelog.gz ${vmq_packaging_dir}/NEWS.Debian.gz ${vmq_packaging_dir}/NEWS.gz
         DESTINATION ${VMQ_INSTALL_DOCDIR})
 
