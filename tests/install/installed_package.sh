@@ -33,7 +33,7 @@ if [[ -n ${state// /} && $state != un* ]]; then
   refuse "this machine has a vmq35000 package (dpkg state '${state% }'); purge it first (apt-get purge vmq35000) or run this on another machine"
 fi
 for path in /usr/bin/vmq35000 /usr/share/vmq35000 /usr/lib/*/vmq35000 /usr/share/doc/vmq35000 \
-            /lib/systemd/system/vmq35000-report@.service; do
+            /usr/lib/systemd/system/vmq35000-report@.service; do
   [[ ! -e $path ]] || refuse "$path is there without a package, and installing would replace it; move it away first"
 done
 
@@ -168,7 +168,7 @@ as_user bash -c "cd '$empty' && /usr/bin/vmq35000 report --variant 'Etiquetas de
 # Purged, the package leaves none of its files behind.
 DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq vmq35000 >/dev/null
 installed=0
-for path in /usr/bin/vmq35000 /usr/share/vmq35000 /usr/share/doc/vmq35000 /lib/systemd/system/vmq35000-report@.service; do
+for path in /usr/bin/vmq35000 /usr/share/vmq35000 /usr/share/doc/vmq35000 /usr/lib/systemd/system/vmq35000-report@.service; do
   [[ ! -e $path ]] || fail "$path is still there after the purge"
 done
 [[ -z $(dpkg-query -W -f='${db:Status-Abbrev}' vmq35000 2>/dev/null | tr -d ' ') ||
