@@ -150,12 +150,12 @@ printf '%s\n' 'open' 'type depIni 01/12/2026' 'type depFin 31/12/2026' 'input "M
 chmod 644 "$work/script"
 as_user bash -c "cd '$empty' && /usr/bin/vmq35000 drive <'$work/script'" >"$work/drive.out" 2>"$work/drive.err" ||
   { cat "$work/drive.err" >&2; fail "the installed driver failed"; }
-# The earlier variant got a name of its own, with a message, before the new
-# one was made.
+# The earlier variant got a name of its own on the first run (the report
+# above), which said so, before the new one was made.
 reports="$home/.local/share/vmq35000/reports"
 [[ $(ls "$reports") == $'VMQ350.u1.json\nVMQ350.u2.json' ]] || fail "the user's variants are: $(ls "$reports")"
 grep -q '"title": "Etiquetas da cozinha"' "$reports/VMQ350.u1.json" || fail "the earlier variant is not VMQ350.u1.json"
-grep -q 'escondia a definição instalada' "$work/drive.out" || fail "no message about the renamed variant: $(cat "$work/drive.out")"
+grep -q 'escondia a definição instalada' "$work/report.log" || fail "no message about the renamed variant: $(cat "$work/report.log")"
 grep -q '"title": "Mapa do usuário"' "$reports/VMQ350.u2.json" || fail "the new variant does not hold its title"
 [[ $(stat -c %U "$reports/VMQ350.u2.json") == "$user" ]] || fail "the variant does not belong to the user"
 for file in /usr/share/vmq35000/reports/*.json; do
