@@ -114,12 +114,11 @@ void check_job_taken(const std::string& queue, int before, const std::string& ti
   for (int i = 0; i < count; ++i) taken = taken || (jobs[i].id > before && jobs[i].title != nullptr && title == jobs[i].title);
   cupsFreeJobs(count, jobs);
   if (taken) return;
-  std::string reason = refusal;
-  if (reason.empty()) {
-    const auto state = queue_state(http.get(), queue);
-    reason = state.reason;
-  }
-  throw ReportError(with_reason("A impressora '" + queue + "' não aceitou o trabalho", reason) + " Nada foi impresso.");
+  // The service's refusal is its own English text; the queue's message is
+  // the one its administrator wrote.
+  const std::string sentence = "A impressora '" + queue + "' não aceitou o trabalho";
+  if (!refusal.empty()) throw ReportError(sentence + "." + service_reason(refusal.c_str()) + " Nada foi impresso.");
+  throw ReportError(with_reason(sentence, queue_state(http.get(), queue).reason) + " Nada foi impresso.");
 }
 
 }  // namespace host::report::printing
