@@ -83,7 +83,9 @@ pg_start_at_free_port() {
 # The grants of the read-only login as the README's Deployment gives them,
 # for the login named: SELECT on the tables, nothing else; what PUBLIC may
 # call (functions of the schema, dblink's among them, and the session lock,
-# signal and large object functions of the catalogue) taken back.
+# signal and large object functions of the catalogue) taken back. All run
+# as the superuser here, who owns everything; the README's own blocks, by
+# whom they name, are run by tests/install/deployment_sql.sh.
 pg_reader_sql() {
   local login="$1"
   cat <<EOF
