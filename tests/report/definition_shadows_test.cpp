@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <QCryptographicHash>
+
 #include "host/report/engine/definition_files.h"
 #include "host/report/engine/definition_shadows.h"
 #include "host/report/engine/system_error_text.h"
@@ -167,6 +169,44 @@ TEST(SystemErrorText, ReasonsInPortugueseAndOneFullStop) {
   };
   for (const auto& [reason, expected] : reasons)
     EXPECT_EQ(host::report::with_reason("A impressora 'Q' não está aceitando trabalhos", reason), expected) << reason;
+}
+
+}  // namespace
+
+namespace {
+
+// Every bundled definition's content with the edition it carries: a change
+// to a file that left its "revision" as it was would never tell the users
+// who copied it. Changing a bundled file means raising its revision and
+// writing its new digest here (sha256sum data/reports/*.json).
+TEST(BundledEditions, EachContentHasItsOwnRevision) {
+  struct Edition {
+    const char* file;
+    long long revision;
+    const char* sha256;
+  };
+  const Edition editions[] = {
+      {"VMQ350.json", 1, "64bd66857266fd4c8a0b31fb0195fff1ba3e164a280653f3afed800e2e6e22c6"},
+      {"VMQ350.1.json", 1, "24704b38ea7d3188bc02dcb8d6d9fbb6f0a67e31ec929111fda58b3bfd263092"},
+      {"VMQ350.2.json", 1, "24326865595cc2510cab931d2e151c3e0e55cfa09c00ae5a37e8ecc6a96679b3"},
+      {"VMQ350.3.json", 1, "05e42094aea70240fe622fad81571b3d6d97d6dd474c7e47aa61810a589670b7"},
+  };
+  std::set<std::string> listed;
+  for (const auto& edition : editions) {
+    const fs::path file = fs::path(VMQ_REPORTS_DIR) / edition.file;
+    listed.insert(edition.file);
+    const std::string text = report_test::read_file(file);
+    const QByteArray digest =
+        QCryptographicHash::hash(QByteArray(text.data(), static_cast<qsizetype>(text.size())), QCryptographicHash::Sha256)
+            .toHex();
+    EXPECT_EQ(host::report::definition_revision(host::report::load_definition(file)), edition.revision) << edition.file;
+    EXPECT_EQ(digest.toStdString(), edition.sha256)
+        << edition.file << " changed: raise its \"revision\" above " << edition.revision << " and note the new digest";
+  }
+  for (const auto& entry : fs::directory_iterator(VMQ_REPORTS_DIR)) {
+    if (entry.path().extension() != ".json") continue;
+    EXPECT_TRUE(listed.contains(entry.path().filename().string())) << entry.path() << " has no edition here";
+  }
 }
 
 }  // namespace
