@@ -55,11 +55,11 @@ foreach(size 16 22 24 32 48 64 128 256)
   install(FILES ${icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()
 
-# Manual pages, changelog and README compressed as Debian wants them
+# Manual pages, changelog, news and README compressed as Debian wants them
 # (gzip -9n: no name or time stamp inside, so the same sources give the
 # same bytes).
-foreach(source vmq35000.1 vmq35000.ini.5 changelog README.md)
-  if(source STREQUAL README.md)
+foreach(source vmq35000.1 vmq35000.ini.5 changelog NEWS.Debian README.md NEWS)
+  if(source STREQUAL README.md OR source STREQUAL NEWS)
     set(input ${PROJECT_SOURCE_DIR}/${source})
   else()
     set(input ${PROJECT_SOURCE_DIR}/packaging/${source})
@@ -78,7 +78,8 @@ install(FILES ${vmq_packaging_dir}/vmq35000.1.gz DESTINATION ${CMAKE_INSTALL_MAN
 install(FILES ${vmq_packaging_dir}/vmq35000.ini.5.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man5)
 install(FILES ${vmq_packaging_dir}/README.md.gz ${PROJECT_SOURCE_DIR}/packaging/copyright
               ${PROJECT_SOURCE_DIR}/packaging/postgresql-row-security.sql
-              ${vmq_packaging_dir}/changelog.gz
+              ${PROJECT_SOURCE_DIR}/packaging/firebird-read-only-login.sql ${PROJECT_SOURCE_DIR}/data/schema.sql
+              ${vmq_packaging_dir}/changelog.gz ${vmq_packaging_dir}/NEWS.Debian.gz ${vmq_packaging_dir}/NEWS.gz
         DESTINATION ${VMQ_INSTALL_DOCDIR})
 
 # Scheduled reports: vmq35000-report@NAME.timer starts

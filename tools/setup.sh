@@ -13,7 +13,7 @@ cd "$root"
 
 packages=(
   build-essential cmake ninja-build pkg-config git
-  dpkg-dev file librsvg2-bin bash-completion
+  dpkg-dev file librsvg2-bin bash-completion mandoc
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libsqlite3-dev sqlite3
   libpq-dev firebird-dev unixodbc-dev

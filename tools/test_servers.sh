@@ -83,7 +83,9 @@ pg_start_at_free_port() {
 # The grants of the read-only login as the README's Deployment gives them,
 # for the login named: SELECT on the tables, nothing else; what PUBLIC may
 # call (functions of the schema, dblink's among them, and the session lock,
-# signal and large object functions of the catalogue) taken back.
+# signal and large object functions of the catalogue) taken back. All run
+# as the superuser here, who owns everything; the README's own blocks, by
+# whom they name, are run by tests/install/deployment_sql.sh.
 pg_reader_sql() {
   local login="$1"
   cat <<EOF
@@ -169,6 +171,10 @@ EOF
     return 1
   fi
   echo "export VMQ_TEST_PG_DSN='host=127.0.0.1 port=$port dbname=vmq_test user=vmq_test password=$password'"
+  # The superuser, through the private socket, for the cases that run an
+  # administrator's statements (the README's Deployment) on databases and
+  # roles of their own.
+  echo "export VMQ_TEST_PG_ADMIN_DSN='host=$dir/sock port=$port dbname=postgres user=postgres'"
   echo "export VMQ_TEST_PG_READER_DSN='host=127.0.0.1 port=$port dbname=vmq_test user=vmq_reader password=$reader_password'"
   # A copy under the packaged row-level security, read by a login whose
   # operator may use branch 0001 only.
@@ -246,7 +252,7 @@ fb_env() {
 }
 
 start_firebird() {
-  local work="$1" dir port password database waited item reader_password
+  local work="$1" dir port password database waited item reader_password admin_password
   if [[ ! -x /usr/sbin/firebird || ! -d $fb_home/plugins ]] || ! command -v isql-fb >/dev/null; then
     warn "Firebird is not installed (firebird3.0-server, firebird3.0-utils): its tests will skip"
     return 1
@@ -279,6 +285,7 @@ CONF
   database="$dir/data/vmq_test.fdb"
   password="$(random_secret)"
   reader_password="$(random_secret)"
+  admin_password="$(random_secret)"
   # Built through the embedded engine before the server runs. The schema and
   # sample scripts are plain SQL that isql reads as they are, once told which
   # database to create and closed with a COMMIT.
@@ -286,6 +293,9 @@ CONF
     echo "SET NAMES UTF8;"
     echo "CREATE DATABASE '$database' USER 'SYSDBA' DEFAULT CHARACTER SET UTF8;"
     echo "CREATE USER VMQ_TEST PASSWORD '$password' USING PLUGIN Srp;"
+    # SYSDBA of this copy of the security database, for the cases that run
+    # an administrator's statements over the network.
+    echo "CREATE OR ALTER USER SYSDBA PASSWORD '$admin_password' USING PLUGIN Srp;"
     echo "COMMIT;"
     cat "$schema"
     echo "COMMIT;"
@@ -348,6 +358,7 @@ FB
   fi
   echo "export VMQ_TEST_FB_DSN='host=127.0.0.1 port=$port dbname=$database user=VMQ_TEST password=$password'"
   echo "export VMQ_TEST_FB_READER_DSN='host=127.0.0.1 port=$port dbname=$database user=VMQ_READER password=$reader_password'"
+  echo "export VMQ_TEST_FB_ADMIN_DSN='host=127.0.0.1 port=$port dbname=$database user=SYSDBA password=$admin_password'"
 }
 
 stop_firebird() {

@@ -9,6 +9,7 @@
 #include <ctime>
 
 #include "apps/interrupt.h"
+#include "host/report/engine/definition_shadows.h"
 #include "host/report/report_front_end.h"
 
 namespace app {
@@ -192,12 +193,16 @@ int run_batch_report(const BatchRequest& request, const std::string& branch, Dri
     if (request.diets && !choose("rbtListaDieta", "btpDieta", *request.diets, "diet")) return 1;
     if (request.variant) {
       const auto& titles = driver.screen()->cbbReportNames.Items();
-      if (std::find(titles.begin(), titles.end(), *request.variant) == titles.end()) {
+      // A user's copy is listed under its mark and is asked for by its title.
+      auto found = std::find(titles.begin(), titles.end(), *request.variant);
+      if (found == titles.end())
+        found = std::find(titles.begin(), titles.end(), *request.variant + std::string(host::report::kUserCopyMark));
+      if (found == titles.end()) {
         err << "vmq35000: --variant: no report titled \"" << *request.variant << "\"; the reports are:\n";
         for (const auto& title : titles) err << "  " << title << "\n";
         return 2;
       }
-      if (!step({"select", "cbbReportNames", *request.variant})) return 1;
+      if (!step({"select", "cbbReportNames", *found})) return 1;
     }
 
     const ReportInProgress cancellable;  // Ctrl+C cancels the report, leaving nothing behind

@@ -7,6 +7,7 @@
 #include "host/fw/mens_erro.h"
 #include "host/vcl/placement.h"
 #include "host/report/engine/definition_files.h"
+#include "host/report/engine/definition_shadows.h"
 #include "host/report/engine/report_engine.h"
 #include "host/report/engine/report_error.h"
 #include "host/report/output_record.h"
@@ -71,7 +72,14 @@ TfrmDadosGerRel::TfrmDadosGerRel(vcl::TComponent* AOwner, std::string name)
 
 TfrmDadosGerRel::~TfrmDadosGerRel() = default;
 
-void TfrmDadosGerRel::FormCreate(vcl::TObject* /*Sender*/) { ReloadReportNames(); }
+void TfrmDadosGerRel::FormCreate(vcl::TObject* /*Sender*/) {
+  // Variants saved before users had names of their own may sit under a
+  // name a package now ships, hiding its definition: they get their own.
+  const auto& settings = CurrentReportSettings();
+  for (const auto& renamed : adopt_user_variants(settings.definition_dirs(), settings.user_reports_dir, ReportCode()))
+    vcl::Application().Front().show_message(renamed_message(renamed), vcl::MessageKind::Warning);
+  ReloadReportNames();
+}
 
 void TfrmDadosGerRel::FormActivate(vcl::TObject* /*Sender*/) {}
 
@@ -81,21 +89,37 @@ void TfrmDadosGerRel::FormClose(vcl::TObject* /*Sender*/, vcl::TCloseAction& Act
 
 void TfrmDadosGerRel::ReloadReportNames() {
   const std::string selected = cbbReportNames.Text();
-  definition_paths_ = find_definitions(CurrentReportSettings().definition_dirs(), ReportCode());
+  const int selected_index = cbbReportNames.ItemIndex();
+  const std::filesystem::path selected_file =
+      selected_index >= 0 && selected_index < static_cast<int>(definition_paths_.size())
+          ? definition_paths_[static_cast<std::size_t>(selected_index)].filename()
+          : std::filesystem::path{};
+  const auto& settings = CurrentReportSettings();
+  const auto folders = settings.definition_dirs();
+  definition_paths_ = find_definitions(folders, ReportCode());
   std::vector<std::string> titles;
   for (const auto& path : definition_paths_) {
     try {
-      titles.push_back(load_definition(path).title);
+      std::string title = load_definition(path).title;
+      // The user's copy of a shipped definition stands in for it: the list
+      // says whose it is.
+      if (shadowed_definition(folders, settings.user_reports_dir, path)) title += kUserCopyMark;
+      titles.push_back(std::move(title));
     } catch (const ReportError&) {
       // A broken variant must not hide the others; choosing it reports why.
       titles.push_back(path.filename().string());
     }
   }
   cbbReportNames.Items(titles);
+  // The same file again, else the same title: a save may have made a
+  // user's copy of the selected one, which is listed under its mark.
+  const auto same_file = std::find_if(definition_paths_.begin(), definition_paths_.end(),
+                                      [&](const auto& path) { return !selected_file.empty() && path.filename() == selected_file; });
   const auto again = std::find(titles.begin(), titles.end(), selected);
-  cbbReportNames.ItemIndex(titles.empty() ? -1
-                           : again != titles.end() ? static_cast<int>(again - titles.begin())
-                                                   : 0);
+  cbbReportNames.ItemIndex(titles.empty()                        ? -1
+                           : same_file != definition_paths_.end() ? static_cast<int>(same_file - definition_paths_.begin())
+                           : again != titles.end()                ? static_cast<int>(again - titles.begin())
+                                                                  : 0);
 }
 
 std::filesystem::path TfrmDadosGerRel::SelectedDefinitionPath() const {
@@ -147,6 +171,9 @@ void TfrmDadosGerRel::run_output(const std::string& routine) {
   }
   if (path.empty() || !std::filesystem::exists(path))
     MensErro(Format(msgPadrao.Msg("Arq_Rel_Err"), {ReportCode(), settings.reports_dir.string()}));
+
+  if (const auto newer = newer_shipped_definition(settings.definition_dirs(), settings.user_reports_dir, path))
+    vcl::Application().Front().show_message(newer_shipped_message(path, *newer), vcl::MessageKind::Warning);
 
   ReportJob job(*this, path, load_definition(path));
   std::optional<std::string> target;

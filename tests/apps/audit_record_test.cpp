@@ -128,14 +128,14 @@ TEST(AuditRecord, TheDesignersSaveIsOnRecordWithTheFileItWrote) {
                                "open\ntype depIni 01/12/2026\ntype depFin 31/12/2026\n"
                                "input \"Cópia da cozinha\"\nclick sbtReportEdit\n");
   ASSERT_EQ(run.status, 0) << run.err;
-  ASSERT_TRUE(fs::exists(reports / "VMQ350.1.json"));
+  ASSERT_TRUE(fs::exists(reports / "VMQ350.u1.json"));
   const auto records = audited.read();
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0]["action"].str(), "design");
   EXPECT_EQ(records[0]["result"].str(), "done");
   EXPECT_EQ(records[0]["format"].str(), "definition");
-  EXPECT_EQ(records[0]["destination"].str(), (reports / "VMQ350.1.json").string());
-  EXPECT_EQ(records[0]["variant"].str(), "Cópia da cozinha (VMQ350.1.json)");
+  EXPECT_EQ(records[0]["destination"].str(), (reports / "VMQ350.u1.json").string());
+  EXPECT_EQ(records[0]["variant"].str(), "Cópia da cozinha (VMQ350.u1.json)");
 }
 
 // The record comes first: a file that can not take it stops the output,

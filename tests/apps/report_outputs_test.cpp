@@ -138,15 +138,15 @@ TEST(HeadlessDesigner, InputTitleThenEditCreatesASelectedVariant) {
   EXPECT_EQ(params["P_DTINI"]["value"].str(), "01/12/2026");
   EXPECT_EQ(params["P_CDFILIAL"]["value"].str(), "0001");
 
-  EXPECT_EQ(names_in(reports), (std::vector<std::string>{"VMQ350.1.json", "VMQ350.json"}));
-  const std::string variant = apps_test::read_file(reports / "VMQ350.1.json");
+  EXPECT_EQ(names_in(reports), (std::vector<std::string>{"VMQ350.json", "VMQ350.u1.json"}));
+  const std::string variant = apps_test::read_file(reports / "VMQ350.u1.json");
   EXPECT_NE(variant.find("\"title\": \"Mapa noturno\""), std::string::npos);
   EXPECT_NE(variant.find("\"code\": \"VMQ350\""), std::string::npos);
 
   // Cancelled: nothing new, the variant stays selected.
   EXPECT_TRUE(states[1]["messages"].array().empty());
   EXPECT_EQ(states[1]["screen"]["controls"]["cbbReportNames"]["text"].str(), "Mapa noturno");
-  EXPECT_EQ(names_in(reports), (std::vector<std::string>{"VMQ350.1.json", "VMQ350.json"}));
+  EXPECT_EQ(names_in(reports), (std::vector<std::string>{"VMQ350.json", "VMQ350.u1.json"}));
 }
 
 }  // namespace

@@ -371,7 +371,7 @@ TEST(VariantChoice, DesignerMakesANewVariantFromEitherBundledOne) {
                                       {"--reports", reports.string()});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.states().at(0)["screen"]["controls"]["cbbReportNames"]["text"].str(), "Cópia da cozinha");
-    const auto made = apps_test::read_file(reports / "VMQ350.3.json");
+    const auto made = apps_test::read_file(reports / "VMQ350.u1.json");
     EXPECT_NE(made.find("\"title\": \"Cópia da cozinha\""), std::string::npos);
     EXPECT_NE(made.find(title == std::string(kSummary) ? "\"summary\"" : "\"labels\""), std::string::npos);
     // The copy runs as its original does.

@@ -72,21 +72,17 @@ grep -q 'Hospital Central' mapa.html || fail "the report did not read the instal
   { cat "$work/pdf.log" >&2; fail "the installed PDF report failed"; }
 [[ $(head -c 5 mapa.pdf) == "%PDF-" ]] || fail "the installed PDF report wrote no PDF"
 
-# A new variant goes to the user's data folder, numbered above every
-# bundled one.
-highest=0
-for file in "$prefix"/share/vmq35000/reports/VMQ350.*.json; do
-  [[ -e $file ]] || continue
-  number="${file##*/VMQ350.}"
-  number="${number%.json}"
-  ((number > highest)) && highest=$number
-done
-expected="$HOME/.local/share/vmq35000/reports/VMQ350.$((highest + 1)).json"
+# A new variant goes to the user's data folder under a user variant's name,
+# which no bundled definition takes.
+expected="$HOME/.local/share/vmq35000/reports/VMQ350.u1.json"
 printf '%s\n' 'open' 'type depIni 01/12/2026' 'type depFin 31/12/2026' 'input "Mapa do usuário"' \
   'click sbtReportEdit' 'state' | "$prefix/bin/vmq35000" drive >"$work/drive.out" 2>"$work/drive.err" ||
   { cat "$work/drive.err" >&2; fail "the installed driver failed"; }
 [[ -f $expected ]] || fail "no variant at $expected; the user's folder holds: $(ls -R "$HOME" 2>&1)"
 grep -q '"title": "Mapa do usuário"' "$expected" || fail "the variant does not hold its title"
+for file in "$prefix"/share/vmq35000/reports/*.json; do
+  [[ $(basename "$file") =~ ^VMQ350(\.[1-9][0-9]*)?\.json$ ]] || fail "a bundled definition outside the shipped names: $file"
+done
 [[ $(stat -c %a "$HOME/.local/share/vmq35000") == 700 ]] || fail "the user's data folder is not private"
 [[ -z $(ls -A "$work/empty" | grep -v '^mapa\.\(html\|pdf\)$' | grep -v '^example\.csv$') ]] || fail "the run left files in the working folder"
 # The desktop entry's command starts the desktop front-end and keeps it

@@ -7,53 +7,88 @@
 # checked as a distribution checks them (hardening-check on every binary,
 # appstreamcli on the metainfo, desktop-file-validate on the desktop entry,
 # the manual pages through man, the completion through bash-completion);
-# the package is removed again and lintian reports no error or warning on
-# it. Needs root.
+# the package is purged again, leaving none of its files, and lintian
+# reports no error or warning on it. A user's variant saved under a name the
+# package now ships, as an earlier package's designer numbered it, is
+# renamed with a message and both stay listed. Needs root.
+#
+# It changes nothing of the machine it finds: a vmq35000 package in any
+# state (installed, half-installed, removed with its settings left) or
+# files where the package puts its own are a refusal, status 77, with what
+# to do; the user it runs as is one it makes for the run and removes; the
+# site-wide settings and report folders of the machine are not read.
 #
 #   installed_package.sh BUILD_DIR     (after: cmake --build BUILD_DIR --target package)
 set -euo pipefail
 build="${1:-build}"
 fail() { echo "installed_package: $*" >&2; exit 1; }
+refuse() { echo "installed_package: refused, nothing was changed: $*" >&2; exit 77; }
 
 [[ $(id -u) -eq 0 ]] || fail "must run as root (it installs the package)"
 debs=("$build"/vmq35000_*.deb)
 ((${#debs[@]} == 1)) && [[ -f ${debs[0]} ]] || fail "expected one package in $build, found: ${debs[*]}"
 deb="$(realpath "${debs[0]}")"
-if dpkg-query -W -f='${Status}' vmq35000 2>/dev/null | grep -q "install ok installed"; then
-  fail "vmq35000 is installed already; remove it first (apt-get remove vmq35000)"
+state="$(dpkg-query -W -f='${db:Status-Abbrev}' vmq35000 2>/dev/null || true)"
+if [[ -n ${state// /} && $state != un* ]]; then
+  refuse "this machine has a vmq35000 package (dpkg state '${state% }'); purge it first (apt-get purge vmq35000) or run this on another machine"
 fi
+for path in /usr/bin/vmq35000 /usr/share/vmq35000 /usr/lib/*/vmq35000 /usr/share/doc/vmq35000 \
+            /usr/lib/systemd/system/vmq35000-report@.service; do
+  [[ ! -e $path ]] || refuse "$path is there without a package, and installing would replace it; move it away first"
+done
 
-user="vmq-package-test"
 work="$(mktemp -d "${TMPDIR:-/tmp}/vmq-package-test.XXXXXX")"
+# An account of this run's own, never one the machine had.
+user="vmq-pkg-$(basename "$work" | cut -d. -f2 | tr 'A-Z' 'a-z')"
 installed=0
 made_user=0
 empty=""
 cleanup() {
-  ((installed)) && DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq vmq35000 >/dev/null
+  ((installed)) && DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq vmq35000 >/dev/null
   [[ -n $empty ]] && rm -rf -- "$empty"
   ((made_user)) && userdel -r "$user" 2>/dev/null
   rm -rf -- "$work"
 }
 trap cleanup EXIT
 
-if ! id "$user" >/dev/null 2>&1; then
-  useradd --create-home --shell /bin/bash "$user"
-  made_user=1
-fi
+! id "$user" >/dev/null 2>&1 || fail "the account $user exists already"
+useradd --create-home --shell /bin/bash "$user"
+made_user=1
 home="$(getent passwd "$user" | cut -d: -f6)"
-# Left over from an interrupted run, they would pass for this run's results.
-rm -rf -- "$home/VMQ350.pdf" "$home/VMQ350.xlsx" "$home/.local/share/vmq35000"
-# The user's own session: its home, nothing of root's environment.
+# The user's own session: its home, nothing of root's environment, and no
+# site-wide settings or report folders but the package's own, whatever the
+# machine has in /etc/xdg or /usr/local/share.
+mkdir -p "$work/no-site-settings"
+chmod 755 "$work" "$work/no-site-settings"
 as_user() {
-  runuser -u "$user" -- env -i HOME="$home" PATH=/usr/bin:/bin LANG=C.UTF-8 TZ=UTC "$@"
+  runuser -u "$user" -- env -i HOME="$home" PATH=/usr/bin:/bin LANG=C.UTF-8 TZ=UTC \
+    XDG_CONFIG_DIRS="$work/no-site-settings" XDG_DATA_DIRS=/usr/share "$@"
 }
+
+# A variant the user saved with an earlier package, which numbered it 3:
+# the number this package's roll labels ship under.
+mkdir -p "$home/.local/share/vmq35000/reports"
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/vmq35000/reports/VMQ350.json |
+  sed 's/"title": "Mapa de Enteral\/Parenteral"/"title": "Etiquetas da cozinha"/' \
+    >"$home/.local/share/vmq35000/reports/VMQ350.3.json"
+chown -R "$user:" "$home/.local"
+chmod -R go-rwx "$home/.local"
 
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >"$work/apt.log" 2>&1 ||
   { cat "$work/apt.log" >&2; fail "apt-get install failed"; }
 installed=1
 [[ -x /usr/bin/vmq35000 ]] || fail "no /usr/bin/vmq35000 after the install"
 
-[[ $(as_user /usr/bin/vmq35000 --version) == "vmq35000 "* ]] || fail "--version does not answer"
+version="$(dpkg-deb -f "$deb" Version)"
+[[ $(as_user /usr/bin/vmq35000 --version) == "vmq35000 $version"* ]] ||
+  fail "--version does not tell the package's version $version: $(as_user /usr/bin/vmq35000 --version)"
+recommends="$(dpkg-deb -f "$deb" Recommends)"
+[[ $recommends == *libpq5* && $recommends != *libqt6sql6-psql* ]] ||
+  fail "the package should recommend libpq5, not Qt's PostgreSQL driver: $recommends"
+for doc in changelog.gz NEWS.gz NEWS.Debian.gz schema.sql firebird-read-only-login.sql; do
+  [[ -f /usr/share/doc/vmq35000/$doc ]] || fail "no /usr/share/doc/vmq35000/$doc"
+done
+zcat /usr/share/doc/vmq35000/NEWS.Debian.gz | grep -q OPERADOR_LOGIN || fail "NEWS.Debian does not say what to add"
 man -w vmq35000 >/dev/null || fail "no manual page"
 man -w 5 vmq35000.ini >/dev/null || fail "no manual page vmq35000.ini(5)"
 for page in "$(man -w vmq35000)" "$(man -w 5 vmq35000.ini)"; do
@@ -118,20 +153,31 @@ as_user bash -c "cd '$empty' && /usr/bin/vmq35000 report --from $from --to $to -
 printf '%s\n' 'open' 'type depIni 01/12/2026' 'type depFin 31/12/2026' 'input "Mapa do usuário"' \
   'click sbtReportEdit' 'state' >"$work/script"
 chmod 644 "$work/script"
-chmod 711 "$work"
 as_user bash -c "cd '$empty' && /usr/bin/vmq35000 drive <'$work/script'" >"$work/drive.out" 2>"$work/drive.err" ||
   { cat "$work/drive.err" >&2; fail "the installed driver failed"; }
-variants=("$home"/.local/share/vmq35000/reports/VMQ350.*.json)
-[[ -f ${variants[0]} ]] || fail "no variant in $home/.local/share/vmq35000/reports"
-grep -q '"title": "Mapa do usuário"' "${variants[0]}" || fail "the variant does not hold its title"
-[[ $(stat -c %U "${variants[0]}") == "$user" ]] || fail "the variant does not belong to the user"
+# The earlier variant got a name of its own on the first run (the report
+# above), which said so, before the new one was made.
+reports="$home/.local/share/vmq35000/reports"
+[[ $(ls "$reports") == $'VMQ350.u1.json\nVMQ350.u2.json' ]] || fail "the user's variants are: $(ls "$reports")"
+grep -q '"title": "Etiquetas da cozinha"' "$reports/VMQ350.u1.json" || fail "the earlier variant is not VMQ350.u1.json"
+grep -q 'escondia a definição instalada' "$work/report.log" || fail "no message about the renamed variant: $(cat "$work/report.log")"
+grep -q '"title": "Mapa do usuário"' "$reports/VMQ350.u2.json" || fail "the new variant does not hold its title"
+[[ $(stat -c %U "$reports/VMQ350.u2.json") == "$user" ]] || fail "the variant does not belong to the user"
 for file in /usr/share/vmq35000/reports/*.json; do
-  [[ $(basename "$file") != "$(basename "${variants[0]}")" ]] || fail "the variant took a bundled number"
+  [[ $(basename "$file") =~ ^VMQ350(\.[1-9][0-9]*)?\.json$ ]] || fail "a bundled definition outside the shipped names: $file"
 done
+as_user bash -c "cd '$empty' && /usr/bin/vmq35000 report --variant 'Etiquetas de administração em rolo' \
+  --from 01/12/2026 --to 31/12/2026 --out \"\$HOME/rolo.csv\"" >"$work/rolo.log" 2>&1 ||
+  { cat "$work/rolo.log" >&2; fail "the bundled roll labels are not reachable by their title"; }
 
-DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq vmq35000 >/dev/null
+# Purged, the package leaves none of its files behind.
+DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq vmq35000 >/dev/null
 installed=0
-[[ ! -e /usr/bin/vmq35000 ]] || fail "/usr/bin/vmq35000 is still there after the removal"
+for path in /usr/bin/vmq35000 /usr/share/vmq35000 /usr/share/doc/vmq35000 /usr/lib/systemd/system/vmq35000-report@.service; do
+  [[ ! -e $path ]] || fail "$path is still there after the purge"
+done
+[[ -z $(dpkg-query -W -f='${db:Status-Abbrev}' vmq35000 2>/dev/null | tr -d ' ') ||
+   $(dpkg-query -W -f='${db:Status-Abbrev}' vmq35000 2>/dev/null) == un* ]] || fail "dpkg still knows vmq35000 after the purge"
 
 # lintian refuses to be run as root without a word; the user runs it.
 cp "$deb" "$work/"

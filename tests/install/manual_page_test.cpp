@@ -81,13 +81,21 @@ std::set<Option> page_options(const std::string& page) {
     for (std::size_t at; (at = text.find("\\e")) != std::string::npos;) text.replace(at, 2, "\\");
     return text;
   };
+  // A description runs over its text lines up to the next request, so that
+  // no input line is longer than the page's sources may be.
+  const auto description = [&](std::size_t first) {
+    std::string text = lines[first];
+    for (std::size_t at = first + 1; at < lines.size() && !lines[at].empty() && lines[at][0] != '.'; ++at)
+      text += " " + lines[at];
+    return plain(text);
+  };
   for (std::size_t i = 0; i + 2 < lines.size(); ++i) {
     if (lines[i] != ".TP") continue;
     std::smatch match;
     if (std::regex_match(lines[i + 1], match, flag)) {
-      options.emplace(plain(match[1]), "", plain(lines[i + 2]));
+      options.emplace(plain(match[1]), "", description(i + 2));
     } else if (std::regex_match(lines[i + 1], match, valued)) {
-      options.emplace(plain(match[1]), plain(match[2]), plain(lines[i + 2]));
+      options.emplace(plain(match[1]), plain(match[2]), description(i + 2));
     }
   }
   return options;
@@ -136,7 +144,9 @@ TEST(ManualPage, SynopsisAndDriverCommandsAreTheHelpTexts) {
 TEST(ManualPage, NamesTheVersionItDocuments) {
   const std::string version = run("--version");
   ASSERT_TRUE(version.starts_with("vmq35000 ")) << version;
-  const std::string number = version.substr(9, version.find_first_of(" \n", 9) - 9);
+  // The project's version, without the commits and revision a build adds.
+  const std::string number = version.substr(9, version.find_first_of(" \n+~", 9) - 9);
+  EXPECT_EQ(number, VMQ_PROJECT_VERSION);
   EXPECT_NE(manual_page().find("\"vmq35000 " + number + "\""), std::string::npos) << number;
 }
 

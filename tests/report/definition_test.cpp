@@ -150,24 +150,35 @@ TEST(DefinitionFile, MissingFileIsAClearError) {
   EXPECT_THROW((void)host::report::load_definition(dir / "VMQ350.json"), DefinitionError);
 }
 
-TEST(DefinitionFiles, StandardFirstThenVariantsByNumber) {
+TEST(DefinitionFiles, StandardFirstThenShippedThenUsersVariantsByNumber) {
   TempDir dir;
-  for (const char* name : {"VMQ350.10.json", "VMQ350.json", "VMQ350.2.json", "VMQ350.1.json", "VMQ3500.json",
-                           "VMQ350.x.json", "VMQ350.0.json", "VMQ350.json.bak", "VMQ35.json"}) {
+  for (const char* name : {"VMQ350.10.json", "VMQ350.json", "VMQ350.u2.json", "VMQ350.2.json", "VMQ350.1.json",
+                           "VMQ350.u10.json", "VMQ3500.json", "VMQ350.x.json", "VMQ350.0.json", "VMQ350.u0.json",
+                           "VMQ350.u.json", "VMQ350.uu1.json", "VMQ350.json.bak", "VMQ35.json"}) {
     write_file(dir / name, "{}");
   }
   std::filesystem::create_directory(dir / "VMQ350.3.json");
   std::vector<std::string> found;
   for (const auto& path : host::report::find_definitions(dir.path(), "VMQ350")) found.push_back(path.filename().string());
-  EXPECT_EQ(found, (std::vector<std::string>{"VMQ350.json", "VMQ350.1.json", "VMQ350.2.json", "VMQ350.10.json"}));
-  EXPECT_EQ(host::report::next_variant_path(dir.path(), "VMQ350"), dir / "VMQ350.11.json");
+  EXPECT_EQ(found, (std::vector<std::string>{"VMQ350.json", "VMQ350.1.json", "VMQ350.2.json", "VMQ350.10.json",
+                                             "VMQ350.u2.json", "VMQ350.u10.json"}));
+  // Above the users' own numbers only: the shipped ones are another list.
+  EXPECT_EQ(host::report::next_variant_path(dir.path(), "VMQ350"), dir / "VMQ350.u11.json");
+}
+
+TEST(DefinitionFiles, ShippedVariantNames) {
+  const std::pair<const char*, bool> cases[] = {
+      {"VMQ350.1.json", true},  {"VMQ350.27.json", true}, {"VMQ350.json", false},    {"VMQ350.u1.json", false},
+      {"VMQ350.0.json", false}, {"VMQ351.1.json", false}, {"VMQ350.1.json~", false}, {"VMQ350.1a.json", false},
+  };
+  for (const auto& [name, shipped] : cases) EXPECT_EQ(host::report::shipped_variant_name(name, "VMQ350"), shipped) << name;
 }
 
 TEST(DefinitionFiles, NoneFound) {
   TempDir dir;
   EXPECT_TRUE(host::report::find_definitions(dir.path(), "VMQ350").empty());
   EXPECT_TRUE(host::report::find_definitions(dir / "missing", "VMQ350").empty());
-  EXPECT_EQ(host::report::next_variant_path(dir.path(), "VMQ350"), dir / "VMQ350.1.json");
+  EXPECT_EQ(host::report::next_variant_path(dir.path(), "VMQ350"), dir / "VMQ350.u1.json");
 }
 
 // Bundled, site-wide and the user's folders, least important first.
@@ -188,31 +199,34 @@ TEST(DefinitionFiles, LaterFoldersStandInForTheSameNameAndNumbersRunOverAll) {
   write_file(folders.site() / "VMQ350.5.json", "{}");
   write_file(folders.site() / "VMQ350.2.json", "{}");
   write_file(folders.user() / "VMQ350.1.json", "{}");  // the user's edited copy
-  write_file(folders.user() / "VMQ350.3.json", "{}");
+  write_file(folders.user() / "VMQ350.u3.json", "{}");
+  write_file(folders.site() / "VMQ350.u4.json", "{}");  // a user's variant the site took in
 
   EXPECT_EQ(host::report::find_definitions(folders.all, "VMQ350"),
             (std::vector<std::filesystem::path>{folders.bundled() / "VMQ350.json", folders.user() / "VMQ350.1.json",
-                                                folders.site() / "VMQ350.2.json", folders.user() / "VMQ350.3.json",
-                                                folders.site() / "VMQ350.5.json"}));
-  EXPECT_EQ(host::report::next_variant_path(folders.all, folders.user(), "VMQ350"), folders.user() / "VMQ350.6.json");
+                                                folders.site() / "VMQ350.2.json", folders.site() / "VMQ350.5.json",
+                                                folders.user() / "VMQ350.u3.json", folders.site() / "VMQ350.u4.json"}));
+  EXPECT_EQ(host::report::next_variant_path(folders.all, folders.user(), "VMQ350"), folders.user() / "VMQ350.u5.json");
 }
 
 TEST(DefinitionFiles, TheLastNumberLeavesNoNextVariant) {
   Folders folders;
   write_file(folders.bundled() / "VMQ350.json", "{}");
   // Too large to be a number: not a variant, listed nowhere.
-  write_file(folders.user() / "VMQ350.9223372036854775808.json", "{}");
-  EXPECT_EQ(host::report::next_variant_path(folders.all, folders.user(), "VMQ350"), folders.user() / "VMQ350.1.json");
-
+  write_file(folders.user() / "VMQ350.u9223372036854775808.json", "{}");
+  // The shipped numbering's last number leaves the users' one untouched.
   write_file(folders.site() / "VMQ350.9223372036854775807.json", "{}");
+  EXPECT_EQ(host::report::next_variant_path(folders.all, folders.user(), "VMQ350"), folders.user() / "VMQ350.u1.json");
+
+  write_file(folders.site() / "VMQ350.u9223372036854775807.json", "{}");
   EXPECT_EQ(host::report::find_definitions(folders.all, "VMQ350").back(),
-            folders.site() / "VMQ350.9223372036854775807.json");
+            folders.site() / "VMQ350.u9223372036854775807.json");
   try {
     (void)host::report::next_variant_path(folders.all, folders.user(), "VMQ350");
     ADD_FAILURE() << "a number past the last one was given";
   } catch (const host::report::ReportError& error) {
     const std::string message = error.what();
-    EXPECT_NE(message.find("VMQ350.9223372036854775807.json"), std::string::npos) << message;
+    EXPECT_NE(message.find("VMQ350.u9223372036854775807.json"), std::string::npos) << message;
   }
 }
 
@@ -236,18 +250,18 @@ TEST(DefinitionFiles, PrivateFoldersAreMadeForTheOwnerOnly) {
 TEST(NewVariant, ANameTakenMeanwhileIsNotReplaced) {
   Folders folders;
   write_file(folders.bundled() / "VMQ350.json", "{}");
-  write_file(folders.user() / "VMQ350.1.json", "theirs");
+  write_file(folders.user() / "VMQ350.u1.json", "theirs");
   // The scan sees only the bundled folder, as it would have a moment ago.
   const std::vector<std::filesystem::path> scanned{folders.bundled()};
   auto mine = sample_definition();
   mine.title = "Minha variante";
   const auto saved = host::report::save_new_variant(mine, scanned, folders.user(), "VMQ350");
-  EXPECT_EQ(saved, folders.user() / "VMQ350.2.json");
-  EXPECT_EQ(read_file(folders.user() / "VMQ350.1.json"), "theirs");
+  EXPECT_EQ(saved, folders.user() / "VMQ350.u2.json");
+  EXPECT_EQ(read_file(folders.user() / "VMQ350.u1.json"), "theirs");
   EXPECT_EQ(host::report::load_definition(saved).title, "Minha variante");
   std::set<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(folders.user())) names.insert(entry.path().filename());
-  EXPECT_EQ(names, (std::set<std::string>{"VMQ350.1.json", "VMQ350.2.json"}));  // no temporary file left
+  EXPECT_EQ(names, (std::set<std::string>{"VMQ350.u1.json", "VMQ350.u2.json"}));  // no temporary file left
 }
 
 TEST(NewVariant, SessionsSavingAtOnceEachGetTheirOwnFile) {

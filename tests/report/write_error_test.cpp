@@ -15,6 +15,7 @@
 #include "host/report/pages/paged_document.h"
 #include "host/report/pages/paged_outputs.h"
 #include "host/report/engine/report_error.h"
+#include "host/report/engine/system_error_text.h"
 #include "report_fixture.h"
 
 namespace report_test {
@@ -127,9 +128,9 @@ class WriteErrors : public ReportTest {
 
 TEST_F(WriteErrors, FileSizeLimitIsReportedWithTheFileAndReason) {
   use_database(1200);
-  expect_failure_kept_nothing(paged_outputs(), dir_.path(), 16 * 1024, std::strerror(EFBIG));
+  expect_failure_kept_nothing(paged_outputs(), dir_.path(), 16 * 1024, host::report::system_error_text(EFBIG));
   use_database(kStreamedRows);
-  expect_failure_kept_nothing(streamed_outputs(), dir_.path(), 16 * 1024, std::strerror(EFBIG));
+  expect_failure_kept_nothing(streamed_outputs(), dir_.path(), 16 * 1024, host::report::system_error_text(EFBIG));
 }
 
 TEST_F(WriteErrors, FullFileSystemIsReportedWithTheFileAndReason) {
@@ -142,9 +143,9 @@ TEST_F(WriteErrors, FullFileSystemIsReportedWithTheFileAndReason) {
     ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
   } unmount{small};
   use_database(1200);
-  expect_failure_kept_nothing(paged_outputs(), small, RLIM_INFINITY, std::strerror(ENOSPC));
+  expect_failure_kept_nothing(paged_outputs(), small, RLIM_INFINITY, host::report::system_error_text(ENOSPC));
   use_database(kStreamedRows);
-  expect_failure_kept_nothing(streamed_outputs(), small, RLIM_INFINITY, std::strerror(ENOSPC));
+  expect_failure_kept_nothing(streamed_outputs(), small, RLIM_INFINITY, host::report::system_error_text(ENOSPC));
 }
 
 TEST_F(WriteErrors, SpoolThatCanNotGrowStopsTheRunClearly) {
@@ -158,7 +159,7 @@ TEST_F(WriteErrors, SpoolThatCanNotGrowStopsTheRunClearly) {
         host::report::save_report(definition_, run, dir_ / "mapa.pdf");
       },
       1024);
-  EXPECT_NE(message.find(std::strerror(EFBIG)), std::string::npos) << message;
+  EXPECT_NE(message.find(host::report::system_error_text(EFBIG)), std::string::npos) << message;
   EXPECT_NE(message.find(spool.path().string()), std::string::npos) << message;
   EXPECT_TRUE(spool.names().empty()) << "the spool's folder stayed";
   EXPECT_FALSE(std::filesystem::exists(dir_ / "mapa.pdf"));

@@ -256,7 +256,7 @@ TEST_F(DesignerTest, NewVariantTakesTheTitleAskedAndIsSelected) {
   EXPECT_EQ(front_.prompts[0].prompt, "Informe o título do relatório:");
   EXPECT_EQ(front_.prompts[0].initial, "Mapa de Enteral/Parenteral");
   ASSERT_TRUE(first.has_value());
-  EXPECT_EQ(first->filename(), "VMQ350.1.json");
+  EXPECT_EQ(first->filename(), "VMQ350.u1.json");
   EXPECT_EQ(designer.definition_path(), *first);
   const auto variant = host::report::load_definition(*first);
   EXPECT_EQ(variant.title, "Mapa noturno");
@@ -264,15 +264,15 @@ TEST_F(DesignerTest, NewVariantTakesTheTitleAskedAndIsSelected) {
   EXPECT_EQ(read_file(reports_ / "VMQ350.json"), original_);  // the standard one stays as it was
   EXPECT_EQ(form_->cbbReportNames.Items(), (std::vector<std::string>{"Mapa de Enteral/Parenteral", "Mapa noturno"}));
   EXPECT_EQ(form_->cbbReportNames.Text(), "Mapa noturno");
-  EXPECT_EQ(form_->SelectedDefinitionPath().filename(), "VMQ350.1.json");
+  EXPECT_EQ(form_->SelectedDefinitionPath().filename(), "VMQ350.u1.json");
 
   // The next one is proposed the variant's title and gets the next number.
   const auto second = designer.new_variant();
   ASSERT_TRUE(second.has_value());
   EXPECT_EQ(front_.prompts.back().initial, "Mapa noturno");
-  EXPECT_EQ(second->filename(), "VMQ350.2.json");
+  EXPECT_EQ(second->filename(), "VMQ350.u2.json");
   EXPECT_EQ(form_->cbbReportNames.ItemIndex(), 2);
-  EXPECT_EQ(names_in(reports_), (std::vector<std::string>{"VMQ350.1.json", "VMQ350.2.json", "VMQ350.json"}));
+  EXPECT_EQ(names_in(reports_), (std::vector<std::string>{"VMQ350.json", "VMQ350.u1.json", "VMQ350.u2.json"}));
 }
 
 // The bundled copy of the fixture read-only beside a site-wide folder and
@@ -311,14 +311,15 @@ class DesignerFoldersTest : public DesignerTest {
 };
 
 TEST_F(DesignerFoldersTest, NewVariantGoesToTheUsersFolderWithANumberNoFolderUses) {
-  add_site_variant("VMQ350.4.json", "Mapa do hospital");
+  // A user's variant the site took in for everyone.
+  add_site_variant("VMQ350.u4.json", "Mapa do hospital");
   front_.answers = {std::string("Mapa noturno")};
   ReportDesigner designer(*job_);
   const auto made = designer.new_variant();
   ASSERT_TRUE(made.has_value());
-  EXPECT_EQ(*made, user_ / "VMQ350.5.json");
+  EXPECT_EQ(*made, user_ / "VMQ350.u5.json");
   EXPECT_EQ(names_in(reports_), std::vector<std::string>{"VMQ350.json"});
-  EXPECT_EQ(names_in(site_), std::vector<std::string>{"VMQ350.4.json"});
+  EXPECT_EQ(names_in(site_), std::vector<std::string>{"VMQ350.u4.json"});
   EXPECT_EQ(form_->cbbReportNames.Items(),
             (std::vector<std::string>{"Mapa de Enteral/Parenteral", "Mapa do hospital", "Mapa noturno"}));
   EXPECT_EQ(form_->cbbReportNames.Text(), "Mapa noturno");
@@ -332,8 +333,10 @@ TEST_F(DesignerFoldersTest, SavingABundledDefinitionMakesTheUsersOwnCopy) {
   EXPECT_EQ(designer.definition_path(), user_ / "VMQ350.json");
   EXPECT_EQ(read_file(reports_ / "VMQ350.json"), original_);
   EXPECT_EQ(host::report::load_definition(user_ / "VMQ350.json").title, "Mapa de dietas revisto");
-  // The copy stands in for the bundled one: listed once, under its title.
-  EXPECT_EQ(form_->cbbReportNames.Items(), std::vector<std::string>{"Mapa de dietas revisto"});
+  // The copy stands in for the bundled one: listed once, under its title
+  // and as the user's, still selected.
+  EXPECT_EQ(form_->cbbReportNames.Items(), std::vector<std::string>{"Mapa de dietas revisto (sua cópia)"});
+  EXPECT_EQ(form_->cbbReportNames.ItemIndex(), 0);
 
   // Saved again, it is the copy that changes.
   designer.set_title("Mapa de dietas");
@@ -343,18 +346,18 @@ TEST_F(DesignerFoldersTest, SavingABundledDefinitionMakesTheUsersOwnCopy) {
 }
 
 TEST_F(DesignerFoldersTest, NoNumberLeftIsRefusedAndWritesNothing) {
-  add_site_variant("VMQ350.9223372036854775807.json", "Mapa do fim");
+  add_site_variant("VMQ350.u9223372036854775807.json", "Mapa do fim");
   front_.answers = {std::string("Mapa noturno")};
   ReportDesigner designer(*job_);
   try {
     (void)designer.new_variant();
     ADD_FAILURE() << "a variant was made";
   } catch (const ReportError& error) {
-    EXPECT_NE(std::string(error.what()).find("VMQ350.9223372036854775807.json"), std::string::npos) << error.what();
+    EXPECT_NE(std::string(error.what()).find("VMQ350.u9223372036854775807.json"), std::string::npos) << error.what();
   }
   EXPECT_FALSE(fs::exists(user_));
   EXPECT_EQ(designer.definition_path(), reports_ / "VMQ350.json");
-  EXPECT_EQ(names_in(site_), std::vector<std::string>{"VMQ350.9223372036854775807.json"});
+  EXPECT_EQ(names_in(site_), std::vector<std::string>{"VMQ350.u9223372036854775807.json"});
 }
 
 TEST_F(DesignerTest, CancelledOrBlankTitleCreatesNothing) {

@@ -12,13 +12,14 @@
 #include <vector>
 
 #include "host/report/engine/report_error.h"
+#include "host/report/engine/system_error_text.h"
 
 namespace host::report {
 namespace {
 
 constexpr std::size_t kBufferSize = 1 << 20;
 
-std::string errno_text(int error) { return std::strerror(error); }
+std::string errno_text(int error) { return system_error_text(error); }
 
 // The umask is process-wide, and umask() can only read it by setting it:
 // done while other threads create files, theirs would get the wrong mode.

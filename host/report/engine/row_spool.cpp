@@ -10,6 +10,7 @@
 
 #include "host/db/driver.h"
 #include "host/report/engine/report_error.h"
+#include "host/report/engine/system_error_text.h"
 
 namespace host::report {
 namespace {
@@ -71,7 +72,7 @@ RowSpool::~RowSpool() {
 
 void RowSpool::fail(int error) const {
   throw ReportError("Não foi possível gravar o arquivo temporário do relatório em '" + folder_.path().string() +
-                    "': " + std::strerror(error) + ".");
+                    "': " + system_error_text(error) + ".");
 }
 
 
@@ -148,7 +149,7 @@ std::size_t RowSpool::read_at(std::uint64_t offset, char* into, std::size_t size
     if (n < 0) {
       if (errno == EINTR) continue;
       throw ReportError(std::string("Não foi possível ler o arquivo temporário do relatório: ") +
-                        std::strerror(errno) + ".");
+                        system_error_text(errno) + ".");
     }
     if (n == 0) break;
     done += static_cast<std::size_t>(n);

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "host/report/engine/report_error.h"
+#include "host/report/engine/system_error_text.h"
 
 namespace host::report {
 
@@ -16,7 +17,7 @@ ScratchDirectory::ScratchDirectory(const std::filesystem::path& parent, const st
   std::string pattern = ((error ? std::filesystem::path("/tmp") : base) / (prefix + "XXXXXX")).string();
   if (::mkdtemp(pattern.data()) == nullptr) {  // mkdtemp makes it 0700
     throw ReportError("Não foi possível criar a pasta de trabalho do relatório em '" + base.string() + "': " +
-                      std::strerror(errno) + ".");
+                      system_error_text(errno) + ".");
   }
   path_ = pattern;
 }

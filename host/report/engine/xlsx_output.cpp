@@ -13,6 +13,7 @@
 #include "host/report/engine/row_handoff.h"
 #include "host/report/engine/value_format.h"
 #include "host/report/engine/xlsx_library.h"
+#include "host/report/engine/system_error_text.h"
 
 namespace host::report::detail {
 namespace {
@@ -160,7 +161,7 @@ class XlsxOutput : public RunVisitor {
     if (sheet_->optimize_tmpfile != nullptr && std::ferror(sheet_->optimize_tmpfile)) scratch_file_failed();
   }
   [[noreturn]] void scratch_file_failed() const {
-    file_.fail(errno != 0 ? std::strerror(errno) : "a gravação do arquivo temporário da planilha falhou");
+    file_.fail(errno != 0 ? system_error_text(errno) : "a gravação do arquivo temporário da planilha falhou");
   }
 
   void check(lxw_error error) const {

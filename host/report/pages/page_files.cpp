@@ -10,11 +10,12 @@
 #include "host/report/pages/png_encoder.h"
 #include "host/report/pages/usable_cpus.h"
 #include "host/report/engine/report_error.h"
+#include "host/report/engine/system_error_text.h"
 
 namespace host::report::detail {
 namespace {
 [[noreturn]] void fail(const std::filesystem::path& shown, int error) {
-  throw ReportError("Não foi possível gravar o arquivo '" + shown.string() + "': " + std::strerror(error) + ".");
+  throw ReportError("Não foi possível gravar o arquivo '" + shown.string() + "': " + system_error_text(error) + ".");
 }
 
 // A new file in the pages' staging folder: every write and the close

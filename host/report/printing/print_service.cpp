@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "host/report/engine/report_error.h"
+#include "host/report/engine/system_error_text.h"
 
 namespace host::report::printing {
 namespace {
@@ -18,12 +19,19 @@ struct IppDelete {
 using Connection = std::unique_ptr<http_t, HttpClose>;
 using Response = std::unique_ptr<ipp_t, IppDelete>;
 
+// The service's and the system's texts are English: they follow a whole
+// Portuguese sentence as what the service said, never inside one.
+std::string service_reason(const char* text) {
+  const std::string reason = text != nullptr ? text : "";
+  return reason.empty() ? std::string() : " " + with_reason("Resposta do serviço", reason);
+}
+
 // A connection to the service, or the message that says it does not answer.
 Connection connect_to_service() {
   Connection http(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr));
   if (!http) {
     throw ReportError("O serviço de impressão (CUPS) não está respondendo em '" + std::string(cupsServer()) +
-                      "': " + cupsLastErrorString() + ". Verifique se ele está em execução.");
+                      "'. Verifique se ele está em execução." + service_reason(cupsLastErrorString()));
   }
   return http;
 }
@@ -50,8 +58,8 @@ QueueState queue_state(http_t* http, const std::string& queue) {
   QueueState state;
   if (!response || ippGetStatusCode(response.get()) > IPP_STATUS_OK_EVENTS_COMPLETE) {
     if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) return state;
-    throw ReportError("O serviço de impressão (CUPS) não informou o estado da impressora '" + queue +
-                      "': " + cupsLastErrorString() + ".");
+    throw ReportError("O serviço de impressão (CUPS) não informou o estado da impressora '" + queue + "'." +
+                      service_reason(cupsLastErrorString()));
   }
   state.found = true;
   if (ipp_attribute_t* accepting = ippFindAttribute(response.get(), "printer-is-accepting-jobs", IPP_TAG_BOOLEAN))
@@ -72,7 +80,7 @@ QueueState queue_state(http_t* http, const std::string& queue) {
 }
 
 std::string refused_message(const std::string& queue, const std::string& reason) {
-  return "A impressora '" + queue + "' não está aceitando trabalhos" + (reason.empty() ? "" : ": " + reason) + ".";
+  return with_reason("A impressora '" + queue + "' não está aceitando trabalhos", reason);
 }
 
 }  // namespace
@@ -106,13 +114,11 @@ void check_job_taken(const std::string& queue, int before, const std::string& ti
   for (int i = 0; i < count; ++i) taken = taken || (jobs[i].id > before && jobs[i].title != nullptr && title == jobs[i].title);
   cupsFreeJobs(count, jobs);
   if (taken) return;
-  std::string reason = refusal;
-  if (reason.empty()) {
-    const auto state = queue_state(http.get(), queue);
-    reason = state.reason;
-  }
-  throw ReportError("A impressora '" + queue + "' não aceitou o trabalho" + (reason.empty() ? "" : ": " + reason) +
-                    ". Nada foi impresso.");
+  // The service's refusal is its own English text; the queue's message is
+  // the one its administrator wrote.
+  const std::string sentence = "A impressora '" + queue + "' não aceitou o trabalho";
+  if (!refusal.empty()) throw ReportError(sentence + "." + service_reason(refusal.c_str()) + " Nada foi impresso.");
+  throw ReportError(with_reason(sentence, queue_state(http.get(), queue).reason) + " Nada foi impresso.");
 }
 
 }  // namespace host::report::printing
