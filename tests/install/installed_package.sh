@@ -167,7 +167,7 @@ for file in /usr/share/vmq35000/reports/*.json; do
   [[ $(basename "$file") =~ ^VMQ350(\.[1-9][0-9]*)?\.json$ ]] || fail "a bundled definition outside the shipped names: $file"
 done
 as_user bash -c "cd '$empty' && /usr/bin/vmq35000 report --variant 'Etiquetas de administração em rolo' \
-  --from 01/12/2026 --to 31/12/2026 --out \"\$HOME/rolo.csv\"" >"$work/rolo.log" 2>&1 ||
+  --from $from --to $to --out \"\$HOME/rolo.csv\"" >"$work/rolo.log" 2>&1 ||
   { cat "$work/rolo.log" >&2; fail "the bundled roll labels are not reachable by their title"; }
 
 # Purged, the package leaves none of its files behind.
