@@ -38,7 +38,7 @@ constexpr std::string_view kQueryNodes[] = {
 // argument only. Another type (a domain, an enum, a type of an extension)
 // runs functions the check has not read.
 constexpr std::string_view kTypes[] = {
-    "bool",  "bpchar", "char", "date",        "float4", "float8", "int2",   "int4",   "int8",
+    "bool",  "bpchar", "bytea", "char", "date",        "float4", "float8", "int2",   "int4",   "int8",
     "interval", "numeric", "text", "time",    "timestamp", "timestamptz", "timetz", "varchar",
 };
 

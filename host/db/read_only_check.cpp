@@ -90,6 +90,13 @@ class Checker {
     }
     const SqlTokens lexed = tokenize_sql(sql, reading_);
     if (lexed.unclosed) return Refusal{Refusal::Kind::Unclosed, {}};
+    for (std::size_t i = 0; i + 1 < lexed.tokens.size(); ++i) {
+      // SQLite reads :NAME(...) up to the next ")" or blank as one
+      // parameter, whatever lies between.
+      if (lexed.tokens[i].kind == SqlToken::Kind::Marker && is_symbol(&lexed.tokens[i + 1], "(")) {
+        return Refusal{Refusal::Kind::Ambiguous, "a marker followed by \"(\""};
+      }
+    }
     for (const SqlToken& token : lexed.tokens) {
       if (significant(token)) tokens_.push_back(&token);
     }
