@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "host/db/busy_wait.h"
+#include "host/db/firebird_read_only.h"
 #include "host/db/odbc_info.h"
 #include "host/db/read_only_check.h"
 #include "host/db/server_cancel.h"
@@ -243,6 +244,8 @@ class Registration {
   // The driver's reason when the transaction could not begin read-only.
   std::optional<std::string> start_transaction() {
     QSqlDatabase db = database();
+    std::optional<ReadOnlyTransactionScope> read_only;
+    if (engine_ == "firebird") read_only.emplace();
     if (!db.transaction()) return reason_of(db.lastError());
     return std::nullopt;
   }

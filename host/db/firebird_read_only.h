@@ -1,0 +1,21 @@
+#pragma once
+// Read-only Firebird transactions through Qt's driver. The driver starts
+// every transaction with the server's default parameters (read-write) and
+// passes no SET TRANSACTION through, so the transaction a run begins while
+// a ReadOnlyTransactionScope lives on its thread is started read-only
+// (isc_tpb_read, snapshot) instead: the server refuses every write of the
+// run, whatever the check let through.
+namespace host::db {
+
+class ReadOnlyTransactionScope {
+ public:
+  ReadOnlyTransactionScope();
+  ~ReadOnlyTransactionScope();
+  ReadOnlyTransactionScope(const ReadOnlyTransactionScope&) = delete;
+  ReadOnlyTransactionScope& operator=(const ReadOnlyTransactionScope&) = delete;
+
+ private:
+  bool previous_;
+};
+
+}  // namespace host::db
