@@ -42,6 +42,15 @@ constexpr std::string_view kTypes[] = {
     "interval", "numeric", "text", "time",    "timestamp", "timestamptz", "timetz", "varchar",
 };
 
+// Operators as the parser names them (LIKE is ~~, BETWEEN its own name,
+// SIMILAR TO ~): the built-in ones on numbers, text, dates and booleans.
+// Another name is an operator the database defines, running its function.
+constexpr std::string_view kOperators[] = {
+    "+",  "-",  "*",   "/",    "%",   "^",  "||",  "=",  "<>", "!=", "<",  ">",  "<=", ">=", "~~", "!~~", "~~*", "!~~*",
+    "~",  "!~", "~*",  "!~*",  "@",   "|/", "||/", "&",  "|",  "#",  "<<", ">>", "BETWEEN", "NOT BETWEEN",
+    "BETWEEN SYMMETRIC", "NOT BETWEEN SYMMETRIC",
+};
+
 using Found = std::optional<Refusal>;
 
 Found forbidden(std::string word) { return Refusal{Refusal::Kind::Forbidden, std::move(word)}; }
@@ -63,6 +72,16 @@ std::string joined(const std::vector<std::string>& names) {
 
 bool in(std::span<const std::string_view> list, std::string_view name) {
   return std::find(list.begin(), list.end(), name) != list.end();
+}
+
+// The parser's name of a statement's kind as the statement reads: UpdateStmt
+// is UPDATE.
+std::string statement_word(std::string kind) {
+  if (kind.size() > 4 && kind.ends_with("Stmt")) {
+    kind.resize(kind.size() - 4);
+    return to_upper_ascii(kind);
+  }
+  return kind;
 }
 
 class TreeWalk {
@@ -97,19 +116,20 @@ class TreeWalk {
 
   Found field(const std::string& key, const QJsonValue& v) {
     if (key == "intoClause") return forbidden("INTO");
-    if (key == "lockingClause") return forbidden("FOR UPDATE");
+    if (key == "lockingClause") return forbidden("a row lock (FOR UPDATE, FOR SHARE)");
     if (key == "typeName") return type(v.toObject());
     return std::nullopt;
   }
 
   Found node_of(const std::string& kind, const QJsonObject& o) {
-    if (!in(kQueryNodes, kind)) return forbidden(kind == "CollateClause" ? "COLLATE" : kind);
+    if (!in(kQueryNodes, kind)) return forbidden(kind == "CollateClause" ? "COLLATE" : statement_word(kind));
     if (kind == "FuncCall") return function(names_of(o.value(QStringLiteral("funcname"))));
     if (kind == "A_Expr") {
       // OPERATOR(schema.op) names an operator outside the one search the
       // server makes for a bare one.
       const auto name = names_of(o.value(QStringLiteral("name")));
       if (name.size() > 1) return forbidden("OPERATOR(" + joined(name) + ")");
+      if (name.empty() || !in(kOperators, name.front())) return forbidden("the operator " + joined(name));
     }
     return std::nullopt;
   }
@@ -158,10 +178,8 @@ std::optional<Refusal> postgresql_refusal(std::string_view sql, const QueryRules
   if (statements.size() > 1) return Refusal{Refusal::Kind::Several, {}};
   const QJsonObject statement = statements.first().toObject().value(QStringLiteral("stmt")).toObject();
   if (!statement.contains(QStringLiteral("SelectStmt"))) {
-    // The parser's name of the statement's kind: UpdateStmt reads UPDATE.
-    std::string kind = statement.isEmpty() ? std::string("?") : statement.begin().key().toStdString();
-    if (kind.size() > 4 && kind.ends_with("Stmt")) kind.resize(kind.size() - 4);
-    return Refusal{Refusal::Kind::NotAQuery, to_upper_ascii(kind)};
+    const std::string kind = statement.isEmpty() ? std::string("?") : statement.begin().key().toStdString();
+    return Refusal{Refusal::Kind::NotAQuery, statement_word(kind)};
   }
   return TreeWalk(rules).value(QJsonValue(statement));
 }
