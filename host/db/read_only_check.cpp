@@ -54,14 +54,14 @@ bool ends_from_list(const SqlToken& token) {
 // subqueries, casts' types. Any other name before a "(" is a call.
 bool takes_parenthesis(std::string_view word) {
   static constexpr std::string_view words[] = {
-      "ALL",     "AND",    "ANY",      "ARRAY",   "AS",      "BETWEEN", "BY",       "CASE",      "CAST",
-      "CHAR",    "CHARACTER", "CONTAINING", "DEC",  "DECIMAL", "DISTINCT", "ELSE",   "ESCAPE",    "EXCEPT",
-      "EXISTS",  "FETCH",  "FILTER",   "FIRST",   "FLOAT",   "FROM",    "GROUP",    "HAVING",    "ILIKE",
-      "IN",      "INTERSECT", "INTERVAL", "IS",     "JOIN",    "LATERAL", "LIKE",     "LIMIT",     "NATIONAL",
-      "NCHAR",   "NOT",    "NUMERIC",  "OFFSET",  "ON",      "OR",      "OVER",     "PARTITION", "ROW",
-      "ROWS",    "SELECT", "SIMILAR",  "SINGULAR", "SKIP",   "SOME",    "STARTING", "THEN",      "TIME",
-      "TIMESTAMP", "TO",   "UNION",    "USING",   "VALUES",  "VARCHAR", "VARYING",  "WHEN",      "WHERE",
-      "WITH",    "WITHIN"};
+      "ALL",     "AND",    "ANY",      "ARRAY",   "AS",      "BETWEEN", "BINARY",   "BY",        "CASE",
+      "CAST",    "CHAR",   "CHARACTER", "CONTAINING", "DEC", "DECIMAL", "DISTINCT", "ELSE",      "ESCAPE",
+      "EXCEPT",  "EXISTS", "FETCH",    "FILTER",  "FIRST",   "FLOAT",   "FROM",     "GROUP",     "HAVING",
+      "ILIKE",   "IN",     "INDEX",    "INTERSECT", "INTERVAL", "IS",    "JOIN",     "LATERAL",   "LIKE",
+      "LIMIT",   "NATIONAL", "NCHAR",  "NOT",     "NUMERIC", "NVARCHAR", "OFFSET",  "ON",        "OR",
+      "OVER",    "PARTITION", "PLAN",  "ROW",     "ROWS",    "SELECT",  "SIMILAR",  "SINGULAR",  "SKIP",
+      "SOME",    "SORT",   "STARTING", "THEN",    "TIME",    "TIMESTAMP", "TO",     "UNION",     "USING",
+      "VALUES",  "VARBINARY", "VARCHAR", "VARYING", "WHEN",  "WHERE",   "WITH",     "WITHIN"};
   return std::any_of(std::begin(words), std::end(words), [&](std::string_view w) { return iequals(word, w); });
 }
 

@@ -173,6 +173,7 @@ TEST(ReadOnlyCheck, EachEngineReadsTheTextAsItsGrammarDoesAndAllowsOnlyKnownFunc
       {"firebird", "SELECT LPAD(CAST(EXTRACT(DAY FROM D) AS VARCHAR(2)), 2, '0'), POSITION('a' IN X), "
                    "LEFT(CAST(DATEADD(MINUTE, 1, CAST(D AS TIMESTAMP)) AS VARCHAR(24)), 16) FROM T", true},
       {"firebird", "WITH X (A) AS (SELECT 1 FROM RDB$DATABASE) SELECT A FROM X", true},
+      {"firebird", "SELECT N FROM T PLAN (T INDEX (T_PK)) ORDER BY N", true},
       {"firebird", "SELECT T.A FROM (SELECT 1 FROM RDB$DATABASE) AS T (A)", true},
       {"odbc", "SELECT {fn USER()} FROM T", false},
       {"odbc", "SELECT 'a\\' AS A, ' , evil(), ' AS Z --'", false},
