@@ -144,6 +144,12 @@ class Registration {
       if (query.exec(QStringLiteral("SELECT RDB$PROCEDURE_NAME FROM RDB$PROCEDURES"))) {
         while (query.next()) rules_.known_procedures.push_back(utf8(query.value(0).toString().trimmed()));
       }
+      // A function the database declares is not taken for a built-in one
+      // of the same name (an old UDF library's LPAD).
+      rules_.database_functions.clear();
+      if (query.exec(QStringLiteral("SELECT RDB$FUNCTION_NAME FROM RDB$FUNCTIONS"))) {
+        while (query.next()) rules_.database_functions.push_back(utf8(query.value(0).toString().trimmed()));
+      }
       // A package's procedures and functions are called through its name.
       rules_.known_packages.clear();
       if (query.exec(QStringLiteral("SELECT RDB$PACKAGE_NAME FROM RDB$PACKAGES"))) {

@@ -209,7 +209,8 @@ class Checker {
     const std::string full = qualified(i, name);
     const bool bare = full == name;
     // A quoted name is the database's own function, never a built-in one.
-    if (bare && token.kind == SqlToken::Kind::Word && is_known_function(reading_, folded(name, reading_))) {
+    if (bare && token.kind == SqlToken::Kind::Word && is_known_function(reading_, folded(name, reading_)) &&
+        !is_listed(rules_.database_functions, name)) {
       return std::nullopt;
     }
     if (is_listed(rules_.allowed_functions, full) || procedure_allowed(full)) return std::nullopt;

@@ -43,6 +43,10 @@ struct QueryRules {
   // Names the database knows as packages (Firebird): any mention of one is
   // a call of code the check can not read.
   std::vector<std::string> known_packages{};
+  // Names the database defines as functions (Firebird's UDFs and PSQL
+  // functions): a declared UDF is called in place of a built-in function
+  // of the same name, so such a name is not taken as the built-in one.
+  std::vector<std::string> database_functions{};
   // Refuse what the tokenizer does not model and some engine or client
   // library reads otherwise: the text goes to an engine whose grammar is
   // not ours (Firebird, ODBC).

@@ -214,8 +214,8 @@ TEST(ReadOnlyCheck, ARefusedFunctionIsNamedAndTheSiteMayAllowIt) {
 
 // On Firebird a name the database holds as a procedure or a package is
 // code wherever the text puts it: after a parenthesis, as a package's
-// member, without arguments.
-TEST(ReadOnlyCheck, AFirebirdProcedureOrPackageIsRefusedWhereverItStands) {
+// member, without arguments; and so is a function it declares.
+TEST(ReadOnlyCheck, AFirebirdProcedurePackageOrDeclaredFunctionIsRefusedWhereverItStands) {
   QueryRules rules = rules_for("firebird");
   rules.known_procedures = {"AUTONOMOUS_WRITE"};
   rules.known_packages = {"PKG"};
@@ -231,6 +231,12 @@ TEST(ReadOnlyCheck, AFirebirdProcedureOrPackageIsRefusedWhereverItStands) {
     ASSERT_TRUE(refusal.has_value()) << sql;
     EXPECT_EQ(refusal->kind, Refusal::Kind::Procedure) << sql << ": " << describe(*refusal);
   }
+  // A function the database declares overrides the built-in one it is named after.
+  rules.database_functions = {"LPAD"};
+  EXPECT_EQ(read_only_refusal("SELECT LPAD('1', 2, '0') FROM RDB$DATABASE", rules)->kind, Refusal::Kind::Function);
+  EXPECT_FALSE(read_only_refusal("SELECT RPAD('1', 2, '0') FROM RDB$DATABASE", rules).has_value());
+  rules.allowed_functions = {"lpad"};
+  EXPECT_FALSE(read_only_refusal("SELECT LPAD('1', 2, '0') FROM RDB$DATABASE", rules).has_value());
   rules.allowed_procedures = {"PKG.W", "autonomous_write"};
   EXPECT_FALSE(read_only_refusal("SELECT W.M AS X FROM PKG.W(1) W", rules).has_value());
   EXPECT_FALSE(read_only_refusal("SELECT P.N FROM (RDB$DATABASE CROSS JOIN AUTONOMOUS_WRITE P)", rules).has_value());
