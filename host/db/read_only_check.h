@@ -44,8 +44,8 @@ struct QueryRules {
   // a call of code the check can not read.
   std::vector<std::string> known_packages{};
   // Names the database defines as functions (Firebird's UDFs and PSQL
-  // functions): a declared UDF is called in place of a built-in function
-  // of the same name, so such a name is not taken as the built-in one.
+  // functions): where one has a built-in function's name, which of the two
+  // a call reaches is the server's choice, so it counts as the database's.
   std::vector<std::string> database_functions{};
   // Refuse what the tokenizer does not model and some engine or client
   // library reads otherwise: the text goes to an engine whose grammar is
