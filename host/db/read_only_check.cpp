@@ -217,7 +217,8 @@ class Checker {
     const SqlToken* before = at(i - 1);
     const bool from_item = in_from && (is_word(before, "FROM") || is_word(before, "JOIN") || is_symbol(before, ",") ||
                                        is_word(before, "LATERAL") || is_symbol(before, "."));
-    if (from_item) return Refusal{Refusal::Kind::Procedure, to_upper_ascii(full)};
+    // Elsewhere a call in a FROM list is a table-valued function.
+    if (from_item && procedures_checked_) return Refusal{Refusal::Kind::Procedure, to_upper_ascii(full)};
     return Refusal{Refusal::Kind::Function, to_upper_ascii(full)};
   }
 };
