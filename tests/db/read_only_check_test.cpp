@@ -128,6 +128,7 @@ TEST(ReadOnlyCheck, EachEngineReadsTheTextAsItsGrammarDoesAndAllowsOnlyKnownFunc
       {"postgresql", "SELECT 1 OPERATOR(public.+) 1", false},
       {"postgresql", "SELECT 1 + 1, 'a' || 'b', 2 BETWEEN 1 AND 3, 'x' LIKE 'x%', 'x' SIMILAR TO 'y', 1 IN (1, 2)", true},
       {"postgresql", "SELECT 'a' <-> 'b'", false},
+      {"postgresql", "SELECT 'a_b' LIKE 'a!_b' ESCAPE '!', 'x' AT TIME ZONE 'UTC', CURRENT_DATE, CURRENT_USER", true},
       {"postgresql", "SELECT n FROM t WHERE n === 1", false},
       {"postgresql", "SELECT 'x' COLLATE \"C\"", false},
       {"postgresql", "SELECT 'pg_advisory_lock'::regproc", false},
