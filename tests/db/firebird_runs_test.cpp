@@ -52,5 +52,19 @@ TEST(FirebirdRuns, AnAllowedProceduresAutonomousWriteIsRefusedByTheServer) {
   EXPECT_NE(outcome.find("read-only"), std::string::npos) << outcome;
 }
 
+// What no transaction holds back: a generator a site lets a query advance
+// moves even in a read-only run (the README says so for allowed procedures).
+// A generator of its own: the probes of other cases watch theirs.
+TEST(FirebirdRuns, AGeneratorTheSiteAllowsStillAdvancesInAReadOnlyRun) {
+  auto settings = server_settings("firebird");
+  if (!settings) GTEST_SKIP() << server_variable("firebird") << " is not set";
+  settings->allowed_functions = {"GEN_ID"};
+  const auto connection = open_connection(*settings);
+  const std::string peek = "SELECT GEN_ID(VMQ_RUN_GENERATOR, 0) FROM RDB$DATABASE";
+  const long before = std::stol(value_of(*connection, peek));
+  value_of(*connection, "SELECT GEN_ID(VMQ_RUN_GENERATOR, 1) FROM RDB$DATABASE");
+  EXPECT_EQ(std::stol(value_of(*connection, peek)), before + 1);
+}
+
 }  // namespace
 }  // namespace host::db::testing
