@@ -55,10 +55,11 @@ bool ends_from_list(const SqlToken& token) {
 bool takes_parenthesis(std::string_view word) {
   static constexpr std::string_view words[] = {
       "ALL",     "AND",    "ANY",      "ARRAY",   "AS",      "BETWEEN", "BINARY",   "BY",        "CASE",
-      "CAST",    "CHAR",   "CHARACTER", "CONTAINING", "DEC", "DECIMAL", "DISTINCT", "ELSE",      "ESCAPE",
+      "CAST",    "CHAR",   "CHARACTER", "CONTAINING", "CURRENT_TIME", "CURRENT_TIMESTAMP", "DEC", "DECIMAL",
+      "DISTINCT", "ELSE",  "ESCAPE",
       "EXCEPT",  "EXISTS", "FETCH",    "FILTER",  "FIRST",   "FLOAT",   "FROM",     "GROUP",     "HAVING",
       "ILIKE",   "IN",     "INDEX",    "INTERSECT", "INTERVAL", "IS",    "JOIN",     "LATERAL",   "LIKE",
-      "LIMIT",   "NATIONAL", "NCHAR",  "NOT",     "NUMERIC", "NVARCHAR", "OFFSET",  "ON",        "OR",
+      "LIMIT",   "LOCALTIME", "LOCALTIMESTAMP", "NATIONAL", "NCHAR",  "NOT",     "NUMERIC", "NVARCHAR", "OFFSET",  "ON",        "OR",
       "OVER",    "PARTITION", "PLAN",  "ROW",     "ROWS",    "SELECT",  "SIMILAR",  "SINGULAR",  "SKIP",
       "SOME",    "SORT",   "STARTING", "THEN",    "TIME",    "TIMESTAMP", "TO",     "UNION",     "USING",
       "VALUES",  "VARBINARY", "VARCHAR", "VARYING", "WHEN",  "WHERE",   "WITH",     "WITHIN"};
@@ -148,7 +149,10 @@ class Checker {
       if (procedures_checked_) {
         if (auto refusal = named_procedure(i, name)) return refusal;
       }
-      if (!is_symbol(after, "(") || is_call_free(i, in_from.back())) continue;
+      // A keyword the database also declares as a function is one.
+      if (!is_symbol(after, "(") || (is_call_free(i, in_from.back()) && !is_listed(rules_.database_functions, name))) {
+        continue;
+      }
       if (auto refusal = call(i, name, in_from.back())) return refusal;
     }
     return std::nullopt;

@@ -236,6 +236,13 @@ TEST(ReadOnlyCheck, AFirebirdProcedurePackageOrDeclaredFunctionIsRefusedWherever
   rules.database_functions = {"LPAD"};
   EXPECT_EQ(read_only_refusal("SELECT LPAD('1', 2, '0') FROM RDB$DATABASE", rules)->kind, Refusal::Kind::Function);
   EXPECT_FALSE(read_only_refusal("SELECT RPAD('1', 2, '0') FROM RDB$DATABASE", rules).has_value());
+  // Nor is a keyword taken for one when the database declares a function of
+  // its name: where the tokenizer can not tell the clause from the call,
+  // it refuses both.
+  rules.database_functions = {"LPAD", "FIRST"};
+  EXPECT_TRUE(read_only_refusal("SELECT N FROM T WHERE FIRST(1) = 1", rules).has_value());
+  EXPECT_TRUE(read_only_refusal("SELECT FIRST (1) N FROM T", rules).has_value());
+  EXPECT_FALSE(read_only_refusal("SELECT FIRST (1) N FROM T", rules_for("firebird")).has_value());
   rules.allowed_functions = {"lpad"};
   EXPECT_FALSE(read_only_refusal("SELECT LPAD('1', 2, '0') FROM RDB$DATABASE", rules).has_value());
   rules.allowed_procedures = {"PKG.W", "autonomous_write"};
