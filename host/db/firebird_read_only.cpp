@@ -11,6 +11,7 @@ namespace host::db {
 namespace {
 
 thread_local bool read_only_wanted = false;
+thread_local bool read_only_started = false;
 
 // One entry of isc_start_multiple's vector, as libfbclient reads it.
 struct TransactionEntry {
@@ -33,8 +34,12 @@ auto start_multiple() {
 
 }  // namespace
 
-ReadOnlyTransactionScope::ReadOnlyTransactionScope() : previous_(read_only_wanted) { read_only_wanted = true; }
+ReadOnlyTransactionScope::ReadOnlyTransactionScope() : previous_(read_only_wanted) {
+  read_only_wanted = true;
+  read_only_started = false;
+}
 ReadOnlyTransactionScope::~ReadOnlyTransactionScope() { read_only_wanted = previous_; }
+bool ReadOnlyTransactionScope::applied() const { return read_only_started; }
 
 }  // namespace host::db
 
@@ -61,5 +66,7 @@ extern "C" __attribute__((visibility("default"))) ISC_STATUS isc_start_transacti
       entry.tpb_length = sizeof host::db::kReadOnlyTpb;
     }
   }
-  return host::db::start_multiple()(status, transaction, count, entries.data());
+  const ISC_STATUS result = host::db::start_multiple()(status, transaction, count, entries.data());
+  if (host::db::read_only_wanted && result == 0) host::db::read_only_started = true;
+  return result;
 }

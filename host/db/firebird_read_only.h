@@ -14,6 +14,11 @@ class ReadOnlyTransactionScope {
   ReadOnlyTransactionScope(const ReadOnlyTransactionScope&) = delete;
   ReadOnlyTransactionScope& operator=(const ReadOnlyTransactionScope&) = delete;
 
+  // Whether a transaction was started read-only while the scope lived:
+  // false when the driver's call did not come here (this library loaded
+  // where its definitions do not take precedence), which the run refuses.
+  bool applied() const;
+
  private:
   bool previous_;
 };

@@ -253,6 +253,10 @@ class Registration {
     std::optional<ReadOnlyTransactionScope> read_only;
     if (engine_ == "firebird") read_only.emplace();
     if (!db.transaction()) return reason_of(db.lastError());
+    if (read_only && !read_only->applied()) {
+      db.rollback();
+      return "the Firebird driver's transaction could not be made read-only";
+    }
     return std::nullopt;
   }
 };
