@@ -171,8 +171,10 @@ std::optional<Refusal> postgresql_refusal(std::string_view sql, const QueryRules
   }
   QJsonParseError error{};
   const QJsonDocument tree = QJsonDocument::fromJson(QByteArray(parsed.result.parse_tree), &error);
-  // Deeper than the JSON reader goes: too deep to read, so refused.
-  if (tree.isNull()) return Refusal{Refusal::Kind::Unreadable, "the statement is nested too deeply"};
+  // Deeper than the JSON reader goes, say: what can not be read is refused.
+  if (tree.isNull()) {
+    return Refusal{Refusal::Kind::Unreadable, "its parse tree can not be read: " + error.errorString().toStdString()};
+  }
   const QJsonArray statements = tree.object().value(QStringLiteral("stmts")).toArray();
   if (statements.isEmpty()) return Refusal{Refusal::Kind::Empty, {}};
   if (statements.size() > 1) return Refusal{Refusal::Kind::Several, {}};

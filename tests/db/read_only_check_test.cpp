@@ -187,6 +187,22 @@ TEST(ReadOnlyCheck, EachEngineReadsTheTextAsItsGrammarDoesAndAllowsOnlyKnownFunc
   }
 }
 
+// Nesting beyond what the parser or the reader of its tree goes is refused,
+// never a crash; a query of ordinary depth passes.
+TEST(ReadOnlyCheck, APostgresqlStatementTooDeepToReadIsRefused) {
+  const auto nested = [](int depth) {
+    std::string sql = "SELECT ";
+    for (int i = 0; i < depth; ++i) sql += "1 + (";
+    sql += "1";
+    sql += std::string(static_cast<std::size_t>(depth), ')');
+    return sql;
+  };
+  EXPECT_FALSE(read_only_refusal(nested(20), "postgresql").has_value());
+  const auto refusal = read_only_refusal(nested(5000), "postgresql");
+  ASSERT_TRUE(refusal.has_value());
+  EXPECT_EQ(refusal->kind, Refusal::Kind::Unreadable) << describe(*refusal);
+}
+
 TEST(ReadOnlyCheck, ARefusedFunctionIsNamedAndTheSiteMayAllowIt) {
   struct Allowing {
     const char* engine;
