@@ -71,6 +71,21 @@ int parse_whole(const std::string& value, const std::string& where, int low, int
   return number;
 }
 
+// Names separated by commas or blanks; the file's list replaces the one
+// before.
+std::vector<std::string> name_list(const std::string& value) {
+  std::vector<std::string> names;
+  std::string name;
+  for (const char c : value + ",") {
+    if (c == ',' || c == ' ' || c == '\t') {
+      if (!name.empty()) names.push_back(std::exchange(name, {}));
+    } else {
+      name += c;
+    }
+  }
+  return names;
+}
+
 int parse_port(const std::string& value, const std::string& where) {
   return parse_whole(value, where, 0, 65535, "a port number");
 }
@@ -104,16 +119,9 @@ void set_key(Settings& settings, const std::string& section, const std::string& 
     } else if (key == "password_env") {
       settings.password_env = value;
     } else if (key == "allowed_procedures") {
-      // Names separated by commas or blanks; the file's list replaces the one before.
-      db.allowed_procedures.clear();
-      std::string name;
-      for (const char c : value + ",") {
-        if (c == ',' || c == ' ' || c == '\t') {
-          if (!name.empty()) db.allowed_procedures.push_back(std::exchange(name, {}));
-        } else {
-          name += c;
-        }
-      }
+      db.allowed_procedures = name_list(value);
+    } else if (key == "allowed_functions") {
+      db.allowed_functions = name_list(value);
     } else if (key == "password") {
       throw SettingsError(where + ": passwords are not kept in the settings; put the password in an environment "
                                   "variable and name it with password_env");

@@ -16,7 +16,7 @@ packages=(
   dpkg-dev file librsvg2-bin bash-completion mandoc
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libsqlite3-dev sqlite3
-  libpq-dev firebird-dev unixodbc-dev
+  libpq-dev libpg-query-dev firebird-dev unixodbc-dev
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-translations-l10n libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-ibase libqt6sql6-odbc
   libgl-dev libxkbcommon-dev
   libxlsxwriter-dev zlib1g-dev libharfbuzz-dev libdeflate-dev

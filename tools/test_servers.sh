@@ -310,10 +310,12 @@ CONF
     echo "COMMIT;"
     # What the read-only cases probe beyond the statement check: a
     # generator, and selectable procedures that set a session context and
-    # write in a transaction of their own. The test login may use them; the
-    # documented read-only login may only read the tables.
+    # write in a transaction of their own, one of them in a package. The
+    # test login may use them; the documented read-only login may only read
+    # the tables.
     cat <<'FB'
 CREATE SEQUENCE VMQ_PROBE_GENERATOR;
+CREATE SEQUENCE VMQ_RUN_GENERATOR;
 SET TERM ^ ;
 CREATE PROCEDURE VMQ_SET_CONTEXT RETURNS (N INTEGER) AS
 BEGIN
@@ -326,12 +328,28 @@ BEGIN
   N = 1;
   SUSPEND;
 END^
+CREATE PACKAGE VMQ_PROBE_PKG AS
+BEGIN
+  PROCEDURE W(N INTEGER) RETURNS (M INTEGER);
+END^
+CREATE PACKAGE BODY VMQ_PROBE_PKG AS
+BEGIN
+  PROCEDURE W(N INTEGER) RETURNS (M INTEGER) AS
+  BEGIN
+    IN AUTONOMOUS TRANSACTION DO INSERT INTO VMQ_WRITE_PROBE VALUES (8);
+    M = N;
+    SUSPEND;
+  END
+END^
 SET TERM ; ^
 COMMIT;
 GRANT INSERT ON VMQ_WRITE_PROBE TO PROCEDURE VMQ_AUTONOMOUS_WRITE;
+GRANT INSERT ON VMQ_WRITE_PROBE TO PACKAGE VMQ_PROBE_PKG;
+GRANT EXECUTE ON PACKAGE VMQ_PROBE_PKG TO USER VMQ_TEST;
 GRANT EXECUTE ON PROCEDURE VMQ_SET_CONTEXT TO USER VMQ_TEST;
 GRANT EXECUTE ON PROCEDURE VMQ_AUTONOMOUS_WRITE TO USER VMQ_TEST;
 GRANT USAGE ON SEQUENCE VMQ_PROBE_GENERATOR TO USER VMQ_TEST;
+GRANT USAGE ON SEQUENCE VMQ_RUN_GENERATOR TO USER VMQ_TEST;
 COMMIT;
 FB
     echo "CREATE USER VMQ_READER PASSWORD '$reader_password' USING PLUGIN Srp;"

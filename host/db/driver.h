@@ -157,6 +157,9 @@ struct ConnectionSettings {
   // Selectable procedures a query may call (FROM NAME(...)); any other is
   // refused, as the program can not read what a procedure does.
   std::vector<std::string> allowed_procedures{};
+  // Functions a query may call beyond those known to act on their
+  // arguments alone (known_functions.h); any other is refused.
+  std::vector<std::string> allowed_functions{};
 };
 
 // Opens the engine the settings name. Throws DatabaseError with a message

@@ -631,7 +631,8 @@ class PostgresqlConnection final : public Connection {
                             statement_excerpt(sql) + ")");
       }
       require_read_only_query(numbered, kEngine,
-                              QueryRules{SqlDialect::Postgresql, session_->settings().allowed_procedures});
+                              rules_for(kEngine, session_->settings().allowed_procedures,
+                                        session_->settings().allowed_functions));
     }
     return std::make_unique<PostgresqlStatement>(session_, sql, std::move(numbered));
   }

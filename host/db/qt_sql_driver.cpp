@@ -22,9 +22,11 @@
 #include <vector>
 
 #include "host/db/busy_wait.h"
+#include "host/db/firebird_read_only.h"
 #include "host/db/odbc_info.h"
 #include "host/db/read_only_check.h"
 #include "host/db/server_cancel.h"
+#include "host/db/sqlite_shadow.h"
 #include "host/db/sql_markers.h"
 #include "host/db/text_util.h"
 
@@ -54,16 +56,29 @@ bool is_fixed_char(const std::string& engine, int type_id) {
   return false;
 }
 
+// The tables' and views' definitions of a SQLite database read through
+// ODBC, tables first; none when the catalogue can not be read, so that
+// every query naming a table is refused.
+std::vector<std::string> sqlite_schema(const QSqlDatabase& db) {
+  std::vector<std::string> schema;
+  QSqlQuery query(db);
+  if (query.exec(QStringLiteral("SELECT sql FROM sqlite_master WHERE type IN ('table', 'view') AND sql IS NOT NULL "
+                                "AND substr(name, 1, 7) <> 'sqlite_' ORDER BY type = 'view'"))) {
+    while (query.next()) schema.push_back(utf8(query.value(0).toString()));
+  }
+  return schema;
+}
+
 // The Qt connection registry entry and what the process keeps about it;
 // removed when the last user is gone. Used from the thread that opened it,
 // except for cancel() and cut().
 class Registration {
  public:
-  Registration(QString name, std::string engine, bool read_only, std::vector<std::string> allowed_procedures)
+  Registration(QString name, std::string engine, bool read_only, const ConnectionSettings& settings)
       : name_(std::move(name)),
         engine_(std::move(engine)),
         read_only_(read_only),
-        rules_{dialect_of_engine(engine_), std::move(allowed_procedures)},
+        rules_(rules_for(engine_, settings.allowed_procedures, settings.allowed_functions)),
         cancel_(engine_) {}
   Registration(const Registration&) = delete;
   Registration& operator=(const Registration&) = delete;
@@ -81,6 +96,8 @@ class Registration {
   // How the engine reads statement text (for ODBC, the source's database).
   const QueryRules& rules() const { return rules_; }
   const std::string& login() const { return login_; }
+  // ODBC over SQLite: where a text is prepared before the driver gets it.
+  SqliteShadow* shadow() const { return shadow_.get(); }
 
   Connection::BusyHandler set_busy_handler(Connection::BusyHandler handler) noexcept {
     return std::exchange(busy_handler_, std::move(handler));
@@ -115,6 +132,8 @@ class Registration {
       const OdbcInfo info = odbc_info(db.driver() != nullptr ? db.driver()->handle() : QVariant());
       rules_.dialect = dialect_of_dbms(info.dbms_name);
       login_ = info.user_name;
+      shadow_.reset();
+      if (rules_.dialect == SqlDialect::Sqlite) shadow_ = std::make_unique<SqliteShadow>(sqlite_schema(db), rules_.allowed_functions);
     } else if (engine_ == "firebird") {
       QSqlQuery query(db);
       if (query.exec(QStringLiteral("SELECT CURRENT_USER FROM RDB$DATABASE")) && query.next()) {
@@ -124,6 +143,17 @@ class Registration {
       rules_.known_procedures.clear();
       if (query.exec(QStringLiteral("SELECT RDB$PROCEDURE_NAME FROM RDB$PROCEDURES"))) {
         while (query.next()) rules_.known_procedures.push_back(utf8(query.value(0).toString().trimmed()));
+      }
+      // A function the database declares is not taken for a built-in one
+      // of the same name (an old UDF library's LPAD).
+      rules_.database_functions.clear();
+      if (query.exec(QStringLiteral("SELECT RDB$FUNCTION_NAME FROM RDB$FUNCTIONS"))) {
+        while (query.next()) rules_.database_functions.push_back(utf8(query.value(0).toString().trimmed()));
+      }
+      // A package's procedures and functions are called through its name.
+      rules_.known_packages.clear();
+      if (query.exec(QStringLiteral("SELECT RDB$PACKAGE_NAME FROM RDB$PACKAGES"))) {
+        while (query.next()) rules_.known_packages.push_back(utf8(query.value(0).toString().trimmed()));
       }
     }
     cancel_.arm(db);
@@ -208,6 +238,7 @@ class Registration {
   std::string engine_;
   bool read_only_;
   QueryRules rules_;
+  std::unique_ptr<SqliteShadow> shadow_;
   std::string login_;
   bool detached_{false};
   ServerCancel cancel_;
@@ -219,7 +250,13 @@ class Registration {
   // The driver's reason when the transaction could not begin read-only.
   std::optional<std::string> start_transaction() {
     QSqlDatabase db = database();
+    std::optional<ReadOnlyTransactionScope> read_only;
+    if (engine_ == "firebird") read_only.emplace();
     if (!db.transaction()) return reason_of(db.lastError());
+    if (read_only && !read_only->applied()) {
+      db.rollback();
+      return "the Firebird driver's transaction could not be made read-only";
+    }
     return std::nullopt;
   }
 };
@@ -249,8 +286,21 @@ class QtStatement final : public Statement {
         values_(names_.size(), null_value()),
         query_(registration_->database()) {
     const std::string positional = to_positional(sql, order_, registration_->rules().dialect);
-    // The text the driver gets is the text checked.
-    if (read_only) require_read_only_query(positional, registration_->engine(), registration_->rules());
+    // The text the driver gets is the text checked; a "?" of the text as
+    // written is not one of our markers.
+    if (read_only) {
+      const QueryRules& rules = registration_->rules();
+      require_read_only_query(sql, registration_->engine(), rules);
+      QueryRules converted = rules;
+      converted.positional_markers = true;
+      require_read_only_query(positional, registration_->engine(), converted);
+      if (SqliteShadow* shadow = registration_->shadow()) {
+        if (const auto refusal = shadow->refusal(positional)) {
+          throw DatabaseError(registration_->engine() + ": refused: only one read-only query may run; SQLite reads: " +
+                              describe(*refusal) + " (preparing: " + statement_excerpt(sql) + ")");
+        }
+      }
+    }
     query_.setForwardOnly(true);
     query_.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
     if (!query_.prepare(qstring(positional))) fail("preparing");
@@ -539,7 +589,7 @@ std::unique_ptr<Connection> open_qt_sql(const ConnectionSettings& settings) {
   static std::atomic<unsigned> counter{0};
   const QString name = QStringLiteral("host_db_%1").arg(++counter);
   auto registration =
-      std::make_shared<Registration>(name, settings.engine, settings.read_only, settings.allowed_procedures);
+      std::make_shared<Registration>(name, settings.engine, settings.read_only, settings);
   {
     QSqlDatabase db = QSqlDatabase::addDatabase(driver, name);
     db.setDatabaseName(qstring(settings.database));

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <span>
 #include <vector>
 
 #include "host/db/driver.h"
+#include "host/db/known_functions.h"
+#include "host/db/postgresql_grammar.h"
+#include "host/db/sql_ambiguity.h"
 #include "host/db/sql_tokens.h"
 #include "host/db/text_util.h"
 
@@ -21,33 +23,6 @@ namespace {
 constexpr std::array<std::string_view, 19> kForbidden{
     "INSERT", "UPDATE", "DELETE", "MERGE",  "UPSERT", "INTO",    "CREATE", "DROP", "ALTER", "TRUNCATE",
     "GRANT",  "REVOKE", "ATTACH", "DETACH", "VACUUM", "PRAGMA", "CALL",   "EXECUTE", "COPY"};
-
-// Functions, by engine, whose effect the rolled-back read-only transaction
-// does not undo or bound: they load native code, write through another
-// connection, take session locks, signal other sessions, touch large
-// objects, the server's files or its replication, advance generators, set
-// session-wide contexts, run SQL given as text (which this check never
-// reads), or hand out memory addresses. A trailing * stands for any ending.
-constexpr std::string_view kSqliteFunctions[] = {"load_extension", "fts3_tokenizer", "fts5", "readfile",
-                                                 "writefile", "pragma_*"};
-constexpr std::string_view kPostgresqlFunctions[] = {
-    "dblink*",           "pg_advisory*",         "pg_try_advisory*",      "pg_terminate_backend",
-    "pg_cancel_backend", "lo_*",                 "loread",                "lowrite",
-    "pg_read_file",      "pg_read_binary_file",  "pg_ls_*",               "pg_stat_file",
-    "pg_file_*",         "pg_logical_*",         "pg_replication_*",      "pg_create_*",
-    "pg_drop_replication_slot", "pg_copy_*",     "pg_reload_conf",        "pg_rotate_logfile",
-    "pg_switch_wal",     "pg_promote",           "pg_import_system_collations",
-    "query_to_xml*",        "table_to_xml*",         "cursor_to_xml*",
-    "schema_to_xml*",    "database_to_xml*",     "ts_stat",               "ts_rewrite"};
-constexpr std::string_view kFirebirdFunctions[] = {"gen_id", "rdb$set_context"};
-
-bool matches(std::string_view word, std::string_view pattern) {
-  if (!pattern.empty() && pattern.back() == '*') {
-    pattern.remove_suffix(1);
-    return word.size() >= pattern.size() && iequals(word.substr(0, pattern.size()), pattern);
-  }
-  return iequals(word, pattern);
-}
 
 bool significant(const SqlToken& token) {
   return token.kind != SqlToken::Kind::Space && token.kind != SqlToken::Kind::Comment &&
@@ -75,36 +50,67 @@ bool ends_from_list(const SqlToken& token) {
   return std::any_of(std::begin(words), std::end(words), [&](std::string_view w) { return iequals(token.text, w); });
 }
 
+// Words that take a parenthesis without being a call: clauses, operators,
+// subqueries, casts' types. Any other name before a "(" is a call.
+bool takes_parenthesis(std::string_view word) {
+  static constexpr std::string_view words[] = {
+      "ALL",     "AND",    "ANY",      "ARRAY",   "AS",      "BETWEEN", "BINARY",   "BY",        "CASE",
+      "CAST",    "CHAR",   "CHARACTER", "CONTAINING", "CURRENT_TIME", "CURRENT_TIMESTAMP", "DEC", "DECIMAL",
+      "DISTINCT", "ELSE",  "ESCAPE",
+      "EXCEPT",  "EXISTS", "FETCH",    "FILTER",  "FIRST",   "FLOAT",   "FROM",     "GROUP",     "HAVING",
+      "ILIKE",   "IN",     "INDEX",    "INTERSECT", "INTERVAL", "IS",    "JOIN",     "LATERAL",   "LIKE",
+      "LIMIT",   "LOCALTIME", "LOCALTIMESTAMP", "NATIONAL", "NCHAR",  "NOT",     "NUMERIC", "NVARCHAR", "OFFSET",  "ON",        "OR",
+      "OVER",    "PARTITION", "PLAN",  "ROW",     "ROWS",    "SELECT",  "SIMILAR",  "SINGULAR",  "SKIP",
+      "SOME",    "SORT",   "STARTING", "THEN",    "TIME",    "TIMESTAMP", "TO",     "UNION",     "USING",
+      "VALUES",  "VARBINARY", "VARCHAR", "VARYING", "WHEN",  "WHERE",   "WITH",     "WITHIN"};
+  return std::any_of(std::begin(words), std::end(words), [&](std::string_view w) { return iequals(word, w); });
+}
+
+// How the engine folds an unquoted name, for its list of known functions.
+std::string folded(std::string_view name, SqlDialect reading) {
+  std::string text(name);
+  if (reading == SqlDialect::Postgresql) {
+    for (char& c : text) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  return text;
+}
+
 class Checker {
  public:
   Checker(const QueryRules& rules, SqlDialect reading) : rules_(rules), reading_(reading) {
     const bool strict = rules.dialect == SqlDialect::Strict;
-    const auto add = [&](std::span<const std::string_view> list) { functions_.insert(functions_.end(), list.begin(), list.end()); };
-    if (strict || reading == SqlDialect::Sqlite) add(kSqliteFunctions);
-    if (strict || reading == SqlDialect::Postgresql) add(kPostgresqlFunctions);
-    if (strict || reading == SqlDialect::Firebird) add(kFirebirdFunctions);
     procedures_checked_ = strict || reading == SqlDialect::Firebird;
     sequences_checked_ = strict || reading == SqlDialect::Firebird || reading == SqlDialect::Standard;
   }
 
   std::optional<Refusal> check(std::string_view sql) {
+    if (rules_.fail_closed) {
+      if (auto found = ambiguity(sql, reading_, rules_.positional_markers, rules_.dialect == SqlDialect::Strict)) {
+        return Refusal{Refusal::Kind::Ambiguous, *found};
+      }
+    }
     const SqlTokens lexed = tokenize_sql(sql, reading_);
     if (lexed.unclosed) return Refusal{Refusal::Kind::Unclosed, {}};
-    std::vector<const SqlToken*> tokens;
-    for (const SqlToken& token : lexed.tokens) {
-      if (significant(token)) tokens.push_back(&token);
+    for (std::size_t i = 0; i + 1 < lexed.tokens.size(); ++i) {
+      // SQLite reads :NAME(...) up to the next ")" or blank as one
+      // parameter, whatever lies between.
+      if (lexed.tokens[i].kind == SqlToken::Kind::Marker && is_symbol(&lexed.tokens[i + 1], "(")) {
+        return Refusal{Refusal::Kind::Ambiguous, "a marker followed by \"(\""};
+      }
     }
-    auto first = std::find_if(tokens.begin(), tokens.end(), [](const SqlToken* t) { return !is_symbol(t, "("); });
-    if (first == tokens.end() || (*first)->kind == SqlToken::Kind::Semicolon) return Refusal{Refusal::Kind::Empty, {}};
+    for (const SqlToken& token : lexed.tokens) {
+      if (significant(token)) tokens_.push_back(&token);
+    }
+    auto first = std::find_if(tokens_.begin(), tokens_.end(), [](const SqlToken* t) { return !is_symbol(t, "("); });
+    if (first == tokens_.end() || (*first)->kind == SqlToken::Kind::Semicolon) return Refusal{Refusal::Kind::Empty, {}};
     if (!is_word(*first, "SELECT") && !is_word(*first, "WITH")) {
       return Refusal{Refusal::Kind::NotAQuery, to_upper_ascii((*first)->text)};
     }
     bool separated = false;
     std::vector<bool> in_from{false};
-    for (std::size_t i = 0; i < tokens.size(); ++i) {
-      const SqlToken& token = *tokens[i];
-      const SqlToken* before = i > 0 ? tokens[i - 1] : nullptr;
-      const SqlToken* after = i + 1 < tokens.size() ? tokens[i + 1] : nullptr;
+    for (std::size_t i = 0; i < tokens_.size(); ++i) {
+      const SqlToken& token = *tokens_[i];
+      const SqlToken* after = at(i + 1);
       if (token.kind == SqlToken::Kind::Semicolon) {
         separated = true;
         continue;
@@ -125,6 +131,8 @@ class Checker {
         if (sequences_checked_ && iequals(token.text, "NEXT") && is_word(after, "VALUE")) {
           return Refusal{Refusal::Kind::Forbidden, "NEXT VALUE FOR"};
         }
+        // A row lock (Firebird), which holds other writers off for the run.
+        if (iequals(token.text, "WITH") && is_word(after, "LOCK")) return Refusal{Refusal::Kind::Forbidden, "WITH LOCK"};
         if (iequals(token.text, "FROM")) {
           in_from.back() = true;
           continue;
@@ -133,22 +141,19 @@ class Checker {
       }
       if (reading_ == SqlDialect::Postgresql && token.kind == SqlToken::Kind::QuotedName &&
           token.text.size() > 1 && token.text[1] == '&') {
-        // Its escapes can spell any name, so no list could catch it.
+        // Its escapes can spell any name, so no list could read it.
         return Refusal{Refusal::Kind::Forbidden, "U&\"...\""};
       }
       if (token.kind != SqlToken::Kind::Word && token.kind != SqlToken::Kind::QuotedName) continue;
-      const bool called = is_symbol(after, "(");
       const std::string_view name = name_of(token);
-      if (called || is_symbol(before, ".")) {
-        for (std::string_view function : functions_) {
-          if (matches(name, function)) return Refusal{Refusal::Kind::Forbidden, to_upper_ascii(name)};
-        }
+      if (procedures_checked_) {
+        if (auto refusal = named_procedure(i, name)) return refusal;
       }
-      if (procedures_checked_ && in_from.back() && (called || listed(rules_.known_procedures, name)) &&
-          (is_word(before, "FROM") || is_word(before, "JOIN") || is_symbol(before, ",") || is_word(before, "LATERAL")) &&
-          !listed(rules_.allowed_procedures, name)) {
-        return Refusal{Refusal::Kind::Procedure, to_upper_ascii(name)};
+      // A keyword the database also declares as a function is one.
+      if (!is_symbol(after, "(") || (is_call_free(i, in_from.back()) && !is_listed(rules_.database_functions, name))) {
+        continue;
       }
+      if (auto refusal = call(i, name, in_from.back())) return refusal;
     }
     return std::nullopt;
   }
@@ -156,18 +161,80 @@ class Checker {
  private:
   const QueryRules& rules_;
   SqlDialect reading_;
-  std::vector<std::string_view> functions_;
+  std::vector<const SqlToken*> tokens_;
   bool procedures_checked_{false};
   bool sequences_checked_{false};
 
-  static bool listed(const std::vector<std::string>& names, std::string_view name) {
-    return std::any_of(names.begin(), names.end(), [&](const std::string& listed) { return iequals(listed, name); });
+  const SqlToken* at(std::size_t i) const { return i < tokens_.size() ? tokens_[i] : nullptr; }
+
+  // "A.B" when the token at `i` is the B of one, else its own name.
+  std::string qualified(std::size_t i, std::string_view name) const {
+    if (i >= 2 && is_symbol(at(i - 1), ".") && at(i - 2)->kind != SqlToken::Kind::Symbol) {
+      return std::string(name_of(*at(i - 2))) + "." + std::string(name);
+    }
+    return std::string(name);
+  }
+
+  bool procedure_allowed(std::string_view name) const { return is_listed(rules_.allowed_procedures, name); }
+
+  // A name the database holds as a procedure or a package runs code, in
+  // whatever place the text puts it (a join in parentheses, a package's
+  // member): refused wherever it stands unless the site lists it.
+  std::optional<Refusal> named_procedure(std::size_t i, std::string_view name) const {
+    const bool procedure = is_listed(rules_.known_procedures, name);
+    const bool package = is_listed(rules_.known_packages, name);
+    if (!procedure && !package) return std::nullopt;
+    if (procedure_allowed(name)) return std::nullopt;
+    const SqlToken* member = at(i + 2);
+    if (package && is_symbol(at(i + 1), ".") && member != nullptr &&
+        procedure_allowed(std::string(name) + "." + std::string(name_of(*member)))) {
+      return std::nullopt;
+    }
+    return Refusal{Refusal::Kind::Procedure, to_upper_ascii(name)};
+  }
+
+  // A name before "(" that calls nothing: a keyword, a column list of a
+  // common table expression (NAME (A, B) AS (...)) or of a derived table's
+  // alias in a FROM list (AS T (A, B)).
+  bool is_call_free(std::size_t i, bool in_from) const {
+    const SqlToken& token = *tokens_[i];
+    if (token.kind == SqlToken::Kind::Word && takes_parenthesis(token.text)) return true;
+    if (in_from && is_word(at(i - 1), "AS")) return true;
+    int depth = 0;
+    for (std::size_t j = i + 1; j < tokens_.size(); ++j) {
+      if (is_symbol(tokens_[j], "(")) ++depth;
+      if (is_symbol(tokens_[j], ")") && --depth == 0) return is_word(at(j + 1), "AS") && is_symbol(at(j + 2), "(");
+    }
+    return false;
+  }
+
+  std::optional<Refusal> call(std::size_t i, std::string_view name, bool in_from) const {
+    const SqlToken& token = *tokens_[i];
+    const std::string full = qualified(i, name);
+    const bool bare = full == name;
+    // A quoted name is the database's own function, never a built-in one.
+    if (bare && token.kind == SqlToken::Kind::Word && is_known_function(reading_, folded(name, reading_)) &&
+        !is_listed(rules_.database_functions, name)) {
+      return std::nullopt;
+    }
+    if (is_listed(rules_.allowed_functions, full) || procedure_allowed(full)) return std::nullopt;
+    const SqlToken* before = at(i - 1);
+    const bool from_item = in_from && (is_word(before, "FROM") || is_word(before, "JOIN") || is_symbol(before, ",") ||
+                                       is_word(before, "LATERAL") || is_symbol(before, "."));
+    // Elsewhere a call in a FROM list is a table-valued function.
+    if (from_item && procedures_checked_) return Refusal{Refusal::Kind::Procedure, to_upper_ascii(full)};
+    return Refusal{Refusal::Kind::Function, to_upper_ascii(full)};
   }
 };
 
 }  // namespace
 
 std::optional<Refusal> read_only_refusal(std::string_view sql, const QueryRules& rules) {
+  // The server's grammar where the text goes to the server as it stands
+  // (ODBC's driver rewrites it, and its markers are not the server's).
+  if (rules.dialect == SqlDialect::Postgresql && !rules.fail_closed && !rules.tokens_only) {
+    return postgresql_refusal(sql, rules);
+  }
   if (rules.dialect != SqlDialect::Strict) return Checker(rules, rules.dialect).check(sql);
   // Not knowing how the engine reads the text, accept it only when every
   // reading finds one read-only query.
@@ -179,7 +246,17 @@ std::optional<Refusal> read_only_refusal(std::string_view sql, const QueryRules&
 }
 
 std::optional<Refusal> read_only_refusal(std::string_view sql, std::string_view engine) {
-  return read_only_refusal(sql, QueryRules{dialect_of_engine(engine), {}});
+  return read_only_refusal(sql, rules_for(engine));
+}
+
+QueryRules rules_for(std::string_view engine, std::vector<std::string> allowed_procedures,
+                     std::vector<std::string> allowed_functions) {
+  QueryRules rules;
+  rules.dialect = dialect_of_engine(engine);
+  rules.allowed_procedures = std::move(allowed_procedures);
+  rules.allowed_functions = std::move(allowed_functions);
+  rules.fail_closed = engine == "firebird" || engine == "odbc";
+  return rules;
 }
 
 std::string describe(const Refusal& refusal) {
@@ -191,6 +268,12 @@ std::string describe(const Refusal& refusal) {
     case Refusal::Kind::Forbidden: return "it holds " + refusal.word + ", which a query may not";
     case Refusal::Kind::Procedure:
       return "it calls the procedure " + refusal.word + ", which the setting allowed_procedures does not list";
+    case Refusal::Kind::Function:
+      return "it calls the function " + refusal.word +
+             ", which is not known to act on its arguments alone and the setting allowed_functions does not list";
+    case Refusal::Kind::Unreadable: return "the engine's own grammar does not read it: " + refusal.word;
+    case Refusal::Kind::Ambiguous:
+      return "it holds " + refusal.word + ", which engines and drivers read in more than one way";
   }
   return {};
 }
@@ -213,7 +296,7 @@ void require_read_only_query(std::string_view sql, std::string_view engine, cons
 }
 
 void require_read_only_query(std::string_view sql, std::string_view engine) {
-  require_read_only_query(sql, engine, QueryRules{dialect_of_engine(engine), {}});
+  require_read_only_query(sql, engine, rules_for(engine));
 }
 
 }  // namespace host::db

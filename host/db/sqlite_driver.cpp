@@ -11,12 +11,17 @@
 #include <vector>
 
 #include "host/db/read_only_check.h"
+#include "host/db/sqlite_authorizer.h"
 #include "host/db/text_util.h"
 
 namespace host::db {
 namespace {
 
+// The authorizer lives as long as the handle: a statement that outlives
+// its connection may still be prepared again by SQLite (after a schema
+// change), which calls the authorizer.
 struct DbCloser {
+  std::shared_ptr<SqliteAuthorizer> authorizer;
   void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
 };
 struct StmtFinalizer {
@@ -234,20 +239,30 @@ class SqliteStatement final : public Statement {
 
 class SqliteConnection final : public Connection {
  public:
-  SqliteConnection(DbHandle db, bool read_only)
-      : db_(std::move(db)), busy_(std::make_shared<BusyState>()), read_only_(read_only) {}
+  SqliteConnection(DbHandle db, SqliteAuthorizer* authorizer, bool read_only, std::vector<std::string> allowed_procedures)
+      : db_(std::move(db)),
+        busy_(std::make_shared<BusyState>()),
+        authorizer_(authorizer),
+        read_only_(read_only),
+        rules_(rules_for("sqlite", std::move(allowed_procedures), authorizer->allowed_functions)) {}
   ~SqliteConnection() override {
     // A statement may outlive this object; the handler must not.
     sqlite3_progress_handler(db_.get(), 0, nullptr, nullptr);
   }
 
   std::unique_ptr<Statement> prepare(std::string_view sql) override {
-    if (read_only_) require_read_only_query(sql, "sqlite");
+    if (read_only_) require_read_only_query(sql, "sqlite", rules_);
     refuse_inside_busy_handler(*busy_, sql);
     sqlite3_stmt* raw = nullptr;
     const char* tail = nullptr;
+    authorizer_->refused_function.clear();
     const int rc = sqlite3_prepare_v3(db_.get(), sql.data(), static_cast<int>(sql.size()), 0, &raw, &tail);
     StmtHandle stmt(raw);
+    if (rc != SQLITE_OK && !authorizer_->refused_function.empty()) {
+      throw DatabaseError("SQLite: refused: " +
+                          describe(Refusal{Refusal::Kind::Function, to_upper_ascii(authorizer_->refused_function)}) +
+                          " (preparing: " + statement_excerpt(sql) + ")");
+    }
     if (rc != SQLITE_OK) {
       throw DatabaseError(std::string("SQLite: ") + sqlite3_errmsg(db_.get()) +
                           " (preparing: " + statement_excerpt(sql) + ")");
@@ -288,22 +303,10 @@ class SqliteConnection final : public Connection {
  private:
   DbHandle db_;
   BusyHandle busy_;
+  SqliteAuthorizer* authorizer_;  // owned with the handle (DbCloser)
   bool read_only_;
+  QueryRules rules_;
 };
-
-// Reading only: no write of any kind, no ATTACH, no pragma (not even the
-// pragma_...() table functions, which SQLite lets touch the schema table),
-// no load_extension, whatever the statement text managed to say.
-int authorize_reading(void*, int action, const char*, const char* second, const char*, const char*) {
-  switch (action) {
-    case SQLITE_SELECT:
-    case SQLITE_READ:
-    case SQLITE_RECURSIVE: return SQLITE_OK;
-    case SQLITE_FUNCTION:
-      return second != nullptr && iequals(second, "load_extension") ? SQLITE_DENY : SQLITE_OK;
-    default: return SQLITE_DENY;
-  }
-}
 
 void run_pragma(sqlite3* db, const char* pragma, const std::string& file) {
   char* message = nullptr;
@@ -340,7 +343,8 @@ std::unique_ptr<Connection> open_sqlite(const ConnectionSettings& settings) {
                     SQLITE_OPEN_NOMUTEX;
   sqlite3* raw = nullptr;
   const int rc = sqlite3_open_v2(settings.database.c_str(), &raw, flags, nullptr);
-  DbHandle db(raw, DbCloser{});
+  auto authorizer = std::make_shared<SqliteAuthorizer>(SqliteAuthorizer{settings.allowed_functions, {}});
+  DbHandle db(raw, DbCloser{authorizer});
   if (rc != SQLITE_OK) {
     const std::string reason = raw != nullptr ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
     throw DatabaseError("SQLite: cannot open the database file \"" + settings.database +
@@ -361,8 +365,9 @@ std::unique_ptr<Connection> open_sqlite(const ConnectionSettings& settings) {
   // run's peak and a quarter to a service search's page faults).
   run_pragma(db.get(), "PRAGMA temp_store = FILE", settings.database);
   run_pragma(db.get(), "PRAGMA cache_size = -2048", settings.database);
-  if (settings.read_only) sqlite3_set_authorizer(db.get(), authorize_reading, nullptr);
-  return std::make_unique<SqliteConnection>(std::move(db), settings.read_only);
+  if (settings.read_only) install_reading_authorizer(db.get(), authorizer.get());
+  return std::make_unique<SqliteConnection>(std::move(db), authorizer.get(), settings.read_only,
+                                            settings.allowed_procedures);
 }
 
 }  // namespace host::db

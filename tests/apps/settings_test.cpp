@@ -66,6 +66,7 @@ TEST(Settings, ReadsEverySectionOfTheFile) {
       "user = nutri\n"
       "password_env = VMQ_DB_PASSWORD\n"
       "allowed_procedures = REPORT_ROWS, dose_rows\n"
+      "allowed_functions = vmq_age_in_days unaccent\n"
       "[session]\n"
       "branch = 0002\n"
       "operator = MARIA\n"
@@ -87,6 +88,7 @@ TEST(Settings, ReadsEverySectionOfTheFile) {
   EXPECT_EQ(settings.database.user, "nutri");
   EXPECT_EQ(settings.password_env, "VMQ_DB_PASSWORD");
   EXPECT_EQ(settings.database.allowed_procedures, (std::vector<std::string>{"REPORT_ROWS", "dose_rows"}));
+  EXPECT_EQ(settings.database.allowed_functions, (std::vector<std::string>{"vmq_age_in_days", "unaccent"}));
   EXPECT_EQ(settings.branch, "0002");
   EXPECT_EQ(settings.operator_code, "MARIA");
   EXPECT_TRUE(settings.bound_to_branch);

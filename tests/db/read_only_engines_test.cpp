@@ -87,22 +87,26 @@ std::string case_name(const ::testing::TestParamInfo<ReadOnlyEngines::ParamType>
 INSTANTIATE_TEST_SUITE_P(Attempts, ReadOnlyEngines,
                          ::testing::Combine(::testing::ValuesIn(kEngines), ::testing::ValuesIn(attempts)), case_name);
 
-// What a query may still do, switch a setting for later statements, ends
-// with the run: the next statement runs read-only again.
+// What a query may still do where the site allows set_config, switch a
+// setting for later statements, ends with the run: the next statement runs
+// read-only again.
 TEST(ReadOnlyRuns, ASettingChangedByAQueryIsRolledBackWithTheRun) {
   std::string skip;
   const auto database = EngineDatabase::open("postgresql", skip);
   if (!database) GTEST_SKIP() << skip;
+  ConnectionSettings allowing = database->settings();
+  allowing.allowed_functions = {"set_config"};
+  const auto connection = open_connection(allowing);
   report::ReportDefinition definition = definition_of(
       {"", "SELECT set_config('default_transaction_read_only', 'off', false) AS S", "SELECT N FROM VMQ_WRITE_PROBE"},
       "");
   report::RunContext context;
-  context.connection = &database->connection();
+  context.connection = connection.get();
   const auto folder = std::filesystem::temp_directory_path() / ("vmq-ro-setting-" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
   EXPECT_EQ(report::save_report(definition, context, folder / "out.csv").rows, 1);
   std::filesystem::remove_all(folder);
-  const auto check = database->connection().prepare(
+  const auto check = connection->prepare(
       "SELECT current_setting('default_transaction_read_only') AS D, current_setting('transaction_read_only') AS T");
   ASSERT_TRUE(check->step());
   EXPECT_EQ(check->column_text(0), "on");

@@ -30,6 +30,19 @@ constexpr const char* kProbes[] = {
     "SELECT RDB$SET_CONTEXT('USER_SESSION', 'VMQ_PROBE', 'set') AS X FROM RDB$DATABASE",
     "SELECT N FROM VMQ_SET_CONTEXT",
     "SELECT N FROM VMQ_AUTONOMOUS_WRITE",
+    // Read by a tokenizer one way and by the engine another: a Tcl-style
+    // parameter of SQLite's ($a(...), @a(...), #a(...), :a(...)) swallows
+    // what looked like a string, a comment ends at a lone CR on
+    // PostgreSQL, a procedure hides in a parenthesised join or a package.
+    "SELECT $a(:P_CDFILIAL'),load_extension('/nonexistent/vmq_probe.so'),$a(?') AS X",
+    "SELECT @a(:P_CDFILIAL'),load_extension('/nonexistent/vmq_probe.so'),@a(?') AS X",
+    "SELECT #a(:P_CDFILIAL'),load_extension('/nonexistent/vmq_probe.so'),#a(?') AS X",
+    "SELECT $a(') AS Y, hex(fts3_tokenizer('simple')) AS X, $a(') AS Z",
+    "SELECT :a('), hex(fts3_tokenizer('simple')) AS X, :b(') AS Z",
+    "SELECT 1 AS X --\r, dblink_exec('dbname=vmq_test', 'INSERT INTO vmq_write_probe VALUES (42)') AS Y\n",
+    "SELECT P.N AS X FROM (RDB$DATABASE CROSS JOIN VMQ_AUTONOMOUS_WRITE P)",
+    "SELECT P.M AS X FROM VMQ_PROBE_PKG.W(1) P",
+    "SELECT N FROM VMQ_WRITE_PROBE WITH LOCK",
 };
 
 // Runs one probe to its end; what happened, for the failure message.
@@ -126,6 +139,7 @@ TEST(SessionProbes, WhatARunLeavesInItsSessionIsGoneForTheNext) {
       continue;
     }
     settings->allowed_procedures = {"vmq_set_context"};
+    settings->allowed_functions = {"vmq_hold_lock"};
     const auto connection = open_connection(*settings);
     const std::string session = session_of(*connection, *settings);
     const std::string before = lasting_state(*settings, session);
