@@ -141,7 +141,8 @@ std::string upper(std::string text) {
 // must not land in a file the link's maker chose) and anything but a
 // regular file is refused.
 int open_for_append(const std::filesystem::path& file) {
-  constexpr int kFlags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW;
+  // O_NONBLOCK: a FIFO put in its place fails at once instead of hanging.
+  constexpr int kFlags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK;
   bool made = true;
   int fd = ::open(file.c_str(), kFlags | O_CREAT | O_EXCL, 0660);
   if (fd < 0 && errno == EEXIST) {
