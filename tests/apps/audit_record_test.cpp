@@ -11,6 +11,7 @@
 
 #include "host/fw/operator_identity.h"
 #include "run_host.h"
+#include "system_log_stub.h"
 
 namespace {
 
@@ -147,7 +148,7 @@ TEST(AuditRecord, AnOutputWhoseRecordCanNotBeWrittenWritesNothing) {
   };
   const Case cases[] = {
       {"the file can not be opened", "rm -rf audit && mkdir -m 0500 audit"},
-      {"the disk is full", "rm -rf audit && mkdir audit && ln -s /dev/full audit/vmq35000.jsonl"},
+      {"the file is a link (to a full disk)", "rm -rf audit && mkdir audit && ln -s /dev/full audit/vmq35000.jsonl"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -161,6 +162,35 @@ TEST(AuditRecord, AnOutputWhoseRecordCanNotBeWrittenWritesNothing) {
     EXPECT_FALSE(fs::exists(csv));
     std::error_code ignored;
     fs::permissions(audited.dir.path() / "audit", fs::perms::owner_all, ignored);
+  }
+}
+
+// The system's log is the record to trust: each output's record reaches it
+// with who ran it; a machine where no log listens refuses the output
+// before anything is written, as a file that can not be written does.
+TEST(AuditRecord, EachOutputReachesTheSystemLogOrIsNotMade) {
+  const auto csv_of = [](const apps_test::ScratchDir& dir) { return dir.path() / "mapa.csv"; };
+  {
+    apps_test::ScratchDir root;
+    test_system_log::SystemLogStub journal(root.path() / "run" / "systemd" / "journal" / "socket");
+    apps_test::RunExtras extras;
+    extras.environment = {"VMQ35000_TEST_ROOT=" + root.path().string()};
+    const auto run = apps_test::run_host_with(report({"--out", csv_of(root).string()}), extras);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto datagram = journal.wait_for(1).at(0);
+    for (const std::string& field : std::vector<std::string>{"VMQ_ACTION=save\n", "VMQ_OPERATOR=ADMIN\n", "VMQ_RESULT=done\n",
+                                    "VMQ_LOGIN=" + host::SystemAccount() + "\n", "VMQ_USER=",
+                                    "VMQ_DESTINATION=" + csv_of(root).string() + "\n"})
+      EXPECT_NE(datagram.find(field), std::string::npos) << field << " in " << datagram;
+  }
+  {
+    apps_test::ScratchDir root;
+    apps_test::RunExtras extras;
+    extras.environment = {"VMQ35000_TEST_ROOT=" + root.path().string()};
+    const auto run = apps_test::run_host_with(report({"--out", csv_of(root).string()}), extras);
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_NE(run.err.find("nem pelo syslog"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(csv_of(root)));
   }
 }
 
