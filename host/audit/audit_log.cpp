@@ -209,10 +209,11 @@ void Configure(Settings settings) {
 
 void CheckWritable() {
   const Settings settings = current_settings();
-  if (has_system_log(settings) && !system_log_listens(settings.journal_socket) &&
-      !system_log_listens(settings.syslog_socket))
-    fail_system_log(settings.journal_socket.string() + ", " + settings.syslog_socket.string() + ": " +
-                    std::strerror(ECONNREFUSED));
+  std::string journal_error;
+  std::string syslog_error;
+  if (has_system_log(settings) && !system_log_listens(settings.journal_socket, journal_error) &&
+      !system_log_listens(settings.syslog_socket, syslog_error))
+    fail_system_log(journal_error + "; " + syslog_error);
   if (!settings.file.empty()) ::close(open_for_append(settings.file));
 }
 

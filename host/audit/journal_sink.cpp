@@ -108,9 +108,12 @@ bool send_to_syslog(const std::filesystem::path& socket, const std::string& mess
   return send_datagram(socket, payload, error);
 }
 
-bool system_log_listens(const std::filesystem::path& socket) {
+bool system_log_listens(const std::filesystem::path& socket, std::string& error) {
   const int fd = connect_datagram(socket);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    error = socket.string() + ": " + std::strerror(errno);
+    return false;
+  }
   ::close(fd);
   return true;
 }

@@ -22,7 +22,7 @@ bool send_to_journal(const std::filesystem::path& socket, const std::vector<std:
 bool send_to_syslog(const std::filesystem::path& socket, const std::string& message, std::string& error);
 
 // Whether a datagram socket listens at `socket` (connects), before an
-// output that can not be called back starts.
-bool system_log_listens(const std::filesystem::path& socket);
+// output that can not be called back starts; `error` says why not.
+bool system_log_listens(const std::filesystem::path& socket, std::string& error);
 
 }  // namespace host::audit

@@ -182,6 +182,7 @@ void TfrmDadosGerRel::run_output(const std::string& routine) {
     entry.message = message;
     audit::Write(entry);
   };
+  bool saved_on_record = false;
   try {
     if (routine == "sbtPrintClick") {
       front.print(job);
@@ -189,7 +190,10 @@ void TfrmDadosGerRel::run_output(const std::string& routine) {
       front.preview(job);
     } else {
       RunContext context = job.context();
-      save_report(job.definition(), context, *target);
+      // On record before the file takes its name: a record that can not be
+      // written leaves a file saved there before as it was.
+      save_report(job.definition(), context, *target, [&] { record("done", {}); });
+      saved_on_record = true;
       job.add_output(*target);
     }
   } catch (const RunCancelled&) {
@@ -200,6 +204,8 @@ void TfrmDadosGerRel::run_output(const std::string& routine) {
     }
     if (!front.show_cancel()) throw;
     return;
+  } catch (const audit::AuditError& error) {
+    throw ReportError(error.what());
   } catch (const std::exception& error) {
     try {
       record("failed", error.what());
@@ -210,6 +216,7 @@ void TfrmDadosGerRel::run_output(const std::string& routine) {
   }
   // A front-end that asked and was told no (a print dialog closed) wrote
   // nothing: on record as cancelled.
+  if (saved_on_record) return;
   const bool wrote = !own_outputs(*last_run_).empty();
   try {
     record(wrote ? "done" : "cancelled", wrote ? "" : "Nenhuma saída foi gerada.");
