@@ -1,5 +1,7 @@
 #include "apps/headless/headless_report_front_end.h"
 
+#include <algorithm>
+
 #include "apps/headless/printer_entry.h"
 #include "apps/interrupt.h"
 #include "apps/library_entry.h"
@@ -73,6 +75,7 @@ bool HeadlessReportFrontEnd::progress(std::int64_t rows) {
 }
 
 bool HeadlessReportFrontEnd::page_progress(int page, int pages) {
+  pages_ = std::max(pages_, pages);
   return show_progress([&] {
     progress_out_ << "\rvmq35000: " << last_rows_ << " rows read, page " << page << " of " << pages << "...";
   });
