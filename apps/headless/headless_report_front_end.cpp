@@ -26,6 +26,8 @@ void print_to_pdf(host::report::ReportJob& job, const std::filesystem::path& tar
   host::report::AtomicFile file(target);  // an unwritable folder fails before the queries run
   host::report::RunContext context = job.context();
   host::report::write_pdf_report(job.definition(), context, file);
+  // On record before it replaces an earlier print.
+  job.record_before_commit(target.string());
   file.commit();
 }
 }  // namespace

@@ -197,44 +197,59 @@ TEST(AuditRecord, EachOutputReachesTheSystemLogOrIsNotMade) {
   }
 }
 
-// A save over a file that is there: the record is written before the new
-// file takes the name, so a record that can not be written (the records'
-// file reaching the size limit, as a full disk would) leaves the old file
-// as it was, and no stray temporary file beside it.
-TEST(AuditRecord, ASaveWhoseRecordFailsKeepsTheFileThatWasThere) {
-  Audited audited;
-  const auto csv = audited.dir.path() / "saida" / "mapa.csv";
-  fs::create_directory(csv.parent_path());
-  std::ofstream(csv) << "antigo\n";
-  // Whole records up to the limit: the output's file (some 50 kB) fits
-  // below it, the next record does not.
-  constexpr std::size_t kLimit = 1024 * 512;
-  {
-    std::ofstream records(audited.records, std::ios::binary);
-    const std::string line = "{\"action\":\"save\"}\n";
-    records << std::string(kLimit % line.size(), ' ') ;
-    for (std::size_t i = 0; i < kLimit / line.size(); ++i) records << line;
+// A save (or a print to a PDF file) over a file that is there: the record
+// is written before the new file takes the name, so a record that can not
+// be written (the records' file reaching the size limit, as a full disk
+// would) leaves the old file as it was, and no stray temporary file beside
+// it.
+TEST(AuditRecord, AnOutputWhoseRecordFailsKeepsTheFileThatWasThere) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> output;  // the options, the file being "@"
+  };
+  const Case cases[] = {
+      {"save as", {"--out", "@"}},
+      {"print to a PDF file", {"--print-pdf", "@", "--print"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Audited audited;
+    const auto target = audited.dir.path() / "saida" / "mapa.pdf";
+    fs::create_directory(target.parent_path());
+    std::ofstream(target) << "antigo\n";
+    // Whole records up to the limit: the output's file fits below it, the
+    // next record does not.
+    constexpr std::size_t kLimit = 1024 * 512;
+    {
+      std::ofstream records(audited.records, std::ios::binary);
+      const std::string line = "{\"action\":\"save\"}\n";
+      records << std::string(kLimit % line.size(), ' ');
+      for (std::size_t i = 0; i < kLimit / line.size(); ++i) records << line;
+    }
+    ASSERT_EQ(fs::file_size(audited.records), kLimit);
+    std::vector<std::string> options = c.output;
+    for (auto& option : options)
+      if (option == "@") option = target.string();
+
+    // Inherited by the run: the limit, and SIGXFSZ ignored so the write
+    // fails instead of ending the process.
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto old_handler = ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limited{kLimit, saved.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const auto run = audited.run(report(options));
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, old_handler);
+
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_NE(run.err.find("O registro de auditoria não pôde ser gravado"), std::string::npos) << run.err;
+    EXPECT_EQ(apps_test::read_file(target), "antigo\n");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(target.parent_path())) names.push_back(entry.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"mapa.pdf"});
+    EXPECT_EQ(fs::file_size(audited.records), kLimit);
   }
-  ASSERT_EQ(fs::file_size(audited.records), kLimit);
-
-  // Inherited by the run: the limit, and SIGXFSZ ignored so the write
-  // fails instead of ending the process.
-  rlimit saved{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-  const auto old_handler = ::signal(SIGXFSZ, SIG_IGN);
-  const rlimit limited{kLimit, saved.rlim_max};
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-  const auto run = audited.run(report({"--out", csv.string()}));
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  ::signal(SIGXFSZ, old_handler);
-
-  EXPECT_EQ(run.status, 1) << run.out;
-  EXPECT_NE(run.err.find("O registro de auditoria não pôde ser gravado"), std::string::npos) << run.err;
-  EXPECT_EQ(apps_test::read_file(csv), "antigo\n");
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(csv.parent_path())) names.push_back(entry.path().filename());
-  EXPECT_EQ(names, std::vector<std::string>{"mapa.csv"});
-  EXPECT_EQ(fs::file_size(audited.records), kLimit);
 }
 
 }  // namespace
