@@ -195,7 +195,9 @@ bool has_system_log(const Settings& settings) {
   return !settings.journal_socket.empty() || !settings.syslog_socket.empty();
 }
 
-[[noreturn]] void fail_system_log(const std::string& reasons) {
+[[noreturn]] void fail_system_log(const std::string& journal_error, const std::string& syslog_error) {
+  const std::string reasons =
+      journal_error + (journal_error.empty() || syslog_error.empty() ? "" : "; ") + syslog_error;
   throw AuditError("O registro de auditoria não foi aceito nem pelo journal do sistema nem pelo syslog (" + reasons +
                    "). Nada foi gerado.");
 }
@@ -211,9 +213,10 @@ void CheckWritable() {
   const Settings settings = current_settings();
   std::string journal_error;
   std::string syslog_error;
-  if (has_system_log(settings) && !system_log_listens(settings.journal_socket, journal_error) &&
-      !system_log_listens(settings.syslog_socket, syslog_error))
-    fail_system_log(journal_error + "; " + syslog_error);
+  const bool listens =
+      (!settings.journal_socket.empty() && system_log_listens(settings.journal_socket, journal_error)) ||
+      (!settings.syslog_socket.empty() && system_log_listens(settings.syslog_socket, syslog_error));
+  if (has_system_log(settings) && !listens) fail_system_log(journal_error, syslog_error);
   if (!settings.file.empty()) ::close(open_for_append(settings.file));
 }
 
@@ -271,7 +274,7 @@ void Write(const Record& given, std::chrono::system_clock::time_point at) {
     const bool taken = (!settings.journal_socket.empty() &&
                         send_to_journal(settings.journal_socket, journal_fields, message, journal_error)) ||
                        (!settings.syslog_socket.empty() && send_to_syslog(settings.syslog_socket, message, syslog_error));
-    if (!taken) fail_system_log(journal_error + (journal_error.empty() || syslog_error.empty() ? "" : "; ") + syslog_error);
+    if (!taken) fail_system_log(journal_error, syslog_error);
   }
   if (!settings.file.empty()) append_line(settings.file, JsonLine(record, at, host) + "\n");
 }
