@@ -78,9 +78,12 @@ std::vector<app::OptionDeclaration> options_for(const std::string& subcommand) {
 // The headless subcommands share everything but what they do with the
 // screen.
 int run_headless(const std::string& subcommand, const app::ParsedOptions& options, const app::Settings& settings,
-                 const std::filesystem::path& program_dir) {
+                 const std::filesystem::path& program_dir, bool from_job) {
   std::optional<app::BatchRequest> request;
-  if (subcommand == "report") request = app::parse_batch_request(options);
+  if (subcommand == "report") {
+    request = app::parse_batch_request(options);
+    request->job = from_job;
+  }
   // The report engine paints pages with Qt, hence an application object
   // even without a window, made only when a paged output is asked for
   // (print, preview, the designer, a save as PDF), in the batch run as in
@@ -153,6 +156,7 @@ int main(int argc, char** argv) {
     const auto declarations = options_for(subcommand);
     std::vector<std::string> words(args.begin() + 1, args.end());
     // A scheduled run names its job file; the job's keys are the options.
+    const auto typed = words;
     if (subcommand == "report") words = app::expand_job(words);
     const auto options = app::parse_options(words, declarations);
     if (options.has("help")) {
@@ -189,7 +193,7 @@ int main(int argc, char** argv) {
 #endif
     }
     app::choose_qt_platform(true);
-    return run_headless(subcommand, options, settings, program_dir);
+    return run_headless(subcommand, options, settings, program_dir, words != typed);
   } catch (const app::UsageError& error) {
     std::cerr << "vmq35000: " << error.what() << "\n";
     return 2;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "apps/install_layout.h"
+#include "apps/system_paths.h"
 #include "apps/xdg_dirs.h"
 
 namespace app {
@@ -271,6 +272,14 @@ void apply_ini(Settings& settings, std::istream& in, const std::string& source_n
       if (section != "database" && section != "session" && section != "reports" && section != "labels" &&
           section != "module" && section != "audit")
         throw SettingsError(where + ": unknown section [" + section + "]");
+      // Where records go is the site's to say: a user's file can not send
+      // them elsewhere or stop the file the site keeps.
+      if (section == "audit") {
+        if (settings.audit_locked)
+          throw SettingsError(where + ": [audit] is set by the site in " + settings.audit_source +
+                              " and can not be changed here");
+        settings.audit_source = source_name;
+      }
       continue;
     }
     const auto equals = text.find('=');
@@ -306,14 +315,20 @@ Settings load_settings(const ParsedOptions& options, const std::filesystem::path
   Settings settings = default_settings(executable_dir);
   const std::string defaults_database = settings.database.database;
 
-  for (const auto& file : system_config_files()) read_ini_file(settings, file);
+  const auto site = site_config_file();
+  std::error_code ignored;
+  if (std::filesystem::is_regular_file(site, ignored)) {
+    read_ini_file(settings, site);
+    settings.audit_locked = !settings.audit_source.empty();
+  }
+  for (const auto& file : system_config_files())
+    if (!same_folder(file, site)) read_ini_file(settings, file);
   if (const auto given = options.get("config")) {
     const std::filesystem::path config = *given;
     if (config.empty()) throw SettingsError("--config needs a file name");
     if (!std::filesystem::exists(config)) throw SettingsError("settings file '" + config.string() + "' not found");
     read_ini_file(settings, config);
   } else if (const auto user = default_config_path(); !user.empty()) {
-    std::error_code ignored;
     if (std::filesystem::exists(user, ignored)) read_ini_file(settings, user);
   }
 
@@ -359,6 +374,7 @@ std::string describe_settings(const Settings& settings) {
   text << "\nvariants written to: " << settings.reports.variants_dir().string()
        << "\nmodule: " << settings.module_path.string()
        << "\naudit: the system journal" << (settings.audit_file.empty() ? "" : " and " + settings.audit_file.string())
+       << (settings.audit_locked ? " (the site's, " + settings.audit_source + ")" : "")
        << "\nsettings files:";
   for (const auto& file : settings.config_files) text << " " << file.string();
   text << "\n";

@@ -1,8 +1,10 @@
 #pragma once
-// The host's settings, by the XDG rules: the system-wide files
-// (<dir>/vmq35000/vmq35000.ini of every $XDG_CONFIG_DIRS entry, default
-// /etc/xdg, the most important one read last), then the user's file, then
-// the command line, each over what came before.
+// The host's settings, by the XDG rules: the site's file
+// (/etc/xdg/vmq35000/vmq35000.ini, read whatever $XDG_CONFIG_DIRS says),
+// the system-wide files (<dir>/vmq35000/vmq35000.ini of every other
+// $XDG_CONFIG_DIRS entry, the most important one read last), then the
+// user's file, then the command line, each over what came before. An
+// [audit] section in the site's file is final: no other file may have one.
 //
 //   [database]  engine, database, host, port, user, password_env, connect_timeout
 //   [session]   branch, operator, bound_to_branch
@@ -42,6 +44,10 @@ struct Settings {
   // Where every output's record is appended as a JSON line, besides the
   // system journal; empty: the journal only.
   std::filesystem::path audit_file;
+  // The file whose [audit] section was read (the site's, when it has one);
+  // once the site's is read, every later [audit] is refused.
+  std::string audit_source;
+  bool audit_locked{false};
   std::vector<std::filesystem::path> config_files;  // the files read, in order
   // The database is the bundled sample, not named by --db: the program
   // opens a copy of it moved to the current month (apps/calendar_sample.h).
@@ -68,9 +74,11 @@ void apply_ini(Settings& settings, std::istream& in, const std::string& source_n
 // The options every subcommand takes.
 const std::vector<OptionDeclaration>& settings_options();
 
-// Defaults, then the system-wide files, then the user's file (--config
-// FILE in its place, or the default file when it exists), then the command
-// line. Reads the password from its variable.
+// Defaults, then the site's file, the other system-wide files, then the
+// user's file (--config FILE in its place, or the default file when it
+// exists), then the command line. Reads the password from its variable.
+// Throws SettingsError for an [audit] section outside the site's file when
+// the site's file has one.
 Settings load_settings(const ParsedOptions& options, const std::filesystem::path& executable_dir);
 
 // What the settings say, for the log: the password never appears.

@@ -20,6 +20,7 @@ source_dir=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=$source_dir/build
 rows=1000000
 runs=5
+arguments=("$@")
 while [[ $# -gt 0 ]]; do
   case $1 in
     --build) build_dir=$2; shift 2 ;;
@@ -33,7 +34,16 @@ mkdir -p "$work_dir"
 if [[ ! -f $build_dir/build.ninja && ! -f $build_dir/Makefile ]]; then
   cmake -G Ninja -S "$source_dir" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
-cmake --build "$build_dir" --target generate_prescriptions vmq35000 Pkg_VMQ35000 >/dev/null
+cmake --build "$build_dir" --target generate_prescriptions vmq35000 Pkg_VMQ35000 vmq_test_system_log >/dev/null
+# A report is refused where no system log takes its record: on a machine
+# without journald or syslog the runs get a syslog of their own.
+if [[ ! -S /dev/log && ! -S /run/systemd/journal/socket && -z ${VMQ35000_TEST_ROOT:-} ]]; then
+  log_root="$(mktemp -d "${TMPDIR:-/tmp}/vmq-bench-log.XXXXXX")"
+  trap 'rm -rf -- "$log_root"' EXIT
+  status=0
+  "$build_dir/bin/vmq_test_system_log" "$log_root" bash "${BASH_SOURCE[0]}" "${arguments[@]}" || status=$?
+  exit "$status"
+fi
 
 # One month, December 2026, all of it for branch 0001.
 db=$work_dir/month-$rows.db

@@ -97,3 +97,16 @@ install(CODE "
 install(FILES ${vmq_packaging_dir}/systemd/installed/vmq35000-report@.service
               ${PROJECT_SOURCE_DIR}/packaging/systemd/vmq35000-report@.timer
         DESTINATION lib/systemd/system)
+
+# The jobs' folder with an example job (not a job itself: only NAME.ini
+# runs). In /etc for the package's /usr, under the prefix for any other, as
+# GNUInstallDirs places the configuration; decided when installing, since
+# the prefix may be given then.
+install(CODE "
+  if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
+    set(vmq_jobs_dir \"/etc/vmq35000/jobs\")
+  else()
+    set(vmq_jobs_dir \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_SYSCONFDIR}/vmq35000/jobs\")
+  endif()
+  file(INSTALL \"${PROJECT_SOURCE_DIR}/packaging/jobs/etiquetas.ini.example\"
+       DESTINATION \"\${vmq_jobs_dir}\" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)")

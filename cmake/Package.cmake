@@ -53,6 +53,9 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/maintaine
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(vmq_version_header ${CMAKE_BINARY_DIR}/apps/generated/vmq_version.h)
+# What the package puts in /etc (cmake/Install.cmake) is the site's to
+# edit: an upgrade keeps its changes.
+list(APPEND CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/conffiles)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/PackageTime.cmake.in ${CMAKE_BINARY_DIR}/PackageTime.cmake @ONLY)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/PackageTime.cmake)
 include(CPack)

@@ -25,7 +25,15 @@ jobs="${VMQ_JOBS:-$(bash tools/usable_cpus.sh)}"
 allow_skip="${VMQ_ALLOW_SKIP:-0}"
 
 servers=""
-stop_servers() { [[ -z $servers ]] || bash tools/test_servers.sh stop "$servers"; }
+# The machine's fixed paths (the site's settings file, the system's logs)
+# under a folder of the suite's own, with a syslog listening there: no test
+# reads the machine's site file or needs its journal.
+system_root="$(mktemp -d "${TMPDIR:-/tmp}/vmq-test-root.XXXXXX")"
+chmod 0755 "$system_root"
+stop_servers() {
+  [[ -z $servers ]] || bash tools/test_servers.sh stop "$servers"
+  rm -rf -- "$system_root"
+}
 trap stop_servers EXIT
 trap 'exit 130' INT TERM
 
@@ -65,7 +73,8 @@ fi
 mkdir -p "$build/Testing"
 console="$build/Testing/run_tests.log"
 status=0
-"${runner[@]}" ctest --preset "$preset" -j "$jobs" "$@" 2>&1 | tee "$console" || status=$?
+"${runner[@]}" "$build/bin/vmq_test_system_log" "$system_root" ctest --preset "$preset" -j "$jobs" "$@" 2>&1 |
+  tee "$console" || status=$?
 
 # Each skipped case with its reason: GoogleTest's "Skipped" message, QtTest's
 # SKIP line, or the last line of a test that ctest itself counts as skipped

@@ -21,7 +21,7 @@ packages=(
   libgl-dev libxkbcommon-dev
   libxlsxwriter-dev zlib1g-dev libharfbuzz-dev libdeflate-dev
   libzint-dev zbar-tools
-  libsystemd-dev
+  systemd
   fonts-dejavu-core fonts-noto-core fonts-droid-fallback fonts-noto-cjk
   poppler-utils unzip xvfb xauth mupdf-tools qpdf
   libcups2-dev cups printer-driver-cups-pdf

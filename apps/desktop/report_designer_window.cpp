@@ -261,8 +261,7 @@ void ReportDesignerWindow::apply_edits() {
 
 void ReportDesignerWindow::preview() {
   apply_edits();
-  host::report::ReportJob trial = designer_.edited_job();
-  outputs_->preview(trial);
+  designer_.preview(*outputs_);
 }
 
 void ReportDesignerWindow::show_data() {

@@ -10,6 +10,8 @@
 
 #include "apps/interrupt.h"
 #include "host/report/engine/definition_shadows.h"
+#include "host/report/engine/report_definition.h"
+#include "host/report/frm_dados_ger_rel.h"
 #include "host/report/report_front_end.h"
 
 namespace app {
@@ -33,11 +35,20 @@ std::vector<std::string> split_list(const std::string& option, const std::string
 // Stops the run when the last step showed a message: that is the screen
 // refusing the request, and its text is what the user needs. A warning
 // alone (the run went on) is told and the run goes on.
-bool report_messages(HeadlessFrontEnd& front, std::ostream& err) {
+bool report_messages(HeadlessFrontEnd& front, std::ostream& err, bool* warned = nullptr) {
   const bool refused = !front.only_warnings();
   const auto messages = front.take_messages();
   for (const auto& message : messages) err << message << "\n";
+  if (warned != nullptr && !messages.empty()) *warned = true;
   return refused;
+}
+
+// "375 rows, 12 pages"; a label variant counts labels, one a row.
+std::string counts(std::int64_t rows, int pages, bool labels) {
+  std::string text = std::to_string(std::max<std::int64_t>(rows, 0)) + (labels ? " label" : " row");
+  if (rows != 1) text += "s";
+  if (pages > 0) text += (labels ? " on " : ", ") + std::to_string(pages) + (pages == 1 ? " page" : " pages");
+  return text;
 }
 
 }  // namespace
@@ -55,6 +66,7 @@ const std::vector<OptionDeclaration>& batch_options() {
       {"print", Arity::Optional, "PRINTER", "print (without a printer: the PDF of --print-pdf)"},
       {"preview", Arity::Required, "DIR", "preview as PNG pages in DIR"},
       {"job", Arity::Required, "FILE", "the options of this run from FILE, one \"option = value\" a line"},
+      {"if-empty", Arity::Required, "output|skip", "a period without rows: output it anyway (default) or output nothing, status 3"},
   };
   return declarations;
 }
@@ -130,6 +142,11 @@ BatchRequest parse_batch_request(const ParsedOptions& options) {
   if (const auto services = options.get("services")) request.services = split_list("services", *services);
   if (const auto diets = options.get("diets")) request.diets = split_list("diets", *diets);
   request.variant = options.get("variant");
+  if (const auto empty = options.get("if-empty")) {
+    if (*empty != "output" && *empty != "skip")
+      throw UsageError("--if-empty must be output or skip, got '" + *empty + "'");
+    request.skip_empty = *empty == "skip";
+  }
 
   const int outputs = (options.has("out") ? 1 : 0) + (options.has("print") ? 1 : 0) + (options.has("preview") ? 1 : 0);
   if (outputs != 1) throw UsageError("give exactly one of --out FILE, --print [PRINTER] or --preview DIR");
@@ -176,6 +193,8 @@ int run_batch_report(const BatchRequest& request, const std::string& branch, Dri
     return true;
   };
 
+  bool warned = false;
+  bool labels_output = false;
   try {
     if (!step({"open"})) return 1;
     if (driver.screen() == nullptr) {
@@ -205,18 +224,53 @@ int run_batch_report(const BatchRequest& request, const std::string& branch, Dri
       if (!step({"select", "cbbReportNames", *found})) return 1;
     }
 
+    // What the output will hold is said after it: the definition tells
+    // whether its rows are labels; with --if-empty skip the rows are
+    // counted before anything goes out.
     const ReportInProgress cancellable;  // Ctrl+C cancels the report, leaving nothing behind
+    auto& screen = *driver.screen();
+    const auto definition_path = screen.SelectedDefinitionPath();
+    bool labels = false;
+    try {
+      const auto definition = host::report::load_definition(definition_path);
+      labels = definition.labels.has_value();
+      if (request.skip_empty) {
+        host::report::ReportJob probe(screen, definition_path, definition);
+        if (probe.run_queries() == 0) {
+          out << "VMQ350: no rows from " << request.from << " to " << request.to << ": nothing "
+              << (request.output == BatchRequest::Output::Print ? "printed" : "written") << " (if-empty = skip)\n";
+          return kNothingToOutput;
+        }
+      }
+    } catch (const std::exception& error) {
+      if (interrupted()) {
+        err << "vmq35000: interrupted\n";
+        return 130;
+      }
+      // The output itself says what is wrong with the definition or its
+      // queries, as the screen says it.
+      if (request.skip_empty) {
+        err << "vmq35000: " << error.what() << "\n";
+        return 1;
+      }
+    }
+
+    driver.report_front().reset_pages();
+    const auto output_step = [&](std::vector<std::string> words) {
+      driver.execute(words);
+      return !report_messages(front, err, &warned);
+    };
     bool done = false;
     switch (request.output) {
       case BatchRequest::Output::File:
         front.queue_file_name(request.target);
-        done = step({"click", "sbtSalvarComo"});
+        done = output_step({"click", "sbtSalvarComo"});
         break;
       case BatchRequest::Output::Print:
-        done = step({"click", "sbtPrint"});
+        done = output_step({"click", "sbtPrint"});
         break;
       case BatchRequest::Output::Preview:
-        done = step({"click", "sbtPreview"});
+        done = output_step({"click", "sbtPreview"});
         break;
     }
     if (interrupted()) {
@@ -224,6 +278,7 @@ int run_batch_report(const BatchRequest& request, const std::string& branch, Dri
       return 130;
     }
     if (!done) return 1;
+    labels_output = labels;
   } catch (const AnswerError& error) {
     err << "vmq35000: " << error.what() << "\n";
     return 1;
@@ -234,17 +289,32 @@ int run_batch_report(const BatchRequest& request, const std::string& branch, Dri
     err << "vmq35000: the report wrote no output\n";
     return 1;
   }
+  const auto* run = driver.screen()->LastRun();
+  const std::int64_t rows = run != nullptr ? run->rows : -1;
+  const int pages = request.output == BatchRequest::Output::Preview ? static_cast<int>(outputs.size())
+                                                                    : driver.report_front().pages();
+  const std::string held = counts(rows, pages, labels_output);
   switch (request.output) {
-    case BatchRequest::Output::File: out << "VMQ350 saved to " << outputs.back() << "\n"; break;
+    case BatchRequest::Output::File: out << "VMQ350 saved to " << outputs.back() << ": " << held << "\n"; break;
     case BatchRequest::Output::Print:
       if (outputs.back().rfind("printer:", 0) == 0)
-        out << "VMQ350 sent to printer " << outputs.back().substr(8) << "\n";
+        out << "VMQ350 sent to printer " << outputs.back().substr(8) << ": " << held << "\n";
       else
-        out << "VMQ350 printed to " << outputs.back() << "\n";
+        out << "VMQ350 printed to " << outputs.back() << ": " << held << "\n";
       break;
     case BatchRequest::Output::Preview:
-      out << "VMQ350 preview: " << outputs.size() << " page(s) in " << request.target << "\n";
+      out << "VMQ350 preview: " << outputs.size() << " page(s) in " << request.target << ": " << held << "\n";
       break;
+  }
+  if (rows == 0) {
+    err << "vmq35000: warning: no rows from " << request.from << " to " << request.to
+        << ": the output holds none (--if-empty skip outputs nothing)\n";
+    warned = true;
+  }
+  // A job has nobody to read its warnings: its status tells them.
+  if (request.job && warned) {
+    err << "vmq35000: the job's output was made with the warning(s) above (status " << kJobWarned << ")\n";
+    return kJobWarned;
   }
   return 0;
 }

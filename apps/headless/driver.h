@@ -45,6 +45,7 @@ class Driver {
 
   // The open screen, or nullptr.
   host::report::TfrmDadosGerRel* screen() const;
+  HeadlessReportFrontEnd& report_front() const { return report_front_; }
   // Whether the named control of the open screen can take the focus now.
   bool can_focus(const std::string& name) const;
   // The outputs of the last report run (files written, printer used).

@@ -1,5 +1,7 @@
 #include "apps/headless/headless_report_front_end.h"
 
+#include <algorithm>
+
 #include "apps/headless/printer_entry.h"
 #include "apps/interrupt.h"
 #include "apps/library_entry.h"
@@ -24,6 +26,8 @@ void print_to_pdf(host::report::ReportJob& job, const std::filesystem::path& tar
   host::report::AtomicFile file(target);  // an unwritable folder fails before the queries run
   host::report::RunContext context = job.context();
   host::report::write_pdf_report(job.definition(), context, file);
+  // On record before it replaces an earlier print.
+  job.record_before_commit(target.string());
   file.commit();
 }
 }  // namespace
@@ -73,6 +77,7 @@ bool HeadlessReportFrontEnd::progress(std::int64_t rows) {
 }
 
 bool HeadlessReportFrontEnd::page_progress(int page, int pages) {
+  pages_ = std::max(pages_, pages);
   return show_progress([&] {
     progress_out_ << "\rvmq35000: " << last_rows_ << " rows read, page " << page << " of " << pages << "...";
   });

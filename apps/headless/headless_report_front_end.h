@@ -36,6 +36,11 @@ class HeadlessReportFrontEnd final : public host::report::ReportFrontEnd {
   // Ends the progress line, if one was started; call after every action.
   void finish_progress();
 
+  // The pages of the paged outputs laid out since reset_pages(): what a
+  // batch run says it printed.
+  int pages() const { return pages_; }
+  void reset_pages() { pages_ = 0; }
+
  private:
   bool show_progress(const std::function<void()>& line);
   void prepare_output() const {
@@ -50,6 +55,7 @@ class HeadlessReportFrontEnd final : public host::report::ReportFrontEnd {
   Clock::time_point last_shown_{};
   Clock::time_point last_call_{};
   std::int64_t last_rows_{0};
+  int pages_{0};
   bool line_open_{false};
 };
 

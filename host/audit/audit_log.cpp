@@ -1,6 +1,8 @@
 #include "host/audit/audit_log.h"
 
 #include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -106,6 +108,7 @@ std::vector<std::pair<std::string, std::string>> fields_of(const Record& record,
           {"action", record.action},
           {"operator", record.operator_code},
           {"login", record.login},
+          {"user", record.user},
           {"host", host},
           {"branch", record.branch},
           {"period", record.period},
@@ -126,36 +129,77 @@ std::string upper(std::string text) {
   return text;
 }
 
-int open_for_append(const std::filesystem::path& file) {
-  // Read by whoever keeps the records, written by every user of the
-  // program: the mode is the site's (the umask, or the file's own).
-  return ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0660);
+[[noreturn]] void fail(const std::filesystem::path& file, const std::string& reason) {
+  throw AuditError("O registro de auditoria não pôde ser gravado em '" + file.string() + "': " + reason +
+                   ". Nada foi gerado.");
 }
+[[noreturn]] void fail(const std::filesystem::path& file, int error) { fail(file, std::strerror(error)); }
 
-[[noreturn]] void fail(const std::filesystem::path& file, int error) {
-  throw AuditError("O registro de auditoria não pôde ser gravado em '" + file.string() + "': " +
-                   std::strerror(error) + ". Nada foi gerado.");
+// Written by every user of the program, read by whoever keeps the records:
+// a file made here is 0660 whatever the umask, the folder's group (set-gid
+// folder) being the one that writes. A link is never followed (a record
+// must not land in a file the link's maker chose) and anything but a
+// regular file is refused.
+int open_for_append(const std::filesystem::path& file) {
+  // O_NONBLOCK: a FIFO put in its place fails at once instead of hanging.
+  constexpr int kFlags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK;
+  bool made = true;
+  int fd = ::open(file.c_str(), kFlags | O_CREAT | O_EXCL, 0660);
+  if (fd < 0 && errno == EEXIST) {
+    made = false;
+    fd = ::open(file.c_str(), kFlags);
+  }
+  if (fd < 0) fail(file, errno);
+  struct stat status{};
+  if (::fstat(fd, &status) != 0) {
+    const int error = errno;
+    ::close(fd);
+    fail(file, error);
+  }
+  if (!S_ISREG(status.st_mode)) {
+    ::close(fd);
+    fail(file, "não é um arquivo comum");
+  }
+  if (made && ::fchmod(fd, 0660) != 0) {
+    const int error = errno;
+    ::close(fd);
+    fail(file, error);
+  }
+  return fd;
 }
 
 // One write of the whole line, so records of several processes never
-// interleave; then on disk before the output counts as done.
+// interleave; a part written (a full disk) is cut off again, so the next
+// record does not glue onto a fragment; then on disk before the output
+// counts as done.
 void append_line(const std::filesystem::path& file, const std::string& line) {
   const int fd = open_for_append(file);
-  if (fd < 0) fail(file, errno);
-  std::size_t done = 0;
-  int error = 0;
-  while (done < line.size()) {
-    const auto n = ::write(fd, line.data() + done, line.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
+  ssize_t written = -1;
+  do {
+    written = ::write(fd, line.data(), line.size());
+  } while (written < 0 && errno == EINTR);
+  int error = written < 0 ? errno : 0;
+  if (written >= 0 && static_cast<std::size_t>(written) < line.size()) {
+    error = ENOSPC;
+    // Cut back where the line started; should that fail too, the error
+    // still stands and the output is refused.
+    if (const off_t end = ::lseek(fd, 0, SEEK_CUR); end >= written && ::ftruncate(fd, end - written) != 0)
       error = errno;
-      break;
-    }
-    done += static_cast<std::size_t>(n);
   }
   if (error == 0 && ::fsync(fd) != 0) error = errno;
   if (::close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
   if (error != 0) fail(file, error);
+}
+
+bool has_system_log(const Settings& settings) {
+  return !settings.journal_socket.empty() || !settings.syslog_socket.empty();
+}
+
+[[noreturn]] void fail_system_log(const std::string& journal_error, const std::string& syslog_error) {
+  const std::string reasons =
+      journal_error + (journal_error.empty() || syslog_error.empty() ? "" : "; ") + syslog_error;
+  throw AuditError("O registro de auditoria não foi aceito nem pelo journal do sistema nem pelo syslog (" + reasons +
+                   "). Nada foi gerado.");
 }
 
 }  // namespace
@@ -167,10 +211,24 @@ void Configure(Settings settings) {
 
 void CheckWritable() {
   const Settings settings = current_settings();
-  if (settings.file.empty()) return;
-  const int fd = open_for_append(settings.file);
-  if (fd < 0) fail(settings.file, errno);
-  ::close(fd);
+  std::string journal_error;
+  std::string syslog_error;
+  const bool listens =
+      (!settings.journal_socket.empty() && system_log_listens(settings.journal_socket, journal_error)) ||
+      (!settings.syslog_socket.empty() && system_log_listens(settings.syslog_socket, syslog_error));
+  if (has_system_log(settings) && !listens) fail_system_log(journal_error, syslog_error);
+  if (!settings.file.empty()) ::close(open_for_append(settings.file));
+}
+
+std::string SystemUser() {
+  const uid_t uid = ::getuid();
+  std::vector<char> buffer(4096);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+      found->pw_name != nullptr)
+    return found->pw_name;
+  return std::to_string(uid);
 }
 
 std::string HostName() {
@@ -196,20 +254,27 @@ std::string JsonLine(const Record& record, std::chrono::system_clock::time_point
   return line + "}";
 }
 
-void Write(const Record& record, std::chrono::system_clock::time_point at) {
+void Write(const Record& given, std::chrono::system_clock::time_point at) {
   const Settings settings = current_settings();
   const std::string host = HostName();
-  if (settings.journal) {
+  Record record = given;
+  if (record.user.empty()) record.user = SystemUser();
+  if (has_system_log(settings)) {
     std::vector<std::pair<std::string, std::string>> journal_fields;
     for (auto& [name, value] : fields_of(record, utc_time(at), host))
       if (!value.empty() && name != "host" && name != "time") journal_fields.emplace_back("VMQ_" + upper(name), value);
     std::string message = record.action + " " + record.result + ": operator " + record.operator_code + " (login " +
-                          record.login + "), branch " + record.branch;
+                          record.login + ", user " + record.user + "), branch " + record.branch;
     if (!record.period.empty()) message += ", period " + record.period;
     if (!record.destination.empty()) message += ", to " + record.destination;
     if (record.rows >= 0) message += ", " + std::to_string(record.rows) + " rows";
     if (!record.message.empty()) message += ": " + record.message;
-    send_to_system_log(journal_fields, message);
+    std::string journal_error;
+    std::string syslog_error;
+    const bool taken = (!settings.journal_socket.empty() &&
+                        send_to_journal(settings.journal_socket, journal_fields, message, journal_error)) ||
+                       (!settings.syslog_socket.empty() && send_to_syslog(settings.syslog_socket, message, syslog_error));
+    if (!taken) fail_system_log(journal_error, syslog_error);
   }
   if (!settings.file.empty()) append_line(settings.file, JsonLine(record, at, host) + "\n");
 }

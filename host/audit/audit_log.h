@@ -1,9 +1,10 @@
 #pragma once
 // The record of who printed, previewed or saved which patients' data, and
 // of every branch right refused: one structured record per output, sent to
-// the system journal (syslog where no journal runs) and, where the site
-// names a file, appended to it as one JSON line. A record that can not be
-// written is an error of the output it records.
+// the system journal (syslog where no journal listens) and, where the site
+// names a file, appended to it as one JSON line. A record that no system
+// log takes, or that the file does not take whole, is an error of the
+// output it records.
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -20,6 +21,7 @@ struct Record {
   std::string action;         // print, preview, save, design, branch
   std::string operator_code;  // Operador
   std::string login;          // what the database authenticated, or the system account
+  std::string user;           // the system account that ran the program
   std::string branch;
   std::string period;     // first and last day, dd/mm/yyyy-dd/mm/yyyy
   std::string window;     // first and last time of day, hh:mm-hh:mm
@@ -34,18 +36,28 @@ struct Record {
 };
 
 struct Settings {
-  std::filesystem::path file;  // JSON lines; empty: the journal only
-  bool journal{true};
+  std::filesystem::path file;  // JSON lines; empty: the system log only
+  // The journal's native socket, and syslog's where no journal listens;
+  // both empty: no system log (a library used on its own, in tests).
+  std::filesystem::path journal_socket;
+  std::filesystem::path syslog_socket;
 };
+
+// Where the system's logs listen on every machine.
+inline constexpr const char* kJournalSocket = "/run/systemd/journal/socket";
+inline constexpr const char* kSyslogSocket = "/dev/log";
 
 void Configure(Settings settings);
 
-// Throws AuditError when the file named can not be opened for appending,
-// so an output that could not be recorded is never started.
+// Throws AuditError when the file named can not be opened for appending
+// or no system log listens, so an output that could not be recorded is
+// never started.
 void CheckWritable();
 
-// Stamps the record with the time and this machine's name and writes it.
-// Throws AuditError naming the file when the file does not take it whole.
+// Stamps the record with the time and this machine's name and writes it:
+// to the journal, else syslog, then to the file. Throws AuditError naming
+// the sockets when neither log takes it, or the file when the file does not
+// take it whole (a part written is cut off again).
 void Write(const Record& record, std::chrono::system_clock::time_point at = std::chrono::system_clock::now());
 
 // The record as one JSON object, without a line end.
@@ -53,5 +65,7 @@ std::string JsonLine(const Record& record, std::chrono::system_clock::time_point
 
 // This machine's name.
 std::string HostName();
+// The name of the system account running the program, or its number.
+std::string SystemUser();
 
 }  // namespace host::audit

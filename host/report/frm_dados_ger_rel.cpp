@@ -201,14 +201,26 @@ void TfrmDadosGerRel::run_output(const std::string& routine) {
     throw ReportError(error.what());
   }
   const std::string action = output_action(routine);
-  const auto record = [&](const std::string& result, const std::string& message) {
+  // `pending`: an output complete but not yet under its name.
+  const auto record = [&](const std::string& result, const std::string& message,
+                          const std::string& pending = {}) {
     std::vector<std::string> outputs = own_outputs(*last_run_);
+    if (!pending.empty() && std::find(outputs.begin(), outputs.end(), pending) == outputs.end())
+      outputs.push_back(pending);
     if (outputs.empty() && target) outputs.push_back(*target);
     auto entry = output_record(job, last_run_.get(), action, outputs, last_run_->rows);
     entry.result = result;
     entry.message = message;
     audit::Write(entry);
   };
+  // A file of the routine's own is on record before it takes its name: a
+  // record that can not be written leaves a file saved there before as it
+  // was. The routine's record is then written.
+  bool recorded_early = false;
+  job.on_own_output_complete([&](const std::string& output) {
+    record("done", {}, output);
+    recorded_early = true;
+  });
   try {
     if (routine == "sbtPrintClick") {
       front.print(job);
@@ -216,7 +228,7 @@ void TfrmDadosGerRel::run_output(const std::string& routine) {
       front.preview(job);
     } else {
       RunContext context = job.context();
-      save_report(job.definition(), context, *target);
+      save_report(job.definition(), context, *target, [&] { job.record_before_commit(*target); });
       job.add_output(*target);
     }
   } catch (const RunCancelled&) {
@@ -227,6 +239,8 @@ void TfrmDadosGerRel::run_output(const std::string& routine) {
     }
     if (!front.show_cancel()) throw;
     return;
+  } catch (const audit::AuditError& error) {
+    throw ReportError(error.what());
   } catch (const std::exception& error) {
     try {
       record("failed", error.what());
@@ -237,6 +251,7 @@ void TfrmDadosGerRel::run_output(const std::string& routine) {
   }
   // A front-end that asked and was told no (a print dialog closed) wrote
   // nothing: on record as cancelled.
+  if (recorded_early) return;
   const bool wrote = !own_outputs(*last_run_).empty();
   try {
     record(wrote ? "done" : "cancelled", wrote ? "" : "Nenhuma saída foi gerada.");

@@ -18,6 +18,9 @@ namespace host::report {
 
 namespace {
 
+// Where the designer shows a query's rows.
+constexpr const char* kDataGrid = "Dados";
+
 constexpr std::array kFormats{ColumnFormat::Text,   ColumnFormat::Date,  ColumnFormat::DateTime,
                               ColumnFormat::Number, ColumnFormat::Hours, ColumnFormat::Map};
 
@@ -112,6 +115,45 @@ void ReportDesigner::validate() const {
 }
 
 std::vector<QueryPreview> ReportDesigner::preview_data(std::size_t max_rows) {
+  // The grid shows patients' data as any preview does: on record, and not
+  // shown when the record can not be written.
+  try {
+    audit::CheckWritable();
+  } catch (const audit::AuditError& error) {
+    throw ReportError(error.what());
+  }
+  std::vector<QueryPreview> previews;
+  std::int64_t rows = 0;
+  try {
+    previews = read_preview_data(max_rows);
+    for (const auto& preview : previews) rows += preview.total_rows;
+  } catch (const RunCancelled&) {
+    write_shown_record(kDataGrid, -1, "cancelled", "Geração do relatório cancelada.");
+    throw;
+  } catch (const std::exception& error) {
+    write_shown_record(kDataGrid, -1, "failed", error.what());
+    throw;
+  }
+  write_shown_record(kDataGrid, rows, "done", {});
+  return previews;
+}
+
+void ReportDesigner::preview(ReportFrontEnd& front) {
+  ReportJob trial = edited_job();
+  // A preview that shows its pages is on record when it opens; one that
+  // fails or is cancelled before is on record as such.
+  try {
+    front.preview(trial);
+  } catch (const RunCancelled&) {
+    write_shown_record("preview", -1, "cancelled", "Geração do relatório cancelada.");
+    throw;
+  } catch (const std::exception& error) {
+    write_shown_record("preview", -1, "failed", error.what());
+    throw;
+  }
+}
+
+std::vector<QueryPreview> ReportDesigner::read_preview_data(std::size_t max_rows) {
   RunContext run = job_->context();
   std::vector<QueryPreview> previews;
   for (const auto& query : definition_.queries) {
@@ -172,6 +214,18 @@ void ReportDesigner::write_record(const std::filesystem::path& target, const std
                                   const std::string& message) const {
   auto record = output_record(*job_, job_->screen().LastRun(), "design", {target.string()}, -1);
   record.variant = definition_.title + " (" + target.filename().string() + ")";
+  write_audit(record, result, message);
+}
+
+void ReportDesigner::write_shown_record(const std::string& destination, std::int64_t rows, const std::string& result,
+                                        const std::string& message) const {
+  auto record = output_record(*job_, job_->screen().LastRun(), "preview", {"preview"}, rows);
+  record.variant = definition_.title + " (" + path_.filename().string() + ")";
+  record.destination = destination;
+  write_audit(record, result, message);
+}
+
+void ReportDesigner::write_audit(audit::Record record, const std::string& result, const std::string& message) {
   record.result = result;
   record.message = message;
   try {

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/audit/audit_log.h"
 #include "host/report/engine/report_definition.h"
 #include "host/report/report_front_end.h"
 
@@ -68,8 +69,14 @@ class ReportDesigner {
   void validate() const;
 
   // Runs every query with the screen's parameters (BeforeGetQueryParams is
-  // raised as for any output) and keeps up to `max_rows` rows of each.
+  // raised as for any output) and keeps up to `max_rows` rows of each; on
+  // record as a preview shown in "Dados" (refused, with ReportError, when
+  // the record can not be written).
   std::vector<QueryPreview> preview_data(std::size_t max_rows = 100);
+
+  // The edited definition's paged preview through `front`; one that fails
+  // or is cancelled before its pages show is on record as such.
+  void preview(ReportFrontEnd& front);
 
   // A job over the edited definition, for a paged preview.
   ReportJob edited_job() const;
@@ -97,6 +104,11 @@ class ReportDesigner {
   // The audit record of a save of the edited definition to `target`.
   void write_record(const std::filesystem::path& target, const std::string& result,
                     const std::string& message) const;
+  // The record of what the designer shows (the "Dados" grid, a preview).
+  void write_shown_record(const std::string& destination, std::int64_t rows, const std::string& result,
+                          const std::string& message) const;
+  static void write_audit(audit::Record record, const std::string& result, const std::string& message);
+  std::vector<QueryPreview> read_preview_data(std::size_t max_rows);
 
   ReportJob* job_;
   ReportDefinition definition_;

@@ -5,6 +5,7 @@
 // preview. Save as is the same everywhere and lives in the base screen.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,11 +43,21 @@ class ReportJob {
   std::int64_t run_queries();
   // Records an output the run produced (a file, a printer).
   void add_output(std::string output);
+  // Puts a file that is complete but not yet under its name on record,
+  // before it takes the name (AtomicFile::commit): a record that can not
+  // be written throws and leaves a file saved there before as it was.
+  void record_before_commit(const std::string& output);
+  // How the screen's routine puts its own output on record early.
+  void on_own_output_complete(std::function<void(const std::string&)> record) { own_record_ = std::move(record); }
 
  private:
+  void write_output_record(const std::string& output);
+
   TfrmDadosGerRel* screen_;
   std::filesystem::path definition_path_;
   ReportDefinition definition_;
+  std::function<void(const std::string&)> own_record_;
+  std::vector<std::string> recorded_;  // on record before their commit
 };
 
 class ReportFrontEnd {

@@ -86,22 +86,43 @@ std::int64_t ReportJob::run_queries() {
   return total;
 }
 
+void ReportJob::write_output_record(const std::string& output) {
+  auto& run = *screen_->last_run_;
+  auto record = output_record(*this, &run, action_of(output), {output}, run.rows);
+  record.result = "done";
+  audit::Write(record);
+}
+
 void ReportJob::add_output(std::string output) {
   if (!screen_->last_run_) return;
   auto& run = *screen_->last_run_;
   // An output made from inside a preview or the designer is on record as
   // soon as it is made; the routine's own outputs when the routine ends.
-  if (!is_own_output(run.routine, output)) {
-    auto record = output_record(*this, &run, action_of(output), {output}, run.rows);
-    record.result = "done";
+  const bool early = std::find(recorded_.begin(), recorded_.end(), output) != recorded_.end();
+  if (!is_own_output(run.routine, output) && !early) {
     try {
-      audit::Write(record);
+      write_output_record(output);
     } catch (const audit::AuditError& error) {
       remove_outputs({output});
       throw ReportError(error.what());
     }
   }
   run.outputs.push_back(std::move(output));
+}
+
+void ReportJob::record_before_commit(const std::string& output) {
+  if (!screen_->last_run_) return;
+  if (is_own_output(screen_->last_run_->routine, output)) {
+    // The routine's record; its AuditError is the routine's to tell.
+    if (own_record_) own_record_(output);
+    return;
+  }
+  try {
+    write_output_record(output);
+  } catch (const audit::AuditError& error) {
+    throw ReportError(error.what());
+  }
+  recorded_.push_back(output);
 }
 
 namespace {

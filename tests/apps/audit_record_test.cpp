@@ -3,6 +3,9 @@
 // record can not be written is not made.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -11,6 +14,7 @@
 
 #include "host/fw/operator_identity.h"
 #include "run_host.h"
+#include "system_log_stub.h"
 
 namespace {
 
@@ -147,7 +151,7 @@ TEST(AuditRecord, AnOutputWhoseRecordCanNotBeWrittenWritesNothing) {
   };
   const Case cases[] = {
       {"the file can not be opened", "rm -rf audit && mkdir -m 0500 audit"},
-      {"the disk is full", "rm -rf audit && mkdir audit && ln -s /dev/full audit/vmq35000.jsonl"},
+      {"the file is a link (to a full disk)", "rm -rf audit && mkdir audit && ln -s /dev/full audit/vmq35000.jsonl"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -161,6 +165,90 @@ TEST(AuditRecord, AnOutputWhoseRecordCanNotBeWrittenWritesNothing) {
     EXPECT_FALSE(fs::exists(csv));
     std::error_code ignored;
     fs::permissions(audited.dir.path() / "audit", fs::perms::owner_all, ignored);
+  }
+}
+
+// The system's log is the record to trust: each output's record reaches it
+// with who ran it; a machine where no log listens refuses the output
+// before anything is written, as a file that can not be written does.
+TEST(AuditRecord, EachOutputReachesTheSystemLogOrIsNotMade) {
+  const auto csv_of = [](const apps_test::ScratchDir& dir) { return dir.path() / "mapa.csv"; };
+  {
+    apps_test::ScratchDir root;
+    test_system_log::SystemLogStub journal(root.path() / "run" / "systemd" / "journal" / "socket");
+    apps_test::RunExtras extras;
+    extras.environment = {"VMQ35000_TEST_ROOT=" + root.path().string()};
+    const auto run = apps_test::run_host_with(report({"--out", csv_of(root).string()}), extras);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto datagram = journal.wait_for(1).at(0);
+    for (const std::string& field : std::vector<std::string>{"VMQ_ACTION=save\n", "VMQ_OPERATOR=ADMIN\n", "VMQ_RESULT=done\n",
+                                    "VMQ_LOGIN=" + host::SystemAccount() + "\n", "VMQ_USER=",
+                                    "VMQ_DESTINATION=" + csv_of(root).string() + "\n"})
+      EXPECT_NE(datagram.find(field), std::string::npos) << field << " in " << datagram;
+  }
+  {
+    apps_test::ScratchDir root;
+    apps_test::RunExtras extras;
+    extras.environment = {"VMQ35000_TEST_ROOT=" + root.path().string()};
+    const auto run = apps_test::run_host_with(report({"--out", csv_of(root).string()}), extras);
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_NE(run.err.find("nem pelo syslog"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(csv_of(root)));
+  }
+}
+
+// A save (or a print to a PDF file) over a file that is there: the record
+// is written before the new file takes the name, so a record that can not
+// be written (the records' file reaching the size limit, as a full disk
+// would) leaves the old file as it was, and no stray temporary file beside
+// it.
+TEST(AuditRecord, AnOutputWhoseRecordFailsKeepsTheFileThatWasThere) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> output;  // the options, the file being "@"
+  };
+  const Case cases[] = {
+      {"save as", {"--out", "@"}},
+      {"print to a PDF file", {"--print-pdf", "@", "--print"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Audited audited;
+    const auto target = audited.dir.path() / "saida" / "mapa.pdf";
+    fs::create_directory(target.parent_path());
+    std::ofstream(target) << "antigo\n";
+    // Whole records up to the limit: the output's file fits below it, the
+    // next record does not.
+    constexpr std::size_t kLimit = 1024 * 512;
+    {
+      std::ofstream records(audited.records, std::ios::binary);
+      const std::string line = "{\"action\":\"save\"}\n";
+      records << std::string(kLimit % line.size(), ' ');
+      for (std::size_t i = 0; i < kLimit / line.size(); ++i) records << line;
+    }
+    ASSERT_EQ(fs::file_size(audited.records), kLimit);
+    std::vector<std::string> options = c.output;
+    for (auto& option : options)
+      if (option == "@") option = target.string();
+
+    // Inherited by the run: the limit, and SIGXFSZ ignored so the write
+    // fails instead of ending the process.
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto old_handler = ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limited{kLimit, saved.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const auto run = audited.run(report(options));
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, old_handler);
+
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_NE(run.err.find("O registro de auditoria não pôde ser gravado"), std::string::npos) << run.err;
+    EXPECT_EQ(apps_test::read_file(target), "antigo\n");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(target.parent_path())) names.push_back(entry.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"mapa.pdf"});
+    EXPECT_EQ(fs::file_size(audited.records), kLimit);
   }
 }
 

@@ -2,6 +2,8 @@
 // unit's own command line giving the file the same options give.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <fstream>
 #include <regex>
@@ -13,6 +15,7 @@
 #include "apps/headless/batch_report.h"
 #include "apps/headless/job_file.h"
 #include "run_host.h"
+#include "system_log_stub.h"
 
 namespace {
 
@@ -164,6 +167,102 @@ TEST(ScheduledReport, TheUnitsJobGivesTheFileItsOptionsGive) {
   auto twice = args;
   twice.insert(twice.end(), {"--from", "01/12/2026"});
   EXPECT_EQ(run_host(twice).status, 2);
+}
+
+// Every run says what its output holds; a period without rows is told,
+// and a job (which nobody watches) says it with its status: 3 when it
+// was told to output nothing then, 4 when it output an empty report.
+TEST(ScheduledReport, ARunSaysWhatItOutputAndAnEmptyJobDoesNotLookLikeAGoodOne) {
+  ScratchDir dir;
+  const auto file = [&](const char* name) { return (dir.path() / name).string(); };
+  const auto job = [&](const char* name, const std::string& keys) {
+    const auto path = dir.path() / name;
+    write(path, "[report]\n" + keys);
+    return std::vector<std::string>{"report", "--job", path.string()};
+  };
+  const std::string december = "from = 01/12/2026\nto = 31/12/2026\n";
+  const std::string empty_day = "from = 01/01/2001\nto = 01/01/2001\n";
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    int status;
+    std::string said;          // a regular expression over standard output
+    bool warned;               // "no rows" on standard error
+    std::string written;       // a file the run leaves; empty: none looked for
+    std::string not_written;   // a file it must not leave
+  } cases[] = {
+      {"rows of the map", {"report", "--from", "01/12/2026", "--to", "31/12/2026", "--out", file("mapa.csv")}, 0,
+       "saved to " + file("mapa.csv") + ": [1-9][0-9]* rows\n", false, file("mapa.csv"), ""},
+      {"labels on pages",
+       job("etiquetas.ini", december + "variant = Etiquetas de administração\nout = " + file("etiquetas.pdf") + "\n"), 0,
+       "saved to " + file("etiquetas.pdf") + ": [1-9][0-9]* labels on [1-9][0-9]* pages?\n", false,
+       file("etiquetas.pdf"), ""},
+      {"typed, no rows", {"report", "--from", "01/01/2001", "--to", "01/01/2001", "--out", file("vazio.csv")}, 0,
+       ": 0 rows\n", true, file("vazio.csv"), ""},
+      {"a job, no rows", job("vazio.ini", empty_day + "out = " + file("vazio-job.pdf") + "\n"), 4, ": 0 rows", true,
+       file("vazio-job.pdf"), ""},
+      {"a job, no rows, told to skip",
+       job("pular.ini", empty_day + "if-empty = skip\nprint-pdf = " + file("impresso.pdf") + "\nprint =\n"), 3,
+       "no rows from 01/01/2001 to 01/01/2001: nothing printed", false, "", file("impresso.pdf")},
+      {"told to skip, rows there",
+       {"report", "--from", "01/12/2026", "--to", "31/12/2026", "--if-empty", "skip", "--out", file("cheio.csv")}, 0,
+       ": [1-9][0-9]* rows\n", false, file("cheio.csv"), ""},
+      {"not a choice", {"report", "--if-empty", "never", "--out", file("x.csv")}, 2, "", false, "", file("x.csv")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto run = run_host(c.args);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_TRUE(std::regex_search(run.out, std::regex(c.said))) << run.out;
+    EXPECT_EQ(run.err.find("warning: no rows") != std::string::npos, c.warned) << run.err;
+    if (!c.written.empty()) {
+      EXPECT_TRUE(std::filesystem::exists(c.written));
+    }
+    if (!c.not_written.empty()) {
+      EXPECT_FALSE(std::filesystem::exists(c.not_written));
+    }
+  }
+}
+
+// The unit's setting `key`, as written in the unit the package installs.
+std::string unit_setting(const std::string& key) {
+  std::ifstream in(VMQ_REPORT_UNIT);
+  for (std::string line; std::getline(in, line);)
+    if (line.starts_with(key + "=")) return line.substr(key.size() + 1);
+  return {};
+}
+
+// The job as the unit runs it, as far as a machine without systemd shows
+// it: the unit's umask, its working folder, the journal as the only log.
+// The output is the service's alone and its record is in the journal.
+TEST(ScheduledReport, UnderTheUnitsSettingsTheOutputIsPrivateAndOnRecord) {
+  const auto umask_text = unit_setting("UMask");
+  ASSERT_EQ(umask_text, "0077");
+  ASSERT_EQ(unit_setting("StateDirectory"), "vmq35000");
+  ASSERT_EQ(unit_setting("WorkingDirectory"), "/var/lib/vmq35000");
+
+  ScratchDir root;
+  const auto state = root.path() / "var" / "lib" / "vmq35000";
+  std::filesystem::create_directories(state);
+  test_system_log::SystemLogStub journal(root.path() / "run" / "systemd" / "journal" / "socket");
+  const auto job = root.path() / "noite.ini";
+  write(job, "[report]\nfrom = 01/12/2026\nto = 03/12/2026\nout = mapa.pdf\n");
+
+  const mode_t saved = ::umask(static_cast<mode_t>(std::stoi(umask_text, nullptr, 8)));
+  apps_test::RunExtras extras;
+  extras.environment = {"VMQ35000_TEST_ROOT=" + root.path().string(), "HOME=" + state.string()};
+  const auto run = apps_test::run_host_with({"report", "--job", job.string()}, extras, state);
+  ::umask(saved);
+
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto pdf = state / "mapa.pdf";
+  ASSERT_TRUE(std::filesystem::exists(pdf)) << run.out;
+  const auto perms = std::filesystem::status(pdf).permissions();
+  EXPECT_EQ(perms & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
+            std::filesystem::perms::none);
+  const auto record = journal.wait_for(1).at(0);
+  EXPECT_NE(record.find("VMQ_DESTINATION=" + pdf.string() + "\n"), std::string::npos) << record;
+  EXPECT_NE(record.find("VMQ_RESULT=done\n"), std::string::npos) << record;
 }
 
 }  // namespace

@@ -195,6 +195,65 @@ TEST(Settings, SystemFilesThenTheUsersThenTheCommandLine) {
   EXPECT_EQ(replaced.database.host, "standby.hospital");
 }
 
+// Where records go is the site's: with an [audit] section in the site's
+// file (read at its fixed place, whatever XDG_CONFIG_DIRS says) no other
+// file may have one; without it a user on a machine of their own names
+// a file.
+TEST(Settings, TheSitesAuditSectionIsFinal) {
+  struct Case {
+    const char* what;
+    std::string site;  // the site's file; empty: none
+    std::string xdg;   // the file of an XDG_CONFIG_DIRS entry the user chose
+    std::string user;  // --config
+    std::string refused_in;  // the file named in the refusal; empty: read
+    std::string file;        // the records' file the settings then name
+  };
+  const std::string site_audit = "[audit]\nfile = /var/log/vmq35000/outputs.jsonl\n";
+  const Case cases[] = {
+      {"the site's alone", site_audit, "", "[session]\nbranch = 0002\n", "", "/var/log/vmq35000/outputs.jsonl"},
+      {"the user's file", site_audit, "", "[audit]\nfile = /tmp/mine.jsonl\n", "user.ini", ""},
+      {"an empty [audit] in the user's file", site_audit, "", "[audit]\n", "user.ini", ""},
+      {"a folder of XDG_CONFIG_DIRS", site_audit, "[audit]\nfile = /tmp/mine.jsonl\n", "", "xdg/vmq35000", ""},
+      {"no site file", "", "", "[audit]\nfile = /tmp/mine.jsonl\n", "", "/tmp/mine.jsonl"},
+      {"a site file without [audit]", "[session]\nbranch = 0002\n", "", "[audit]\nfile = /tmp/mine.jsonl\n", "",
+       "/tmp/mine.jsonl"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    apps_test::ScratchDir dir;
+    const auto root = dir.path() / "root";
+    const auto site_file = root / "etc" / "xdg" / "vmq35000" / "vmq35000.ini";
+    fs::create_directories(root);
+    if (!c.site.empty()) write(site_file, c.site);
+    if (!c.xdg.empty()) write(dir.path() / "xdg" / "vmq35000" / "vmq35000.ini", c.xdg);
+    ScopedEnvironment env({{"VMQ35000_TEST_ROOT", root.string()},
+                           {"XDG_CONFIG_DIRS", (dir.path() / "xdg").string()},
+                           {"XDG_CONFIG_HOME", (dir.path() / "home").string()}});
+    app::ParsedOptions options;
+    if (!c.user.empty()) {
+      write(dir.path() / "user.ini", c.user);
+      options.add("config", (dir.path() / "user.ini").string());
+    }
+    if (!c.refused_in.empty()) {
+      try {
+        app::load_settings(options, "/nonexistent/bin");
+        ADD_FAILURE() << "another file changed the site's [audit]";
+      } catch (const app::SettingsError& error) {
+        const std::string text = error.what();
+        EXPECT_NE(text.find(c.refused_in), std::string::npos) << text;
+        EXPECT_NE(text.find(site_file.string()), std::string::npos) << text;
+      }
+      continue;
+    }
+    const auto settings = app::load_settings(options, "/nonexistent/bin");
+    EXPECT_EQ(settings.audit_file, fs::path(c.file));
+    if (!c.site.empty()) {
+      ASSERT_FALSE(settings.config_files.empty());
+      EXPECT_EQ(settings.config_files.front(), site_file);
+    }
+  }
+}
+
 TEST(Settings, AValueEndsWhereAnInlineCommentStarts) {
   struct Case {
     const char* line;

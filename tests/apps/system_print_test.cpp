@@ -159,4 +159,41 @@ TEST_F(SystemPrint, LabelsPrintAtTheirOwnPositionsOnAPrinterWithMargins) {
   EXPECT_EQ(unmatched, 0u) << "of " << compared << " words";
 }
 
+// A paused queue (cupsdisable) takes the job and holds it: the run says
+// so with the queue's reason; a job, which nobody watches, ends with
+// status 4. A queue that prints says what it got.
+TEST_F(SystemPrint, APausedQueueIsAWarningWithItsReasonAndFailsAJob) {
+  const auto printing = service_->add_queue("printing");
+  const auto paused = service_->add_queue("paused");
+  ASSERT_TRUE(shell("cupsdisable -r 'Tampa aberta' " + paused).first);
+  ScratchDir scratch;
+  const auto job_for = [&](const std::string& queue) {
+    const auto job = scratch.path() / (queue + ".ini");
+    std::ofstream(job) << "[report]\nfrom = 18/12/2026\nto = 18/12/2026\ntime-from = 22:00\ntime-to = 06:00\n"
+                          "print = " << queue << "\n";
+    return std::vector<std::string>{"report", "--job", job.string()};
+  };
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    std::string queue;
+    int status;
+    bool warned;
+  } cases[] = {
+      {"typed, a paused queue", {"report", "--from", "18/12/2026", "--to", "18/12/2026", "--print", paused}, paused,
+       0, true},
+      {"a job, a paused queue", job_for(paused), paused, 4, true},
+      {"a job, a queue that prints", job_for(printing), printing, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto run = apps_test::run_host(c.args);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_TRUE(std::regex_search(run.out, std::regex("VMQ350 sent to printer " + c.queue + ": [1-9][0-9]* rows, [1-9][0-9]* pages?\n")))
+        << run.out;
+    const bool warned = run.err.find("A impressora '" + c.queue + "' está pausada: Tampa aberta.") != std::string::npos;
+    EXPECT_EQ(warned, c.warned) << run.err;
+  }
+}
+
 }  // namespace

@@ -25,6 +25,12 @@ fail() { echo "installed_package: $*" >&2; exit 1; }
 refuse() { echo "installed_package: refused, nothing was changed: $*" >&2; exit 77; }
 
 [[ $(id -u) -eq 0 ]] || fail "must run as root (it installs the package)"
+# Every output is refused where no system log takes its record: a machine
+# (a container) without journald or syslog gets one of the build's for the
+# time of this script, at the real /dev/log.
+if [[ -z ${VMQ_PACKAGE_TEST_LOG:-} && ! -S /dev/log && ! -S /run/systemd/journal/socket ]]; then
+  VMQ_PACKAGE_TEST_LOG=1 exec "$build/bin/vmq_test_system_log" / bash "${BASH_SOURCE[0]}" "$@"
+fi
 debs=("$build"/vmq35000_*.deb)
 ((${#debs[@]} == 1)) && [[ -f ${debs[0]} ]] || fail "expected one package in $build, found: ${debs[*]}"
 deb="$(realpath "${debs[0]}")"

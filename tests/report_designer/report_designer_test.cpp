@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "host/audit/audit_log.h"
 #include "host/db/data_module.h"
 #include "host/db/date_time.h"
 #include "host/report/engine/report_definition.h"
@@ -375,3 +376,69 @@ TEST_F(DesignerTest, CancelledOrBlankTitleCreatesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The record of what the designer shows, read back from a file of the
+// test's own.
+class DesignerRecordTest : public DesignerTest {
+ protected:
+  void SetUp() override {
+    DesignerTest::SetUp();
+    records_ = reports_ / "outputs.jsonl";
+    host::audit::Configure({records_, {}, {}});
+  }
+  void TearDown() override {
+    host::audit::Configure({});
+    DesignerTest::TearDown();
+  }
+  std::vector<std::string> records() const {
+    std::vector<std::string> lines;
+    std::ifstream in(records_);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+  fs::path records_;
+};
+
+bool holds(const std::string& line, const std::string& text) { return line.find(text) != std::string::npos; }
+
+// A preview whose queries fail before any page shows.
+class FailingPreview final : public host::report::ReportFrontEnd {
+ public:
+  void print(host::report::ReportJob&) override {}
+  void preview(host::report::ReportJob&) override { throw ReportError("Erro na consulta 'qryMapa': disco cheio"); }
+  void design(host::report::ReportJob&) override {}
+};
+
+}  // namespace
+
+TEST_F(DesignerRecordTest, TheDataGridAndAFailedPreviewAreOnRecord) {
+  ReportDesigner designer(*job_);
+  const auto shown = designer.preview_data(5);
+  FailingPreview failing;
+  EXPECT_THROW(designer.preview(failing), ReportError);
+
+  const auto lines = records();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_TRUE(holds(lines[0], R"("action":"preview")")) << lines[0];
+  EXPECT_TRUE(holds(lines[0], R"("destination":"Dados")")) << lines[0];
+  EXPECT_TRUE(holds(lines[0], "(VMQ350.json)")) << lines[0];
+  EXPECT_TRUE(holds(lines[0], R"("rows":)" + std::to_string(shown[0].total_rows) + ",")) << lines[0];
+  EXPECT_TRUE(holds(lines[0], R"("result":"done")")) << lines[0];
+  EXPECT_TRUE(holds(lines[1], R"("action":"preview")")) << lines[1];
+  EXPECT_TRUE(holds(lines[1], R"("result":"failed")")) << lines[1];
+  EXPECT_TRUE(holds(lines[1], "disco cheio")) << lines[1];
+}
+
+TEST_F(DesignerRecordTest, NoDataIsShownWithoutItsRecord) {
+  host::audit::Configure({reports_ / "sem-pasta" / "outputs.jsonl", {}, {}});
+  ReportDesigner designer(*job_);
+  try {
+    designer.preview_data(5);
+    ADD_FAILURE() << "the grid's data came without a record";
+  } catch (const ReportError& error) {
+    EXPECT_TRUE(holds(error.what(), "O registro de auditoria não pôde ser gravado")) << error.what();
+  }
+  EXPECT_EQ(parameter_requests_, 0) << "the queries ran before the record was known to be writable";
+}

@@ -29,7 +29,8 @@ OutputFormat format_for_path(const std::filesystem::path& path) {
                     "' não tem uma extensão de relatório conhecida: use .pdf, .xlsx, .csv ou .html.");
 }
 
-RunSummary save_report(const ReportDefinition& definition, RunContext& context, const std::filesystem::path& out) {
+RunSummary save_report(const ReportDefinition& definition, RunContext& context, const std::filesystem::path& out,
+                       const std::function<void()>& before_commit) {
   const auto format = format_for_path(out);
   AtomicFile file(out);
   RunSummary summary;
@@ -44,6 +45,7 @@ RunSummary save_report(const ReportDefinition& definition, RunContext& context, 
       case OutputFormat::Pdf: break;
     }
   }
+  if (before_commit) before_commit();
   file.commit();
   summary.files = {out};
   return summary;

@@ -46,14 +46,16 @@ std::string printer_uri(const std::string& queue) {
 struct QueueState {
   bool found{false};
   bool accepting{true};
+  bool stopped{false};  // paused (cupsdisable): jobs wait in the queue
   std::string reason;  // the queue's own message, else its state reasons
 };
 
 QueueState queue_state(http_t* http, const std::string& queue) {
   ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printer_uri(queue).c_str());
-  static const char* const kWanted[] = {"printer-is-accepting-jobs", "printer-state-message", "printer-state-reasons"};
-  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, kWanted);
+  static const char* const kWanted[] = {"printer-is-accepting-jobs", "printer-state", "printer-state-message",
+                                        "printer-state-reasons"};
+  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 4, nullptr, kWanted);
   const Response response(cupsDoRequest(http, request, "/"));  // takes the request
   QueueState state;
   if (!response || ippGetStatusCode(response.get()) > IPP_STATUS_OK_EVENTS_COMPLETE) {
@@ -64,6 +66,8 @@ QueueState queue_state(http_t* http, const std::string& queue) {
   state.found = true;
   if (ipp_attribute_t* accepting = ippFindAttribute(response.get(), "printer-is-accepting-jobs", IPP_TAG_BOOLEAN))
     state.accepting = ippGetBoolean(accepting, 0) != 0;
+  if (ipp_attribute_t* printer_state = ippFindAttribute(response.get(), "printer-state", IPP_TAG_ENUM))
+    state.stopped = ippGetInteger(printer_state, 0) == IPP_PSTATE_STOPPED;
   if (ipp_attribute_t* message = ippFindAttribute(response.get(), "printer-state-message", IPP_TAG_TEXT)) {
     if (const char* text = ippGetString(message, 0, nullptr); text != nullptr) state.reason = text;
   }
@@ -90,6 +94,14 @@ void check_queue_accepts(const std::string& queue) {
   const auto state = queue_state(http.get(), queue);
   if (!state.found) throw ReportError("A impressora '" + queue + "' não foi encontrada.");
   if (!state.accepting) throw ReportError(refused_message(queue, state.reason));
+}
+
+std::string held_queue_message(const std::string& queue) {
+  const auto http = connect_to_service();
+  const auto state = queue_state(http.get(), queue);
+  if (!state.found || !state.stopped) return {};
+  return "A impressora '" + queue + "' está pausada" + (state.reason.empty() ? "" : ": " + state.reason) +
+         ". O trabalho ficou na fila e só será impresso quando ela for retomada.";
 }
 
 int newest_job(const std::string& queue) {

@@ -13,6 +13,10 @@ namespace host::report::printing {
 // jobs (with the reason the queue gives).
 void check_queue_accepts(const std::string& queue);
 
+// Empty when `queue` prints; when it is paused or stopped (cupsdisable),
+// the warning that the job waits there, with the queue's reason.
+std::string held_queue_message(const std::string& queue);
+
 // The newest job the service holds for `queue` (0 when none): a job sent
 // after it has a greater number.
 int newest_job(const std::string& queue);

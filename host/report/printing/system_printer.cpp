@@ -105,6 +105,8 @@ void print_on_system_printer(PagedDocument& document, QPrinter& printer,
   if (printer.printerState() == QPrinter::Error || printer.printerState() == QPrinter::Aborted)
     throw ReportError("A impressão na impressora '" + queue + "' falhou" + (refusal.empty() ? "" : ": " + refusal) + ".");
   check_job_taken(queue, before, title, refusal);
+  // Taken, but a paused queue keeps it: printed is not what it is.
+  if (const auto held = held_queue_message(queue); !held.empty() && warn) warn(held);
 }
 
 }  // namespace host::report::printing
