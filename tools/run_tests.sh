@@ -45,6 +45,7 @@ absent=()
 [[ -n ${VMQ_TEST_PG_STANDBY_DSN:-} ]] || absent+=("the PostgreSQL standby")
 [[ -n ${VMQ_TEST_FB_DSN:-} ]] || absent+=("Firebird")
 odbcinst -q -d 2>/dev/null | grep -qx '\[SQLite3\]' || absent+=("unixODBC's SQLite3 driver")
+odbcinst -q -d 2>/dev/null | grep -qx '\[PostgreSQL Unicode\]' || absent+=("the PostgreSQL ODBC driver")
 if ((${#absent[@]})); then
   list="$(printf '%s, ' "${absent[@]}")"
   if [[ $allow_skip != 1 ]]; then

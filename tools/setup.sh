@@ -29,7 +29,7 @@ packages=(
 # The servers of the engine cases: tools/test_servers.sh starts throwaway
 # ones, the ODBC cases use unixODBC's SQLite driver.
 server_packages=(
-  postgresql firebird3.0-server firebird3.0-utils unixodbc libsqliteodbc
+  postgresql firebird3.0-server firebird3.0-utils unixodbc libsqliteodbc odbc-postgresql
 )
 # The suite runs once more with the clock moved (VMQ_FAKETIME in CI).
 test_packages=(faketime)

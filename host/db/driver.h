@@ -79,6 +79,13 @@ class Connection {
   virtual std::unique_ptr<Statement> prepare(std::string_view sql) = 0;
   // "sqlite", "postgresql", "firebird", "odbc".
   virtual std::string engine() const = 0;
+  // The engine whose SQL this connection takes: engine() itself, but over
+  // ODBC the engine of the database the driver reports ("sqlite",
+  // "postgresql", "firebird"), or "odbc" for a database of another kind.
+  virtual std::string sql_engine() const { return engine(); }
+  // The database's own name for its kind as an ODBC driver reports it
+  // (SQL_DBMS_NAME); empty for the other engines.
+  virtual std::string dbms_name() const { return {}; }
   // The login the server authenticated this session as (PostgreSQL's
   // session_user, Firebird's CURRENT_USER, the ODBC driver's user name), as
   // the server spells it; empty where the engine has no login (SQLite).

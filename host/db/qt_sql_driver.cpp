@@ -96,6 +96,17 @@ class Registration {
   // How the engine reads statement text (for ODBC, the source's database).
   const QueryRules& rules() const { return rules_; }
   const std::string& login() const { return login_; }
+  const std::string& dbms_name() const { return dbms_name_; }
+  // Whose SQL the connection takes: over ODBC, the reported database's.
+  std::string sql_engine() const {
+    if (engine_ != "odbc") return engine_;
+    switch (rules_.dialect) {
+      case SqlDialect::Sqlite: return "sqlite";
+      case SqlDialect::Postgresql: return "postgresql";
+      case SqlDialect::Firebird: return "firebird";
+      default: return "odbc";
+    }
+  }
   // ODBC over SQLite: where a text is prepared before the driver gets it.
   SqliteShadow* shadow() const { return shadow_.get(); }
 
@@ -131,6 +142,7 @@ class Registration {
     if (engine_ == "odbc") {
       const OdbcInfo info = odbc_info(db.driver() != nullptr ? db.driver()->handle() : QVariant());
       rules_.dialect = dialect_of_dbms(info.dbms_name);
+      dbms_name_ = info.dbms_name;
       login_ = info.user_name;
       shadow_.reset();
       if (rules_.dialect == SqlDialect::Sqlite) shadow_ = std::make_unique<SqliteShadow>(sqlite_schema(db), rules_.allowed_functions);
@@ -240,6 +252,7 @@ class Registration {
   QueryRules rules_;
   std::unique_ptr<SqliteShadow> shadow_;
   std::string login_;
+  std::string dbms_name_;  // ODBC: the database the driver reports
   bool detached_{false};
   ServerCancel cancel_;
   Connection::BusyHandler busy_handler_;
@@ -294,6 +307,12 @@ class QtStatement final : public Statement {
       QueryRules converted = rules;
       converted.positional_markers = true;
       require_read_only_query(positional, registration_->engine(), converted);
+      // A PostgreSQL server behind ODBC: its own grammar reads the text, as
+      // for the native driver (the same text with numbered markers).
+      if (registration_->engine() == "odbc" && registration_->sql_engine() == "postgresql") {
+        require_read_only_query(to_numbered(sql, SqlDialect::Postgresql), "postgresql",
+                                rules_for("postgresql", rules.allowed_procedures, rules.allowed_functions));
+      }
       if (SqliteShadow* shadow = registration_->shadow()) {
         if (const auto refusal = shadow->refusal(positional)) {
           throw DatabaseError(registration_->engine() + ": refused: only one read-only query may run; SQLite reads: " +
@@ -525,6 +544,8 @@ class QtConnection final : public Connection {
     return std::make_unique<QtStatement>(registration_, sql, read_only_);
   }
   std::string engine() const override { return registration_->engine(); }
+  std::string sql_engine() const override { return registration_->sql_engine(); }
+  std::string dbms_name() const override { return registration_->dbms_name(); }
   std::string authenticated_login() const override { return registration_->login(); }
 
   void cancel() noexcept override { registration_->server_cancel().cancel(); }

@@ -32,7 +32,7 @@ TADOIBQuery::~TADOIBQuery() = default;
 Connection* TADOIBQuery::find_connection() const {
   // The InterBase components serve Firebird, the ADO connection the rest;
   // in the shared data module both name the same connection.
-  if (DataBase != nullptr && DataBase->Connected() && DataBase->connection().engine() == "firebird") {
+  if (DataBase != nullptr && DataBase->Connected() && DataBase->connection().sql_engine() == "firebird") {
     return &DataBase->connection();
   }
   if (ADOConnection != nullptr && ADOConnection->Connected()) return &ADOConnection->connection();
@@ -49,7 +49,7 @@ Connection& TADOIBQuery::connection() const {
 
 std::string TADOIBQuery::StatementText() const {
   const Connection* current = find_connection();
-  if (current != nullptr && current->engine() == "firebird" && SQL_IB.Count() > 0) return SQL_IB.Text();
+  if (current != nullptr && current->sql_engine() == "firebird" && SQL_IB.Count() > 0) return SQL_IB.Text();
   return SQL.Text();
 }
 
@@ -63,7 +63,7 @@ void TADOIBQuery::refresh_params() {
   TParams fresh;
   // Read as the engine reads the text, as its driver does.
   const Connection* current = find_connection();
-  const SqlDialect dialect = current != nullptr ? dialect_of_engine(current->engine()) : SqlDialect::Standard;
+  const SqlDialect dialect = current != nullptr ? dialect_of_engine(current->sql_engine()) : SqlDialect::Standard;
   for (const std::string& name : parameter_markers(text, dialect)) {
     const TParam* declared = declared_.FindParam(name);
     TParam& param = declared != nullptr

@@ -52,7 +52,7 @@ ReportDesigner::ReportDesigner(ReportJob& job)
     : job_(&job), definition_(job.definition()), path_(job.definition_path()) {}
 
 const std::string& ReportDesigner::query_sql(std::size_t query) const {
-  return query_at(definition_, query).sql_for(db::dtmDBGeral().connection().engine());
+  return query_at(definition_, query).sql_for(db::dtmDBGeral().connection().sql_engine());
 }
 
 void ReportDesigner::accept(ReportDefinition changed, bool statements) {
@@ -69,7 +69,7 @@ void ReportDesigner::check_statements(const ReportDefinition& definition) const 
     try {
       // Prepared only, never run: the engine checks the text, the tables
       // and the columns.
-      statement = connection.prepare(query.sql_for(connection.engine()));
+      statement = connection.prepare(query.sql_for(connection));
     } catch (const db::DatabaseError& error) {
       throw ReportError(where + " não é válida: " + error.what());
     }
@@ -85,7 +85,7 @@ void ReportDesigner::check_statements(const ReportDefinition& definition) const 
 void ReportDesigner::set_query_sql(std::size_t query, std::string sql) {
   query_at(definition_, query);
   ReportDefinition changed = definition_;
-  statement_for(changed.queries[query], db::dtmDBGeral().connection().engine()) = std::move(sql);
+  statement_for(changed.queries[query], db::dtmDBGeral().connection().sql_engine()) = std::move(sql);
   accept(std::move(changed), true);
 }
 
@@ -161,7 +161,7 @@ std::vector<QueryPreview> ReportDesigner::read_preview_data(std::size_t max_rows
     run.before_query(query, params);
     std::unique_ptr<db::Statement> statement;
     try {
-      statement = run.connection->prepare(query.sql_for(run.connection->engine()));
+      statement = run.connection->prepare(query.sql_for(*run.connection));
       db::bind_params(*statement, params);
     } catch (const db::DatabaseError& error) {
       throw ReportError("Erro na consulta '" + query.name + "' do relatório " + definition_.code + ": " +

@@ -74,7 +74,7 @@ std::int64_t ReportJob::run_queries() {
   for (const auto& query : definition_.queries) {
     db::TParams params;
     run.before_query(query, params);
-    auto statement = run.connection->prepare(query.sql_for(run.connection->engine()));
+    auto statement = run.connection->prepare(query.sql_for(*run.connection));
     db::bind_params(*statement, params);
     std::int64_t rows = 0;
     while (statement->step()) ++rows;

@@ -12,6 +12,7 @@
 #include <limits>
 #include <set>
 
+#include "host/db/driver.h"
 #include "host/report/engine/atomic_file.h"
 #include "host/report/engine/definition_files.h"
 #include "host/report/engine/expression.h"
@@ -510,6 +511,17 @@ PageMillimetres page_millimetres(const PageSetup& page) {
 const std::string& QueryDefinition::sql_for(std::string_view engine) const {
   const auto it = engine_sql.find(std::string(engine));
   return it == engine_sql.end() ? sql : it->second;
+}
+
+const std::string& QueryDefinition::sql_for(const db::Connection& connection) const {
+  const std::string engine = connection.sql_engine();
+  if (engine == "odbc" && engine_sql.count(engine) == 0) {
+    const std::string dbms = connection.dbms_name().empty() ? "desconhecido" : connection.dbms_name();
+    throw ReportError("O banco de dados '" + dbms +
+                      "' alcançado pelo ODBC não é um dos que o programa conhece (SQLite, PostgreSQL, Firebird): "
+                      "a consulta '" + name + "' não tem texto para ele (a chave \"sql_odbc\" da definição).");
+  }
+  return sql_for(engine);
 }
 
 const QueryDefinition& ReportDefinition::main_query() const {

@@ -12,6 +12,10 @@
 #include <string_view>
 #include <vector>
 
+namespace host::db {
+class Connection;
+}
+
 namespace host::report {
 
 enum class PageOrientation { Portrait, Landscape };
@@ -38,8 +42,14 @@ struct QueryDefinition {
   std::map<std::string, std::string> engine_sql;  // "postgresql" -> text of "sql_postgresql"
   QJsonObject extra;
 
-  // The statement for an engine as host::db::Connection::engine() names it.
+  // The statement for an engine as host::db::Connection::sql_engine()
+  // names it.
   const std::string& sql_for(std::string_view engine) const;
+  // The statement this query runs on `connection`: the text for the engine
+  // whose SQL it takes. A database of a kind the program does not know
+  // (reached through ODBC) runs only a text the definition gives for it
+  // ("sql_odbc"); without one, ReportError naming the database.
+  const std::string& sql_for(const db::Connection& connection) const;
 };
 
 enum class ColumnFormat { Text, Date, DateTime, Number, Hours, Map };

@@ -132,7 +132,7 @@ std::unique_ptr<db::Statement> ReportRun::open(const QueryDefinition& query) {
 
   std::unique_ptr<db::Statement> statement;
   try {
-    statement = context_.connection->prepare(query.sql_for(context_.connection->engine()));
+    statement = context_.connection->prepare(query.sql_for(*context_.connection));
   } catch (const db::DatabaseError& error) {
     query_failed(query, error);
   }
