@@ -101,6 +101,16 @@ void set_key(Settings& settings, const std::string& section, const std::string& 
       db.user = value;
     } else if (key == "connect_timeout") {
       db.connect_timeout = parse_seconds(value, where);
+    } else if (key == "statement_timeout") {
+      db.statement_timeout = parse_whole(value, where, 0, 86400, "a number of seconds from 0 to 86400");
+    } else if (key == "idle_in_transaction_timeout") {
+      db.idle_in_transaction_timeout = parse_whole(value, where, 0, 86400, "a number of seconds from 0 to 86400");
+    } else if (key == "keepalive_idle") {
+      db.keepalive_idle = parse_seconds(value, where);
+    } else if (key == "keepalive_interval") {
+      db.keepalive_interval = parse_whole(value, where, 1, 3600, "a number of seconds from 1 to 3600");
+    } else if (key == "keepalive_count") {
+      db.keepalive_count = parse_whole(value, where, 1, 100, "a number of probes from 1 to 100");
     } else if (key == "password_env") {
       settings.password_env = value;
     } else if (key == "allowed_procedures") {

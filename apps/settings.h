@@ -5,6 +5,8 @@
 // the command line, each over what came before.
 //
 //   [database]  engine, database, host, port, user, password_env, connect_timeout
+//               statement_timeout, idle_in_transaction_timeout, keepalive_idle,
+//               keepalive_interval, keepalive_count, allowed_procedures
 //   [session]   branch, operator, bound_to_branch
 //   [reports]   dir, printer, print_pdf, preview_dir
 //   [labels]    responsible, registration

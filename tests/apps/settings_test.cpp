@@ -65,6 +65,11 @@ TEST(Settings, ReadsEverySectionOfTheFile) {
       "user = nutri\n"
       "password_env = VMQ_DB_PASSWORD\n"
       "allowed_procedures = REPORT_ROWS, dose_rows\n"
+      "statement_timeout = 120\n"
+      "idle_in_transaction_timeout = 0\n"
+      "keepalive_idle = 30\n"
+      "keepalive_interval = 5\n"
+      "keepalive_count = 3\n"
       "[session]\n"
       "branch = 0002\n"
       "operator = MARIA\n"
@@ -86,6 +91,11 @@ TEST(Settings, ReadsEverySectionOfTheFile) {
   EXPECT_EQ(settings.database.user, "nutri");
   EXPECT_EQ(settings.password_env, "VMQ_DB_PASSWORD");
   EXPECT_EQ(settings.database.allowed_procedures, (std::vector<std::string>{"REPORT_ROWS", "dose_rows"}));
+  EXPECT_EQ(settings.database.statement_timeout, 120);
+  EXPECT_EQ(settings.database.idle_in_transaction_timeout, 0);
+  EXPECT_EQ(settings.database.keepalive_idle, 30);
+  EXPECT_EQ(settings.database.keepalive_interval, 5);
+  EXPECT_EQ(settings.database.keepalive_count, 3);
   EXPECT_EQ(settings.branch, "0002");
   EXPECT_EQ(settings.operator_code, "MARIA");
   EXPECT_TRUE(settings.bound_to_branch);
@@ -111,6 +121,11 @@ TEST(Settings, RefusesWhatItDoesNotKnowNamingTheLine) {
       {"[labels]\nresponsable = Marta\n", "test.ini:2"},
       {"[audit]\nfile =\n", "test.ini:2"},
       {"[audit]\njournal = 0\n", "test.ini:2"},
+      {"[database]\nstatement_timeout = -1\n", "test.ini:2"},
+      {"[database]\nstatement_timeout = 86401\n", "test.ini:2"},
+      {"[database]\nidle_in_transaction_timeout = 1m\n", "test.ini:2"},
+      {"[database]\nkeepalive_interval = 0\n", "test.ini:2"},
+      {"[database]\nkeepalive_count = 101\n", "test.ini:2"},
   };
   for (const auto& [text, where] : cases) {
     try {
