@@ -163,6 +163,10 @@ GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA public TO vmq_test;
 GRANT USAGE ON SCHEMA public TO vmq_test;
 CREATE ROLE vmq_reader LOGIN PASSWORD '$reader_password';
 $(pg_reader_sql vmq_reader)
+CREATE ROLE vmq_nogrant LOGIN PASSWORD '$reader_password';
+GRANT USAGE ON SCHEMA public TO vmq_nogrant;
+GRANT SELECT ON ALL TABLES IN SCHEMA public TO vmq_nogrant;
+REVOKE SELECT ON OPERADOR_LOGIN FROM vmq_nogrant;
 EOF
   then
     warn "could not make the read-only probes (see $dir/load.log): PostgreSQL tests will skip"
@@ -170,6 +174,9 @@ EOF
   fi
   echo "export VMQ_TEST_PG_DSN='host=127.0.0.1 port=$port dbname=vmq_test user=vmq_test password=$password'"
   echo "export VMQ_TEST_PG_READER_DSN='host=127.0.0.1 port=$port dbname=vmq_test user=vmq_reader password=$reader_password'"
+  # A login that may read every table but OPERADOR_LOGIN: its operator is
+  # unknown, and the program must refuse to start rather than guess.
+  echo "export VMQ_TEST_PG_NOGRANT_DSN='host=127.0.0.1 port=$port dbname=vmq_test user=vmq_nogrant password=$reader_password'"
   # A copy under the packaged row-level security, read by a login whose
   # operator may use branch 0001 only.
   if { echo "CREATE DATABASE vmq_rls TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C';"

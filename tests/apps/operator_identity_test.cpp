@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <sqlite3.h>
+
 #include "host/fw/operator_identity.h"
 #include "run_host.h"
 
@@ -123,6 +125,47 @@ TEST_P(OperatorIdentity, ANamedOperatorCountsOnlyWhereNoLoginWasAuthenticated) {
     EXPECT_EQ((*other.record)["operator"].str(), "NUTRI");
     EXPECT_EQ((*other.record)["login"].str(), engine_->login);
   }
+}
+
+// A site database from before OPERADOR_LOGIN: the account's refusal says
+// which table and row to add.
+TEST(OperatorIdentityDeployment, ADatabaseWithoutTheTableSaysWhatToAdd) {
+  ScratchDir dir;
+  const auto database = dir.path() / "site.db";
+  fs::copy_file(VMQ_TEST_SAMPLE_DB, database);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(database.c_str(), &db), SQLITE_OK);
+  // The sample's '*' row makes every account ADMIN; without the table the
+  // account works as itself, which has no branch.
+  EXPECT_EQ(sqlite3_exec(db, "DROP TABLE OPERADOR_LOGIN", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  const Engine engine{{"--db", database.string()}, {}, false, host::SystemAccount()};
+  const auto outcome = run_as(engine, {});
+  EXPECT_NE(outcome.run.status, 0);
+  const std::string& err = outcome.run.err;
+  EXPECT_NE(err.find("O operador '" + engine.login + "' não tem acesso à filial '0001'."), std::string::npos) << err;
+  EXPECT_NE(err.find("Este banco não tem a tabela OPERADOR_LOGIN"), std::string::npos) << err;
+  EXPECT_NE(err.find("INSERT INTO OPERADOR_LOGIN (DSLOGIN, CDOPERADOR) VALUES ('" + engine.login + "', "),
+            std::string::npos)
+      << err;
+}
+
+// A login that may read every table but OPERADOR_LOGIN: which operator it
+// is can not be known, so nothing runs, and the message names the grant.
+TEST(OperatorIdentityDeployment, ALoginThatMayNotReadTheTableIsRefusedNamingTheGrant) {
+  auto dsn = dsn_of("VMQ_TEST_PG_NOGRANT_DSN");
+  if (dsn.empty()) GTEST_SKIP() << "VMQ_TEST_PG_NOGRANT_DSN is not set";
+  const Engine engine{{"--engine", "postgresql", "--host", dsn["host"], "--port", dsn["port"], "--db", dsn["dbname"],
+                       "--user", dsn["user"], "--password-env", "VMQ_TEST_PASSWORD"},
+                      {"VMQ_TEST_PASSWORD=" + dsn["password"]},
+                      true,
+                      "VMQ_NOGRANT"};
+  const auto outcome = run_as(engine, {});
+  EXPECT_EQ(outcome.run.status, 1) << outcome.run.err;
+  EXPECT_NE(outcome.run.err.find("o login 'vmq_nogrant' não pode lê-la"), std::string::npos) << outcome.run.err;
+  EXPECT_NE(outcome.run.err.find("GRANT SELECT ON OPERADOR_LOGIN TO vmq_nogrant"), std::string::npos)
+      << outcome.run.err;
+  EXPECT_FALSE(outcome.record) << "nothing ran, so nothing is on record";
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, OperatorIdentity, testing::Values("sqlite", "odbc", "postgresql", "firebird"),
