@@ -179,13 +179,24 @@ EOF
   echo "export VMQ_TEST_PG_NOGRANT_DSN='host=127.0.0.1 port=$port dbname=vmq_test user=vmq_nogrant password=$reader_password'"
   # A copy under the packaged row-level security, read by a login whose
   # operator may use branch 0001 only.
+  # The tables then belong to a login of their own (not a superuser), held
+  # to branch 0001 as well: the policies are forced on the owner too.
   if { echo "CREATE DATABASE vmq_rls TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C';"
-       echo "CREATE ROLE vmq_branch LOGIN PASSWORD '$password';"; } | "${psql[@]}" -d postgres >>"$dir/load.log" 2>&1 &&
+       echo "CREATE ROLE vmq_branch LOGIN PASSWORD '$password';"
+       echo "CREATE ROLE vmq_owner LOGIN PASSWORD '$password';"; } |
+       "${psql[@]}" -d postgres >>"$dir/load.log" 2>&1 &&
      { cat "$schema" "${seeds[@]}" "$root/packaging/postgresql-row-security.sql"
        echo "INSERT INTO OPERADOR_FILIAL (CDOPERADOR, CDFILIAL) VALUES ('VMQ_BRANCH', '0001');"
-       echo "GRANT SELECT ON ALL TABLES IN SCHEMA public TO vmq_branch;"; } |
+       echo "INSERT INTO OPERADOR_FILIAL (CDOPERADOR, CDFILIAL) VALUES ('VMQ_OWNER', '0001');"
+       echo "GRANT SELECT ON ALL TABLES IN SCHEMA public TO vmq_branch;"
+       echo "GRANT USAGE ON SCHEMA public TO vmq_owner;"
+       echo "GRANT SELECT ON ALL TABLES IN SCHEMA public TO vmq_owner;"
+       for table in INTERNACAO PACIENTE PRESCDIETA PRESCDIETAHOR; do
+         echo "ALTER TABLE $table OWNER TO vmq_owner;"
+       done; } |
        "${psql[@]}" -d vmq_rls -c "SET client_encoding = 'UTF8'" -f - >>"$dir/load.log" 2>&1; then
     echo "export VMQ_TEST_PG_RLS_DSN='host=127.0.0.1 port=$port dbname=vmq_rls user=vmq_branch password=$password'"
+    echo "export VMQ_TEST_PG_RLS_OWNER_DSN='host=127.0.0.1 port=$port dbname=vmq_rls user=vmq_owner password=$password'"
   else
     warn "could not build the row-level security database (see $dir/load.log): its tests will skip"
   fi
