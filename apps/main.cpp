@@ -25,6 +25,7 @@
 #include "apps/module_loader.h"
 #include "apps/settings.h"
 #include "apps/version.h"
+#include "host/fw/messages.h"
 #include "host/fw/operator_identity.h"
 #include "host/report/report_front_end.h"
 #include "host/vcl/forms.h"
@@ -105,17 +106,17 @@ int run_headless(const std::string& subcommand, const app::ParsedOptions& option
   try {
     app::start_host(settings);
   } catch (const host::EOperatorRefused& error) {
-    std::cerr << "vmq35000: " << error.what() << "\n";
+    std::cerr << "vmq35000: " << host::EchoMessage(error.what()) << "\n";
     return 2;
   } catch (const std::exception& error) {
-    std::cerr << "vmq35000: " << error.what() << "\n";
+    std::cerr << "vmq35000: " << host::EchoMessage(error.what()) << "\n";
     return 1;
   }
   std::optional<app::ModuleLoader> module;
   try {
     module.emplace(settings.module_path);
   } catch (const app::ModuleError& error) {
-    std::cerr << "vmq35000: " << error.what() << "\n";
+    std::cerr << "vmq35000: " << host::EchoMessage(error.what()) << "\n";
     return 1;
   }
 
@@ -142,7 +143,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (subcommand != "drive" && subcommand != "report" && subcommand != "gui") {
-    std::cerr << "vmq35000: unknown subcommand '" << subcommand << "'\n" << kUsage;
+    std::cerr << "vmq35000: unknown subcommand '" << host::EchoText(subcommand) << "'\n" << kUsage;
     return 2;
   }
 
@@ -173,7 +174,7 @@ int main(int argc, char** argv) {
       try {
         return app::run_desktop_library(app::shipped_files(program_dir).desktop_library, settings, argc, argv);
       } catch (const app::ModuleError& error) {
-        std::cerr << "vmq35000: " << error.what() << "\n";
+        std::cerr << "vmq35000: " << host::EchoMessage(error.what()) << "\n";
         return 1;
       }
 #else
@@ -184,13 +185,13 @@ int main(int argc, char** argv) {
     app::choose_qt_platform(true);
     return run_headless(subcommand, options, settings, program_dir);
   } catch (const app::UsageError& error) {
-    std::cerr << "vmq35000: " << error.what() << "\n";
+    std::cerr << "vmq35000: " << host::EchoMessage(error.what()) << "\n";
     return 2;
   } catch (const app::SettingsError& error) {
-    std::cerr << "vmq35000: " << error.what() << "\n";
+    std::cerr << "vmq35000: " << host::EchoMessage(error.what()) << "\n";
     return 2;
   } catch (const std::exception& error) {
-    std::cerr << "vmq35000: " << error.what() << "\n";
+    std::cerr << "vmq35000: " << host::EchoMessage(error.what()) << "\n";
     return 1;
   }
 }

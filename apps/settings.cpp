@@ -7,8 +7,11 @@
 
 #include "apps/install_layout.h"
 #include "apps/xdg_dirs.h"
+#include "host/fw/messages.h"
 
 namespace app {
+
+SettingsError::SettingsError(const std::string& message) : std::runtime_error(host::EchoText(message)) {}
 
 namespace {
 
@@ -265,6 +268,9 @@ void apply_ini(Settings& settings, std::istream& in, const std::string& source_n
     const std::string where = source_name + ":" + std::to_string(number);
     // Editors on other systems start UTF-8 files with a byte order mark.
     if (number == 1 && line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
+    // No name or path can hold one: the system would read the value only up
+    // to it, and a message quoting it would end there.
+    if (line.find('\0') != std::string::npos) throw SettingsError(where + ": a NUL byte in the line '" + line + "'");
     const std::string text = trim(line);
     if (text.empty() || text[0] == ';' || text[0] == '#') continue;
     if (text.front() == '[') {

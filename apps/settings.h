@@ -27,8 +27,10 @@
 
 namespace app {
 
+// Names the file and line (or option) and quotes what it holds, with its
+// control bytes shown escaped.
 struct SettingsError : std::runtime_error {
-  using std::runtime_error::runtime_error;
+  explicit SettingsError(const std::string& message);
 };
 
 struct Settings {

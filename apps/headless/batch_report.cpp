@@ -9,6 +9,7 @@
 #include <ctime>
 
 #include "apps/interrupt.h"
+#include "host/fw/messages.h"
 #include "host/report/report_front_end.h"
 
 namespace app {
@@ -35,7 +36,7 @@ std::vector<std::string> split_list(const std::string& option, const std::string
 bool report_messages(HeadlessFrontEnd& front, std::ostream& err) {
   const bool refused = !front.only_warnings();
   const auto messages = front.take_messages();
-  for (const auto& message : messages) err << message << "\n";
+  for (const auto& message : messages) err << host::EchoMessage(message) << "\n";
   return refused;
 }
 
@@ -193,7 +194,7 @@ int run_batch_report(const BatchRequest& request, const std::string& branch, Dri
     if (request.variant) {
       const auto& titles = driver.screen()->cbbReportNames.Items();
       if (std::find(titles.begin(), titles.end(), *request.variant) == titles.end()) {
-        err << "vmq35000: --variant: no report titled \"" << *request.variant << "\"; the reports are:\n";
+        err << "vmq35000: --variant: no report titled \"" << host::EchoText(*request.variant) << "\"; the reports are:\n";
         for (const auto& title : titles) err << "  " << title << "\n";
         return 2;
       }

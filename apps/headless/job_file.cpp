@@ -25,6 +25,7 @@ std::vector<std::string> job_arguments(const std::filesystem::path& file) {
     ++number;
     const std::string where = "job file " + file.string() + ":" + std::to_string(number);
     if (number == 1 && line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
+    if (line.find('\0') != std::string::npos) throw UsageError(where + ": a NUL byte in the line '" + line + "'");
     const std::string text = trim(line);
     if (text.empty() || text[0] == ';' || text[0] == '#') continue;
     if (text.front() == '[') {

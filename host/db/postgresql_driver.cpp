@@ -70,11 +70,12 @@ class Session {
  public:
   explicit Session(ConnectionSettings settings) : pq_(postgresql_client()), settings_(std::move(settings)) {
     connect_or_throw([&](const std::string& reason) {
-      std::string where = "\"" + settings_.database + "\"";
+      // The settings' words, their control bytes shown escaped.
+      std::string where = "\"" + echo_text(settings_.database) + "\"";
       if (!settings_.host.empty()) {
-        where += " on " + settings_.host + (settings_.port > 0 ? ":" + std::to_string(settings_.port) : "");
+        where += " on " + echo_text(settings_.host) + (settings_.port > 0 ? ":" + std::to_string(settings_.port) : "");
       }
-      if (!settings_.user.empty()) where += " as " + settings_.user;
+      if (!settings_.user.empty()) where += " as " + echo_text(settings_.user);
       return std::string(kEngine) + ": cannot connect to " + where + ": " + reason;
     });
   }

@@ -372,3 +372,57 @@ TEST(Settings, OptionsTakeTheirValuesAsDeclared) {
 }
 
 }  // namespace
+
+namespace {
+
+// A control byte typed in an option, or written in a settings or job line,
+// is shown escaped in the message that quotes it: never raw (a terminal
+// would obey it), and a NUL never ends the message early.
+TEST(ControlBytes, AreShownEscapedInEveryMessageThatQuotesThem) {
+  apps_test::ScratchDir dir;
+  const auto file = [&](const std::string& name, const std::string& text) {
+    write(dir.path() / name, text);
+    return (dir.path() / name).string();
+  };
+  const std::string out = (dir.path() / "m.csv").string();
+  const std::vector<std::string> period{"--from", "01/12/2026", "--to", "01/12/2026", "--out", out};
+  const auto with_period = [&](std::vector<std::string> args) {
+    args.insert(args.end(), period.begin(), period.end());
+    return args;
+  };
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    int status;
+    std::string shown;
+  } cases[] = {
+      {"an option's value", {"report", "--engine", "\x1b[2Jsqlite"}, 2, "'\\x1b[2Jsqlite'"},
+      {"an unknown option", {"report", "--\x1b]0;title\x07"}, 2, "'--\\x1b]0;title\\x07'"},
+      {"a NUL in a settings line",
+       {"report", "--config", file("nul.ini", std::string("[database]\ndatabase = a\0b.db\n", 31))},
+       2,
+       "a\\x00b.db"},
+      {"an escape in a settings key", {"report", "--config", file("esc.ini", "[session]\n\x1b[31mbranch = 1\n")}, 2,
+       "'\\x1b[31mbranch'"},
+      {"a NUL in a job line",
+       {"report", "--job", file("nul-job.ini", std::string("[report]\nvariant = a\0b\n", 24))},
+       2,
+       "a\\x00b"},
+      {"a module's path", with_period({"report", "--module", "/nowhere/\x1b[2J.so"}), 1, "'/nowhere/\\x1b[2J.so'"},
+      {"a server's login",
+       with_period({"report", "--engine", "postgresql", "--host", "127.0.0.1", "--port", "1", "--user",
+                    "\x1b[2Jnutri"}),
+       1,
+       "as \\x1b[2Jnutri:"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto run = apps_test::run_host(c.args);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_NE(run.err.find(c.shown), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find('\0'), std::string::npos) << run.err;
+  }
+}
+
+}  // namespace

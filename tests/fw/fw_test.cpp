@@ -63,7 +63,26 @@ TEST(Messages, LooksUpByExactKeyAndFormats) {
 
 TEST(Messages, EchoedTextShowsControlBytesEscaped) {
   EXPECT_EQ(host::Format("'%s' inválido.", {std::string("0\0\x01\n\x7f" "9ã", 8)}), "'0\\x00\\x01\\x0a\\x7f9ã' inválido.");
-  EXPECT_EQ(host::EchoText("08:30"), "08:30");
+  const struct {
+    const char* what;
+    std::string text;
+    std::string echoed;   // EchoText
+    std::string message;  // EchoMessage
+  } cases[] = {
+      {"plain", "08:30", "08:30", "08:30"},
+      {"a terminal's escape", "\x1b[2Jfilial", "\\x1b[2Jfilial", "\\x1b[2Jfilial"},
+      {"a NUL does not end it", std::string("a\0b", 3), "a\\x00b", "a\\x00b"},
+      {"a line break", "um\ndois", "um\\x0adois", "um\ndois"},
+      {"a carriage return and a tab", "a\rb\tc", "a\\x0db\\x09c", "a\\x0db\\x09c"},
+      {"a C1 control, U+009B", "a\u009B2Jb", "a\\u009b2Jb", "a\\u009b2Jb"},
+      {"letters next to the C1 range", "\u00A0\u00E3\u0080x", "\u00A0\u00E3\\u0080x", "\u00A0\u00E3\\u0080x"},
+      {"a lone lead byte at the end", "a\xC2", "a\xC2", "a\xC2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(host::EchoText(c.text), c.echoed);
+    EXPECT_EQ(host::EchoMessage(c.text), c.message);
+  }
 }
 
 class Recorder final : public vcl::FrontEnd {
