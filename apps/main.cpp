@@ -152,7 +152,11 @@ int main(int argc, char** argv) {
     const auto declarations = options_for(subcommand);
     std::vector<std::string> words(args.begin() + 1, args.end());
     // A scheduled run names its job file; the job's keys are the options.
-    if (subcommand == "report") words = app::expand_job(words);
+    app::ExpandedJob job;
+    if (subcommand == "report") {
+      job = app::expand_job_file(words);
+      words = job.words;
+    }
     const auto options = app::parse_options(words, declarations);
     if (options.has("help")) {
       std::cout << kUsage << "\noptions of " << subcommand << ":\n" << app::describe_options(declarations);
@@ -164,7 +168,9 @@ int main(int argc, char** argv) {
       return 0;
     }
     const std::filesystem::path program_dir = executable_dir(argv[0]);
-    const app::Settings settings = app::load_settings(options, program_dir);
+    app::Settings settings = app::load_settings(options, program_dir);
+    if (job.module_from_job)
+      settings.module_path = app::job_module(settings.module_path, app::shipped_files(program_dir).module.parent_path());
     app::RuntimeDirectory runtime_directory;
 
     if (subcommand == "gui") {

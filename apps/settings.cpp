@@ -5,6 +5,7 @@
 #include <sstream>
 #include <utility>
 
+#include "apps/ini_value.h"
 #include "apps/install_layout.h"
 #include "apps/xdg_dirs.h"
 #include "host/fw/messages.h"
@@ -20,38 +21,6 @@ std::string trim(const std::string& text) {
   if (first == std::string::npos) return {};
   const auto last = text.find_last_not_of(" \t\r\n");
   return text.substr(first, last - first + 1);
-}
-
-// The text after "=": a ';' or '#' after white space starts a comment, as
-// in the usual INI readers; a value that holds such text, or white space
-// at its ends, is written in double quotes ("" inside stands for one).
-std::string ini_value(const std::string& raw, const std::string& where) {
-  const std::string text = trim(raw);
-  if (text.starts_with('"')) {
-    std::string value;
-    std::size_t at = 1;
-    for (;; ++at) {
-      if (at >= text.size()) throw SettingsError(where + ": the value's closing double quote is missing");
-      if (text[at] != '"') {
-        value += text[at];
-      } else if (at + 1 < text.size() && text[at + 1] == '"') {
-        value += '"';
-        ++at;
-      } else {
-        break;
-      }
-    }
-    const std::string rest = trim(text.substr(at + 1));
-    if (!rest.empty() && rest[0] != ';' && rest[0] != '#')
-      throw SettingsError(where + ": text after the value's closing double quote");
-    return value;
-  }
-  for (std::size_t at = 1; at < text.size(); ++at)
-    if ((text[at] == ';' || text[at] == '#') && (text[at - 1] == ' ' || text[at - 1] == '\t'))
-      return trim(text.substr(0, at));
-  // A value made of a comment alone is empty.
-  if (text.starts_with(';') || text.starts_with('#')) return {};
-  return text;
 }
 
 bool parse_bool(const std::string& value, const std::string& where) {
@@ -284,7 +253,13 @@ void apply_ini(Settings& settings, std::istream& in, const std::string& source_n
     const auto equals = text.find('=');
     if (equals == std::string::npos) throw SettingsError(where + ": expected key = value");
     if (section.empty()) throw SettingsError(where + ": key outside a section");
-    set_key(settings, section, trim(text.substr(0, equals)), ini_value(text.substr(equals + 1), where), where);
+    std::string value;
+    try {
+      value = ini_value(text.substr(equals + 1));
+    } catch (const IniValueError& error) {
+      throw SettingsError(where + ": " + error.what());
+    }
+    set_key(settings, section, trim(text.substr(0, equals)), value, where);
   }
 }
 
