@@ -109,8 +109,9 @@ OperatorIdentity ResolveOperator(db::Connection& connection, const std::string& 
     identity.login_table = mapping.table;
     identity.operator_code = mapping.operator_code.value_or(identity.login);
     if (!asked.empty() && asked != identity.operator_code)
-      throw EOperatorRefused("the operator '" + trimmed(named) + "' named in the settings is not the one the "
-                             "database login '" + identity.login + "' works as ('" + identity.operator_code +
+      throw EOperatorRefused("the operator '" + EchoText(trimmed(named)) + "' named in the settings is not the one "
+                             "the database login '" + EchoText(identity.login) + "' works as ('" +
+                             EchoText(identity.operator_code) +
                              "'); on a database server the operator is the login that server authenticated");
     return identity;
   }
