@@ -347,6 +347,13 @@ FB
     sed -n 's/^CREATE TABLE \([A-Z_][A-Z0-9_]*\).*/GRANT SELECT ON \1 TO USER VMQ_READER;/p' "$schema"
     echo "GRANT SELECT ON VMQ_WRITE_PROBE TO USER VMQ_READER;"
     echo "COMMIT;"
+    # A user that may read every table but OPERADOR_LOGIN: its operator is
+    # unknown, and the program must refuse to start rather than guess.
+    echo "CREATE USER VMQ_NOGRANT PASSWORD '$reader_password' USING PLUGIN Srp;"
+    echo "COMMIT;"
+    sed -n 's/^CREATE TABLE \([A-Z_][A-Z0-9_]*\).*/GRANT SELECT ON \1 TO USER VMQ_NOGRANT;/p' "$schema" |
+      grep -v ' ON OPERADOR_LOGIN '
+    echo "COMMIT;"
   } | fb_env "$dir" isql-fb -q -b -ch UTF8 >"$dir/load.log" 2>&1; then
     warn "could not build the Firebird test database (see $dir/load.log): its tests will skip"
     return 1
@@ -366,6 +373,7 @@ FB
   fi
   echo "export VMQ_TEST_FB_DSN='host=127.0.0.1 port=$port dbname=$database user=VMQ_TEST password=$password'"
   echo "export VMQ_TEST_FB_READER_DSN='host=127.0.0.1 port=$port dbname=$database user=VMQ_READER password=$reader_password'"
+  echo "export VMQ_TEST_FB_NOGRANT_DSN='host=127.0.0.1 port=$port dbname=$database user=VMQ_NOGRANT password=$reader_password'"
 }
 
 stop_firebird() {

@@ -151,21 +151,34 @@ TEST(OperatorIdentityDeployment, ADatabaseWithoutTheTableSaysWhatToAdd) {
 }
 
 // A login that may read every table but OPERADOR_LOGIN: which operator it
-// is can not be known, so nothing runs, and the message names the grant.
+// is can not be known, so nothing runs, and the message names the grant in
+// the engine's words.
 TEST(OperatorIdentityDeployment, ALoginThatMayNotReadTheTableIsRefusedNamingTheGrant) {
-  auto dsn = dsn_of("VMQ_TEST_PG_NOGRANT_DSN");
-  if (dsn.empty()) GTEST_SKIP() << "VMQ_TEST_PG_NOGRANT_DSN is not set";
-  const Engine engine{{"--engine", "postgresql", "--host", dsn["host"], "--port", dsn["port"], "--db", dsn["dbname"],
-                       "--user", dsn["user"], "--password-env", "VMQ_TEST_PASSWORD"},
-                      {"VMQ_TEST_PASSWORD=" + dsn["password"]},
-                      true,
-                      "VMQ_NOGRANT"};
-  const auto outcome = run_as(engine, {});
-  EXPECT_EQ(outcome.run.status, 1) << outcome.run.err;
-  EXPECT_NE(outcome.run.err.find("o login 'vmq_nogrant' não pode lê-la"), std::string::npos) << outcome.run.err;
-  EXPECT_NE(outcome.run.err.find("GRANT SELECT ON OPERADOR_LOGIN TO vmq_nogrant"), std::string::npos)
-      << outcome.run.err;
-  EXPECT_FALSE(outcome.record) << "nothing ran, so nothing is on record";
+  const struct {
+    const char* engine;
+    const char* variable;
+    const char* login;  // as the server spells it
+    const char* grant;
+  } cases[] = {
+      {"postgresql", "VMQ_TEST_PG_NOGRANT_DSN", "vmq_nogrant", "GRANT SELECT ON OPERADOR_LOGIN TO vmq_nogrant."},
+      {"firebird", "VMQ_TEST_FB_NOGRANT_DSN", "VMQ_NOGRANT", "GRANT SELECT ON OPERADOR_LOGIN TO USER VMQ_NOGRANT."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.engine);
+    auto dsn = dsn_of(c.variable);
+    if (dsn.empty()) GTEST_SKIP() << c.variable << " is not set";
+    const Engine engine{{"--engine", c.engine, "--host", dsn["host"], "--port", dsn["port"], "--db", dsn["dbname"],
+                         "--user", dsn["user"], "--password-env", "VMQ_TEST_PASSWORD"},
+                        {"VMQ_TEST_PASSWORD=" + dsn["password"]},
+                        true,
+                        "VMQ_NOGRANT"};
+    const auto outcome = run_as(engine, {});
+    EXPECT_EQ(outcome.run.status, 1) << outcome.run.err;
+    EXPECT_NE(outcome.run.err.find(std::string("o login '") + c.login + "' não pode lê-la"), std::string::npos)
+        << outcome.run.err;
+    EXPECT_NE(outcome.run.err.find(c.grant), std::string::npos) << outcome.run.err;
+    EXPECT_FALSE(outcome.record) << "nothing ran, so nothing is on record";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, OperatorIdentity, testing::Values("sqlite", "odbc", "postgresql", "firebird"),
