@@ -231,15 +231,15 @@ int run_batch_report(const BatchRequest& request, const std::string& branch, Dri
     return 1;
   }
   switch (request.output) {
-    case BatchRequest::Output::File: out << "VMQ350 saved to " << outputs.back() << "\n"; break;
+    case BatchRequest::Output::File: out << "VMQ350 saved to " << host::EchoText(outputs.back()) << "\n"; break;
     case BatchRequest::Output::Print:
       if (outputs.back().rfind("printer:", 0) == 0)
-        out << "VMQ350 sent to printer " << outputs.back().substr(8) << "\n";
+        out << "VMQ350 sent to printer " << host::EchoText(outputs.back().substr(8)) << "\n";
       else
-        out << "VMQ350 printed to " << outputs.back() << "\n";
+        out << "VMQ350 printed to " << host::EchoText(outputs.back()) << "\n";
       break;
     case BatchRequest::Output::Preview:
-      out << "VMQ350 preview: " << outputs.size() << " page(s) in " << request.target << "\n";
+      out << "VMQ350 preview: " << outputs.size() << " page(s) in " << host::EchoText(request.target) << "\n";
       break;
   }
   return 0;

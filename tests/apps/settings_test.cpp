@@ -423,6 +423,12 @@ TEST(ControlBytes, AreShownEscapedInEveryMessageThatQuotesThem) {
     EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find('\0'), std::string::npos) << run.err;
   }
+  // What a run that worked says of its output.
+  const auto saved = apps_test::run_host({"report", "--from", "01/12/2026", "--to", "01/12/2026", "--out",
+                                          (dir.path() / "m\x1b[2J.csv").string()});
+  EXPECT_EQ(saved.status, 0) << saved.err;
+  EXPECT_NE(saved.out.find("m\\x1b[2J.csv"), std::string::npos) << saved.out;
+  EXPECT_EQ(saved.out.find('\x1b'), std::string::npos) << saved.out;
 }
 
 }  // namespace
