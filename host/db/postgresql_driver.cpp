@@ -98,7 +98,6 @@ class Session {
   // Whether the statement now running was cancelled from here: a cancel
   // the program did not ask for is the server's statement_timeout.
   void statement_started() noexcept { cancel_asked_ = false; }
-  bool cancel_asked() const noexcept { return cancel_asked_; }
   // The server's reason for a failed result, in the user's words where it
   // is a bound of ours that ended the statement.
   std::string reason_of(const PGresult* result) const {

@@ -43,12 +43,17 @@ bool contains(std::string_view text, std::string_view part) { return text.find(p
 // Whether the engine said the table does not exist, as opposed to any other
 // fault (no right to read it, a column missing): only the first means the
 // site maps nobody. PostgreSQL says it by SQLSTATE, whatever the server's
-// language; SQLite and Firebird have English texts only.
+// language; SQLite and Firebird have English texts only; through ODBC, the
+// texts of the engines behind it (a text not known here refuses the start:
+// unsure is no).
 bool names_missing_table(const db::DatabaseError& error, const std::string& engine) {
   if (error.code() == "42P01") return true;  // undefined_table
   if (engine == "postgresql") return false;
   const std::string_view text = error.what();
-  return contains(text, "no such table") || contains(text, "Table unknown") || contains(text, "42S02");
+  if (contains(text, "no such table") || contains(text, "Table unknown")) return true;
+  return engine == "odbc" && (contains(text, "42S02") || contains(text, "42P01") ||
+                              (contains(text, "relation") && contains(text, "does not exist")) ||
+                              contains(text, "Invalid object name"));
 }
 
 // What to grant for the login to read the table, in the engine's words.
