@@ -139,15 +139,24 @@ TEST(OperatorIdentityDeployment, ADatabaseWithoutTheTableSaysWhatToAdd) {
   // account works as itself, which has no branch.
   EXPECT_EQ(sqlite3_exec(db, "DROP TABLE OPERADOR_LOGIN", nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(db);
-  const Engine engine{{"--db", database.string()}, {}, false, host::SystemAccount()};
-  const auto outcome = run_as(engine, {});
-  EXPECT_NE(outcome.run.status, 0);
-  const std::string& err = outcome.run.err;
-  EXPECT_NE(err.find("O operador '" + engine.login + "' não tem acesso à filial '0001'."), std::string::npos) << err;
-  EXPECT_NE(err.find("Este banco não tem a tabela OPERADOR_LOGIN"), std::string::npos) << err;
-  EXPECT_NE(err.find("INSERT INTO OPERADOR_LOGIN (DSLOGIN, CDOPERADOR) VALUES ('" + engine.login + "', "),
-            std::string::npos)
-      << err;
+  std::vector<Engine> engines{{{"--db", database.string()}, {}, false, host::SystemAccount()}};
+  // The same file through unixODBC's SQLite driver, where it is there.
+  if (has_sqlite_odbc_driver())
+    engines.push_back({{"--engine", "odbc", "--db", "DRIVER=SQLite3;Database=" + database.string()},
+                       {},
+                       false,
+                       host::SystemAccount()});
+  for (const auto& engine : engines) {
+    SCOPED_TRACE(engine.options.front());
+    const auto outcome = run_as(engine, {});
+    EXPECT_NE(outcome.run.status, 0);
+    const std::string& err = outcome.run.err;
+    EXPECT_NE(err.find("O operador '" + engine.login + "' não tem acesso à filial '0001'."), std::string::npos) << err;
+    EXPECT_NE(err.find("Este banco não tem a tabela OPERADOR_LOGIN"), std::string::npos) << err;
+    EXPECT_NE(err.find("INSERT INTO OPERADOR_LOGIN (DSLOGIN, CDOPERADOR) VALUES ('" + engine.login + "', "),
+              std::string::npos)
+        << err;
+  }
 }
 
 // A login that may read every table but OPERADOR_LOGIN: which operator it
