@@ -156,7 +156,11 @@ EOF
   # test login may call them; the documented read-only login (README,
   # Deployment) is made as the README says, and may not.
   reader_password="$(random_secret)"
+  # A table only the bounds cases lock, so no other case waits on it.
   if ! "${psql[@]}" -d vmq_test >>"$dir/load.log" 2>&1 <<EOF
+CREATE TABLE vmq_lock_probe (n integer);
+INSERT INTO vmq_lock_probe VALUES (1);
+GRANT ALL ON vmq_lock_probe TO vmq_test;
 CREATE EXTENSION dblink;
 CREATE FUNCTION vmq_hold_lock() RETURNS integer LANGUAGE sql SECURITY DEFINER AS 'SELECT 1 FROM (SELECT pg_advisory_lock(35000)) l';
 GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA public TO vmq_test;

@@ -17,7 +17,8 @@ namespace host::db::testing {
 namespace {
 
 // A session of the test login's own, outside the program's driver, which
-// would refuse LOCK TABLE.
+// would refuse LOCK TABLE. VMQ_LOCK_PROBE is this file's table alone
+// (tools/test_servers.sh): locking it keeps no other case waiting.
 class RawSession {
  public:
   explicit RawSession(const ConnectionSettings& settings) : pq_(postgresql_client()) {
@@ -58,7 +59,7 @@ class RawSession {
 // `as`: the column's name, which tells this test's statement apart from
 // those of tests that run at the same time.
 std::string read_probe(Connection& connection, const std::string& as = "N") {
-  auto statement = connection.prepare("SELECT N AS " + as + " FROM VMQ_WRITE_PROBE");
+  auto statement = connection.prepare("SELECT N AS " + as + " FROM VMQ_LOCK_PROBE");
   if (!statement->step()) return "no row";
   return std::string(statement->column_text(0));
 }
@@ -73,7 +74,7 @@ TEST(ServerBounds, AStatementPastTheTimeoutEndsNamingTheSettingAndTheSessionGoes
   RawSession holder(*settings);
   ASSERT_TRUE(holder.connected());
   ASSERT_EQ(holder.run("BEGIN"), "");
-  ASSERT_EQ(holder.run("LOCK TABLE vmq_write_probe IN ACCESS EXCLUSIVE MODE"), "");
+  ASSERT_EQ(holder.run("LOCK TABLE vmq_lock_probe IN ACCESS EXCLUSIVE MODE"), "");
   try {
     (void)read_probe(*connection);
     ADD_FAILURE() << "the statement waited on the lock and was not ended";
