@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "host/report/engine/field_text.h"
+#include "host/report/engine/row_spool.h"
 #include "report_fixture.h"
 
 namespace report_test {
@@ -36,6 +38,36 @@ TEST(FieldText, DropsTheEmbeddingOverrideAndIsolateControlsOnly) {
     EXPECT_EQ(host::report::has_bidi_controls(c.stored), c.stored != c.shown);
     EXPECT_EQ(host::report::without_bidi_controls(c.stored), c.shown);
   }
+}
+
+// The driver's row as the outputs read it: every view of a row stays what
+// it was while the row's later cells are read (a buffer made for a later
+// column must not move the one an earlier view points into).
+class DriverRow : public ReportTest {};
+
+TEST_F(DriverRow, ShowsEveryCellWithoutTheControlsAtOnce) {
+  auto statement = connection_->prepare(
+      "SELECT 'a' || char(8238) || 'b' AS C0, 'plain' AS C1, 2 AS C2, NULL AS C3, 'x' AS C4, "
+      "'c' || char(8294) || 'd' || char(8297) AS C5");
+  ASSERT_TRUE(statement->step());
+  const host::report::StatementCells cells(*statement);
+  const int columns[] = {0, 1, 2, 3, 5};
+  std::vector<host::db::CellValue> out(std::size(columns));
+  cells.values(columns, out);
+  const auto first = cells.value(0);
+  const auto last = cells.value(5);
+  // Still where it was, not in a buffer since moved (which a sanitizer
+  // build reports as a use after free).
+  EXPECT_EQ(out[0].text.data(), cells.value(0).text.data());
+  EXPECT_EQ(out[0].text, "ab");
+  EXPECT_EQ(out[1].text, "plain");
+  EXPECT_EQ(out[2].kind, host::db::CellValue::Kind::Number);
+  EXPECT_EQ(out[3].kind, host::db::CellValue::Kind::Null);
+  EXPECT_EQ(out[4].text, "cd");
+  EXPECT_EQ(first.text, "ab");
+  EXPECT_EQ(last.text, "cd");
+  EXPECT_EQ(cells.text(0), "ab");
+  EXPECT_EQ(cells.text(2), "2");
 }
 
 class FieldTextOutputs : public ReportTest {

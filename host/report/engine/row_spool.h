@@ -60,7 +60,9 @@ class StatementCells final : public RowCells {
   std::string_view shown(int column, std::string_view text) const;
 
   const db::Statement& statement_;
-  mutable std::vector<std::string> shown_;
+  // One buffer a column; a deque, so a buffer made for a later column
+  // never moves one an earlier view points into.
+  mutable std::deque<std::string> shown_;
 };
 
 class RowSpool {
