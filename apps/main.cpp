@@ -169,7 +169,7 @@ int main(int argc, char** argv) {
     }
     const std::filesystem::path program_dir = executable_dir(argv[0]);
     app::Settings settings = app::load_settings(options, program_dir);
-    if (job.module_from_job)
+    if (job.gives_module(settings.module_named_by))
       settings.module_path = app::job_module(settings.module_path, app::shipped_files(program_dir).module.parent_path());
     app::RuntimeDirectory runtime_directory;
 

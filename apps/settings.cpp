@@ -139,6 +139,7 @@ void set_key(Settings& settings, const std::string& section, const std::string& 
   } else if (section == "module") {
     if (key == "path") {
       settings.module_path = value;
+      settings.module_named_by = where;
     } else {
       throw SettingsError(where + ": unknown key '" + key + "' in [module]");
     }

@@ -43,6 +43,9 @@ struct Settings {
   bool bound_to_branch{false};
   host::report::ReportSettings reports;
   std::filesystem::path module_path;
+  // Where module_path was named: "FILE:LINE" or "--module"; empty for the
+  // installed one.
+  std::string module_named_by;
   // Where every output's record is appended as a JSON line, besides the
   // system journal; empty: the journal only.
   std::filesystem::path audit_file;

@@ -61,10 +61,7 @@ std::string option_name(const std::string& word) {
 std::vector<std::string> expand_job(const std::vector<std::string>& args) { return expand_job_file(args).words; }
 
 ExpandedJob expand_job_file(const std::vector<std::string>& args) {
-  std::vector<std::string> expanded;
-  bool job_module = false;
-  bool job_config = false;
-  bool typed_module = false;
+  ExpandedJob job;
   bool seen = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string file;
@@ -74,8 +71,7 @@ ExpandedJob expand_job_file(const std::vector<std::string>& args) {
     } else if (args[i].starts_with("--job=")) {
       file = args[i].substr(6);
     } else {
-      if (option_name(args[i]) == "module") typed_module = true;
-      expanded.push_back(args[i]);
+      job.words.push_back(args[i]);
       continue;
     }
     if (seen) throw UsageError("option '--job' given twice");
@@ -83,12 +79,13 @@ ExpandedJob expand_job_file(const std::vector<std::string>& args) {
     if (file.empty()) throw UsageError("--job needs a file name");
     const auto words = job_arguments(file);
     for (const auto& word : words) {
-      job_module = job_module || option_name(word) == "module";
-      job_config = job_config || option_name(word) == "config";
+      const std::string name = option_name(word);
+      if (name == "module") job.names_module = true;
+      if (name == "config") job.config = word.substr(word.find('=') + 1);
     }
-    expanded.insert(expanded.end(), words.begin(), words.end());
+    job.words.insert(job.words.end(), words.begin(), words.end());
   }
-  return {std::move(expanded), job_module || (job_config && !typed_module)};
+  return job;
 }
 
 std::filesystem::path job_module(const std::filesystem::path& module, const std::filesystem::path& module_folder) {

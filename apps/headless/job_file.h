@@ -17,9 +17,14 @@ std::vector<std::string> job_arguments(const std::filesystem::path& file);
 
 struct ExpandedJob {
   std::vector<std::string> words;
-  // The module comes from the job: its `module`, or a settings file its
-  // `config` names while the command line names no module.
-  bool module_from_job{false};
+  bool names_module{false};  // the job has a `module`
+  std::string config;        // the settings file the job's `config` names, if any
+  // Whether the module of these settings is the job's: its own `module`, or
+  // one the settings file of its `config` names (`named_by`:
+  // Settings::module_named_by).
+  bool gives_module(const std::string& named_by) const {
+    return names_module || (!config.empty() && named_by.starts_with(config + ":"));
+  }
 };
 
 // The command line with "--job FILE" (or "--job=FILE") replaced by the

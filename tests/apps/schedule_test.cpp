@@ -148,7 +148,8 @@ TEST(JobFile, ValuesAreReadAsInASettingsFile) {
 
 // A job file loads no library but the module installed (here: built) with
 // the program, whether it names one itself or through a settings file it
-// names; a module typed on the command line is the user's own choice.
+// names; a module typed on the command line, or named by the site's
+// settings, is not the job's.
 TEST(JobFile, AJobLoadsOnlyTheModuleInstalledWithTheProgram) {
   ScratchDir dir;
   const auto elsewhere = dir.path() / "elsewhere.so";
@@ -158,28 +159,37 @@ TEST(JobFile, AJobLoadsOnlyTheModuleInstalledWithTheProgram) {
   write(settings, "[module]\npath = " + elsewhere.string() + "\n");
   const std::string period = "from = 01/12/2026\nto = 01/12/2026\nout = " + (dir.path() / "m.csv").string() + "\n";
   const auto job = dir.path() / "job.ini";
+  const auto plain = dir.path() / "plain.ini";
+  write(plain, "[session]\nbranch = 0001\n");
+  std::filesystem::create_directories(dir.path() / "xdg" / "vmq35000");
+  write(dir.path() / "xdg" / "vmq35000" / "vmq35000.ini", "[module]\npath = " + elsewhere.string() + "\n");
+  const std::vector<std::string> site{"XDG_CONFIG_DIRS=" + (dir.path() / "xdg").string()};
   const std::string refused = "um job carrega só o módulo instalado com o programa";
   const std::string opened = "does not export IniProc";  // the library was loaded: its code ran
   const struct {
     const char* what;
     std::string job;
     std::vector<std::string> typed;
+    std::vector<std::string> environment;
     int status;
     std::string said;
   } cases[] = {
-      {"the job's module, elsewhere", "module = " + elsewhere.string() + "\n" + period, {}, 2, refused},
-      {"through the job's settings file", "config = " + settings.string() + "\n" + period, {}, 2, refused},
-      {"the job's module, the installed one", "module = " + installed.string() + "\n" + period, {}, 0, ""},
-      {"typed on the command line", period, {"--module", elsewhere.string()}, 1, opened},
+      {"the job's module, elsewhere", "module = " + elsewhere.string() + "\n" + period, {}, {}, 2, refused},
+      {"through the job's settings file", "config = " + settings.string() + "\n" + period, {}, {}, 2, refused},
+      {"the job's module, the installed one", "module = " + installed.string() + "\n" + period, {}, {}, 0, ""},
+      {"typed on the command line", period, {"--module", elsewhere.string()}, {}, 1, opened},
       {"typed over the job's settings file", "config = " + settings.string() + "\n" + period,
-       {"--module", installed.string()}, 0, ""},
+       {"--module", installed.string()}, {}, 0, ""},
+      {"named by the site's settings", "config = " + plain.string() + "\n" + period, {}, site, 1, opened},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     write(job, c.job);
     std::vector<std::string> args{"report", "--job", job.string()};
     args.insert(args.end(), c.typed.begin(), c.typed.end());
-    const auto run = run_host(args);
+    apps_test::RunExtras extras;
+    extras.environment = c.environment;
+    const auto run = apps_test::run_host_with(args, extras);
     EXPECT_EQ(run.status, c.status) << run.err;
     EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
     if (c.said == refused) {
