@@ -379,6 +379,7 @@ namespace {
 // is shown escaped in the message that quotes it: never raw (a terminal
 // would obey it), and a NUL never ends the message early.
 TEST(ControlBytes, AreShownEscapedInEveryMessageThatQuotesThem) {
+  using namespace std::string_literals;
   apps_test::ScratchDir dir;
   const auto file = [&](const std::string& name, const std::string& text) {
     write(dir.path() / name, text);
@@ -399,13 +400,13 @@ TEST(ControlBytes, AreShownEscapedInEveryMessageThatQuotesThem) {
       {"an option's value", {"report", "--engine", "\x1b[2Jsqlite"}, 2, "'\\x1b[2Jsqlite'"},
       {"an unknown option", {"report", "--\x1b]0;title\x07"}, 2, "'--\\x1b]0;title\\x07'"},
       {"a NUL in a settings line",
-       {"report", "--config", file("nul.ini", std::string("[database]\ndatabase = a\0b.db\n", 31))},
+       {"report", "--config", file("nul.ini", "[database]\ndatabase = a\0b.db\n"s)},
        2,
        "a\\x00b.db"},
       {"an escape in a settings key", {"report", "--config", file("esc.ini", "[session]\n\x1b[31mbranch = 1\n")}, 2,
        "'\\x1b[31mbranch'"},
       {"a NUL in a job line",
-       {"report", "--job", file("nul-job.ini", std::string("[report]\nvariant = a\0b\n", 24))},
+       {"report", "--job", file("nul-job.ini", "[report]\nvariant = a\0b\n"s)},
        2,
        "a\\x00b"},
       {"a module's path", with_period({"report", "--module", "/nowhere/\x1b[2J.so"}), 1, "'/nowhere/\\x1b[2J.so'"},
