@@ -2,7 +2,11 @@
 
 #include <algorithm>
 
+#include "host/fw/messages.h"
+
 namespace app {
+
+UsageError::UsageError(const std::string& message) : std::runtime_error(host::EchoText(message)) {}
 
 bool ParsedOptions::has(std::string_view name) const {
   return std::any_of(values_.begin(), values_.end(), [&](const auto& v) { return v.first == name; });

@@ -12,8 +12,10 @@
 namespace app {
 
 // A command line or script the program can not act on; exit status 2.
+// The words it quotes are the user's: their control bytes are shown
+// escaped, so none can cut or garble the message.
 struct UsageError : std::runtime_error {
-  using std::runtime_error::runtime_error;
+  explicit UsageError(const std::string& message);
 };
 
 enum class Arity {

@@ -77,6 +77,9 @@ void start_host(const Settings& settings) {
   auto identity = host::ResolveOperator(host::db::dtmDBGeral().connection(), settings.operator_code);
   session.operator_code = std::move(identity.operator_code);
   session.login = std::move(identity.login);
+  session.authenticated = identity.authenticated;
+  session.operator_named = identity.named;
+  session.login_table = identity.login_table;
   host::SetSession(std::move(session));
   host::report::SetReportSettings(settings.reports);
 }

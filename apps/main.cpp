@@ -27,6 +27,7 @@
 #include "apps/module_loader.h"
 #include "apps/settings.h"
 #include "apps/version.h"
+#include "host/fw/messages.h"
 #include "host/fw/operator_identity.h"
 #include "host/report/report_front_end.h"
 #include "host/vcl/forms.h"
@@ -110,17 +111,17 @@ int run_headless(const std::string& subcommand, const app::ParsedOptions& option
   try {
     app::start_host(settings);
   } catch (const host::EOperatorRefused& error) {
-    std::cerr << "vmq35000: " << error.what() << "\n";
+    std::cerr << "vmq35000: " << host::EchoMessage(error.what()) << "\n";
     return 2;
   } catch (const std::exception& error) {
-    std::cerr << "vmq35000: " << error.what() << "\n";
+    std::cerr << "vmq35000: " << host::EchoMessage(error.what()) << "\n";
     return 1;
   }
   std::optional<app::ModuleLoader> module;
   try {
     module.emplace(settings.module_path);
   } catch (const app::ModuleError& error) {
-    std::cerr << "vmq35000: " << error.what() << "\n";
+    std::cerr << "vmq35000: " << host::EchoMessage(error.what()) << "\n";
     return 1;
   }
 
@@ -147,7 +148,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (subcommand != "drive" && subcommand != "report" && subcommand != "gui") {
-    std::cerr << "vmq35000: unknown subcommand '" << subcommand << "'\n" << kUsage;
+    std::cerr << "vmq35000: unknown subcommand '" << host::EchoText(subcommand) << "'\n" << kUsage;
     return 2;
   }
 
@@ -157,7 +158,11 @@ int main(int argc, char** argv) {
     std::vector<std::string> words(args.begin() + 1, args.end());
     // A scheduled run names its job file; the job's keys are the options.
     const auto typed = words;
-    if (subcommand == "report") words = app::expand_job(words);
+    app::ExpandedJob job;
+    if (subcommand == "report") {
+      job = app::expand_job_file(words);
+      words = job.words;
+    }
     const auto options = app::parse_options(words, declarations);
     if (options.has("help")) {
       std::cout << kUsage << "\noptions of " << subcommand << ":\n" << app::describe_options(declarations);
@@ -170,6 +175,8 @@ int main(int argc, char** argv) {
     }
     const std::filesystem::path program_dir = executable_dir(argv[0]);
     app::Settings settings = app::load_settings(options, program_dir);
+    if (job.gives_module(settings.module_named_by))
+      settings.module_path = app::job_module(settings.module_path, app::shipped_files(program_dir).module.parent_path());
     app::RuntimeDirectory runtime_directory;
     std::optional<app::CalendarSample> sample;
     if (settings.bundled_sample) {
@@ -184,7 +191,7 @@ int main(int argc, char** argv) {
       try {
         return app::run_desktop_library(app::shipped_files(program_dir).desktop_library, settings, argc, argv);
       } catch (const app::ModuleError& error) {
-        std::cerr << "vmq35000: " << error.what() << "\n";
+        std::cerr << "vmq35000: " << host::EchoMessage(error.what()) << "\n";
         return 1;
       }
 #else
@@ -195,13 +202,13 @@ int main(int argc, char** argv) {
     app::choose_qt_platform(true);
     return run_headless(subcommand, options, settings, program_dir, words != typed);
   } catch (const app::UsageError& error) {
-    std::cerr << "vmq35000: " << error.what() << "\n";
+    std::cerr << "vmq35000: " << host::EchoMessage(error.what()) << "\n";
     return 2;
   } catch (const app::SettingsError& error) {
-    std::cerr << "vmq35000: " << error.what() << "\n";
+    std::cerr << "vmq35000: " << host::EchoMessage(error.what()) << "\n";
     return 2;
   } catch (const std::exception& error) {
-    std::cerr << "vmq35000: " << error.what() << "\n";
+    std::cerr << "vmq35000: " << host::EchoMessage(error.what()) << "\n";
     return 1;
   }
 }

@@ -2,7 +2,11 @@
 
 #include <dlfcn.h>
 
+#include "host/fw/messages.h"
+
 namespace app {
+
+ModuleError::ModuleError(const std::string& message) : std::runtime_error(host::EchoText(message)) {}
 
 namespace {
 

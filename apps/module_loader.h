@@ -9,8 +9,9 @@
 
 namespace app {
 
+// Names the file, its control bytes shown escaped.
 struct ModuleError : std::runtime_error {
-  using std::runtime_error::runtime_error;
+  explicit ModuleError(const std::string& message);
 };
 
 // The public state of the module's unit, read through its exported names.

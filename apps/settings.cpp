@@ -5,11 +5,15 @@
 #include <sstream>
 #include <utility>
 
+#include "apps/ini_value.h"
 #include "apps/install_layout.h"
 #include "apps/system_paths.h"
 #include "apps/xdg_dirs.h"
+#include "host/fw/messages.h"
 
 namespace app {
+
+SettingsError::SettingsError(const std::string& message) : std::runtime_error(host::EchoText(message)) {}
 
 namespace {
 
@@ -18,38 +22,6 @@ std::string trim(const std::string& text) {
   if (first == std::string::npos) return {};
   const auto last = text.find_last_not_of(" \t\r\n");
   return text.substr(first, last - first + 1);
-}
-
-// The text after "=": a ';' or '#' after white space starts a comment, as
-// in the usual INI readers; a value that holds such text, or white space
-// at its ends, is written in double quotes ("" inside stands for one).
-std::string ini_value(const std::string& raw, const std::string& where) {
-  const std::string text = trim(raw);
-  if (text.starts_with('"')) {
-    std::string value;
-    std::size_t at = 1;
-    for (;; ++at) {
-      if (at >= text.size()) throw SettingsError(where + ": the value's closing double quote is missing");
-      if (text[at] != '"') {
-        value += text[at];
-      } else if (at + 1 < text.size() && text[at + 1] == '"') {
-        value += '"';
-        ++at;
-      } else {
-        break;
-      }
-    }
-    const std::string rest = trim(text.substr(at + 1));
-    if (!rest.empty() && rest[0] != ';' && rest[0] != '#')
-      throw SettingsError(where + ": text after the value's closing double quote");
-    return value;
-  }
-  for (std::size_t at = 1; at < text.size(); ++at)
-    if ((text[at] == ';' || text[at] == '#') && (text[at - 1] == ' ' || text[at - 1] == '\t'))
-      return trim(text.substr(0, at));
-  // A value made of a comment alone is empty.
-  if (text.starts_with(';') || text.starts_with('#')) return {};
-  return text;
 }
 
 bool parse_bool(const std::string& value, const std::string& where) {
@@ -117,6 +89,16 @@ void set_key(Settings& settings, const std::string& section, const std::string& 
       db.user = value;
     } else if (key == "connect_timeout") {
       db.connect_timeout = parse_seconds(value, where);
+    } else if (key == "statement_timeout") {
+      db.statement_timeout = parse_whole(value, where, 0, 86400, "a number of seconds from 0 to 86400");
+    } else if (key == "idle_in_transaction_timeout") {
+      db.idle_in_transaction_timeout = parse_whole(value, where, 0, 86400, "a number of seconds from 0 to 86400");
+    } else if (key == "keepalive_idle") {
+      db.keepalive_idle = parse_seconds(value, where);
+    } else if (key == "keepalive_interval") {
+      db.keepalive_interval = parse_whole(value, where, 1, 3600, "a number of seconds from 1 to 3600");
+    } else if (key == "keepalive_count") {
+      db.keepalive_count = parse_whole(value, where, 1, 100, "a number of probes from 1 to 100");
     } else if (key == "password_env") {
       settings.password_env = value;
     } else if (key == "allowed_procedures") {
@@ -166,6 +148,7 @@ void set_key(Settings& settings, const std::string& section, const std::string& 
   } else if (section == "module") {
     if (key == "path") {
       settings.module_path = value;
+      settings.module_named_by = where;
     } else {
       throw SettingsError(where + ": unknown key '" + key + "' in [module]");
     }
@@ -264,6 +247,9 @@ void apply_ini(Settings& settings, std::istream& in, const std::string& source_n
     const std::string where = source_name + ":" + std::to_string(number);
     // Editors on other systems start UTF-8 files with a byte order mark.
     if (number == 1 && line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
+    // No name or path can hold one: the system would read the value only up
+    // to it, and a message quoting it would end there.
+    if (line.find('\0') != std::string::npos) throw SettingsError(where + ": a NUL byte in the line '" + line + "'");
     const std::string text = trim(line);
     if (text.empty() || text[0] == ';' || text[0] == '#') continue;
     if (text.front() == '[') {
@@ -285,7 +271,13 @@ void apply_ini(Settings& settings, std::istream& in, const std::string& source_n
     const auto equals = text.find('=');
     if (equals == std::string::npos) throw SettingsError(where + ": expected key = value");
     if (section.empty()) throw SettingsError(where + ": key outside a section");
-    set_key(settings, section, trim(text.substr(0, equals)), ini_value(text.substr(equals + 1), where), where);
+    std::string value;
+    try {
+      value = ini_value(text.substr(equals + 1));
+    } catch (const IniValueError& error) {
+      throw SettingsError(where + ": " + error.what());
+    }
+    set_key(settings, section, trim(text.substr(0, equals)), value, where);
   }
 }
 

@@ -7,6 +7,8 @@
 // [audit] section in the site's file is final: no other file may have one.
 //
 //   [database]  engine, database, host, port, user, password_env, connect_timeout
+//               statement_timeout, idle_in_transaction_timeout, keepalive_idle,
+//               keepalive_interval, keepalive_count, allowed_procedures
 //   [session]   branch, operator, bound_to_branch
 //   [reports]   dir, printer, print_pdf, preview_dir
 //   [labels]    responsible, registration
@@ -27,8 +29,10 @@
 
 namespace app {
 
+// Names the file and line (or option) and quotes what it holds, with its
+// control bytes shown escaped.
 struct SettingsError : std::runtime_error {
-  using std::runtime_error::runtime_error;
+  explicit SettingsError(const std::string& message);
 };
 
 struct Settings {
@@ -41,6 +45,9 @@ struct Settings {
   bool bound_to_branch{false};
   host::report::ReportSettings reports;
   std::filesystem::path module_path;
+  // Where module_path was named: "FILE:LINE" or "--module"; empty for the
+  // installed one.
+  std::string module_named_by;
   // Where every output's record is appended as a JSON line, besides the
   // system journal; empty: the journal only.
   std::filesystem::path audit_file;

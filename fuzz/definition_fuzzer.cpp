@@ -18,8 +18,32 @@
 
 namespace {
 
+// The run's folder in TMPDIR: the outputs, and Qt's runtime folder, which
+// Qt would otherwise make in TMPDIR itself. Removed when the process ends.
+std::filesystem::path& run_folder() {
+  static std::filesystem::path folder;
+  return folder;
+}
+
+void remove_run_folder() {
+  std::error_code ignored;
+  if (!run_folder().empty()) std::filesystem::remove_all(run_folder(), ignored);
+}
+
 struct Environment {
   Environment() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "vmq-fuzz-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+    folder = pattern;
+    run_folder() = folder;
+    // libFuzzer ends a timed run with exit(): the folder goes then.
+    std::atexit(remove_run_folder);
+    const auto runtime = folder / "runtime";
+    std::error_code error;
+    std::filesystem::create_directory(runtime, error);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all, error);
+    if (error) std::abort();
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     // Never destroyed: libFuzzer ends the process with exit(), after
     // Qt's own statics are gone, and a late destructor would crash there.
@@ -27,9 +51,6 @@ struct Environment {
     static char name[] = "fuzz_definition";
     static char* argv[] = {name, nullptr};
     application = new QGuiApplication(argc, argv);
-    std::string pattern = (std::filesystem::temp_directory_path() / "vmq-fuzz-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    folder = pattern;
     connection = host::db::open_connection({.engine = "sqlite", .database = VMQ_SAMPLE_DB});
   }
   QGuiApplication* application;

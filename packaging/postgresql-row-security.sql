@@ -10,8 +10,10 @@
 --
 -- Run it as the owner of the tables, in the database that holds them:
 --   psql -v ON_ERROR_STOP=1 -d DATABASE -f postgresql-row-security.sql
--- The program's login must not own the tables, be a superuser or have
--- BYPASSRLS: each of those passes by every policy. The tables are looked
+-- The policies hold for the tables' owner too (FORCE), but the owner, and
+-- every member of the owning role, may turn them off again; a superuser
+-- and a role with BYPASSRLS pass by them. The program's login must be none
+-- of those, nor able to become one (SET ROLE, set_config('role', ...)). The tables are looked
 -- for in the schema public; change the four names below where they live
 -- elsewhere. Running it again replaces what it made.
 
@@ -30,6 +32,7 @@ $$;
 GRANT EXECUTE ON FUNCTION public.vmq_session_operator() TO PUBLIC;
 
 ALTER TABLE public.INTERNACAO ENABLE ROW LEVEL SECURITY;
+ALTER TABLE public.INTERNACAO FORCE ROW LEVEL SECURITY;
 DROP POLICY IF EXISTS vmq_branch_rights ON public.INTERNACAO;
 CREATE POLICY vmq_branch_rights ON public.INTERNACAO FOR SELECT
   USING (CDFILIAL IN (SELECT F.CDFILIAL FROM public.OPERADOR_FILIAL F
@@ -38,16 +41,19 @@ CREATE POLICY vmq_branch_rights ON public.INTERNACAO FOR SELECT
 -- The subqueries below read INTERNACAO under its own policy, so each table
 -- shows the rows of the admissions the login sees, and no more.
 ALTER TABLE public.PACIENTE ENABLE ROW LEVEL SECURITY;
+ALTER TABLE public.PACIENTE FORCE ROW LEVEL SECURITY;
 DROP POLICY IF EXISTS vmq_branch_rights ON public.PACIENTE;
 CREATE POLICY vmq_branch_rights ON public.PACIENTE FOR SELECT
   USING (EXISTS (SELECT 1 FROM public.INTERNACAO I WHERE I.CDPACIENTE = PACIENTE.CDPACIENTE));
 
 ALTER TABLE public.PRESCDIETA ENABLE ROW LEVEL SECURITY;
+ALTER TABLE public.PRESCDIETA FORCE ROW LEVEL SECURITY;
 DROP POLICY IF EXISTS vmq_branch_rights ON public.PRESCDIETA;
 CREATE POLICY vmq_branch_rights ON public.PRESCDIETA FOR SELECT
   USING (EXISTS (SELECT 1 FROM public.INTERNACAO I WHERE I.CDINTERNACAO = PRESCDIETA.CDINTERNACAO));
 
 ALTER TABLE public.PRESCDIETAHOR ENABLE ROW LEVEL SECURITY;
+ALTER TABLE public.PRESCDIETAHOR FORCE ROW LEVEL SECURITY;
 DROP POLICY IF EXISTS vmq_branch_rights ON public.PRESCDIETAHOR;
 CREATE POLICY vmq_branch_rights ON public.PRESCDIETAHOR FOR SELECT
   USING (EXISTS (SELECT 1 FROM public.PRESCDIETA P WHERE P.CDPRESCDIETA = PRESCDIETAHOR.CDPRESCDIETA));

@@ -158,13 +158,21 @@ EOF
   # test login may call them; the documented read-only login (README,
   # Deployment) is made as the README says, and may not.
   reader_password="$(random_secret)"
+  # A table only the bounds cases lock, so no other case waits on it.
   if ! "${psql[@]}" -d vmq_test >>"$dir/load.log" 2>&1 <<EOF
+CREATE TABLE vmq_lock_probe (n integer);
+INSERT INTO vmq_lock_probe VALUES (1);
+GRANT ALL ON vmq_lock_probe TO vmq_test;
 CREATE EXTENSION dblink;
 CREATE FUNCTION vmq_hold_lock() RETURNS integer LANGUAGE sql SECURITY DEFINER AS 'SELECT 1 FROM (SELECT pg_advisory_lock(35000)) l';
 GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA public TO vmq_test;
 GRANT USAGE ON SCHEMA public TO vmq_test;
 CREATE ROLE vmq_reader LOGIN PASSWORD '$reader_password';
 $(pg_reader_sql vmq_reader)
+CREATE ROLE vmq_nogrant LOGIN PASSWORD '$reader_password';
+GRANT USAGE ON SCHEMA public TO vmq_nogrant;
+GRANT SELECT ON ALL TABLES IN SCHEMA public TO vmq_nogrant;
+REVOKE SELECT ON OPERADOR_LOGIN FROM vmq_nogrant;
 EOF
   then
     warn "could not make the read-only probes (see $dir/load.log): PostgreSQL tests will skip"
@@ -176,15 +184,29 @@ EOF
   # roles of their own.
   echo "export VMQ_TEST_PG_ADMIN_DSN='host=$dir/sock port=$port dbname=postgres user=postgres'"
   echo "export VMQ_TEST_PG_READER_DSN='host=127.0.0.1 port=$port dbname=vmq_test user=vmq_reader password=$reader_password'"
+  # A login that may read every table but OPERADOR_LOGIN: its operator is
+  # unknown, and the program must refuse to start rather than guess.
+  echo "export VMQ_TEST_PG_NOGRANT_DSN='host=127.0.0.1 port=$port dbname=vmq_test user=vmq_nogrant password=$reader_password'"
   # A copy under the packaged row-level security, read by a login whose
   # operator may use branch 0001 only.
+  # The tables then belong to a login of their own (not a superuser), held
+  # to branch 0001 as well: the policies are forced on the owner too.
   if { echo "CREATE DATABASE vmq_rls TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C';"
-       echo "CREATE ROLE vmq_branch LOGIN PASSWORD '$password';"; } | "${psql[@]}" -d postgres >>"$dir/load.log" 2>&1 &&
+       echo "CREATE ROLE vmq_branch LOGIN PASSWORD '$password';"
+       echo "CREATE ROLE vmq_owner LOGIN PASSWORD '$password';"; } |
+       "${psql[@]}" -d postgres >>"$dir/load.log" 2>&1 &&
      { cat "$schema" "${seeds[@]}" "$root/packaging/postgresql-row-security.sql"
        echo "INSERT INTO OPERADOR_FILIAL (CDOPERADOR, CDFILIAL) VALUES ('VMQ_BRANCH', '0001');"
-       echo "GRANT SELECT ON ALL TABLES IN SCHEMA public TO vmq_branch;"; } |
+       echo "INSERT INTO OPERADOR_FILIAL (CDOPERADOR, CDFILIAL) VALUES ('VMQ_OWNER', '0001');"
+       echo "GRANT SELECT ON ALL TABLES IN SCHEMA public TO vmq_branch;"
+       echo "GRANT USAGE ON SCHEMA public TO vmq_owner;"
+       echo "GRANT SELECT ON ALL TABLES IN SCHEMA public TO vmq_owner;"
+       for table in INTERNACAO PACIENTE PRESCDIETA PRESCDIETAHOR; do
+         echo "ALTER TABLE $table OWNER TO vmq_owner;"
+       done; } |
        "${psql[@]}" -d vmq_rls -c "SET client_encoding = 'UTF8'" -f - >>"$dir/load.log" 2>&1; then
     echo "export VMQ_TEST_PG_RLS_DSN='host=127.0.0.1 port=$port dbname=vmq_rls user=vmq_branch password=$password'"
+    echo "export VMQ_TEST_PG_RLS_OWNER_DSN='host=127.0.0.1 port=$port dbname=vmq_rls user=vmq_owner password=$password'"
   else
     warn "could not build the row-level security database (see $dir/load.log): its tests will skip"
   fi
@@ -357,6 +379,13 @@ FB
     sed -n 's/^CREATE TABLE \([A-Z_][A-Z0-9_]*\).*/GRANT SELECT ON \1 TO USER VMQ_READER;/p' "$schema"
     echo "GRANT SELECT ON VMQ_WRITE_PROBE TO USER VMQ_READER;"
     echo "COMMIT;"
+    # A user that may read every table but OPERADOR_LOGIN: its operator is
+    # unknown, and the program must refuse to start rather than guess.
+    echo "CREATE USER VMQ_NOGRANT PASSWORD '$reader_password' USING PLUGIN Srp;"
+    echo "COMMIT;"
+    sed -n 's/^CREATE TABLE \([A-Z_][A-Z0-9_]*\).*/GRANT SELECT ON \1 TO USER VMQ_NOGRANT;/p' "$schema" |
+      grep -v ' ON OPERADOR_LOGIN '
+    echo "COMMIT;"
   } | fb_env "$dir" isql-fb -q -b -ch UTF8 >"$dir/load.log" 2>&1; then
     warn "could not build the Firebird test database (see $dir/load.log): its tests will skip"
     return 1
@@ -377,6 +406,7 @@ FB
   echo "export VMQ_TEST_FB_DSN='host=127.0.0.1 port=$port dbname=$database user=VMQ_TEST password=$password'"
   echo "export VMQ_TEST_FB_READER_DSN='host=127.0.0.1 port=$port dbname=$database user=VMQ_READER password=$reader_password'"
   echo "export VMQ_TEST_FB_ADMIN_DSN='host=127.0.0.1 port=$port dbname=$database user=SYSDBA password=$admin_password'"
+  echo "export VMQ_TEST_FB_NOGRANT_DSN='host=127.0.0.1 port=$port dbname=$database user=VMQ_NOGRANT password=$reader_password'"
 }
 
 stop_firebird() {

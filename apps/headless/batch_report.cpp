@@ -12,6 +12,7 @@
 #include "host/report/engine/definition_shadows.h"
 #include "host/report/engine/report_definition.h"
 #include "host/report/frm_dados_ger_rel.h"
+#include "host/fw/messages.h"
 #include "host/report/report_front_end.h"
 
 namespace app {
@@ -38,7 +39,7 @@ std::vector<std::string> split_list(const std::string& option, const std::string
 bool report_messages(HeadlessFrontEnd& front, std::ostream& err, bool* warned = nullptr) {
   const bool refused = !front.only_warnings();
   const auto messages = front.take_messages();
-  for (const auto& message : messages) err << message << "\n";
+  for (const auto& message : messages) err << host::EchoMessage(message) << "\n";
   if (warned != nullptr && !messages.empty()) *warned = true;
   return refused;
 }
@@ -217,7 +218,7 @@ int run_batch_report(const BatchRequest& request, const std::string& branch, Dri
       if (found == titles.end())
         found = std::find(titles.begin(), titles.end(), *request.variant + std::string(host::report::kUserCopyMark));
       if (found == titles.end()) {
-        err << "vmq35000: --variant: no report titled \"" << *request.variant << "\"; the reports are:\n";
+        err << "vmq35000: --variant: no report titled \"" << host::EchoText(*request.variant) << "\"; the reports are:\n";
         for (const auto& title : titles) err << "  " << title << "\n";
         return 2;
       }
@@ -295,15 +296,15 @@ int run_batch_report(const BatchRequest& request, const std::string& branch, Dri
                                                                     : driver.report_front().pages();
   const std::string held = counts(rows, pages, labels_output);
   switch (request.output) {
-    case BatchRequest::Output::File: out << "VMQ350 saved to " << outputs.back() << ": " << held << "\n"; break;
+    case BatchRequest::Output::File: out << "VMQ350 saved to " << host::EchoText(outputs.back()) << ": " << held << "\n"; break;
     case BatchRequest::Output::Print:
       if (outputs.back().rfind("printer:", 0) == 0)
-        out << "VMQ350 sent to printer " << outputs.back().substr(8) << ": " << held << "\n";
+        out << "VMQ350 sent to printer " << host::EchoText(outputs.back().substr(8)) << ": " << held << "\n";
       else
-        out << "VMQ350 printed to " << outputs.back() << ": " << held << "\n";
+        out << "VMQ350 printed to " << host::EchoText(outputs.back()) << ": " << held << "\n";
       break;
     case BatchRequest::Output::Preview:
-      out << "VMQ350 preview: " << outputs.size() << " page(s) in " << request.target << ": " << held << "\n";
+      out << "VMQ350 preview: " << outputs.size() << " page(s) in " << host::EchoText(request.target) << ": " << held << "\n";
       break;
   }
   if (rows == 0) {

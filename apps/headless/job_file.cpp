@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "apps/command_options.h"
+#include "apps/ini_value.h"
 
 namespace app {
 namespace {
@@ -25,6 +26,7 @@ std::vector<std::string> job_arguments(const std::filesystem::path& file) {
     ++number;
     const std::string where = "job file " + file.string() + ":" + std::to_string(number);
     if (number == 1 && line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
+    if (line.find('\0') != std::string::npos) throw UsageError(where + ": a NUL byte in the line '" + line + "'");
     const std::string text = trim(line);
     if (text.empty() || text[0] == ';' || text[0] == '#') continue;
     if (text.front() == '[') {
@@ -36,14 +38,30 @@ std::vector<std::string> job_arguments(const std::filesystem::path& file) {
     const std::string key = trim(text.substr(0, equals));
     if (key.empty() || key.starts_with("-")) throw UsageError(where + ": an option's name without dashes");
     if (key == "job") throw UsageError(where + ": a job can not name another job");
-    words.push_back("--" + key + "=" + trim(text.substr(equals + 1)));
+    try {
+      words.push_back("--" + key + "=" + ini_value(text.substr(equals + 1)));
+    } catch (const IniValueError& error) {
+      throw UsageError(where + ": " + error.what());
+    }
   }
   if (in.bad()) throw UsageError("job file '" + file.string() + "' can not be read");
   return words;
 }
 
-std::vector<std::string> expand_job(const std::vector<std::string>& args) {
-  std::vector<std::string> expanded;
+namespace {
+
+// The option a "--name=value" or "--name" word gives.
+std::string option_name(const std::string& word) {
+  if (!word.starts_with("--")) return {};
+  return word.substr(2, word.find('=') == std::string::npos ? std::string::npos : word.find('=') - 2);
+}
+
+}  // namespace
+
+std::vector<std::string> expand_job(const std::vector<std::string>& args) { return expand_job_file(args).words; }
+
+ExpandedJob expand_job_file(const std::vector<std::string>& args) {
+  ExpandedJob job;
   bool seen = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string file;
@@ -53,16 +71,34 @@ std::vector<std::string> expand_job(const std::vector<std::string>& args) {
     } else if (args[i].starts_with("--job=")) {
       file = args[i].substr(6);
     } else {
-      expanded.push_back(args[i]);
+      job.words.push_back(args[i]);
       continue;
     }
     if (seen) throw UsageError("option '--job' given twice");
     seen = true;
     if (file.empty()) throw UsageError("--job needs a file name");
     const auto words = job_arguments(file);
-    expanded.insert(expanded.end(), words.begin(), words.end());
+    for (const auto& word : words) {
+      const std::string name = option_name(word);
+      if (name == "module") job.names_module = true;
+      if (name == "config") job.config = word.substr(word.find('=') + 1);
+    }
+    job.words.insert(job.words.end(), words.begin(), words.end());
   }
-  return expanded;
+  return job;
+}
+
+std::filesystem::path job_module(const std::filesystem::path& module, const std::filesystem::path& module_folder) {
+  std::error_code error;
+  if (!std::filesystem::exists(module, error)) return module;
+  const auto file = std::filesystem::canonical(module, error);
+  std::error_code folder_error;
+  const auto folder = std::filesystem::canonical(module_folder, folder_error);
+  if (error || folder_error || file.parent_path() != folder)
+    throw UsageError("um job carrega só o módulo instalado com o programa, na pasta '" + module_folder.string() +
+                     "'; '" + module.string() + "' fica fora dela (outro módulo se indica com --module na linha "
+                     "de comando)");
+  return file;
 }
 
 }  // namespace app

@@ -150,6 +150,14 @@ class BusyScope {
 
 struct DatabaseError : std::runtime_error {
   using std::runtime_error::runtime_error;
+  // `code`: the engine's own code for the fault where it gives one that
+  // does not depend on the server's language (PostgreSQL's SQLSTATE).
+  DatabaseError(const std::string& message, std::string code)
+      : std::runtime_error(message), code_(std::move(code)) {}
+  const std::string& code() const noexcept { return code_; }
+
+ private:
+  std::string code_;
 };
 
 struct ConnectionSettings {
@@ -161,6 +169,19 @@ struct ConnectionSettings {
   std::string password{};  // handed to the driver only; never in any message
   bool read_only{true};
   int connect_timeout{10};  // seconds; 0 waits as long as the engine does
+  // What one run may take of a PostgreSQL server, in seconds (0: no bound):
+  // a statement's time, and a transaction left idle by a client that went
+  // quiet. A runaway query ends with a message instead of holding a
+  // backend, its locks and its temporary files until someone notices.
+  int statement_timeout{300};
+  int idle_in_transaction_timeout{600};
+  // TCP keepalives (PostgreSQL): a server that vanished without closing
+  // the connection (a cable, a firewall's table) is noticed after
+  // idle + interval * count seconds instead of the system's two hours.
+  // keepalive_idle 0 leaves the system's own.
+  int keepalive_idle{60};
+  int keepalive_interval{10};
+  int keepalive_count{5};
   // Selectable procedures a query may call (FROM NAME(...)); any other is
   // refused, as the program can not read what a procedure does.
   std::vector<std::string> allowed_procedures{};

@@ -18,6 +18,7 @@ struct PostgresqlClient {
   decltype(&PQgetResult) get_result;
   decltype(&PQresultStatus) result_status;
   decltype(&PQresultErrorMessage) result_error_message;
+  decltype(&PQresultErrorField) result_error_field;
   decltype(&PQclear) clear;
   decltype(&PQntuples) ntuples;
   decltype(&PQnfields) nfields;

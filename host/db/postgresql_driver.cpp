@@ -31,6 +31,29 @@ std::string trimmed(const char* text) {
   return out;
 }
 
+// The server settings every session of the program starts with.
+std::string session_options(const ConnectionSettings& settings) {
+  std::string options;
+  const auto set = [&](const char* name, const std::string& value) {
+    if (!options.empty()) options += ' ';
+    options += "-c ";
+    options += name;
+    options += '=';
+    options += value;
+  };
+  if (settings.read_only) set("default_transaction_read_only", "on");
+  if (settings.statement_timeout > 0) set("statement_timeout", std::to_string(settings.statement_timeout) + "s");
+  if (settings.idle_in_transaction_timeout > 0)
+    set("idle_in_transaction_session_timeout", std::to_string(settings.idle_in_transaction_timeout) + "s");
+  return options;
+}
+
+// The server's SQLSTATE for a failed result; empty when it gives none.
+std::string sqlstate_of(const PostgresqlClient& pq, const PGresult* result) {
+  const char* code = result != nullptr ? pq.result_error_field(result, PG_DIAG_SQLSTATE) : nullptr;
+  return code != nullptr ? code : "";
+}
+
 struct ResultDeleter {
   const PostgresqlClient* pq;
   void operator()(PGresult* result) const {
@@ -47,11 +70,12 @@ class Session {
  public:
   explicit Session(ConnectionSettings settings) : pq_(postgresql_client()), settings_(std::move(settings)) {
     connect_or_throw([&](const std::string& reason) {
-      std::string where = "\"" + settings_.database + "\"";
+      // The settings' words, their control bytes shown escaped.
+      std::string where = "\"" + echo_text(settings_.database) + "\"";
       if (!settings_.host.empty()) {
-        where += " on " + settings_.host + (settings_.port > 0 ? ":" + std::to_string(settings_.port) : "");
+        where += " on " + echo_text(settings_.host) + (settings_.port > 0 ? ":" + std::to_string(settings_.port) : "");
       }
-      if (!settings_.user.empty()) where += " as " + settings_.user;
+      if (!settings_.user.empty()) where += " as " + echo_text(settings_.user);
       return std::string(kEngine) + ": cannot connect to " + where + ": " + reason;
     });
   }
@@ -67,7 +91,23 @@ class Session {
   const ConnectionSettings& settings() const { return settings_; }
   const std::string& login() const { return login_; }
 
-  void cancel() noexcept { cancel_.request(); }
+  void cancel() noexcept {
+    cancel_asked_ = true;
+    cancel_.request();
+  }
+  // Whether the statement now running was cancelled from here: a cancel
+  // the program did not ask for is the server's statement_timeout.
+  void statement_started() noexcept { cancel_asked_ = false; }
+  // The server's reason for a failed result, in the user's words where it
+  // is a bound of ours that ended the statement.
+  std::string reason_of(const PGresult* result) const {
+    const std::string reason = trimmed(result != nullptr ? pq_.result_error_message(result) : pq_.error_message(conn_));
+    const std::string code = sqlstate_of(pq_, result);
+    if (code == "57014" && !cancel_asked_ && settings_.statement_timeout > 0)
+      return "o servidor interrompeu a consulta, que passou de " + std::to_string(settings_.statement_timeout) +
+             " s, o limite de [database] statement_timeout (" + reason + ")";
+    return reason;
+  }
   void cut() noexcept {
     const int socket = socket_.load();
     // The descriptor stays libpq's; shut down, its reads fail at once.
@@ -164,6 +204,7 @@ class Session {
   bool busy_{false};
   int depth_{0};
   std::atomic<bool> suspect_{false};
+  std::atomic<bool> cancel_asked_{false};
   PostgresqlStatement* streaming_{nullptr};
   unsigned long statements_{0};
 
@@ -197,10 +238,22 @@ class Session {
     static const std::string application = "vmq35000";
     add("client_encoding", encoding);
     add("application_name", application);
-    // Every transaction of the session is read-only unless it says
-    // otherwise, which no checked statement can; DISCARD ALL goes back to it.
-    static const std::string read_only_option = "-c default_transaction_read_only=on";
-    if (settings_.read_only) add("options", read_only_option);
+    // Session defaults from the start-up packet: every transaction is
+    // read-only unless it says otherwise, which no checked statement can,
+    // and a run's statements and idle transactions are bounded; DISCARD ALL
+    // goes back to them.
+    const std::string options = session_options(settings_);
+    add("options", options);
+    const std::string keepalive_idle = std::to_string(settings_.keepalive_idle);
+    const std::string keepalive_interval = std::to_string(std::max(1, settings_.keepalive_interval));
+    const std::string keepalive_count = std::to_string(std::max(1, settings_.keepalive_count));
+    if (settings_.keepalive_idle > 0) {
+      static const std::string on = "1";
+      add("keepalives", on);
+      add("keepalives_idle", keepalive_idle);
+      add("keepalives_interval", keepalive_interval);
+      add("keepalives_count", keepalive_count);
+    }
     keys.push_back(nullptr);
     values.push_back(nullptr);
     conn_ = pq_.connectdb_params(keys.data(), values.data(), 0);
@@ -512,11 +565,12 @@ class PostgresqlStatement final : public Statement {
         }
         continue;
       }
-      const std::string reason = trimmed(pq.result_error_message(result.get()));
+      const std::string reason = session_->reason_of(result.get());
+      const std::string code = sqlstate_of(pq, result.get());
       drain();
       finished_ = true;
       session_->failed();
-      throw DatabaseError(std::string(kEngine) + ": " + reason + " (reading: " + statement_excerpt(sql_) + ")");
+      throw DatabaseError(std::string(kEngine) + ": " + reason + " (reading: " + statement_excerpt(sql_) + ")", code);
     }
     drain();
     return false;
@@ -596,13 +650,16 @@ class PostgresqlStatement final : public Statement {
   [[noreturn]] void fail(const char* what, const PGresult* result) const {
     session_->failed();
     const PostgresqlClient& pq = session_->pq();
-    const std::string reason = trimmed(result != nullptr ? pq.result_error_message(result)
-                                                         : pq.error_message(session_->conn()));
-    throw DatabaseError(std::string(kEngine) + ": " + reason + " (" + what + ": " + statement_excerpt(sql_) + ")");
+    const std::string reason = session_->reason_of(result);
+    throw DatabaseError(std::string(kEngine) + ": " + reason + " (" + what + ": " + statement_excerpt(sql_) + ")",
+                        sqlstate_of(pq, result));
   }
 };
 
 void Session::settle(const PostgresqlStatement* for_whom) {
+  // Whatever goes to the server next is a new exchange: a cancel asked for
+  // an earlier one is not its reason to fail.
+  statement_started();
   if (streaming_ != nullptr && streaming_ != for_whom) streaming_->buffer_rest();
   if (streaming_ != nullptr && streaming_ == for_whom) {
     // Its own earlier execution: what is left of it goes.

@@ -622,11 +622,12 @@ std::unique_ptr<Connection> open_qt_sql(const ConnectionSettings& settings) {
     if (!settings.password.empty()) db.setPassword(qstring(settings.password));
     db.setConnectOptions(connect_options(settings));
     if (!db.open()) {
-      std::string where = "\"" + settings.database + "\"";
+      // The settings' words, their control bytes shown escaped.
+      std::string where = "\"" + echo_text(settings.database) + "\"";
       if (!settings.host.empty()) {
-        where += " on " + settings.host + (settings.port > 0 ? ":" + std::to_string(settings.port) : "");
+        where += " on " + echo_text(settings.host) + (settings.port > 0 ? ":" + std::to_string(settings.port) : "");
       }
-      if (!settings.user.empty()) where += " as " + settings.user;
+      if (!settings.user.empty()) where += " as " + echo_text(settings.user);
       throw DatabaseError(settings.engine + ": cannot connect to " + where + ": " + reason_of(db.lastError()));
     }
   }

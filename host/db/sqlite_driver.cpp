@@ -347,7 +347,7 @@ std::unique_ptr<Connection> open_sqlite(const ConnectionSettings& settings) {
   DbHandle db(raw, DbCloser{authorizer});
   if (rc != SQLITE_OK) {
     const std::string reason = raw != nullptr ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
-    throw DatabaseError("SQLite: cannot open the database file \"" + settings.database +
+    throw DatabaseError("SQLite: cannot open the database file \"" + echo_text(settings.database) +
                         "\": " + reason + " (it must exist; it is never created)");
   }
   sqlite3_extended_result_codes(db.get(), 1);

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "host/db/text_util.h"
+
 namespace host {
 
 namespace {
@@ -37,21 +39,7 @@ std::string Format(const std::string& text, const std::vector<std::string>& args
   return out;
 }
 
-std::string EchoText(std::string_view text) {
-  constexpr char hex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7f) {
-      out += "\\x";
-      out += hex[byte >> 4];
-      out += hex[byte & 0xf];
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
+std::string EchoText(std::string_view text) { return db::echo_text(text); }
+std::string EchoMessage(std::string_view text) { return db::echo_text(text, true); }
 
 }  // namespace host

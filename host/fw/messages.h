@@ -31,7 +31,12 @@ class TMessages : public vcl::TComponent {
 std::string Format(const std::string& text, const std::vector<std::string>& args);
 
 // Text echoed in a message with its control bytes (NUL included) as \xNN,
-// so none can cut, garble or fake the message: "0\x01" for "0" + 0x01.
+// so none can cut, garble or fake the message: "0\x01" for "0" + 0x01; the
+// C1 controls of UTF-8 (U+0080 to U+009F, which some terminals obey) as
+// \u0080 to \u009f.
 std::string EchoText(std::string_view text);
+// A whole message as shown on a terminal or in a log: EchoText, but its
+// line breaks stay, since a message may have several lines.
+std::string EchoMessage(std::string_view text);
 
 }  // namespace host

@@ -13,6 +13,9 @@ struct Session {
   bool bound_to_branch{false};  // ModuFili
   std::string operator_code;    // Operador
   std::string login;            // what the database authenticated, or the system account
+  bool authenticated{false};    // `login` is a server's, not the system account
+  bool operator_named{false};   // a file's operator named by the settings
+  bool login_table{true};       // the database has OPERADOR_LOGIN
 };
 
 void SetSession(Session session);

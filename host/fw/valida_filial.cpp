@@ -6,6 +6,7 @@
 #include "host/db/data_module.h"
 #include "host/db/driver.h"
 #include "host/fw/messages.h"
+#include "host/fw/operator_identity.h"
 #include "host/fw/session.h"
 
 namespace host {
@@ -65,6 +66,7 @@ std::string ValidaFilial(const std::string& code, const std::string& operator_co
   if (!name) return refuse(Format("Filial '%s' não cadastrada.", {code}));
   if (!operator_may_use(connection, operator_code, code)) {
     std::string message = Format("O operador '%s' não tem acesso à filial '%s'.", {operator_code, code});
+    if (const auto hint = MissingLoginTableHint(CurrentSession()); !hint.empty()) message += " " + hint;
     if (raise_on_refusal) record_refusal(code, operator_code, message);
     return refuse(message);
   }

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <sqlite3.h>
+
 #include "host/fw/operator_identity.h"
 #include "run_host.h"
 
@@ -122,6 +124,69 @@ TEST_P(OperatorIdentity, ANamedOperatorCountsOnlyWhereNoLoginWasAuthenticated) {
     ASSERT_TRUE(other.record);
     EXPECT_EQ((*other.record)["operator"].str(), "NUTRI");
     EXPECT_EQ((*other.record)["login"].str(), engine_->login);
+  }
+}
+
+// A site database from before OPERADOR_LOGIN: the account's refusal says
+// which table and row to add.
+TEST(OperatorIdentityDeployment, ADatabaseWithoutTheTableSaysWhatToAdd) {
+  ScratchDir dir;
+  const auto database = dir.path() / "site.db";
+  fs::copy_file(VMQ_TEST_SAMPLE_DB, database);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(database.c_str(), &db), SQLITE_OK);
+  // The sample's '*' row makes every account ADMIN; without the table the
+  // account works as itself, which has no branch.
+  EXPECT_EQ(sqlite3_exec(db, "DROP TABLE OPERADOR_LOGIN", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  std::vector<Engine> engines{{{"--db", database.string()}, {}, false, host::SystemAccount()}};
+  // The same file through unixODBC's SQLite driver, where it is there.
+  if (has_sqlite_odbc_driver())
+    engines.push_back({{"--engine", "odbc", "--db", "DRIVER=SQLite3;Database=" + database.string()},
+                       {},
+                       false,
+                       host::SystemAccount()});
+  for (const auto& engine : engines) {
+    SCOPED_TRACE(engine.options.front());
+    const auto outcome = run_as(engine, {});
+    EXPECT_NE(outcome.run.status, 0);
+    const std::string& err = outcome.run.err;
+    EXPECT_NE(err.find("O operador '" + engine.login + "' não tem acesso à filial '0001'."), std::string::npos) << err;
+    EXPECT_NE(err.find("Este banco não tem a tabela OPERADOR_LOGIN"), std::string::npos) << err;
+    EXPECT_NE(err.find("INSERT INTO OPERADOR_LOGIN (DSLOGIN, CDOPERADOR) VALUES ('" + engine.login + "', "),
+              std::string::npos)
+        << err;
+  }
+}
+
+// A login that may read every table but OPERADOR_LOGIN: which operator it
+// is can not be known, so nothing runs, and the message names the grant in
+// the engine's words.
+TEST(OperatorIdentityDeployment, ALoginThatMayNotReadTheTableIsRefusedNamingTheGrant) {
+  const struct {
+    const char* engine;
+    const char* variable;
+    const char* login;  // as the server spells it
+    const char* grant;
+  } cases[] = {
+      {"postgresql", "VMQ_TEST_PG_NOGRANT_DSN", "vmq_nogrant", "GRANT SELECT ON OPERADOR_LOGIN TO vmq_nogrant."},
+      {"firebird", "VMQ_TEST_FB_NOGRANT_DSN", "VMQ_NOGRANT", "GRANT SELECT ON OPERADOR_LOGIN TO USER VMQ_NOGRANT."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.engine);
+    auto dsn = dsn_of(c.variable);
+    if (dsn.empty()) GTEST_SKIP() << c.variable << " is not set";
+    const Engine engine{{"--engine", c.engine, "--host", dsn["host"], "--port", dsn["port"], "--db", dsn["dbname"],
+                         "--user", dsn["user"], "--password-env", "VMQ_TEST_PASSWORD"},
+                        {"VMQ_TEST_PASSWORD=" + dsn["password"]},
+                        true,
+                        "VMQ_NOGRANT"};
+    const auto outcome = run_as(engine, {});
+    EXPECT_EQ(outcome.run.status, 1) << outcome.run.err;
+    EXPECT_NE(outcome.run.err.find(std::string("o login '") + c.login + "' não pode lê-la"), std::string::npos)
+        << outcome.run.err;
+    EXPECT_NE(outcome.run.err.find(c.grant), std::string::npos) << outcome.run.err;
+    EXPECT_FALSE(outcome.record) << "nothing ran, so nothing is on record";
   }
 }
 

@@ -114,6 +114,93 @@ TEST(JobFile, KeysBecomeTheOptionsTheyName) {
   EXPECT_THROW((void)app::expand_job({"--job", job.string(), "--job", job.string()}), app::UsageError);
 }
 
+// A job's values read as a settings file's do: an inline comment after
+// white space ends the value, double quotes keep what is inside them.
+TEST(JobFile, ValuesAreReadAsInASettingsFile) {
+  ScratchDir dir;
+  const auto job = dir.path() / "etiquetas.ini";
+  const struct {
+    const char* line;
+    const char* word;  // nullptr: refused
+  } cases[] = {
+      {"variant = Etiquetas de administração   ; the night's labels", "--variant=Etiquetas de administração"},
+      {"variant = Etiquetas\t# the night's labels", "--variant=Etiquetas"},
+      {"out = \"/srv/etiquetas ; noite.pdf\"  ; quoted", "--out=/srv/etiquetas ; noite.pdf"},
+      {"out = /srv/a;b#c.pdf", "--out=/srv/a;b#c.pdf"},
+      {"print =   ; the configured printer", "--print="},
+      {"variant = \"say \"\"hi\"\"\"", "--variant=say \"hi\""},
+      {"variant = \" padded \"", "--variant= padded "},
+      {"variant = \"open", nullptr},
+      {"variant = \"closed\" and more", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    write(job, std::string(c.line) + "\n");
+    if (c.word == nullptr) {
+      try {
+        (void)app::job_arguments(job);
+        ADD_FAILURE() << "accepted";
+      } catch (const app::UsageError& error) {
+        EXPECT_NE(std::string(error.what()).find(job.string() + ":1: "), std::string::npos) << error.what();
+      }
+    } else {
+      EXPECT_EQ(app::job_arguments(job), std::vector<std::string>{c.word});
+    }
+  }
+}
+
+// A job file loads no library but the module installed (here: built) with
+// the program, whether it names one itself or through a settings file it
+// names; a module typed on the command line, or named by the site's
+// settings, is not the job's.
+TEST(JobFile, AJobLoadsOnlyTheModuleInstalledWithTheProgram) {
+  ScratchDir dir;
+  const auto elsewhere = dir.path() / "elsewhere.so";
+  std::filesystem::copy_file(VMQ_TEST_NOT_A_MODULE, elsewhere);
+  const auto installed = std::filesystem::path(VMQ35000_EXECUTABLE).parent_path() / "Pkg_VMQ35000.so";
+  const auto settings = dir.path() / "site.ini";
+  write(settings, "[module]\npath = " + elsewhere.string() + "\n");
+  const std::string period = "from = 01/12/2026\nto = 01/12/2026\nout = " + (dir.path() / "m.csv").string() + "\n";
+  const auto job = dir.path() / "job.ini";
+  const auto plain = dir.path() / "plain.ini";
+  write(plain, "[session]\nbranch = 0001\n");
+  std::filesystem::create_directories(dir.path() / "xdg" / "vmq35000");
+  write(dir.path() / "xdg" / "vmq35000" / "vmq35000.ini", "[module]\npath = " + elsewhere.string() + "\n");
+  const std::vector<std::string> site{"XDG_CONFIG_DIRS=" + (dir.path() / "xdg").string()};
+  const std::string refused = "um job carrega só o módulo instalado com o programa";
+  const std::string opened = "does not export IniProc";  // the library was loaded: its code ran
+  const struct {
+    const char* what;
+    std::string job;
+    std::vector<std::string> typed;
+    std::vector<std::string> environment;
+    int status;
+    std::string said;
+  } cases[] = {
+      {"the job's module, elsewhere", "module = " + elsewhere.string() + "\n" + period, {}, {}, 2, refused},
+      {"through the job's settings file", "config = " + settings.string() + "\n" + period, {}, {}, 2, refused},
+      {"the job's module, the installed one", "module = " + installed.string() + "\n" + period, {}, {}, 0, ""},
+      {"typed on the command line", period, {"--module", elsewhere.string()}, {}, 1, opened},
+      {"typed over the job's settings file", "config = " + settings.string() + "\n" + period,
+       {"--module", installed.string()}, {}, 0, ""},
+      {"named by the site's settings", "config = " + plain.string() + "\n" + period, {}, site, 1, opened},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    write(job, c.job);
+    std::vector<std::string> args{"report", "--job", job.string()};
+    args.insert(args.end(), c.typed.begin(), c.typed.end());
+    apps_test::RunExtras extras;
+    extras.environment = c.environment;
+    const auto run = apps_test::run_host_with(args, extras);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+    if (c.said == refused) {
+      EXPECT_EQ(run.err.find(opened), std::string::npos) << run.err;
+    }
+  }
+}
+
 // The ExecStart line of the unit the package installs, as words.
 std::vector<std::string> unit_command_line() {
   std::ifstream in(VMQ_REPORT_UNIT);

@@ -67,6 +67,11 @@ TEST(Settings, ReadsEverySectionOfTheFile) {
       "password_env = VMQ_DB_PASSWORD\n"
       "allowed_procedures = REPORT_ROWS, dose_rows\n"
       "allowed_functions = vmq_age_in_days unaccent\n"
+      "statement_timeout = 120\n"
+      "idle_in_transaction_timeout = 0\n"
+      "keepalive_idle = 30\n"
+      "keepalive_interval = 5\n"
+      "keepalive_count = 3\n"
       "[session]\n"
       "branch = 0002\n"
       "operator = MARIA\n"
@@ -89,6 +94,11 @@ TEST(Settings, ReadsEverySectionOfTheFile) {
   EXPECT_EQ(settings.password_env, "VMQ_DB_PASSWORD");
   EXPECT_EQ(settings.database.allowed_procedures, (std::vector<std::string>{"REPORT_ROWS", "dose_rows"}));
   EXPECT_EQ(settings.database.allowed_functions, (std::vector<std::string>{"vmq_age_in_days", "unaccent"}));
+  EXPECT_EQ(settings.database.statement_timeout, 120);
+  EXPECT_EQ(settings.database.idle_in_transaction_timeout, 0);
+  EXPECT_EQ(settings.database.keepalive_idle, 30);
+  EXPECT_EQ(settings.database.keepalive_interval, 5);
+  EXPECT_EQ(settings.database.keepalive_count, 3);
   EXPECT_EQ(settings.branch, "0002");
   EXPECT_EQ(settings.operator_code, "MARIA");
   EXPECT_TRUE(settings.bound_to_branch);
@@ -114,6 +124,11 @@ TEST(Settings, RefusesWhatItDoesNotKnowNamingTheLine) {
       {"[labels]\nresponsable = Marta\n", "test.ini:2"},
       {"[audit]\nfile =\n", "test.ini:2"},
       {"[audit]\njournal = 0\n", "test.ini:2"},
+      {"[database]\nstatement_timeout = -1\n", "test.ini:2"},
+      {"[database]\nstatement_timeout = 86401\n", "test.ini:2"},
+      {"[database]\nidle_in_transaction_timeout = 1m\n", "test.ini:2"},
+      {"[database]\nkeepalive_interval = 0\n", "test.ini:2"},
+      {"[database]\nkeepalive_count = 101\n", "test.ini:2"},
   };
   for (const auto& [text, where] : cases) {
     try {
@@ -426,6 +441,67 @@ TEST(Settings, OptionsTakeTheirValuesAsDeclared) {
       {"--nope"}, {"--db"}, {"stray"}, {"--help=1"}, {"--db", "a.db", "--db=b.db"},
   };
   for (const auto& args : refused) EXPECT_THROW(app::parse_options(args, declarations), app::UsageError) << args.front();
+}
+
+}  // namespace
+
+namespace {
+
+// A control byte typed in an option, or written in a settings or job line,
+// is shown escaped in the message that quotes it: never raw (a terminal
+// would obey it), and a NUL never ends the message early.
+TEST(ControlBytes, AreShownEscapedInEveryMessageThatQuotesThem) {
+  using namespace std::string_literals;
+  apps_test::ScratchDir dir;
+  const auto file = [&](const std::string& name, const std::string& text) {
+    write(dir.path() / name, text);
+    return (dir.path() / name).string();
+  };
+  const std::string out = (dir.path() / "m.csv").string();
+  const std::vector<std::string> period{"--from", "01/12/2026", "--to", "01/12/2026", "--out", out};
+  const auto with_period = [&](std::vector<std::string> args) {
+    args.insert(args.end(), period.begin(), period.end());
+    return args;
+  };
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    int status;
+    std::string shown;
+  } cases[] = {
+      {"an option's value", {"report", "--engine", "\x1b[2Jsqlite"}, 2, "'\\x1b[2Jsqlite'"},
+      {"an unknown option", {"report", "--\x1b]0;title\x07"}, 2, "'--\\x1b]0;title\\x07'"},
+      {"a NUL in a settings line",
+       {"report", "--config", file("nul.ini", "[database]\ndatabase = a\0b.db\n"s)},
+       2,
+       "a\\x00b.db"},
+      {"an escape in a settings key", {"report", "--config", file("esc.ini", "[session]\n\x1b[31mbranch = 1\n")}, 2,
+       "'\\x1b[31mbranch'"},
+      {"a NUL in a job line",
+       {"report", "--job", file("nul-job.ini", "[report]\nvariant = a\0b\n"s)},
+       2,
+       "a\\x00b"},
+      {"a module's path", with_period({"report", "--module", "/nowhere/\x1b[2J.so"}), 1, "'/nowhere/\\x1b[2J.so'"},
+      {"a server's login",
+       with_period({"report", "--engine", "postgresql", "--host", "127.0.0.1", "--port", "1", "--user",
+                    "\x1b[2Jnutri"}),
+       1,
+       "as \\x1b[2Jnutri:"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto run = apps_test::run_host(c.args);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_NE(run.err.find(c.shown), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find('\0'), std::string::npos) << run.err;
+  }
+  // What a run that worked says of its output.
+  const auto saved = apps_test::run_host({"report", "--from", "01/12/2026", "--to", "01/12/2026", "--out",
+                                          (dir.path() / "m\x1b[2J.csv").string()});
+  EXPECT_EQ(saved.status, 0) << saved.err;
+  EXPECT_NE(saved.out.find("m\\x1b[2J.csv"), std::string::npos) << saved.out;
+  EXPECT_EQ(saved.out.find('\x1b'), std::string::npos) << saved.out;
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The packaged PostgreSQL row-level security: a login whose operator may
-// use branch 0001 only reads no row of another branch's admissions, their
+// use branch 0001 only, granted or owning the tables, reads no row of another branch's admissions, their
 // patients, prescriptions or times, whatever its statement asks for. The
 // same statements on the unrestricted copy (the test login, every branch)
 // give the rows the policies hold back. Runs when tools/test_servers.sh
@@ -19,10 +19,14 @@ std::string count(Connection& connection, const std::string& sql) {
   return std::string(statement->column_text(0));
 }
 
-TEST(RowSecurity, ALoginSeesOnlyTheRowsOfItsOperatorsBranches) {
-  const auto restricted_settings = server_settings_from("postgresql", "VMQ_TEST_PG_RLS_DSN");
+// The tables' owner is held as well (FORCE ROW LEVEL SECURITY): the copy's
+// tables belong to an ordinary login whose operator has branch 0001 only.
+class RowSecurity : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(RowSecurity, ALoginSeesOnlyTheRowsOfItsOperatorsBranches) {
+  const auto restricted_settings = server_settings_from("postgresql", GetParam());
   const auto full_settings = server_settings("postgresql");
-  if (!restricted_settings || !full_settings) GTEST_SKIP() << "VMQ_TEST_PG_RLS_DSN and VMQ_TEST_PG_DSN are not both set";
+  if (!restricted_settings || !full_settings) GTEST_SKIP() << GetParam() << " and VMQ_TEST_PG_DSN are not both set";
   const auto restricted = open_connection(*restricted_settings);
   const auto full = open_connection(*full_settings);
 
@@ -57,6 +61,12 @@ TEST(RowSecurity, ALoginSeesOnlyTheRowsOfItsOperatorsBranches) {
   EXPECT_NE(count(*full, cases[0].asked), "0");
   EXPECT_NE(count(*restricted, cases[1].asked), "0");
 }
+
+INSTANTIATE_TEST_SUITE_P(Logins, RowSecurity, ::testing::Values("VMQ_TEST_PG_RLS_DSN", "VMQ_TEST_PG_RLS_OWNER_DSN"),
+                         [](const ::testing::TestParamInfo<const char*>& param) {
+                           return std::string(param.param) == "VMQ_TEST_PG_RLS_DSN" ? "AGrantedLogin"
+                                                                                     : "TheTablesOwner";
+                         });
 
 }  // namespace
 }  // namespace host::db::testing

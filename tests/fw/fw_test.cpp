@@ -63,7 +63,26 @@ TEST(Messages, LooksUpByExactKeyAndFormats) {
 
 TEST(Messages, EchoedTextShowsControlBytesEscaped) {
   EXPECT_EQ(host::Format("'%s' inválido.", {std::string("0\0\x01\n\x7f" "9ã", 8)}), "'0\\x00\\x01\\x0a\\x7f9ã' inválido.");
-  EXPECT_EQ(host::EchoText("08:30"), "08:30");
+  const struct {
+    const char* what;
+    std::string text;
+    std::string echoed;   // EchoText
+    std::string message;  // EchoMessage
+  } cases[] = {
+      {"plain", "08:30", "08:30", "08:30"},
+      {"a terminal's escape", "\x1b[2Jfilial", "\\x1b[2Jfilial", "\\x1b[2Jfilial"},
+      {"a NUL does not end it", std::string("a\0b", 3), "a\\x00b", "a\\x00b"},
+      {"a line break", "um\ndois", "um\\x0adois", "um\ndois"},
+      {"a carriage return and a tab", "a\rb\tc", "a\\x0db\\x09c", "a\\x0db\\x09c"},
+      {"a C1 control, U+009B", "a\u009B2Jb", "a\\u009b2Jb", "a\\u009b2Jb"},
+      {"letters next to the C1 range", "\u00A0\u00E3\u0080x", "\u00A0\u00E3\\u0080x", "\u00A0\u00E3\\u0080x"},
+      {"a lone lead byte at the end", "a\xC2", "a\xC2", "a\xC2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(host::EchoText(c.text), c.echoed);
+    EXPECT_EQ(host::EchoMessage(c.text), c.message);
+  }
 }
 
 class Recorder final : public vcl::FrontEnd {
@@ -246,7 +265,8 @@ TEST_F(FrameworkTest, DateEditReadsAndChecksDates) {
 
 // A file authenticates nobody: the account's own OPERADOR_LOGIN row, else
 // the row for every account ('*'), else the account's name; a named
-// operator over all of them.
+// operator over all of them. A table that is there but can not be read
+// leaves the operator unknown: refused, not taken as the account's name.
 TEST(OperatorIdentity, OnAFileTheAccountMapsThroughItsRowThenTheWildcard) {
   const std::string account = host::SystemAccount();
   ASSERT_FALSE(account.empty());
@@ -254,16 +274,19 @@ TEST(OperatorIdentity, OnAFileTheAccountMapsThroughItsRowThenTheWildcard) {
     const char* what;
     std::string rows;  // SQL run on a fresh file
     const char* named;
-    std::string operator_code;
+    std::string operator_code;  // empty: refused
+    bool table;
   };
   const std::string table = "CREATE TABLE OPERADOR_LOGIN (DSLOGIN VARCHAR(63) PRIMARY KEY, CDOPERADOR VARCHAR(10));";
   const Case cases[] = {
-      {"no table", "CREATE TABLE X (N INTEGER);", "", account},
-      {"no row", table, "", account},
-      {"the wildcard", table + "INSERT INTO OPERADOR_LOGIN VALUES ('*', 'ADMIN');", "", "ADMIN"},
+      {"no table", "CREATE TABLE X (N INTEGER);", "", account, false},
+      {"no row", table, "", account, true},
+      {"the wildcard", table + "INSERT INTO OPERADOR_LOGIN VALUES ('*', 'ADMIN');", "", "ADMIN", true},
       {"the account's own row first",
-       table + "INSERT INTO OPERADOR_LOGIN VALUES ('*', 'ADMIN'), ('" + account + "', 'NUTRI');", "", "NUTRI"},
-      {"a named operator", table + "INSERT INTO OPERADOR_LOGIN VALUES ('*', 'ADMIN');", " restrito ", "RESTRITO"},
+       table + "INSERT INTO OPERADOR_LOGIN VALUES ('*', 'ADMIN'), ('" + account + "', 'NUTRI');", "", "NUTRI", true},
+      {"a named operator", table + "INSERT INTO OPERADOR_LOGIN VALUES ('*', 'ADMIN');", " restrito ", "RESTRITO", true},
+      {"a table without the mapping's columns", "CREATE TABLE OPERADOR_LOGIN (LOGIN VARCHAR(63));", "", "", true},
+      {"a named operator needs no table", "CREATE TABLE OPERADOR_LOGIN (LOGIN VARCHAR(63));", "NUTRI", "NUTRI", true},
   };
   const auto file = std::filesystem::temp_directory_path() / ("vmq-operator-" + std::to_string(::getpid()) + ".db");
   for (const auto& c : cases) {
@@ -276,13 +299,64 @@ TEST(OperatorIdentity, OnAFileTheAccountMapsThroughItsRowThenTheWildcard) {
     host::db::ConnectionSettings settings;
     settings.database = file.string();
     host::db::dtmDBGeral().Connect(settings);
-    const auto identity = host::ResolveOperator(host::db::dtmDBGeral().connection(), c.named);
-    EXPECT_EQ(identity.operator_code, c.operator_code);
-    EXPECT_EQ(identity.login, account);
-    EXPECT_FALSE(identity.authenticated);
+    if (c.operator_code.empty()) {
+      try {
+        (void)host::ResolveOperator(host::db::dtmDBGeral().connection(), c.named);
+        ADD_FAILURE() << "an unreadable OPERADOR_LOGIN was taken as no mapping";
+      } catch (const host::db::DatabaseError& error) {
+        const std::string message = error.what();
+        EXPECT_NE(message.find("A tabela OPERADOR_LOGIN"), std::string::npos) << message;
+        EXPECT_NE(message.find("não pôde ser lida"), std::string::npos) << message;
+        EXPECT_NE(message.find("CDOPERADOR"), std::string::npos) << message;
+      }
+    } else {
+      const auto identity = host::ResolveOperator(host::db::dtmDBGeral().connection(), c.named);
+      EXPECT_EQ(identity.operator_code, c.operator_code);
+      EXPECT_EQ(identity.login, account);
+      EXPECT_FALSE(identity.authenticated);
+      EXPECT_EQ(identity.login_table, c.table);
+    }
     host::db::dtmDBGeral().Disconnect();
   }
   std::filesystem::remove(file);
+}
+
+// The hint a refused branch right carries: only where the database has no
+// OPERADOR_LOGIN and the operator is the login's or the account's own name.
+TEST(OperatorIdentity, ARefusalOnADatabaseWithoutTheTableSaysWhatToAdd) {
+  struct Case {
+    const char* what;
+    host::Session session;
+    std::vector<std::string> parts;  // empty: no hint
+  };
+  const auto session = [](bool authenticated, bool named, bool table, const char* operator_code) {
+    host::Session s;
+    s.login = "DEPLOY1";
+    s.operator_code = operator_code;
+    s.authenticated = authenticated;
+    s.operator_named = named;
+    s.login_table = table;
+    return s;
+  };
+  const Case cases[] = {
+      {"a server's login, no table", session(true, false, false, "DEPLOY1"),
+       {"não tem a tabela OPERADOR_LOGIN", "o próprio login 'DEPLOY1'", "a linha deste login",
+        "CREATE TABLE OPERADOR_LOGIN (DSLOGIN VARCHAR(63) NOT NULL PRIMARY KEY, CDOPERADOR VARCHAR(10) NOT NULL);",
+        "INSERT INTO OPERADOR_LOGIN (DSLOGIN, CDOPERADOR) VALUES ('DEPLOY1', "}},
+      {"an account on a file, no table", session(false, false, false, "DEPLOY1"),
+       {"a conta do sistema 'DEPLOY1'", "a linha desta conta (ou a de '*'"}},
+      {"the table is there", session(true, false, true, "DEPLOY1"), {}},
+      {"an operator named on a file", session(false, true, false, "DEPLOY1"), {}},
+      {"a mapped operator", session(true, false, false, "NUTRI"), {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string hint = host::MissingLoginTableHint(c.session);
+    if (c.parts.empty()) {
+      EXPECT_EQ(hint, "");
+    }
+    for (const auto& part : c.parts) EXPECT_NE(hint.find(part), std::string::npos) << hint;
+  }
 }
 
 // A typed code can hold anything: each record stays one line of JSON, so

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "host/db/date_time.h"
+#include "host/report/engine/field_text.h"
 #include "host/report/engine/report_template.h"
 #include "host/report/engine/value_format.h"
 
@@ -204,7 +205,7 @@ void ReportRun::run_auxiliary(const QueryDefinition& query) {
   fields.clear();
   if (!step(*statement, query)) return;
   for (int i = 0; i < statement->column_count(); ++i) {
-    fields.emplace(upper(statement->column_name(i)), std::string(statement->column_text(i)));
+    fields.emplace(upper(statement->column_name(i)), without_bidi_controls(statement->column_text(i)));
   }
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "host/db/driver.h"
+#include "host/report/engine/field_text.h"
 #include "host/report/engine/report_error.h"
 #include "host/report/engine/system_error_text.h"
 
@@ -49,10 +50,30 @@ std::string_view StatementCells::text(int column) const {
   const auto value = statement_.column_value(column);
   switch (value.kind) {
     case db::CellValue::Kind::Null: return {};
-    case db::CellValue::Kind::Text: return value.text;
+    case db::CellValue::Kind::Text: return shown(column, value.text);
     case db::CellValue::Kind::Number: break;
   }
   return statement_.column_text(column);
+}
+
+db::CellValue StatementCells::value(int column) const {
+  auto value = statement_.column_value(column);
+  if (value.kind == db::CellValue::Kind::Text) value.text = shown(column, value.text);
+  return value;
+}
+
+void StatementCells::values(std::span<const int> columns, std::span<db::CellValue> out) const {
+  statement_.column_values(columns, out);
+  for (std::size_t i = 0; i < columns.size(); ++i)
+    if (out[i].kind == db::CellValue::Kind::Text) out[i].text = shown(columns[i], out[i].text);
+}
+
+std::string_view StatementCells::shown(int column, std::string_view text) const {
+  if (column < 0 || !has_bidi_controls(text)) return text;
+  const auto index = static_cast<std::size_t>(column);
+  if (shown_.size() <= index) shown_.resize(index + 1);
+  drop_bidi_controls(text, shown_[index]);
+  return shown_[index];
 }
 
 RowSpool::RowSpool(int column_count, const std::filesystem::path& parent)

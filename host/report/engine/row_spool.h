@@ -43,19 +43,26 @@ class RowCells {
   }
 };
 
-// The driver's current row.
+// The driver's current row: where a field's text enters every output, so
+// its bidi controls are dropped here (field_text.h). A text without any is
+// the driver's own, uncopied.
 class StatementCells final : public RowCells {
  public:
   explicit StatementCells(const db::Statement& statement) : statement_(statement) {}
   bool is_null(int column) const override;
   std::string_view text(int column) const override;
-  db::CellValue value(int column) const override { return statement_.column_value(column); }
-  void values(std::span<const int> columns, std::span<db::CellValue> out) const override {
-    statement_.column_values(columns, out);
-  }
+  db::CellValue value(int column) const override;
+  void values(std::span<const int> columns, std::span<db::CellValue> out) const override;
 
  private:
+  // The text as shown; a copy in the column's own buffer when it held a
+  // control, valid as long as the driver's row.
+  std::string_view shown(int column, std::string_view text) const;
+
   const db::Statement& statement_;
+  // One buffer a column; a deque, so a buffer made for a later column
+  // never moves one an earlier view points into.
+  mutable std::deque<std::string> shown_;
 };
 
 class RowSpool {
