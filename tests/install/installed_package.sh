@@ -10,7 +10,9 @@
 # the package is purged again, leaving none of its files, and lintian
 # reports no error or warning on it. A user's variant saved under a name the
 # package now ships, as an earlier package's designer numbered it, is
-# renamed with a message and both stay listed. Needs root.
+# renamed with a message and both stay listed. Two users share one record
+# file as the README's Deployment section sets it up (a set-group-id folder
+# of the group vmqaudit): each one's output is on record there. Needs root.
 #
 # It changes nothing of the machine it finds: a vmq35000 package in any
 # state (installed, half-installed, removed with its settings left) or
@@ -39,20 +41,28 @@ if [[ -n ${state// /} && $state != un* ]]; then
   refuse "this machine has a vmq35000 package (dpkg state '${state% }'); purge it first (apt-get purge vmq35000) or run this on another machine"
 fi
 for path in /usr/bin/vmq35000 /usr/share/vmq35000 /usr/lib/*/vmq35000 /usr/share/doc/vmq35000 \
-            /usr/lib/systemd/system/vmq35000-report@.service; do
+            /usr/lib/systemd/system/vmq35000-report@.service /etc/xdg/vmq35000 /var/log/vmq35000; do
   [[ ! -e $path ]] || refuse "$path is there without a package, and installing would replace it; move it away first"
 done
+! getent group vmqaudit >/dev/null || refuse "the group vmqaudit exists; the shared record's case makes its own"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/vmq-package-test.XXXXXX")"
 # An account of this run's own, never one the machine had.
 user="vmq-pkg-$(basename "$work" | cut -d. -f2 | tr 'A-Z' 'a-z')"
+second="${user}b"
 installed=0
 made_user=0
+made_site=0
 empty=""
 cleanup() {
   ((installed)) && DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq vmq35000 >/dev/null
   [[ -n $empty ]] && rm -rf -- "$empty"
   ((made_user)) && userdel -r "$user" 2>/dev/null
+  if ((made_site)); then
+    userdel -r "$second" 2>/dev/null
+    rm -rf -- /etc/xdg/vmq35000 /var/log/vmq35000
+    groupdel vmqaudit 2>/dev/null
+  fi
   rm -rf -- "$work"
 }
 trap cleanup EXIT
@@ -175,6 +185,32 @@ done
 as_user bash -c "cd '$empty' && /usr/bin/vmq35000 report --variant 'Etiquetas de administração em rolo' \
   --from $from --to $to --out \"\$HOME/rolo.csv\"" >"$work/rolo.log" 2>&1 ||
   { cat "$work/rolo.log" >&2; fail "the bundled roll labels are not reachable by their title"; }
+
+# Two users of one shared record, set up as the README's Deployment
+# section writes it: the first run creates the file, group-writable
+# whatever the user's umask, and the second user's run appends to it.
+! id "$second" >/dev/null 2>&1 || fail "the account $second exists already"
+made_site=1
+groupadd --system vmqaudit
+install -d -o root -g vmqaudit -m 2770 /var/log/vmq35000
+useradd --create-home --shell /bin/bash "$second"
+usermod -aG vmqaudit "$user"
+usermod -aG vmqaudit "$second"
+mkdir -p /etc/xdg/vmq35000
+printf '[audit]\nfile = /var/log/vmq35000/outputs.jsonl\n' >/etc/xdg/vmq35000/vmq35000.ini
+for who in "$user" "$second"; do
+  who_home="$(getent passwd "$who" | cut -d: -f6)"
+  runuser -u "$who" -- env -i HOME="$who_home" PATH=/usr/bin:/bin LANG=C.UTF-8 TZ=UTC \
+    XDG_CONFIG_DIRS="$work/no-site-settings" XDG_DATA_DIRS=/usr/share \
+    bash -c "umask 022 && cd '$who_home' && /usr/bin/vmq35000 report --from $from --to $to --out shared.csv" \
+    >"$work/shared-$who.log" 2>&1 || { cat "$work/shared-$who.log" >&2; fail "$who's run with the shared record failed"; }
+done
+record=/var/log/vmq35000/outputs.jsonl
+[[ $(stat -c %a:%G "$record") == 660:vmqaudit ]] || fail "the shared record is $(stat -c %a:%G "$record"), not 660:vmqaudit"
+[[ $(grep -c . "$record") == 2 ]] || fail "the shared record holds $(grep -c . "$record") lines, not one per user's run"
+for who in "$user" "$second"; do
+  grep -q "\"user\":\"$who\"" "$record" || fail "no record of $who's output in the shared file: $(cat "$record")"
+done
 
 # Purged, the package leaves none of its files behind.
 DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq vmq35000 >/dev/null
