@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "apps/desktop/icons.h"
+#include "apps/desktop/line_edit_accessible.h"
 #include "apps/desktop/program_locale.h"
 
 namespace desktop {
@@ -14,6 +15,7 @@ void prepare_application(QApplication& application) {
   QGuiApplication::setDesktopFileName(QStringLiteral("example.hospital.vmq35000"));
   QApplication::setWindowIcon(application_icon());
   install_translations(application);
+  install_line_edit_accessible();
 }
 
 }  // namespace desktop

@@ -15,6 +15,7 @@
 #include "apps/desktop/form_window.h"
 #include "apps/desktop/help_menu.h"
 #include "apps/desktop/icons.h"
+#include "apps/desktop/line_edit_accessible.h"
 #include "apps/desktop/qt_text.h"
 #include "apps/desktop/report_actions.h"
 #include "apps/desktop/status_line.h"
@@ -37,6 +38,7 @@ QString last_report_key(const host::report::TfrmDadosGerRel& screen) {
 
 MainWindow::MainWindow(std::function<void()> open_screen, QWidget* parent)
     : QMainWindow(parent), open_screen_(std::move(open_screen)), mdi_(new QMdiArea(this)) {
+  install_line_edit_accessible();
   setObjectName(QStringLiteral("mainWindow"));
   setWindowTitle(QStringLiteral("VMQ35000 — Mapa de Enteral/Parenteral"));
   setWindowIcon(application_icon());

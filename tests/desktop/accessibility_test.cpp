@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSet>
@@ -18,6 +19,7 @@
 
 #include "apps/desktop/date_line_edit.h"
 #include "apps/desktop/search_list_dialog.h"
+#include "apps/desktop/text_boundaries.h"
 #include "desktop_fixture.h"
 #include "screen_test_case.h"
 
@@ -78,6 +80,39 @@ std::map<QString, QString> check_tree(QWidget& window) {
   return names;
 }
 
+constexpr QAccessible::TextBoundaryType kBoundaries[] = {
+    QAccessible::CharBoundary,      QAccessible::WordBoundary, QAccessible::SentenceBoundary,
+    QAccessible::ParagraphBoundary, QAccessible::LineBoundary, QAccessible::NoBoundary};
+
+// Asks a field's text interface what a screen reader asks, at every offset
+// (the cursor's and the end's stand-ins too) and every boundary kind: each
+// call returns, and what it returns is the text between the offsets it
+// gives, around, before or after the offset asked.
+void check_boundaries(QLineEdit& edit) {
+  const QString who = edit.objectName() + QStringLiteral(" (") + edit.metaObject()->className() + QStringLiteral(")");
+  QAccessibleInterface* node = QAccessible::queryAccessibleInterface(&edit);
+  QAccessibleTextInterface* text = node != nullptr ? node->textInterface() : nullptr;
+  if (text == nullptr) return QTest::qFail(qPrintable(who + QStringLiteral(" has no text interface")), __FILE__, __LINE__);
+  const int count = text->characterCount();
+  for (int offset = -2; offset <= count; ++offset) {
+    for (const auto kind : kBoundaries) {
+      const QString where = who + QStringLiteral(" offset %1 kind %2").arg(offset).arg(kind);
+      int start = 0, end = 0;
+      const QString at = text->textAtOffset(offset, kind, &start, &end);
+      if (start < 0 || end < start || end > count || at != text->text(start, end))
+        return QTest::qFail(qPrintable(where + QStringLiteral(": at gives ") + at), __FILE__, __LINE__);
+      int before_start = 0, before_end = 0;
+      const QString before = text->textBeforeOffset(offset, kind, &before_start, &before_end);
+      if (before_start >= 0 && (before_end > start || before != text->text(before_start, before_end)))
+        return QTest::qFail(qPrintable(where + QStringLiteral(": before gives ") + before), __FILE__, __LINE__);
+      int after_start = 0, after_end = 0;
+      const QString after = text->textAfterOffset(offset, kind, &after_start, &after_end);
+      if (after_start >= 0 && (after_start < end || after != text->text(after_start, after_end)))
+        return QTest::qFail(qPrintable(where + QStringLiteral(": after gives ") + after), __FILE__, __LINE__);
+    }
+  }
+}
+
 }  // namespace
 
 class AccessibilityTest : public desktop_test::ScreenTestCase {
@@ -86,6 +121,10 @@ class AccessibilityTest : public desktop_test::ScreenTestCase {
  private slots:
   void every_control_of_the_screen_has_its_own_name_and_role();
   void search_list_names_its_parts_and_reads_the_checks_where_the_focus_is();
+  void text_spans_data();
+  void text_spans();
+  void every_text_field_answers_every_offset_and_boundary();
+  void qt_dialogs_fields_answer_at_their_end();
 };
 
 void AccessibilityTest::every_control_of_the_screen_has_its_own_name_and_role() {
@@ -151,6 +190,87 @@ void AccessibilityTest::search_list_names_its_parts_and_reads_the_checks_where_t
   QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
   QVERIFY(!QTest::currentTestFailed());
   QVERIFY2(checked, "the focused code cell reads the row's checked state, the check cell has a name");
+}
+
+void AccessibilityTest::text_spans_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<int>("offset");
+  QTest::addColumn<int>("kind");
+  QTest::addColumn<QString>("at");
+  QTest::addColumn<QString>("before");
+  QTest::addColumn<QString>("after");
+  const int word = QAccessible::WordBoundary;
+  const int character = QAccessible::CharBoundary;
+  const int sentence = QAccessible::SentenceBoundary;
+  const int line = QAccessible::LineBoundary;
+  const QString ward = QStringLiteral("UTI Adulto, 2º andar");
+  QTest::newRow("word at the start") << ward << 0 << word << "UTI" << QString() << " ";
+  QTest::newRow("word inside") << ward << 6 << word << "Adulto" << " " << ",";
+  QTest::newRow("punctuation alone") << ward << 10 << word << "," << "Adulto" << " ";
+  QTest::newRow("word at the end") << ward << int(ward.size()) << word << "andar" << " " << QString();
+  QTest::newRow("char at the end") << ward << int(ward.size()) << character << "" << "r" << QString();
+  QTest::newRow("char inside") << ward << 1 << character << "T" << "U" << "I";
+  QTest::newRow("line is the whole field") << ward << 4 << line << ward << QString() << QString();
+  QTest::newRow("empty field, word") << QString() << 0 << word << "" << QString() << QString();
+  QTest::newRow("blanks only") << QStringLiteral("   ") << 3 << word << "   " << QString() << QString();
+  QTest::newRow("sentences") << QStringLiteral("Sem dieta. Jejum!") << 12 << sentence << "Jejum!"
+                             << "Sem dieta. " << QString();
+  QTest::newRow("past the end") << ward << int(ward.size()) + 1 << word << QString() << QString() << QString();
+  QTest::newRow("surrogate pair") << QStringLiteral("a\U0001F600b") << 1 << character << QStringLiteral("\U0001F600")
+                                  << "a" << "b";
+}
+
+void AccessibilityTest::text_spans() {
+  QFETCH(QString, text);
+  QFETCH(int, offset);
+  QFETCH(int, kind);
+  QFETCH(QString, at);
+  QFETCH(QString, before);
+  QFETCH(QString, after);
+  const auto boundary = static_cast<QAccessible::TextBoundaryType>(kind);
+  const auto piece = [&](desktop::TextSpan span) {
+    return span.start < 0 ? QString() : text.mid(span.start, span.end - span.start);
+  };
+  QCOMPARE(piece(desktop::span_at(text, offset, boundary)), at);
+  QCOMPARE(piece(desktop::span_before(text, offset, boundary)), before);
+  QCOMPARE(piece(desktop::span_after(text, offset, boundary)), after);
+}
+
+void AccessibilityTest::every_text_field_answers_every_offset_and_boundary() {
+  QAccessible::setActive(true);
+  vcl::Application().Dispatch([&] {
+    host().screen().medFilial.Text("1");
+    host().screen().depIni.Text("01/12/2026");
+  });
+  const auto fields = host().screen_window().findChildren<QLineEdit*>();
+  QVERIFY(!fields.isEmpty());
+  for (QLineEdit* field : fields) {
+    check_boundaries(*field);
+    if (QTest::currentTestFailed()) return;
+  }
+}
+
+void AccessibilityTest::qt_dialogs_fields_answer_at_their_end() {
+  QAccessible::setActive(true);
+  QFileDialog dialog(&host().window, QStringLiteral("Salvar relatório como"));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.selectFile(QStringLiteral("VMQ350 dezembro.pdf"));
+  const auto fields = dialog.findChildren<QLineEdit*>();
+  QVERIFY(!fields.isEmpty());
+  for (QLineEdit* field : fields) {
+    check_boundaries(*field);
+    if (QTest::currentTestFailed()) return;
+  }
+  // A password is read as the screen shows it.
+  QLineEdit password;
+  password.setEchoMode(QLineEdit::Password);
+  password.setText(QStringLiteral("segredo"));
+  QAccessibleInterface* node = QAccessible::queryAccessibleInterface(&password);
+  QVERIFY(node->state().passwordEdit);
+  QVERIFY(!node->text(QAccessible::Value).contains(QStringLiteral("segredo")));
+  QVERIFY(!node->textInterface()->text(0, 7).contains(QStringLiteral("segredo")));
+  check_boundaries(password);
 }
 
 QTEST_MAIN(AccessibilityTest)
