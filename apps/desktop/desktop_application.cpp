@@ -4,6 +4,7 @@
 
 #include "apps/desktop/icons.h"
 #include "apps/desktop/line_edit_accessible.h"
+#include "apps/desktop/off_thread_connection.h"
 #include "apps/desktop/program_locale.h"
 
 namespace desktop {
@@ -16,6 +17,7 @@ void prepare_application(QApplication& application) {
   QApplication::setWindowIcon(application_icon());
   install_translations(application);
   install_line_edit_accessible();
+  keep_database_off_window_thread();
 }
 
 }  // namespace desktop

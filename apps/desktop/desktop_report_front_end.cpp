@@ -9,6 +9,7 @@
 
 #include <filesystem>
 
+#include "apps/desktop/off_thread_connection.h"
 #include "apps/desktop/qt_text.h"
 #include "apps/desktop/report_designer_window.h"
 #include "apps/desktop/report_preview_window.h"
@@ -25,9 +26,13 @@ namespace desktop {
 
 DesktopReportFrontEnd::DesktopReportFrontEnd(QWidget* main_window) : main_window_(main_window) {
   after_action_ticket_ = add_after_action([this] { finish_progress(); });
+  set_database_wait({[this] { return database_busy(); }, [this] { database_done(); }});
 }
 
-DesktopReportFrontEnd::~DesktopReportFrontEnd() { remove_after_action(after_action_ticket_); }
+DesktopReportFrontEnd::~DesktopReportFrontEnd() {
+  set_database_wait({});
+  remove_after_action(after_action_ticket_);
+}
 
 QWidget* DesktopReportFrontEnd::dialog_parent() const {
   if (QWidget* modal = QApplication::activeModalWidget()) return modal;
@@ -139,23 +144,34 @@ void DesktopReportFrontEnd::design(host::report::ReportJob& job) {
   designer.exec();
 }
 
+bool DesktopReportFrontEnd::database_busy() {
+  if (!run_clock_.isValid()) database_wait_shows_ = true;
+  return show_progress(QStringLiteral("Aguarde"), QStringLiteral("Consultando o banco de dados…"));
+}
+
+void DesktopReportFrontEnd::database_done() {
+  if (!database_wait_shows_) return;
+  database_wait_shows_ = false;
+  finish_progress();
+}
+
 bool DesktopReportFrontEnd::progress(std::int64_t rows) {
-  return show_progress(QStringLiteral("Lendo… %1 linhas lidas").arg(QLocale().toString(static_cast<qlonglong>(rows))));
+  return show_progress(QStringLiteral("Relatório"), QStringLiteral("Lendo… %1 linhas lidas").arg(QLocale().toString(static_cast<qlonglong>(rows))));
 }
 
 bool DesktopReportFrontEnd::page_progress(int page, int pages) {
   const QLocale locale;
-  return show_progress(QStringLiteral("Paginando página %1…").arg(locale.toString(page)) +
+  return show_progress(QStringLiteral("Relatório"), QStringLiteral("Paginando página %1…").arg(locale.toString(page)) +
                        QStringLiteral(" (de %1)").arg(locale.toString(pages)));
 }
 
-bool DesktopReportFrontEnd::show_progress(const QString& text) {
+bool DesktopReportFrontEnd::show_progress(const QString& title, const QString& text) {
   if (!run_clock_.isValid()) run_clock_.start();
   if (!progress_ && run_clock_.elapsed() < delay_.count()) return true;
   if (!progress_) {
     progress_ = std::make_unique<QProgressDialog>(dialog_parent());
     progress_->setObjectName(QStringLiteral("reportProgress"));
-    progress_->setWindowTitle(QStringLiteral("Relatório"));
+    progress_->setWindowTitle(title);
     progress_->setCancelButtonText(QStringLiteral("Cancelar"));
     progress_->setRange(0, 0);  // the total is not known ahead
     progress_->setMinimumDuration(0);
@@ -164,6 +180,9 @@ bool DesktopReportFrontEnd::show_progress(const QString& text) {
     progress_->setWindowModality(Qt::ApplicationModal);
     progress_->setAutoReset(false);
     progress_->setAutoClose(false);
+    // Esc closes a dialog without its cancel button when the shortcut does
+    // not reach it; closed is cancelled all the same.
+    QObject::connect(progress_.get(), &QDialog::rejected, progress_.get(), &QProgressDialog::cancel);
     progress_->show();
   }
   progress_->setLabelText(text);
@@ -174,6 +193,7 @@ bool DesktopReportFrontEnd::show_progress(const QString& text) {
 
 void DesktopReportFrontEnd::finish_progress() {
   run_clock_.invalidate();
+  database_wait_shows_ = false;
   if (progress_) {
     progress_->hide();
     progress_.reset();
