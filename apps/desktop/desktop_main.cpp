@@ -9,6 +9,7 @@
 #include "apps/desktop/desktop_application.h"
 #include "apps/desktop/main_window.h"
 #include "apps/desktop/qt_text.h"
+#include "apps/desktop/ward_messages.h"
 #include "apps/desktop_entry.h"
 #include "apps/host_startup.h"
 #include "apps/module_loader.h"
@@ -23,7 +24,7 @@ namespace {
 // launched the program) and in a window (for the user at the desktop).
 int refuse_start(const std::string& text) {
   std::cerr << "vmq35000: " << text << "\n";
-  QMessageBox::critical(nullptr, QStringLiteral("VMQ35000"), desktop::qt_text(text));
+  QMessageBox::critical(nullptr, QStringLiteral("VMQ35000"), desktop::ward_message(text));
   return 1;
 }
 
