@@ -208,6 +208,8 @@ class RadioPeer final : public ControlPeer {
     if (chosen > 0) text += QStringLiteral(" (%1)").arg(QLocale().toString(chosen));
     radio.setText(text);
     radio.setChecked(model.Checked());
+    // Tab stops on the group's choice only.
+    radio.setFocusPolicy(model.TabStop() ? Qt::StrongFocus : Qt::ClickFocus);
   }
 };
 
