@@ -171,14 +171,19 @@ void AccessibilityTest::search_list_names_its_parts_and_reads_the_checks_where_t
     if (list == nullptr) return false;
     check_tree(*list);
     QTest::keyClick(&list->filter_box(), Qt::Key_Down);  // into the list, on the first row's code
-    QTest::keyClick(&list->table(), Qt::Key_Space);
     QAccessibleInterface* table = QAccessible::queryAccessibleInterface(&list->table());
     QAccessibleTableInterface* cells = table->tableInterface();
     const QModelIndex current = list->table().currentIndex();
     QAccessibleInterface* focused = cells->cellAt(current.row(), current.column());
+    // Before: a box that can be checked and is not, and says so.
+    const bool unchecked = focused->state().checkable && !focused->state().checked &&
+                           focused->text(QAccessible::Description) == QStringLiteral("não marcado");
+    QTest::keyClick(&list->table(), Qt::Key_Space);
     QAccessibleInterface* box = cells->cellAt(current.row(), 0);
-    if (current.column() != 0 && focused->state().checkable && focused->state().checked &&
-        !box->text(QAccessible::Name).isEmpty())
+    if (unchecked && current.column() != 0 && focused->state().checkable && focused->state().checked &&
+        focused->text(QAccessible::Description) == QStringLiteral("marcado") &&
+        !box->text(QAccessible::Name).isEmpty() && box->tableCellInterface()->columnHeaderCells().size() == 1 &&
+        box->tableCellInterface()->columnHeaderCells().front()->text(QAccessible::Name) == QStringLiteral("Marcado"))
       checked = true;
     list->reject();
     return true;
@@ -189,7 +194,8 @@ void AccessibilityTest::search_list_names_its_parts_and_reads_the_checks_where_t
   QTest::keyClick(&lista, Qt::Key_F2);
   QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
   QVERIFY(!QTest::currentTestFailed());
-  QVERIFY2(checked, "the focused code cell reads the row's checked state, the check cell has a name");
+  QVERIFY2(checked, "the focused code cell reads the row's checked state, and says it; "
+                    "the check cell and its column have names");
 }
 
 void AccessibilityTest::text_spans_data() {
