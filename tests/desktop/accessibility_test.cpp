@@ -6,6 +6,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QPushButton>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -16,6 +18,7 @@
 
 #include <functional>
 #include <map>
+#include <utility>
 
 #include "apps/desktop/date_line_edit.h"
 #include "apps/desktop/search_list_dialog.h"
@@ -121,6 +124,7 @@ class AccessibilityTest : public desktop_test::ScreenTestCase {
  private slots:
   void every_control_of_the_screen_has_its_own_name_and_role();
   void search_list_names_its_parts_and_reads_the_checks_where_the_focus_is();
+  void designer_names_its_lists_text_and_tables();
   void text_spans_data();
   void text_spans();
   void every_text_field_answers_every_offset_and_boundary();
@@ -196,6 +200,45 @@ void AccessibilityTest::search_list_names_its_parts_and_reads_the_checks_where_t
   QVERIFY(!QTest::currentTestFailed());
   QVERIFY2(checked, "the focused code cell reads the row's checked state, and says it; "
                     "the check cell and its column have names");
+}
+
+void AccessibilityTest::designer_names_its_lists_text_and_tables() {
+  QAccessible::setActive(true);
+  std::map<QString, std::pair<QString, QAccessible::Role>> heard;
+  bool buttons_in_sight = false, fits_small_screen = false;
+  on_next_modal([&](QWidget& modal) {
+    if (modal.objectName() != QStringLiteral("reportDesigner")) return false;
+    for (const char* name : {"queries", "params", "sql", "columns", "data"}) {
+      auto* widget = modal.findChild<QWidget*>(QString::fromLatin1(name));
+      QAccessibleInterface* node = QAccessible::queryAccessibleInterface(widget);
+      heard[QString::fromLatin1(name)] = {node->text(QAccessible::Name), node->role()};
+    }
+    // The buttons stay within the window however small it is made, down
+    // to what the smallest screen leaves inside a window's frame.
+    fits_small_screen = modal.minimumSizeHint().height() <= 560 && modal.minimumSizeHint().width() <= 1000;
+    modal.resize(640, 360);
+    QApplication::processEvents();
+    auto* close = modal.findChild<QPushButton*>(QStringLiteral("close"));
+    buttons_in_sight = close->isVisible() &&
+                       modal.rect().contains(QRect(close->mapTo(&modal, QPoint(0, 0)), close->size()));
+    static_cast<QDialog&>(modal).reject();
+    return true;
+  });
+  QTest::mouseClick(&host().peer("sbtReportEdit"), Qt::LeftButton);
+  QTRY_VERIFY(!heard.empty());
+  const std::map<QString, std::pair<QString, QAccessible::Role>> expected{
+      {QStringLiteral("queries"), {QStringLiteral("Consultas"), QAccessible::List}},
+      {QStringLiteral("params"), {QStringLiteral("Parâmetros declarados"), QAccessible::List}},
+      {QStringLiteral("sql"), {QStringLiteral("SQL"), QAccessible::EditableText}},
+      {QStringLiteral("columns"), {QStringLiteral("Colunas"), QAccessible::Table}},
+      {QStringLiteral("data"), {QStringLiteral("Dados (com os filtros da tela)"), QAccessible::Table}},
+  };
+  for (const auto& [name, what] : expected) {
+    QCOMPARE(heard[name].first, what.first);
+    QCOMPARE(heard[name].second, what.second);
+  }
+  QVERIFY(buttons_in_sight);
+  QVERIFY(fits_small_screen);
 }
 
 void AccessibilityTest::text_spans_data() {
