@@ -5,6 +5,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QProgressBar>
 #include <QProgressDialog>
 
 #include <filesystem>
@@ -172,6 +173,7 @@ bool DesktopReportFrontEnd::show_progress(const QString& title, const QString& t
     progress_ = std::make_unique<QProgressDialog>(dialog_parent());
     progress_->setObjectName(QStringLiteral("reportProgress"));
     progress_->setWindowTitle(title);
+    if (auto* bar = progress_->findChild<QProgressBar*>()) bar->setAccessibleName(QStringLiteral("Progresso"));
     progress_->setCancelButtonText(QStringLiteral("Cancelar"));
     progress_->setRange(0, 0);  // the total is not known ahead
     progress_->setMinimumDuration(0);

@@ -157,6 +157,11 @@ void AccessibilityTest::every_control_of_the_screen_has_its_own_name_and_role() 
   // On Linux Qt names a combo box by its value (the report shown) and
   // tells its label through a relation: the label is its own.
   QCOMPARE(host().peer("cbbReportNames").accessibleName(), QStringLiteral("Relatório"));
+  QAccessibleInterface* reports = QAccessible::queryAccessibleInterface(&host().peer("cbbReportNames"));
+  QStringList labels;
+  for (const auto& [label, relation] : reports->relations(QAccessible::Label))
+    labels << label->text(QAccessible::Name);
+  QCOMPARE(labels, QStringList{QStringLiteral("Relatório")});
   // The calendar buttons, inside their date fields.
   auto& start = host().peer_as<desktop::DateLineEdit>("depIni");
   QAccessibleInterface* calendar = QAccessible::queryAccessibleInterface(&start.calendar_button());
