@@ -43,6 +43,10 @@ void refit(QWidget& window) {
   window.move(fitted.topLeft());
 }
 
+// A window manager frames a window some time after it is shown, and tells
+// the frame's size only then (moving the window to make room for it): the
+// window is fitted again on every move or resize after a show until its
+// frame is known, and once more when it is.
 class RefitOnShow final : public QObject {
  public:
   static constexpr const char* kName = "refitOnShow";
@@ -53,12 +57,31 @@ class RefitOnShow final : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Show) {
-      auto* window = static_cast<QWidget*>(watched);
-      QTimer::singleShot(0, window, [window] { refit(*window); });
+    auto* window = static_cast<QWidget*>(watched);
+    switch (event->type()) {
+      case QEvent::Show:
+        framed_ = false;
+        later(*window);
+        break;
+      case QEvent::Move:
+      case QEvent::Resize:
+        if (!framed_ && window->isVisible()) later(*window);
+        break;
+      default:
+        break;
     }
     return QObject::eventFilter(watched, event);
   }
+
+ private:
+  void later(QWidget& window) {
+    QTimer::singleShot(0, &window, [this, &window] {
+      const QSize extra = window.frameGeometry().size() - window.size();
+      if (extra.width() > 0 || extra.height() > 0) framed_ = true;
+      refit(window);
+    });
+  }
+  bool framed_{false};
 };
 
 }  // namespace

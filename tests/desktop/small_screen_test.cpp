@@ -66,8 +66,8 @@ class SmallScreenTest : public QObject {
 void SmallScreenTest::initTestCase() {
   reports_ = std::make_unique<desktop_test::ReportsCopy>();
   host_ = std::make_unique<desktop_test::DesktopHost>(reports_->dir());
-  // Smaller than the main window's own size, as the test's screen is set.
-  QVERIFY2(available().width() < 1100 && available().height() < 740,
+  // No larger than a ward PC's screen, as the test's screen is set.
+  QVERIFY2(available().width() <= 1366 && available().height() <= 768,
            qPrintable(QStringLiteral("screen %1x%2").arg(available().width()).arg(available().height())));
 }
 
@@ -76,9 +76,12 @@ void SmallScreenTest::main_window_fits_and_comes_back_where_it_was_left() {
   window.hide();
   window.show_fitted();
   QVERIFY(QTest::qWaitForWindowExposed(&window));
-  QVERIFY2(within_screen(window), qPrintable(describe(window)));
-  const QRect bar(window.statusBar()->mapToGlobal(QPoint(0, 0)), window.statusBar()->size());
-  QVERIFY(available().contains(bar));
+  // A window manager frames the window a moment after it shows.
+  QTRY_VERIFY2(within_screen(window), qPrintable(describe(window)));
+  const auto bar = [&window] {
+    return QRect(window.statusBar()->mapToGlobal(QPoint(0, 0)), window.statusBar()->size());
+  };
+  QTRY_VERIFY(available().contains(bar()));
 
   // Moved and made smaller by the user, closed, opened again.
   const QRect chosen(available().topLeft() + QPoint(10, 10), QSize(600, 400));
@@ -104,8 +107,8 @@ void SmallScreenTest::preview_and_designer_fit_with_their_buttons_in_reach() {
   on_next_modal([&](QWidget& modal) {
     auto* preview = dynamic_cast<desktop::ReportPreviewWindow*>(&modal);
     if (preview == nullptr || !preview->isVisible()) return false;
+    preview_fits = QTest::qWaitFor([preview] { return within_screen(*preview); });
     preview_seen = describe(*preview);
-    preview_fits = within_screen(*preview);
     preview->reject();
     return true;
   }, 30000);
@@ -116,8 +119,9 @@ void SmallScreenTest::preview_and_designer_fit_with_their_buttons_in_reach() {
   on_next_modal([&](QWidget& modal) {
     auto* designer = dynamic_cast<desktop::ReportDesignerWindow*>(&modal);
     if (designer == nullptr || !designer->isVisible()) return false;
+    designer_fits =
+        QTest::qWaitFor([designer] { return within_screen(*designer) && buttons_in_reach(*designer); });
     designer_seen = describe(*designer);
-    designer_fits = within_screen(*designer) && buttons_in_reach(*designer);
     designer->reject();
     return true;
   }, 30000);
