@@ -3,6 +3,7 @@
 // empty masked fields, and the search lists by keys. Real key events on the
 // real widgets (offscreen platform).
 #include <QAction>
+#include <QAccessible>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -224,8 +225,14 @@ void KeyboardTest::calendar_opens_from_keys_and_button() {
   QCOMPARE(calendar.firstDayOfWeek(), Qt::Sunday);
   QCOMPARE(calendar.locale().language(), QLocale::Portuguese);
   QTRY_VERIFY(calendar.isAncestorOf(QApplication::focusWidget()));
+  // Heard: the grid the focus is in names its month and tells the day.
+  QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(QApplication::focusWidget());
+  QCOMPARE(grid->role(), QAccessible::Table);
+  QCOMPARE(grid->text(QAccessible::Name), QStringLiteral("novembro de 2026"));
+  QCOMPARE(grid->text(QAccessible::Description), QStringLiteral("domingo, 1 de novembro de 2026"));
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);  // a week later
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+  QCOMPARE(grid->text(QAccessible::Description), QStringLiteral("segunda-feira, 9 de novembro de 2026"));
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
   QTRY_VERIFY(field.calendar_popup() == nullptr);
   QCOMPARE(host().screen().depIni.Text(), std::string("09/11/2026"));
