@@ -2,8 +2,8 @@
 // the fields with a search, the calendar of the date fields, the caret of
 // empty masked fields, and the search lists by keys. Real key events on the
 // real widgets (offscreen platform).
-#include <QAction>
 #include <QAccessible>
+#include <QAction>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
