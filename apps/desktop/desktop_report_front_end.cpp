@@ -98,6 +98,13 @@ void DesktopReportFrontEnd::print(host::report::ReportJob& job) {
     const ProgressScope progress(*this);
     document = std::make_unique<host::report::PagedDocument>(job.definition(), context);
   }
+  // Labels are one a row: with no row there is nothing to print, and a
+  // blank sheet through the printer is no report sent.
+  if (job.definition().labels && document->rows() == 0) {
+    vcl::Application().Front().show_message("Nenhuma etiqueta a imprimir: nenhum registro atende aos filtros.",
+                                            vcl::MessageKind::Information);
+    return;
+  }
   job.add_output(print_document(printer, *document));
 }
 
