@@ -53,7 +53,8 @@ class SmallScreenTest : public QObject {
 
  private slots:
   void initTestCase();
-  void main_window_fits_and_comes_back_where_it_was_left();
+  void main_window_fits_with_its_status_bar();
+  void main_window_comes_back_where_it_was_left();
   void preview_and_designer_fit_with_their_buttons_in_reach();
   void fitting_caps_the_size_and_moves_inside();
   void cleanupTestCase();
@@ -71,7 +72,7 @@ void SmallScreenTest::initTestCase() {
            qPrintable(QStringLiteral("screen %1x%2").arg(available().width()).arg(available().height())));
 }
 
-void SmallScreenTest::main_window_fits_and_comes_back_where_it_was_left() {
+void SmallScreenTest::main_window_fits_with_its_status_bar() {
   auto& window = host_->window;
   window.hide();
   window.show_fitted();
@@ -82,7 +83,12 @@ void SmallScreenTest::main_window_fits_and_comes_back_where_it_was_left() {
     return QRect(window.statusBar()->mapToGlobal(QPoint(0, 0)), window.statusBar()->size());
   };
   QTRY_VERIFY(available().contains(bar()));
+}
 
+void SmallScreenTest::main_window_comes_back_where_it_was_left() {
+  auto& window = host_->window;
+  window.show_fitted();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
   // Moved and made smaller by the user, closed, opened again.
   const QRect chosen(available().topLeft() + QPoint(10, 10), QSize(600, 400));
   window.resize(chosen.size());
