@@ -11,4 +11,7 @@ namespace desktop {
 
 QString ward_message(const std::string& text);
 
+// True when `text` is a server's refusal of the login or its password.
+bool login_refused(const std::string& text);
+
 }  // namespace desktop
