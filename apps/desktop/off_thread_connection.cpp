@@ -27,6 +27,20 @@ class Runner {
   // which the driver itself hands to a helper thread, is waited for so.
   Runner(host::db::Connection& inner, bool moves) : inner_(&inner), moves_(moves) {}
   void forget() { inner_ = nullptr; }
+  // Closes a statement off the window's thread; while another call works,
+  // once that call has ended (never two calls on one connection at once).
+  void dispose(std::unique_ptr<host::db::Statement> statement) noexcept {
+    if (busy_) {
+      dead_.push_back(std::move(statement));
+      return;
+    }
+    try {
+      run([&statement] { statement.reset(); });
+    } catch (...) {
+      // Only a cancel of the wait ends here; the statement is closed.
+    }
+    statement.reset();
+  }
   host::db::Connection::BusyHandler set_handler(host::db::Connection::BusyHandler handler) {
     if (!moves_ && inner_ != nullptr) inner_->set_busy_handler(handler);
     return std::exchange(handler_, std::move(handler));
@@ -44,9 +58,14 @@ class Runner {
     }
     busy_ = true;
     struct Clear {
-      bool& flag;
-      ~Clear() { flag = false; }
-    } clear{busy_};
+      Runner& runner;
+      ~Clear() {
+        runner.busy_ = false;
+        // What was closed meanwhile closes now, the connection being free.
+        auto dead = std::move(runner.dead_);
+        dead.clear();
+      }
+    } clear{*this};
     const host::db::Connection::BusyHandler handler = handler_;
     struct Done {
       bool own;
@@ -95,20 +114,14 @@ class Runner {
   bool moves_;
   host::db::Connection::BusyHandler handler_;
   bool busy_{false};
+  std::vector<std::unique_ptr<host::db::Statement>> dead_;
 };
 
 class OffThreadStatement final : public host::db::Statement {
  public:
   OffThreadStatement(std::shared_ptr<Runner> runner, std::unique_ptr<host::db::Statement> inner)
       : runner_(std::move(runner)), inner_(std::move(inner)) {}
-  ~OffThreadStatement() override {
-    try {
-      runner_->run([this] { inner_.reset(); });
-    } catch (...) {
-      // Another statement is running: this one closes where it is.
-    }
-    inner_.reset();
-  }
+  ~OffThreadStatement() override { runner_->dispose(std::move(inner_)); }
 
   const std::vector<std::string>& parameter_names() const override { return inner_->parameter_names(); }
   void bind_null(std::string_view name) override { inner_->bind_null(name); }
