@@ -5,6 +5,7 @@
 // engine the suite can reach: SQLite always, the servers when
 // tools/test_servers.sh (or the developer) names them.
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
@@ -194,10 +195,11 @@ void DesktopBusyCancelTest::cancel_inside_the_first_step_writes_nothing() {
 
 void DesktopBusyCancelTest::a_stalled_server_leaves_the_window_answering_data() {
   QTest::addColumn<QString>("action");
-  // The service lookup (its query), and the branch check an output runs
-  // before its own progress window.
+  // The service lookup (its query), the branch check an output runs
+  // before its own progress window, and the designer's data.
   QTest::newRow("lookup") << QStringLiteral("btpServico");
   QTest::newRow("branch check") << QStringLiteral("sbtPrint");
+  QTest::newRow("designer's data") << QStringLiteral("showData");
 }
 
 void DesktopBusyCancelTest::a_stalled_server_leaves_the_window_answering() {
@@ -218,32 +220,52 @@ void DesktopBusyCancelTest::a_stalled_server_leaves_the_window_answering() {
     host.screen().btpServico.Enabled(true);
   });
   host.reports.set_progress_delay(std::chrono::milliseconds(0));
-  Paused paused(backend_pid());
-  QVERIFY(paused.stopped());
+  const pid_t backend = backend_pid();
+  QVERIFY(backend > 0);
 
   // The wait's window comes while the server says nothing; the window
   // answers meanwhile (this very answer runs in its event loop) and its
-  // Cancelar ends the wait with a message of its own.
+  // Esc ends the wait with a message of its own.
   auto seen = std::make_shared<Seen>();
-  on_next_modal([seen](QWidget& window) {
-    auto* progress = dynamic_cast<QProgressDialog*>(&window);
-    if (progress == nullptr) return false;
-    seen->label = progress->labelText();
-    on_next_modal([seen](QWidget& inner) {
-      auto* box = dynamic_cast<QMessageBox*>(&inner);
-      if (box == nullptr) return false;
-      seen->answered = std::chrono::steady_clock::now();
-      seen->message = box->text();
-      QTest::keyClick(box, Qt::Key_Return);
+  const auto cancel_the_wait = [seen] {
+    on_next_modal([seen](QWidget& window) {
+      auto* progress = dynamic_cast<QProgressDialog*>(&window);
+      if (progress == nullptr) return false;
+      seen->label = progress->labelText();
+      on_next_modal([seen](QWidget& inner) {
+        auto* box = dynamic_cast<QMessageBox*>(&inner);
+        if (box == nullptr) return false;
+        seen->answered = std::chrono::steady_clock::now();
+        seen->message = box->text();
+        QTest::keyClick(box, Qt::Key_Return);
+        return true;
+      }, 30000);
+      seen->clicked = std::chrono::steady_clock::now();
+      QTest::keyClick(progress, Qt::Key_Escape);
       return true;
     }, 30000);
-    seen->clicked = std::chrono::steady_clock::now();
-    QTest::keyClick(progress, Qt::Key_Escape);
-    return true;
-  }, 30000);
-  QTest::mouseClick(&host.peer(action.toStdString()), Qt::LeftButton);
+  };
+  std::optional<Paused> paused;
+  if (action == QStringLiteral("showData")) {
+    // The designer's data, asked for inside the designer's own window.
+    on_next_modal([&](QWidget& modal) {
+      if (modal.objectName() != QStringLiteral("reportDesigner")) return false;
+      paused.emplace(backend);
+      cancel_the_wait();
+      QTest::mouseClick(modal.findChild<QPushButton*>(QStringLiteral("showData")), Qt::LeftButton);
+      paused->resume();
+      static_cast<QDialog&>(modal).reject();
+      return true;
+    }, 30000);
+    QTest::mouseClick(&host.peer("sbtReportEdit"), Qt::LeftButton);
+  } else {
+    paused.emplace(backend);
+    QVERIFY(paused->stopped());
+    cancel_the_wait();
+    QTest::mouseClick(&host.peer(action.toStdString()), Qt::LeftButton);
+  }
   QTRY_VERIFY_WITH_TIMEOUT(!seen->message.isEmpty(), 60000);
-  paused.resume();
+  if (paused) paused->resume();
   QCOMPARE(seen->label, QStringLiteral("Consultando o banco de dados…"));
   QCOMPARE(seen->message, QStringLiteral("Consulta ao banco de dados cancelada."));
   // A guard against a hang, not a timing: the cut comes a second after
