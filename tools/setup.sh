@@ -24,6 +24,7 @@ packages=(
   systemd
   fonts-dejavu-core fonts-noto-core fonts-droid-fallback fonts-noto-cjk
   poppler-utils unzip xvfb xauth mupdf-tools qpdf
+  openbox x11-utils
   libcups2-dev cups printer-driver-cups-pdf
 )
 # The servers of the engine cases: tools/test_servers.sh starts throwaway

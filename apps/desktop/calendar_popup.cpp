@@ -1,7 +1,9 @@
 #include "apps/desktop/calendar_popup.h"
 
 #include <QCalendarWidget>
+#include <QLocale>
 #include <QScreen>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include "apps/desktop/program_locale.h"
@@ -26,6 +28,24 @@ CalendarPopup::CalendarPopup(QDate shown, std::function<void(QDate)> picked, QWi
   calendar_->setSelectedDate(shown.isValid() ? shown : QDate::currentDate());
   connect(calendar_, &QCalendarWidget::clicked, this, &CalendarPopup::pick);
   connect(calendar_, &QCalendarWidget::activated, this, &CalendarPopup::pick);
+  setAccessibleName(QStringLiteral("Calendário"));
+  // The grid is named by the month it shows and says the day chosen, so a
+  // screen reader tells both as the arrows move.
+  connect(calendar_, &QCalendarWidget::selectionChanged, this, &CalendarPopup::name_grid);
+  connect(calendar_, &QCalendarWidget::currentPageChanged, this, &CalendarPopup::name_grid);
+  name_grid();
+}
+
+void CalendarPopup::name_grid() {
+  const QLocale locale = program_locale();
+  const QDate month(calendar_->yearShown(), calendar_->monthShown(), 1);
+  const QString month_text = locale.toString(month, QStringLiteral("MMMM 'de' yyyy"));
+  const QString day_text = locale.toString(calendar_->selectedDate(), QStringLiteral("dddd, d 'de' MMMM 'de' yyyy"));
+  calendar_->setAccessibleName(month_text);
+  if (auto* grid = calendar_->findChild<QTableView*>()) {
+    grid->setAccessibleName(month_text);
+    grid->setAccessibleDescription(day_text);
+  }
 }
 
 void CalendarPopup::open_under(const QWidget& field) {

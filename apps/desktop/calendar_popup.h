@@ -25,6 +25,7 @@ class CalendarPopup : public QFrame {
 
  private:
   void pick(QDate date);
+  void name_grid();
 
   QCalendarWidget* calendar_;
   std::function<void(QDate)> picked_;

@@ -205,15 +205,34 @@ class RadioPeer final : public ControlPeer {
     // How many the list holds, in sight beside "Lista".
     const int chosen = model.Checked() ? site.chosen_count(control) : 0;
     QString text = qt_text(model.Caption());
-    if (chosen > 0) text += QStringLiteral(" (%1)").arg(QLocale().toString(chosen));
-    radio.setText(text);
+    const QString count = chosen > 0 ? QStringLiteral(" (%1)").arg(QLocale().toString(chosen)) : QString();
+    radio.setText(text + count);
+    // Heard as seen: the count is part of the name too.
+    if (const QString label = site.accessible_label(control); !label.isEmpty()) radio.setAccessibleName(label + count);
     radio.setChecked(model.Checked());
+    // Tab stops on the group's choice only.
+    radio.setFocusPolicy(model.TabStop() ? Qt::StrongFocus : Qt::ClickFocus);
   }
 };
 
 class ComboPeer final : public ControlPeer {
  public:
   QWidget* create(vcl::TControl& /*control*/, QWidget& parent) const override { return new QComboBox(&parent); }
+  // On Linux a combo box is named by its value, and its label reaches a
+  // screen reader only through the label relation: a field the form shows
+  // without a label gets one of its own, out of sight.
+  void name(PeerSite& site, const vcl::TControl& control, QWidget& widget) const override {
+    ControlPeer::name(site, control, widget);
+    QWidget* parent = widget.parentWidget();
+    const QString label = widget.accessibleName();
+    if (parent == nullptr || label.isEmpty()) return;
+    for (auto* sibling : parent->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
+      if (sibling->buddy() == &widget) return;
+    auto* buddy = new QLabel(label, parent);
+    buddy->setObjectName(widget.objectName() + QStringLiteral("Label"));
+    buddy->setBuddy(&widget);
+    buddy->hide();
+  }
   void connect_input(PeerSite& site, vcl::TControl& control, QWidget& widget) const override {
     auto& box = static_cast<vcl::TComboBox&>(control);
     QObject::connect(static_cast<QComboBox*>(&widget), &QComboBox::activated, &widget, [&site, &box](int index) {

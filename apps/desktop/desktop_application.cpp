@@ -3,6 +3,8 @@
 #include <QApplication>
 
 #include "apps/desktop/icons.h"
+#include "apps/desktop/line_edit_accessible.h"
+#include "apps/desktop/off_thread_connection.h"
 #include "apps/desktop/program_locale.h"
 
 namespace desktop {
@@ -14,6 +16,8 @@ void prepare_application(QApplication& application) {
   QGuiApplication::setDesktopFileName(QStringLiteral("example.hospital.vmq35000"));
   QApplication::setWindowIcon(application_icon());
   install_translations(application);
+  install_line_edit_accessible();
+  keep_database_off_window_thread();
 }
 
 }  // namespace desktop

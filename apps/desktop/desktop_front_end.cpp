@@ -15,6 +15,7 @@
 #include "apps/desktop/search_list_dialog.h"
 #include "apps/desktop/selection_hints.h"
 #include "apps/desktop/status_line.h"
+#include "apps/desktop/ward_messages.h"
 #include "apps/desktop/window_placement.h"
 
 namespace desktop {
@@ -51,7 +52,7 @@ void DesktopFrontEnd::show_message(const std::string& text, vcl::MessageKind kin
       title = QStringLiteral("Informação");
       break;
   }
-  QMessageBox box(icon, title, qt_text(text), QMessageBox::Ok, dialog_parent());
+  QMessageBox box(icon, title, ward_message(text), QMessageBox::Ok, dialog_parent());
   box.setObjectName(QStringLiteral("messageBox"));
   box.exec();
 }

@@ -7,8 +7,10 @@
 #include "apps/desktop/desktop_front_end.h"
 #include "apps/desktop/desktop_report_front_end.h"
 #include "apps/desktop/desktop_application.h"
+#include "apps/desktop/login_dialog.h"
 #include "apps/desktop/main_window.h"
 #include "apps/desktop/qt_text.h"
+#include "apps/desktop/ward_messages.h"
 #include "apps/desktop_entry.h"
 #include "apps/host_startup.h"
 #include "apps/module_loader.h"
@@ -23,7 +25,7 @@ namespace {
 // launched the program) and in a window (for the user at the desktop).
 int refuse_start(const std::string& text) {
   std::cerr << "vmq35000: " << text << "\n";
-  QMessageBox::critical(nullptr, QStringLiteral("VMQ35000"), desktop::qt_text(text));
+  QMessageBox::critical(nullptr, QStringLiteral("VMQ35000"), desktop::ward_message(text));
   return 1;
 }
 
@@ -39,16 +41,31 @@ int run_desktop(const Settings& settings, int argc, char** argv,
 
   // The server engines' Qt SQL drivers are plugins, which Qt loads only
   // once the application object exists.
+  // A server that wants a password it was not given (none configured, a
+  // wrong one) gets one typed in the login dialog, as often as the user
+  // tries; .pgpass, a service file or single sign-on need none.
+  Settings effective = settings;
   try {
-    start_host(settings);
+    const bool started = desktop::connect_with_login(effective.database, [&](const host::db::ConnectionSettings& db) {
+      Settings attempt = effective;
+      attempt.database = db;
+      try {
+        start_host(attempt);
+      } catch (...) {
+        stop_host();
+        throw;
+      }
+    });
+    if (!started) {
+      std::cerr << "vmq35000: no database login given\n";
+      return 1;
+    }
   } catch (const host::EOperatorRefused& error) {
     // Another operator than the login named is a wrong setting, not a
     // failure of the work.
-    stop_host();
     refuse_start(error.what());
     return 2;
   } catch (const std::exception& error) {
-    stop_host();
     return refuse_start(error.what());
   }
 

@@ -5,10 +5,12 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QProgressBar>
 #include <QProgressDialog>
 
 #include <filesystem>
 
+#include "apps/desktop/off_thread_connection.h"
 #include "apps/desktop/qt_text.h"
 #include "apps/desktop/report_designer_window.h"
 #include "apps/desktop/report_preview_window.h"
@@ -25,9 +27,13 @@ namespace desktop {
 
 DesktopReportFrontEnd::DesktopReportFrontEnd(QWidget* main_window) : main_window_(main_window) {
   after_action_ticket_ = add_after_action([this] { finish_progress(); });
+  set_database_wait({[this] { return database_busy(); }, [this] { database_done(); }});
 }
 
-DesktopReportFrontEnd::~DesktopReportFrontEnd() { remove_after_action(after_action_ticket_); }
+DesktopReportFrontEnd::~DesktopReportFrontEnd() {
+  set_database_wait({});
+  remove_after_action(after_action_ticket_);
+}
 
 QWidget* DesktopReportFrontEnd::dialog_parent() const {
   if (QWidget* modal = QApplication::activeModalWidget()) return modal;
@@ -92,6 +98,13 @@ void DesktopReportFrontEnd::print(host::report::ReportJob& job) {
     const ProgressScope progress(*this);
     document = std::make_unique<host::report::PagedDocument>(job.definition(), context);
   }
+  // Labels are one a row: with no row there is nothing to print, and a
+  // blank sheet through the printer is no report sent.
+  if (job.definition().labels && document->rows() == 0) {
+    vcl::Application().Front().show_message("Nenhuma etiqueta a imprimir: nenhum registro atende aos filtros.",
+                                            vcl::MessageKind::Information);
+    return;
+  }
   job.add_output(print_document(printer, *document));
 }
 
@@ -139,23 +152,35 @@ void DesktopReportFrontEnd::design(host::report::ReportJob& job) {
   designer.exec();
 }
 
+bool DesktopReportFrontEnd::database_busy() {
+  if (!run_clock_.isValid()) database_wait_shows_ = true;
+  return show_progress(QStringLiteral("Aguarde"), QStringLiteral("Consultando o banco de dados…"));
+}
+
+void DesktopReportFrontEnd::database_done() {
+  if (!database_wait_shows_) return;
+  database_wait_shows_ = false;
+  finish_progress();
+}
+
 bool DesktopReportFrontEnd::progress(std::int64_t rows) {
-  return show_progress(QStringLiteral("Lendo… %1 linhas lidas").arg(QLocale().toString(static_cast<qlonglong>(rows))));
+  return show_progress(QStringLiteral("Relatório"), QStringLiteral("Lendo… %1 linhas lidas").arg(QLocale().toString(static_cast<qlonglong>(rows))));
 }
 
 bool DesktopReportFrontEnd::page_progress(int page, int pages) {
   const QLocale locale;
-  return show_progress(QStringLiteral("Paginando página %1…").arg(locale.toString(page)) +
+  return show_progress(QStringLiteral("Relatório"), QStringLiteral("Paginando página %1…").arg(locale.toString(page)) +
                        QStringLiteral(" (de %1)").arg(locale.toString(pages)));
 }
 
-bool DesktopReportFrontEnd::show_progress(const QString& text) {
+bool DesktopReportFrontEnd::show_progress(const QString& title, const QString& text) {
   if (!run_clock_.isValid()) run_clock_.start();
   if (!progress_ && run_clock_.elapsed() < delay_.count()) return true;
   if (!progress_) {
     progress_ = std::make_unique<QProgressDialog>(dialog_parent());
     progress_->setObjectName(QStringLiteral("reportProgress"));
-    progress_->setWindowTitle(QStringLiteral("Relatório"));
+    progress_->setWindowTitle(title);
+    if (auto* bar = progress_->findChild<QProgressBar*>()) bar->setAccessibleName(QStringLiteral("Progresso"));
     progress_->setCancelButtonText(QStringLiteral("Cancelar"));
     progress_->setRange(0, 0);  // the total is not known ahead
     progress_->setMinimumDuration(0);
@@ -164,6 +189,9 @@ bool DesktopReportFrontEnd::show_progress(const QString& text) {
     progress_->setWindowModality(Qt::ApplicationModal);
     progress_->setAutoReset(false);
     progress_->setAutoClose(false);
+    // Esc closes a dialog without its cancel button when the shortcut does
+    // not reach it; closed is cancelled all the same.
+    QObject::connect(progress_.get(), &QDialog::rejected, progress_.get(), &QProgressDialog::cancel);
     progress_->show();
   }
   progress_->setLabelText(text);
@@ -174,6 +202,7 @@ bool DesktopReportFrontEnd::show_progress(const QString& text) {
 
 void DesktopReportFrontEnd::finish_progress() {
   run_clock_.invalidate();
+  database_wait_shows_ = false;
   if (progress_) {
     progress_->hide();
     progress_.reset();

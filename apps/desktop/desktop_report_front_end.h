@@ -57,13 +57,17 @@ class DesktopReportFrontEnd final : public host::report::ReportFrontEnd {
   QWidget* dialog_parent() const;
   bool ask_printer(QPrinter& printer, const host::report::ReportDefinition& definition);
   std::string print_document(QPrinter& printer, host::report::PagedDocument& document);
-  bool show_progress(const QString& text);
+  bool show_progress(const QString& title, const QString& text);
+  // A statement outside any report run waiting on the database.
+  bool database_busy();
+  void database_done();
 
   QPointer<QWidget> main_window_;
   std::unique_ptr<QProgressDialog> progress_;
   QElapsedTimer run_clock_;
   std::chrono::milliseconds delay_{500};
   int after_action_ticket_{0};
+  bool database_wait_shows_{false};  // the progress window is a database wait's
 };
 
 }  // namespace desktop

@@ -122,7 +122,7 @@ void show_about(QWidget& parent) {
       QStringLiteral("Licença: uso, cópia e alteração permitidos dentro do hospital que encomendou o programa; "
                      "qualquer outro uso precisa da permissão escrita dos detentores dos direitos. "
                      "O programa é fornecido \"como está\", sem garantia de qualquer tipo.\n"
-                     "© 2026 VMQ35000 developers"));
+                     "© 2026 desenvolvedores do VMQ35000"));
   box.exec();
 }
 

@@ -7,6 +7,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QShortcut>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QStringList>
@@ -15,6 +16,7 @@
 #include "apps/desktop/form_window.h"
 #include "apps/desktop/help_menu.h"
 #include "apps/desktop/icons.h"
+#include "apps/desktop/line_edit_accessible.h"
 #include "apps/desktop/qt_text.h"
 #include "apps/desktop/report_actions.h"
 #include "apps/desktop/status_line.h"
@@ -37,6 +39,7 @@ QString last_report_key(const host::report::TfrmDadosGerRel& screen) {
 
 MainWindow::MainWindow(std::function<void()> open_screen, QWidget* parent)
     : QMainWindow(parent), open_screen_(std::move(open_screen)), mdi_(new QMdiArea(this)) {
+  install_line_edit_accessible();
   setObjectName(QStringLiteral("mainWindow"));
   setWindowTitle(QStringLiteral("VMQ35000 — Mapa de Enteral/Parenteral"));
   setWindowIcon(application_icon());
@@ -77,6 +80,16 @@ MainWindow::MainWindow(std::function<void()> open_screen, QWidget* parent)
   add_help_menu(*this);
 
   connect(mdi_, &QMdiArea::subWindowActivated, this, &MainWindow::subwindow_activated);
+  // Ctrl+F4 closes the screen, as Ctrl+W does (the platform's Close).
+  auto* close_screen = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4), this);
+  close_screen->setObjectName(QStringLiteral("closeScreen"));
+  // Where the platform's Close holds Ctrl+F4 too, both answer the key:
+  // either way the screen closes.
+  const auto close_current = [this] {
+    if (QMdiSubWindow* current = mdi_->activeSubWindow()) current->close();
+  };
+  connect(close_screen, &QShortcut::activated, this, close_current);
+  connect(close_screen, &QShortcut::activatedAmbiguously, this, close_current);
   statusBar()->showMessage(QStringLiteral("Pronto"));
 
   vcl::Application().AddObserver(this);
@@ -118,7 +131,7 @@ void MainWindow::report_outputs(const vcl::TForm& form) {
   const bool saved = run->routine == "sbtSalvarComoClick";
   // The preview's own outputs were told as they were written.
   if (run->outputs.empty() || (!saved && run->routine != "sbtPrintClick")) return;
-  statusBar()->showMessage(output_status(saved, run->outputs));
+  show_status(this, output_status(saved, run->outputs));
 }
 
 void MainWindow::remember_report(const vcl::TForm& form) {
@@ -236,6 +249,8 @@ void MainWindow::form_destroying(vcl::TForm& form) {
   windows_.erase(found);
   window->detach();
   update_report_actions();
+  // What the screen's last output said goes with it.
+  if (windows_.empty()) statusBar()->showMessage(QStringLiteral("Pronto"));
 }
 
 void MainWindow::control_changed(vcl::TControl& control) {

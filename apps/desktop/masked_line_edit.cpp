@@ -2,7 +2,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenu>
 
 #include "apps/desktop/qt_text.h"
 #include "apps/desktop/report_actions.h"
@@ -14,7 +17,6 @@ MaskedLineEdit::MaskedLineEdit(vcl::EditMask mask, QWidget* parent)
   setText(qt_text(display_));
   setMaxLength(mask_.DisplayLength());
   setAcceptDrops(false);
-  setContextMenuPolicy(Qt::NoContextMenu);
   setAttribute(Qt::WA_InputMethodEnabled, false);
 }
 
@@ -206,5 +208,22 @@ void MaskedLineEdit::keyPressEvent(QKeyEvent* event) {
 }
 
 void MaskedLineEdit::inputMethodEvent(QInputMethodEvent* event) { event->ignore(); }
+
+void MaskedLineEdit::contextMenuEvent(QContextMenuEvent* event) {
+  QMenu menu(this);
+  menu.setObjectName(QStringLiteral("editMenu"));
+  QAction* copy_action = menu.addAction(QStringLiteral("&Copiar"), this, [this] { copy(); });
+  copy_action->setEnabled(hasSelectedText() && echoMode() == QLineEdit::Normal);
+  QAction* paste_action = menu.addAction(QStringLiteral("C&olar"), this, [this] {
+    if (before_key && !before_key()) return;
+    paste();
+  });
+  paste_action->setEnabled(!isReadOnly() && isEnabled() && !QGuiApplication::clipboard()->text().isEmpty());
+  menu.addSeparator();
+  QAction* all = menu.addAction(QStringLiteral("Selecionar &tudo"), this, [this] { selectAll(); });
+  all->setEnabled(!text().isEmpty());
+  menu.exec(event->globalPos());
+  event->accept();
+}
 
 }  // namespace desktop

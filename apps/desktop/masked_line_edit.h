@@ -38,6 +38,9 @@ class MaskedLineEdit : public QLineEdit {
   void focusInEvent(QFocusEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   bool event(QEvent* event) override;
+  // The edit menu, with what the mask lets through: Qt's own would cut
+  // and paste past it.
+  void contextMenuEvent(QContextMenuEvent* event) override;
   // Puts a whole new display in place as the user's edit.
   void edit_display(const std::string& display, int cursor);
 

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QScrollArea>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
@@ -58,6 +59,15 @@ QString cell_text(const QTableWidget& table, int row, int column) {
   return item == nullptr ? QString{} : item->text().trimmed();
 }
 
+// A label that names its field for assistive technology as well: the
+// label relation and the field's own name.
+QLabel* label_for(const QString& text, QWidget& field) {
+  auto* label = new QLabel(text, field.parentWidget());
+  label->setBuddy(&field);
+  field.setAccessibleName(text);
+  return label;
+}
+
 }  // namespace
 
 ReportDesignerWindow::ReportDesignerWindow(host::report::ReportJob& job, DesktopReportFrontEnd& outputs,
@@ -73,26 +83,37 @@ ReportDesignerWindow::ReportDesignerWindow(host::report::ReportJob& job, Desktop
       data_(new QTableWidget(this)) {
   setObjectName(QStringLiteral("reportDesigner"));
 
-  auto* layout = new QVBoxLayout(this);
+  // Everything but the buttons scrolls, so the buttons stay in sight on
+  // the smallest screen, whatever the content's least size.
+  auto* outer = new QVBoxLayout(this);
+  auto* scroll = new QScrollArea(this);
+  scroll->setObjectName(QStringLiteral("designerArea"));
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  auto* content = new QWidget(scroll);
+  scroll->setWidget(content);
+  outer->addWidget(scroll, 1);
+  auto* layout = new QVBoxLayout(content);
+  layout->setContentsMargins(0, 0, 0, 0);
   auto* form = new QFormLayout;
   title_->setObjectName(QStringLiteral("title"));
   form->addRow(QStringLiteral("Título"), title_);
   layout->addLayout(form);
 
-  auto* split = new QSplitter(Qt::Horizontal, this);
+  auto* split = new QSplitter(Qt::Horizontal, content);
   auto* left = new QWidget(split);
   auto* left_layout = new QVBoxLayout(left);
   left_layout->setContentsMargins(0, 0, 0, 0);
-  left_layout->addWidget(new QLabel(QStringLiteral("Consultas"), left));
+  left_layout->addWidget(label_for(QStringLiteral("Consultas"), *queries_));
   queries_->setObjectName(QStringLiteral("queries"));
   left_layout->addWidget(queries_);
-  left_layout->addWidget(new QLabel(QStringLiteral("Parâmetros declarados"), left));
+  left_layout->addWidget(label_for(QStringLiteral("Parâmetros declarados"), *params_));
   params_->setObjectName(QStringLiteral("params"));
   left_layout->addWidget(params_);
   auto* right = new QWidget(split);
   auto* right_layout = new QVBoxLayout(right);
   right_layout->setContentsMargins(0, 0, 0, 0);
-  right_layout->addWidget(new QLabel(QStringLiteral("SQL"), right));
+  right_layout->addWidget(label_for(QStringLiteral("SQL"), *sql_));
   sql_->setObjectName(QStringLiteral("sql"));
   // Long statements wrap at the window's edge; columns of SQL line up.
   sql_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -102,7 +123,7 @@ ReportDesignerWindow::ReportDesignerWindow(host::report::ReportJob& job, Desktop
   split->setStretchFactor(1, 3);
   layout->addWidget(split, 3);
 
-  layout->addWidget(new QLabel(QStringLiteral("Colunas"), this));
+  layout->addWidget(label_for(QStringLiteral("Colunas"), *columns_));
   columns_->setObjectName(QStringLiteral("columns"));
   columns_->setColumnCount(4);
   columns_->setHorizontalHeaderLabels({QStringLiteral("Campo"), QStringLiteral("Título"),
@@ -111,7 +132,7 @@ ReportDesignerWindow::ReportDesignerWindow(host::report::ReportJob& job, Desktop
   columns_->setItemDelegateForColumn(kFormat, new FormatDelegate(columns_));
   layout->addWidget(columns_, 2);
 
-  layout->addWidget(new QLabel(QStringLiteral("Dados (com os filtros da tela)"), this));
+  layout->addWidget(label_for(QStringLiteral("Dados (com os filtros da tela)"), *data_));
   data_->setObjectName(QStringLiteral("data"));
   data_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   layout->addWidget(data_, 2);
@@ -127,7 +148,7 @@ ReportDesignerWindow::ReportDesignerWindow(host::report::ReportJob& job, Desktop
   variant_button->setObjectName(QStringLiteral("newVariant"));
   auto* close_button = buttons->addButton(QStringLiteral("&Fechar"), QDialogButtonBox::RejectRole);
   close_button->setObjectName(QStringLiteral("close"));
-  layout->addWidget(buttons);
+  outer->addWidget(buttons);
 
   // Each button is a user action of its own: its errors are shown and the
   // designer stays open with the user's text as typed.

@@ -1,12 +1,13 @@
 #include "apps/desktop/report_preview_window.h"
 
 #include <QAction>
-#include <QActionGroup>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
+#include <QHBoxLayout>
 #include <QMessageBox>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -33,26 +34,38 @@ ReportPreviewWindow::ReportPreviewWindow(host::report::PagedDocument& document, 
   setWindowTitle(qt_text(document.definition().title));
   setWindowFlag(Qt::WindowMaximizeButtonHint);
 
+  // Two rows, so that every tool stays in sight (and its keys working) in
+  // a window as narrow as the smallest screen's: the outputs and the page
+  // setup, then the pages and the zoom.
+  auto* outputs_bar = new QToolBar(this);
+  outputs_bar->setObjectName(QStringLiteral("previewOutputs"));
   tools_ = new QToolBar(this);
+  tools_->setObjectName(QStringLiteral("previewPages"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(outputs_bar);
   layout->addWidget(tools_);
 
-  auto add = [&](const QString& text, const QString& name, QKeySequence key, auto&& slot) {
-    QAction* action = tools_->addAction(text);
+  auto add_to = [&](QToolBar* bar, const QString& text, const QString& name, QKeySequence key, auto&& slot) {
+    QAction* action = bar->addAction(text);
     action->setObjectName(name);
     if (!key.isEmpty()) {
       action->setShortcut(key);
-      action->setToolTip(text + QStringLiteral(" (") + key.toString(QKeySequence::NativeText) + QStringLiteral(")"));
+      // A tooltip is read as it stands: no access-key marks in it.
+      action->setToolTip(QString(text).remove(QLatin1Char('&')) + QStringLiteral(" (") +
+                         key.toString(QKeySequence::NativeText) + QStringLiteral(")"));
     }
     connect(action, &QAction::triggered, this, slot);
     return action;
   };
-  add(QStringLiteral("&Imprimir..."), QStringLiteral("previewPrint"), QKeySequence(QKeySequence::Print),
-      [this] { run_output(outputs_.print); });
-  add(QStringLiteral("&Salvar PDF..."), QStringLiteral("previewSave"), QKeySequence(QKeySequence::Save),
-      [this] { run_output(outputs_.save_pdf); });
-  tools_->addSeparator();
+  auto add = [&](const QString& text, const QString& name, QKeySequence key, auto&& slot) {
+    return add_to(tools_, text, name, key, slot);
+  };
+  add_to(outputs_bar, QStringLiteral("&Imprimir..."), QStringLiteral("previewPrint"), QKeySequence(QKeySequence::Print),
+         [this] { run_output(outputs_.print); });
+  add_to(outputs_bar, QStringLiteral("&Salvar PDF..."), QStringLiteral("previewSave"), QKeySequence(QKeySequence::Save),
+         [this] { run_output(outputs_.save_pdf); });
   add(QStringLiteral("Primeira"), QStringLiteral("previewFirst"), QKeySequence(Qt::CTRL | Qt::Key_Home),
       [this] { show_page(1); });
   add(QStringLiteral("Anterior"), QStringLiteral("previewPrevious"), QKeySequence(Qt::Key_PageUp),
@@ -60,6 +73,7 @@ ReportPreviewWindow::ReportPreviewWindow(host::report::PagedDocument& document, 
   page_box_ = new QSpinBox(this);
   page_box_->setObjectName(QStringLiteral("previewPage"));
   page_box_->setKeyboardTracking(false);
+  page_box_->setAccessibleName(QStringLiteral("Página"));
   tools_->addWidget(page_box_);
   count_ = new QLabel(this);
   count_->setObjectName(QStringLiteral("previewCount"));
@@ -76,22 +90,30 @@ ReportPreviewWindow::ReportPreviewWindow(host::report::PagedDocument& document, 
       [this] { set_zoom(zoom_ * 1.25); });
   add(QStringLiteral("Reduzir"), QStringLiteral("previewZoomOut"), QKeySequence(QKeySequence::ZoomOut),
       [this] { set_zoom(zoom_ / 1.25); });
-  tools_->addSeparator();
   // Page setup as the spool can honour it: the pages are laid out again.
-  auto* orientation = new QActionGroup(this);
+  // One choice of two, read and moved by arrows as a radio group.
+  auto* orientation = new QWidget(this);
+  orientation->setObjectName(QStringLiteral("previewOrientation"));
+  orientation->setAccessibleName(QStringLiteral("Orientação"));
+  auto* orientation_layout = new QHBoxLayout(orientation);
+  orientation_layout->setContentsMargins(4, 0, 4, 0);
   for (const auto& [text, name, value] :
-       {std::tuple{QStringLiteral("Retrato"), QStringLiteral("previewPortrait"), host::report::PageOrientation::Portrait},
-        std::tuple{QStringLiteral("Paisagem"), QStringLiteral("previewLandscape"),
+       {std::tuple{QStringLiteral("&Retrato"), QStringLiteral("previewPortrait"), host::report::PageOrientation::Portrait},
+        std::tuple{QStringLiteral("&Paisagem"), QStringLiteral("previewLandscape"),
                    host::report::PageOrientation::Landscape}}) {
-    QAction* action = tools_->addAction(text);
-    action->setObjectName(name);
-    action->setCheckable(true);
-    action->setChecked(document.page_setup().orientation == value);
-    orientation->addAction(action);
-    connect(action, &QAction::triggered, this, [this, value] { set_orientation(value); });
+    auto* choice = new QRadioButton(text, orientation);
+    choice->setObjectName(name);
+    choice->setChecked(document.page_setup().orientation == value);
+    orientation_layout->addWidget(choice);
+    connect(choice, &QRadioButton::toggled, this, [this, value](bool on) {
+      if (on) set_orientation(value);
+    });
   }
-  tools_->addSeparator();
-  add(QStringLiteral("&Fechar"), QStringLiteral("previewClose"), QKeySequence(Qt::Key_Escape), [this] { reject(); });
+  outputs_bar->addSeparator();
+  outputs_bar->addWidget(orientation);
+  outputs_bar->addSeparator();
+  add_to(outputs_bar, QStringLiteral("&Fechar"), QStringLiteral("previewClose"), QKeySequence(Qt::Key_Escape),
+         [this] { reject(); });
 
   scroll_ = new QScrollArea(this);
   scroll_->setObjectName(QStringLiteral("previewArea"));
@@ -109,6 +131,7 @@ ReportPreviewWindow::ReportPreviewWindow(host::report::PagedDocument& document, 
   place_window(*this, kPlacement, main != nullptr ? main->size() : QSize(1024, 720), main);
   page_box_->setRange(1, std::max(1, document.pages()));
   count_->setText(page_counter());
+  page_box_->setAccessibleDescription(count_->text().trimmed());
   page_box_->installEventFilter(this);
   fit_width();
 }
@@ -151,6 +174,7 @@ void ReportPreviewWindow::set_orientation(host::report::PageOrientation orientat
   }
   page_box_->setRange(1, std::max(1, document_.pages()));
   count_->setText(page_counter());
+  page_box_->setAccessibleDescription(count_->text().trimmed());
   page_ = std::clamp(page_, 1, std::max(1, document_.pages()));
   if (fitting_width_) fit_width();
   else render();

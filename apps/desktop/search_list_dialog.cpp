@@ -1,5 +1,6 @@
 #include "apps/desktop/search_list_dialog.h"
 
+#include <QAccessible>
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -102,6 +103,10 @@ SearchListDialog::SearchListDialog(const vcl::SearchRequest& request, Mode mode,
   table_->installEventFilter(this);
   fit_columns(request);
   for (int row : request.preselected) set_checked(row, true);
+  connect(rows_, &QAbstractItemModel::dataChanged, this,
+          [this](const QModelIndex& top, const QModelIndex& /*bottom*/, const QList<int>& roles) {
+            if (QAccessible::isActive() && roles.contains(Qt::CheckStateRole)) announce_check(top.row());
+          });
   layout->addWidget(table_);
 
   if (request.rows.empty()) {
@@ -198,6 +203,24 @@ std::optional<int> SearchListDialog::picked_row() const {
 std::vector<int> SearchListDialog::checked_rows() const { return rows_->checked_rows(); }
 
 void SearchListDialog::set_checked(int row, bool checked) { rows_->set_checked(row, checked); }
+
+void SearchListDialog::announce_check(int row) {
+  const QModelIndex current = table_->currentIndex();
+  // "Marcar todos" changes many rows at once; what the user hears is the
+  // row the focus is on.
+  if (!current.isValid() || source_row(current) != row) return;
+  QAccessibleInterface* table = QAccessible::queryAccessibleInterface(table_);
+  QAccessibleTableInterface* cells = table != nullptr ? table->tableInterface() : nullptr;
+  if (cells == nullptr) return;
+  QAccessible::State changed;
+  changed.checked = true;
+  for (int column = 0; column < cells->columnCount(); ++column) {
+    if (QAccessibleInterface* cell = cells->cellAt(current.row(), column)) {
+      QAccessibleStateChangeEvent event(cell, changed);
+      QAccessible::updateAccessibility(&event);
+    }
+  }
+}
 
 void SearchListDialog::check_visible() {
   const QAbstractItemModel& view = *table_->model();

@@ -57,6 +57,9 @@ class SearchListDialog : public QDialog {
   void toggle_current();
   // The request row of an index of the view's model.
   int source_row(const QModelIndex& view) const;
+  // Tells assistive technology that the row under the focus was checked
+  // or unchecked (each of its cells holds the row's state).
+  void announce_check(int row);
   // From the rows themselves to the filter, once text is typed.
   void show_filtered();
   void fit_columns(const vcl::SearchRequest& request);

@@ -29,6 +29,9 @@ QVariant SearchRowsModel::data(const QModelIndex& index, int role) const {
   // reads it where the focus is, on the code); the view draws the box in
   // the first column only.
   if (checkable_ && role == Qt::CheckStateRole) return is_checked(index.row()) ? Qt::Checked : Qt::Unchecked;
+  // Read after the cell's name, as a screen reader says a check box's.
+  if (checkable_ && role == Qt::AccessibleDescriptionRole)
+    return is_checked(index.row()) ? QStringLiteral("marcado") : QStringLiteral("não marcado");
   if (checkable_ && index.column() == 0) {
     if (role == Qt::AccessibleTextRole) return QStringLiteral("Marcar ") + cell(index.row(), 0);
     return {};
@@ -66,6 +69,9 @@ Qt::ItemFlags SearchRowsModel::flags(const QModelIndex& index) const {
 }
 
 QVariant SearchRowsModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  // The column of the boxes shows no title; it is named for the ear.
+  if (checkable_ && orientation == Qt::Horizontal && section == 0 && role == Qt::AccessibleTextRole)
+    return QStringLiteral("Marcado");
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
   const int column = section - view_column(0);
   if (column < 0 || column >= static_cast<int>(request_->columns.size())) return {};

@@ -1,6 +1,9 @@
 #include "apps/desktop/status_line.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
+#include <QLabel>
 #include <QMainWindow>
 #include <QStatusBar>
 #include <QStringList>
@@ -26,19 +29,48 @@ QString output_status(bool saved, const std::vector<std::string>& outputs) {
       .arg(places.join(QStringLiteral(", ")));
 }
 
+namespace {
+
+constexpr const char* kAnnouncement = "vmqAnnouncement";
+
+// A notification for assistive technology: a screen reader speaks one as
+// it appears, where it reads a status bar only when asked.
+QAccessibleInterface* announcement_interface(const QString& class_name, QObject* object) {
+  if (class_name != QLatin1String("QLabel") || !object->property(kAnnouncement).toBool()) return nullptr;
+  return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Notification);
+}
+
+void show_on(QMainWindow& main, const QString& text) {
+  main.statusBar()->showMessage(text);
+  static const bool installed = [] {
+    QAccessible::installFactory(announcement_interface);
+    return true;
+  }();
+  (void)installed;
+  auto* announcement = main.statusBar()->findChild<QLabel*>(QStringLiteral("statusAnnouncement"));
+  if (announcement == nullptr) {
+    announcement = new QLabel(main.statusBar());
+    announcement->setObjectName(QStringLiteral("statusAnnouncement"));
+    announcement->setProperty(kAnnouncement, true);
+    // Out of sight: the status bar shows the text already.
+    announcement->setFixedSize(0, 0);
+  }
+  announcement->hide();
+  announcement->setText(text);
+  announcement->setAccessibleName(text);
+  // Shown again, it is announced again, the same text too.
+  if (!text.isEmpty()) announcement->show();
+}
+
+}  // namespace
+
 void show_status(const QWidget* near, const QString& text) {
   for (const QWidget* at = near; at != nullptr; at = at->window()->parentWidget()) {
-    if (auto* main = qobject_cast<QMainWindow*>(at->window())) {
-      main->statusBar()->showMessage(text);
-      return;
-    }
+    if (auto* main = qobject_cast<QMainWindow*>(at->window())) return show_on(*main, text);
   }
   // No owner known: the program's one main window.
   for (QWidget* top : QApplication::topLevelWidgets()) {
-    if (auto* main = qobject_cast<QMainWindow*>(top)) {
-      main->statusBar()->showMessage(text);
-      return;
-    }
+    if (auto* main = qobject_cast<QMainWindow*>(top)) return show_on(*main, text);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "apps/desktop/window_placement.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLayout>
 #include <QScreen>
 #include <QTimer>
@@ -22,12 +23,28 @@ const QScreen* screen_for(const QWidget& window, const QWidget* near) {
   return QApplication::primaryScreen();
 }
 
-// What the window manager adds around the client area; nothing is known
-// before the first show, so a title bar's worth is kept free then.
+// What the window manager adds around the client area. Nothing is known
+// before it has framed the window once, and it may tell only after the
+// window's last move: under a window manager a generous title bar's and
+// border's worth is kept free until then (the offscreen platform of the
+// tests has no frame to wait for).
+constexpr QSize kGuessedFrame{16, 48};
+
 QSize frame_extra(const QWidget& window) {
   const QSize extra = window.frameGeometry().size() - window.geometry().size();
   if (window.isVisible() || extra.width() > 0 || extra.height() > 0) return extra.expandedTo(QSize(0, 0));
-  return {0, 0};
+  if (QGuiApplication::platformName() == QLatin1String("offscreen")) return {0, 0};
+  return kGuessedFrame;
+}
+
+// Where the window goes for its frame to start at `corner`. While the frame
+// is a guess, the window manager may take the point for the client's or
+// the frame's: inset by the guessed borders, the frame is on the screen
+// either way.
+QPoint position_for(QPoint corner, QSize extra) {
+  if (extra != kGuessedFrame) return corner;
+  const int border = kGuessedFrame.width() / 2;
+  return corner + QPoint(border, kGuessedFrame.height() - border);
 }
 
 // Keeps the whole frame within the screen once it is shown: only then does
@@ -43,6 +60,10 @@ void refit(QWidget& window) {
   window.move(fitted.topLeft());
 }
 
+// A window manager frames a window some time after it is shown, and tells
+// the frame's size only then (moving the window to make room for it): the
+// window is fitted again on every move or resize after a show until its
+// frame is known, and once more when it is.
 class RefitOnShow final : public QObject {
  public:
   static constexpr const char* kName = "refitOnShow";
@@ -53,12 +74,31 @@ class RefitOnShow final : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Show) {
-      auto* window = static_cast<QWidget*>(watched);
-      QTimer::singleShot(0, window, [window] { refit(*window); });
+    auto* window = static_cast<QWidget*>(watched);
+    switch (event->type()) {
+      case QEvent::Show:
+        framed_ = false;
+        later(*window);
+        break;
+      case QEvent::Move:
+      case QEvent::Resize:
+        if (!framed_ && window->isVisible()) later(*window);
+        break;
+      default:
+        break;
     }
     return QObject::eventFilter(watched, event);
   }
+
+ private:
+  void later(QWidget& window) {
+    QTimer::singleShot(0, &window, [this, &window] {
+      const QSize extra = window.frameGeometry().size() - window.size();
+      if (extra.width() > 0 || extra.height() > 0) framed_ = true;
+      refit(window);
+    });
+  }
+  bool framed_{false};
 };
 
 }  // namespace
@@ -96,7 +136,9 @@ void place_window(QWidget& window, const QString& kind, QSize preferred, const Q
   const QRect fitted = fit_within(frame, available);
   window.setMinimumSize(window.minimumSize().boundedTo(fitted.size() - extra));
   window.resize(fitted.size() - extra);
-  window.move(fitted.topLeft());
+  // Where the user left it, exactly; a first place inset while the frame
+  // is only a guess.
+  window.move(kept.isValid() ? fitted.topLeft() : position_for(fitted.topLeft(), extra));
   if (window.findChild<QObject*>(QLatin1String(RefitOnShow::kName), Qt::FindDirectChildrenOnly) == nullptr)
     new RefitOnShow(window);
   if (settings.value(key + QStringLiteral("/maximized")).toBool())

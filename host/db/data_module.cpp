@@ -17,11 +17,25 @@ void TdtmDBGeral::Connect(const ConnectionSettings& settings) { Connect(open_con
 
 void TdtmDBGeral::Connect(std::unique_ptr<Connection> connection) {
   if (!connection) throw DatabaseError(Name + ": no connection given");
+  if (wrap_) connection = wrap_(std::move(connection));
   std::unique_ptr<Connection> old;
   {
     const std::lock_guard lock(mutex_);
     old = std::exchange(connection_, std::move(connection));
   }
+}
+
+void TdtmDBGeral::WrapConnections(ConnectionWrapper wrap) {
+  wrap_ = std::move(wrap);
+  if (!wrap_ || !connection_) return;
+  std::unique_ptr<Connection> held;
+  {
+    const std::lock_guard lock(mutex_);
+    held = std::move(connection_);
+  }
+  std::unique_ptr<Connection> wrapped = wrap_(std::move(held));
+  const std::lock_guard lock(mutex_);
+  connection_ = std::move(wrapped);
 }
 
 void TdtmDBGeral::Disconnect() {

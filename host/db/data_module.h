@@ -3,6 +3,7 @@
 // reached through the named components that queries point at. The ADO
 // connection, the InterBase database and its transaction are thin names
 // for that same connection.
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -67,6 +68,12 @@ class TdtmDBGeral {
   // Takes a connection opened elsewhere (another driver, a test double).
   void Connect(std::unique_ptr<Connection> connection);
   void Disconnect();
+  // Every connection the module takes from now on, and the one it holds,
+  // passes through `wrap` first (a front-end that keeps its window's thread
+  // off the network wraps them so). An empty function takes them as they
+  // come.
+  using ConnectionWrapper = std::function<std::unique_ptr<Connection>(std::unique_ptr<Connection>)>;
+  void WrapConnections(ConnectionWrapper wrap);
   bool Connected() const { return connection_ != nullptr; }
   // Throws DatabaseError when not connected.
   Connection& connection() const;
@@ -80,6 +87,7 @@ class TdtmDBGeral {
  private:
   mutable std::mutex mutex_;  // guards the swap of connection_ against the cancels
   std::unique_ptr<Connection> connection_;
+  ConnectionWrapper wrap_;
 };
 
 // The process-wide instance. It lives in the host_db shared library, so the

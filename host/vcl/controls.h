@@ -179,9 +179,12 @@ class TButtonControl : public TWinControl {
   bool Focusable() const override { return true; }
 };
 
+// In a group only the checked button is a tab stop (Tab enters the group
+// on its choice, the arrows move within it): checking makes the button
+// one and its siblings none.
 class TRadioButton : public TWinControl {
  public:
-  using TWinControl::TWinControl;
+  TRadioButton(TComponent* AOwner, std::string name = {});
   std::string ClassName() const override { return "TRadioButton"; }
   bool Focusable() const override { return true; }
 

@@ -6,6 +6,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QPushButton>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSet>
@@ -15,9 +18,11 @@
 
 #include <functional>
 #include <map>
+#include <utility>
 
 #include "apps/desktop/date_line_edit.h"
 #include "apps/desktop/search_list_dialog.h"
+#include "apps/desktop/text_boundaries.h"
 #include "desktop_fixture.h"
 #include "screen_test_case.h"
 
@@ -78,6 +83,39 @@ std::map<QString, QString> check_tree(QWidget& window) {
   return names;
 }
 
+constexpr QAccessible::TextBoundaryType kBoundaries[] = {
+    QAccessible::CharBoundary,      QAccessible::WordBoundary, QAccessible::SentenceBoundary,
+    QAccessible::ParagraphBoundary, QAccessible::LineBoundary, QAccessible::NoBoundary};
+
+// Asks a field's text interface what a screen reader asks, at every offset
+// (the cursor's and the end's stand-ins too) and every boundary kind: each
+// call returns, and what it returns is the text between the offsets it
+// gives, around, before or after the offset asked.
+void check_boundaries(QLineEdit& edit) {
+  const QString who = edit.objectName() + QStringLiteral(" (") + edit.metaObject()->className() + QStringLiteral(")");
+  QAccessibleInterface* node = QAccessible::queryAccessibleInterface(&edit);
+  QAccessibleTextInterface* text = node != nullptr ? node->textInterface() : nullptr;
+  if (text == nullptr) return QTest::qFail(qPrintable(who + QStringLiteral(" has no text interface")), __FILE__, __LINE__);
+  const int count = text->characterCount();
+  for (int offset = -2; offset <= count; ++offset) {
+    for (const auto kind : kBoundaries) {
+      const QString where = who + QStringLiteral(" offset %1 kind %2").arg(offset).arg(kind);
+      int start = 0, end = 0;
+      const QString at = text->textAtOffset(offset, kind, &start, &end);
+      if (start < 0 || end < start || end > count || at != text->text(start, end))
+        return QTest::qFail(qPrintable(where + QStringLiteral(": at gives ") + at), __FILE__, __LINE__);
+      int before_start = 0, before_end = 0;
+      const QString before = text->textBeforeOffset(offset, kind, &before_start, &before_end);
+      if (before_start >= 0 && (before_end > start || before != text->text(before_start, before_end)))
+        return QTest::qFail(qPrintable(where + QStringLiteral(": before gives ") + before), __FILE__, __LINE__);
+      int after_start = 0, after_end = 0;
+      const QString after = text->textAfterOffset(offset, kind, &after_start, &after_end);
+      if (after_start >= 0 && (after_start < end || after != text->text(after_start, after_end)))
+        return QTest::qFail(qPrintable(where + QStringLiteral(": after gives ") + after), __FILE__, __LINE__);
+    }
+  }
+}
+
 }  // namespace
 
 class AccessibilityTest : public desktop_test::ScreenTestCase {
@@ -86,6 +124,11 @@ class AccessibilityTest : public desktop_test::ScreenTestCase {
  private slots:
   void every_control_of_the_screen_has_its_own_name_and_role();
   void search_list_names_its_parts_and_reads_the_checks_where_the_focus_is();
+  void designer_names_its_lists_text_and_tables();
+  void text_spans_data();
+  void text_spans();
+  void every_text_field_answers_every_offset_and_boundary();
+  void qt_dialogs_fields_answer_at_their_end();
 };
 
 void AccessibilityTest::every_control_of_the_screen_has_its_own_name_and_role() {
@@ -114,6 +157,11 @@ void AccessibilityTest::every_control_of_the_screen_has_its_own_name_and_role() 
   // On Linux Qt names a combo box by its value (the report shown) and
   // tells its label through a relation: the label is its own.
   QCOMPARE(host().peer("cbbReportNames").accessibleName(), QStringLiteral("Relatório"));
+  QAccessibleInterface* reports = QAccessible::queryAccessibleInterface(&host().peer("cbbReportNames"));
+  QStringList labels;
+  for (const auto& [label, relation] : reports->relations(QAccessible::Label))
+    labels << label->text(QAccessible::Name);
+  QCOMPARE(labels, QStringList{QStringLiteral("Relatório")});
   // The calendar buttons, inside their date fields.
   auto& start = host().peer_as<desktop::DateLineEdit>("depIni");
   QAccessibleInterface* calendar = QAccessible::queryAccessibleInterface(&start.calendar_button());
@@ -132,14 +180,19 @@ void AccessibilityTest::search_list_names_its_parts_and_reads_the_checks_where_t
     if (list == nullptr) return false;
     check_tree(*list);
     QTest::keyClick(&list->filter_box(), Qt::Key_Down);  // into the list, on the first row's code
-    QTest::keyClick(&list->table(), Qt::Key_Space);
     QAccessibleInterface* table = QAccessible::queryAccessibleInterface(&list->table());
     QAccessibleTableInterface* cells = table->tableInterface();
     const QModelIndex current = list->table().currentIndex();
     QAccessibleInterface* focused = cells->cellAt(current.row(), current.column());
+    // Before: a box that can be checked and is not, and says so.
+    const bool unchecked = focused->state().checkable && !focused->state().checked &&
+                           focused->text(QAccessible::Description) == QStringLiteral("não marcado");
+    QTest::keyClick(&list->table(), Qt::Key_Space);
     QAccessibleInterface* box = cells->cellAt(current.row(), 0);
-    if (current.column() != 0 && focused->state().checkable && focused->state().checked &&
-        !box->text(QAccessible::Name).isEmpty())
+    if (unchecked && current.column() != 0 && focused->state().checkable && focused->state().checked &&
+        focused->text(QAccessible::Description) == QStringLiteral("marcado") &&
+        !box->text(QAccessible::Name).isEmpty() && box->tableCellInterface()->columnHeaderCells().size() == 1 &&
+        box->tableCellInterface()->columnHeaderCells().front()->text(QAccessible::Name) == QStringLiteral("Marcado"))
       checked = true;
     list->reject();
     return true;
@@ -150,7 +203,128 @@ void AccessibilityTest::search_list_names_its_parts_and_reads_the_checks_where_t
   QTest::keyClick(&lista, Qt::Key_F2);
   QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
   QVERIFY(!QTest::currentTestFailed());
-  QVERIFY2(checked, "the focused code cell reads the row's checked state, the check cell has a name");
+  QVERIFY2(checked, "the focused code cell reads the row's checked state, and says it; "
+                    "the check cell and its column have names");
+}
+
+void AccessibilityTest::designer_names_its_lists_text_and_tables() {
+  QAccessible::setActive(true);
+  std::map<QString, std::pair<QString, QAccessible::Role>> heard;
+  bool buttons_in_sight = false, fits_small_screen = false;
+  on_next_modal([&](QWidget& modal) {
+    if (modal.objectName() != QStringLiteral("reportDesigner")) return false;
+    for (const char* name : {"queries", "params", "sql", "columns", "data"}) {
+      auto* widget = modal.findChild<QWidget*>(QString::fromLatin1(name));
+      QAccessibleInterface* node = QAccessible::queryAccessibleInterface(widget);
+      heard[QString::fromLatin1(name)] = {node->text(QAccessible::Name), node->role()};
+    }
+    // The buttons stay within the window however small it is made, down
+    // to what the smallest screen leaves inside a window's frame.
+    fits_small_screen = modal.minimumSizeHint().height() <= 560 && modal.minimumSizeHint().width() <= 1000;
+    modal.resize(640, 360);
+    QApplication::processEvents();
+    auto* close = modal.findChild<QPushButton*>(QStringLiteral("close"));
+    buttons_in_sight = close->isVisible() &&
+                       modal.rect().contains(QRect(close->mapTo(&modal, QPoint(0, 0)), close->size()));
+    static_cast<QDialog&>(modal).reject();
+    return true;
+  });
+  QTest::mouseClick(&host().peer("sbtReportEdit"), Qt::LeftButton);
+  QTRY_VERIFY(!heard.empty());
+  const std::map<QString, std::pair<QString, QAccessible::Role>> expected{
+      {QStringLiteral("queries"), {QStringLiteral("Consultas"), QAccessible::List}},
+      {QStringLiteral("params"), {QStringLiteral("Parâmetros declarados"), QAccessible::List}},
+      {QStringLiteral("sql"), {QStringLiteral("SQL"), QAccessible::EditableText}},
+      {QStringLiteral("columns"), {QStringLiteral("Colunas"), QAccessible::Table}},
+      {QStringLiteral("data"), {QStringLiteral("Dados (com os filtros da tela)"), QAccessible::Table}},
+  };
+  for (const auto& [name, what] : expected) {
+    QCOMPARE(heard[name].first, what.first);
+    QCOMPARE(heard[name].second, what.second);
+  }
+  QVERIFY(buttons_in_sight);
+  QVERIFY(fits_small_screen);
+}
+
+void AccessibilityTest::text_spans_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<int>("offset");
+  QTest::addColumn<int>("kind");
+  QTest::addColumn<QString>("at");
+  QTest::addColumn<QString>("before");
+  QTest::addColumn<QString>("after");
+  const int word = QAccessible::WordBoundary;
+  const int character = QAccessible::CharBoundary;
+  const int sentence = QAccessible::SentenceBoundary;
+  const int line = QAccessible::LineBoundary;
+  const QString ward = QStringLiteral("UTI Adulto, 2º andar");
+  QTest::newRow("word at the start") << ward << 0 << word << "UTI" << QString() << " ";
+  QTest::newRow("word inside") << ward << 6 << word << "Adulto" << " " << ",";
+  QTest::newRow("punctuation alone") << ward << 10 << word << "," << "Adulto" << " ";
+  QTest::newRow("word at the end") << ward << int(ward.size()) << word << "andar" << " " << QString();
+  QTest::newRow("char at the end") << ward << int(ward.size()) << character << "" << "r" << QString();
+  QTest::newRow("char inside") << ward << 1 << character << "T" << "U" << "I";
+  QTest::newRow("line is the whole field") << ward << 4 << line << ward << QString() << QString();
+  QTest::newRow("empty field, word") << QString() << 0 << word << "" << QString() << QString();
+  QTest::newRow("blanks only") << QStringLiteral("   ") << 3 << word << "   " << QString() << QString();
+  QTest::newRow("sentences") << QStringLiteral("Sem dieta. Jejum!") << 12 << sentence << "Jejum!"
+                             << "Sem dieta. " << QString();
+  QTest::newRow("past the end") << ward << int(ward.size()) + 1 << word << QString() << QString() << QString();
+  QTest::newRow("surrogate pair") << QStringLiteral("a\U0001F600b") << 1 << character << QStringLiteral("\U0001F600")
+                                  << "a" << "b";
+}
+
+void AccessibilityTest::text_spans() {
+  QFETCH(QString, text);
+  QFETCH(int, offset);
+  QFETCH(int, kind);
+  QFETCH(QString, at);
+  QFETCH(QString, before);
+  QFETCH(QString, after);
+  const auto boundary = static_cast<QAccessible::TextBoundaryType>(kind);
+  const auto piece = [&](desktop::TextSpan span) {
+    return span.start < 0 ? QString() : text.mid(span.start, span.end - span.start);
+  };
+  QCOMPARE(piece(desktop::span_at(text, offset, boundary)), at);
+  QCOMPARE(piece(desktop::span_before(text, offset, boundary)), before);
+  QCOMPARE(piece(desktop::span_after(text, offset, boundary)), after);
+}
+
+void AccessibilityTest::every_text_field_answers_every_offset_and_boundary() {
+  QAccessible::setActive(true);
+  vcl::Application().Dispatch([&] {
+    host().screen().medFilial.Text("1");
+    host().screen().depIni.Text("01/12/2026");
+  });
+  const auto fields = host().screen_window().findChildren<QLineEdit*>();
+  QVERIFY(!fields.isEmpty());
+  for (QLineEdit* field : fields) {
+    check_boundaries(*field);
+    if (QTest::currentTestFailed()) return;
+  }
+}
+
+void AccessibilityTest::qt_dialogs_fields_answer_at_their_end() {
+  QAccessible::setActive(true);
+  QFileDialog dialog(&host().window, QStringLiteral("Salvar relatório como"));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.selectFile(QStringLiteral("VMQ350 dezembro.pdf"));
+  const auto fields = dialog.findChildren<QLineEdit*>();
+  QVERIFY(!fields.isEmpty());
+  for (QLineEdit* field : fields) {
+    check_boundaries(*field);
+    if (QTest::currentTestFailed()) return;
+  }
+  // A password is read as the screen shows it.
+  QLineEdit password;
+  password.setEchoMode(QLineEdit::Password);
+  password.setText(QStringLiteral("segredo"));
+  QAccessibleInterface* node = QAccessible::queryAccessibleInterface(&password);
+  QVERIFY(node->state().passwordEdit);
+  QVERIFY(!node->text(QAccessible::Value).contains(QStringLiteral("segredo")));
+  QVERIFY(!node->textInterface()->text(0, 7).contains(QStringLiteral("segredo")));
+  check_boundaries(password);
 }
 
 QTEST_MAIN(AccessibilityTest)

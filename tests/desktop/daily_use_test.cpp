@@ -4,6 +4,7 @@
 // counts read with the locale's separators, help and "Sobre", the windows
 // menu, the last report kept, and a definition gone while the screen is
 // open. Real keys and clicks on the real widgets (offscreen).
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -166,10 +167,13 @@ void DailyUseTest::arrows_select_within_a_radio_group_and_f2_lists_at_once() {
   QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
   // How many were chosen, in sight beside "Lista".
   QTRY_COMPARE(lista.text(), QStringLiteral("Lista (2)"));
+  // And heard: the count is in the name a screen reader reads.
+  QCOMPARE(QAccessible::queryAccessibleInterface(&lista)->text(QAccessible::Name), QStringLiteral("Serviço: Lista (2)"));
   QTest::keyClick(&lista, Qt::Key_Up);
   QTRY_VERIFY(host().screen().rbtTodosServico.Checked());
   QCOMPARE(active_control(host()), std::string("rbtTodosServico"));
   QCOMPARE(lista.text(), QStringLiteral("Lista"));
+  QCOMPARE(QAccessible::queryAccessibleInterface(&lista)->text(QAccessible::Name), QStringLiteral("Serviço: Lista"));
 }
 
 void DailyUseTest::counts_read_with_the_thousands_separator() {

@@ -5,12 +5,16 @@
 // engine the suite can reach: SQLite always, the servers when
 // tools/test_servers.sh (or the developer) names them.
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QtTest>
+
+#include <csignal>
+#include <sys/types.h>
 
 #include <chrono>
 #include <filesystem>
@@ -22,6 +26,7 @@
 
 #include "desktop_fixture.h"
 #include "host/db/data_module.h"
+#include "host/fw/valida_filial.h"
 #include "server_fixture.h"
 
 using desktop_test::on_next_modal;
@@ -91,6 +96,32 @@ void print_then_cancel(const fs::path& target, std::shared_ptr<Seen> seen) {
   });
 }
 
+// The server's process for this session, which the test pauses as a dead
+// link looks: the data never comes and nothing says so.
+pid_t backend_pid() {
+  auto statement = host::db::dtmDBGeral().connection().prepare("SELECT pg_backend_pid() AS P");
+  if (!statement->step()) return 0;
+  return static_cast<pid_t>(statement->column_real(0));
+}
+
+// Pauses a process for the life of the object.
+class Paused {
+ public:
+  explicit Paused(pid_t pid) : pid_(pid) { stopped_ = pid_ > 0 && ::kill(pid_, SIGSTOP) == 0; }
+  ~Paused() { resume(); }
+  Paused(const Paused&) = delete;
+  Paused& operator=(const Paused&) = delete;
+  bool stopped() const { return stopped_; }
+  void resume() {
+    if (stopped_) ::kill(pid_, SIGCONT);
+    stopped_ = false;
+  }
+
+ private:
+  pid_t pid_;
+  bool stopped_{false};
+};
+
 }  // namespace
 
 // A row an engine, so the host, the screen and the output folder live
@@ -101,6 +132,8 @@ class DesktopBusyCancelTest : public QObject {
  private slots:
   void cancel_inside_the_first_step_writes_nothing_data();
   void cancel_inside_the_first_step_writes_nothing();
+  void a_stalled_server_leaves_the_window_answering_data();
+  void a_stalled_server_leaves_the_window_answering();
 };
 
 void DesktopBusyCancelTest::cancel_inside_the_first_step_writes_nothing_data() {
@@ -156,6 +189,93 @@ void DesktopBusyCancelTest::cancel_inside_the_first_step_writes_nothing() {
   QCOMPARE(seen->icon, QMessageBox::Information);
   QVERIFY(host.reports.progress_dialog() == nullptr);
   QVERIFY(is_empty_dir(dir));
+  host.close_screen();
+  QTRY_VERIFY(!host.screen_open());
+}
+
+void DesktopBusyCancelTest::a_stalled_server_leaves_the_window_answering_data() {
+  QTest::addColumn<QString>("action");
+  // The service lookup (its query), the branch check an output runs
+  // before its own progress window, and the designer's data.
+  QTest::newRow("lookup") << QStringLiteral("btpServico");
+  QTest::newRow("branch check") << QStringLiteral("sbtPrint");
+  QTest::newRow("designer's data") << QStringLiteral("showData");
+}
+
+void DesktopBusyCancelTest::a_stalled_server_leaves_the_window_answering() {
+  QFETCH(QString, action);
+  const auto server = host::db::testing::server_settings("postgresql");
+  if (!server) QSKIP(qPrintable(QString::fromStdString(host::db::testing::server_variable("postgresql")) +
+                                QStringLiteral(" is not set")));
+  const desktop_test::ReportsCopy reports;
+  desktop_test::DesktopHost host(reports.dir());
+  host::db::dtmDBGeral().Connect(*server);
+  QVERIFY(QTest::qWaitForWindowExposed(&host.window));
+  host.open_screen();
+  QVERIFY(host.screen_open());
+  vcl::Application().Dispatch([&] {
+    host.screen().depIni.Text("01/12/2026");
+    host.screen().depFin.Text("31/12/2026");
+    host.screen().rbtListaServico.Checked(true);
+    host.screen().btpServico.Enabled(true);
+  });
+  host.reports.set_progress_delay(std::chrono::milliseconds(0));
+  const pid_t backend = backend_pid();
+  QVERIFY(backend > 0);
+
+  // The wait's window comes while the server says nothing; the window
+  // answers meanwhile (this very answer runs in its event loop) and its
+  // Esc ends the wait with a message of its own.
+  auto seen = std::make_shared<Seen>();
+  const auto cancel_the_wait = [seen] {
+    on_next_modal([seen](QWidget& window) {
+      auto* progress = dynamic_cast<QProgressDialog*>(&window);
+      if (progress == nullptr) return false;
+      seen->label = progress->labelText();
+      on_next_modal([seen](QWidget& inner) {
+        auto* box = dynamic_cast<QMessageBox*>(&inner);
+        if (box == nullptr) return false;
+        seen->answered = std::chrono::steady_clock::now();
+        seen->message = box->text();
+        QTest::keyClick(box, Qt::Key_Return);
+        return true;
+      }, 30000);
+      seen->clicked = std::chrono::steady_clock::now();
+      QTest::keyClick(progress, Qt::Key_Escape);
+      return true;
+    }, 30000);
+  };
+  std::optional<Paused> paused;
+  if (action == QStringLiteral("showData")) {
+    // The designer's data, asked for inside the designer's own window.
+    on_next_modal([&](QWidget& modal) {
+      if (modal.objectName() != QStringLiteral("reportDesigner")) return false;
+      paused.emplace(backend);
+      cancel_the_wait();
+      QTest::mouseClick(modal.findChild<QPushButton*>(QStringLiteral("showData")), Qt::LeftButton);
+      paused->resume();
+      static_cast<QDialog&>(modal).reject();
+      return true;
+    }, 30000);
+    QTest::mouseClick(&host.peer("sbtReportEdit"), Qt::LeftButton);
+  } else {
+    paused.emplace(backend);
+    QVERIFY(paused->stopped());
+    cancel_the_wait();
+    QTest::mouseClick(&host.peer(action.toStdString()), Qt::LeftButton);
+  }
+  QTRY_VERIFY_WITH_TIMEOUT(!seen->message.isEmpty(), 60000);
+  if (paused) paused->resume();
+  QCOMPARE(seen->label, QStringLiteral("Consultando o banco de dados…"));
+  QCOMPARE(seen->message, QStringLiteral("Consulta ao banco de dados cancelada."));
+  // A guard against a hang, not a timing: the cut comes a second after
+  // the cancel that got no answer.
+  QVERIFY(seen->answered - seen->clicked < std::chrono::seconds(20));
+  QVERIFY(host.reports.progress_dialog() == nullptr);
+  // The next statement connects again.
+  std::string name;
+  QVERIFY(vcl::Application().Dispatch([&] { name = host::BranchName("0001"); }));
+  QVERIFY(!name.empty());
   host.close_screen();
   QTRY_VERIFY(!host.screen_open());
 }

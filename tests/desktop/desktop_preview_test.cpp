@@ -15,6 +15,10 @@
 #include <QScrollArea>
 #include <QToolBar>
 #include <QToolButton>
+#include <QAccessible>
+#include <QSpinBox>
+#include <QLocale>
+#include <QRadioButton>
 #include <QtTest>
 
 #include <filesystem>
@@ -52,6 +56,7 @@ class DesktopPreviewTest : public QObject {
   void preview_pages_on_demand_from_one_query();
   void print_and_save_from_the_preview_use_the_same_rows();
   void cancel_is_information_and_closes_the_progress();
+  void preview_reads_by_ear_and_by_keys();
 
  private:
   void type_period();
@@ -125,8 +130,10 @@ int pages_in(desktop::ReportPreviewWindow& window) {
 
 QToolButton* button_of(desktop::ReportPreviewWindow& window, const char* name) {
   auto* action = window.findChild<QAction*>(QString::fromLatin1(name));
-  auto* bar = window.findChild<QToolBar*>();
-  return action == nullptr ? nullptr : qobject_cast<QToolButton*>(bar->widgetForAction(action));
+  if (action == nullptr) return nullptr;
+  for (auto* bar : window.findChildren<QToolBar*>())
+    if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action))) return button;
+  return nullptr;
 }
 
 }  // namespace
@@ -155,7 +162,7 @@ void DesktopPreviewTest::preview_pages_on_demand_from_one_query() {
     QTest::mouseClick(button_of(*window, "previewFirst"), Qt::LeftButton);
     seen.after_first = window->current_page();
     // Portrait: laid out again from the spool.
-    QTest::mouseClick(button_of(*window, "previewPortrait"), Qt::LeftButton);
+    QTest::mouseClick(window->findChild<QRadioButton*>(QStringLiteral("previewPortrait")), Qt::LeftButton);
     seen.portrait_pages = pages_in(*window);
     seen.portrait_is_tall = image->height() > image->width();
     seen.queries = queries_run();
@@ -282,6 +289,59 @@ void DesktopPreviewTest::cancel_is_information_and_closes_the_progress() {
   });
   QVERIFY2(painting.startsWith(QStringLiteral("Paginando página 3…")), qPrintable(painting));
   QVERIFY(host_->reports.progress_dialog() == nullptr);
+}
+
+// What a screen reader says of the preview's tools, and the keys of the
+// orientation pair.
+void DesktopPreviewTest::preview_reads_by_ear_and_by_keys() {
+  type_period();
+  QString page_name, page_total, tooltips;
+  QAccessible::Role portrait_role = QAccessible::NoRole;
+  bool exclusive = false, by_key = false, by_arrow = false, all_tools_in_sight = false;
+  int pages = 0;
+  bool done = false;
+  on_next_modal([&](QWidget& modal) {
+    auto* window = dynamic_cast<desktop::ReportPreviewWindow*>(&modal);
+    if (window == nullptr || !activated(*window)) return false;
+    pages = pages_in(*window);
+    all_tools_in_sight = true;
+    for (auto* bar : window->findChildren<QToolBar*>())
+      for (QAction* action : bar->actions())
+        if (QWidget* tool = bar->widgetForAction(action); tool != nullptr && !tool->isVisible()) all_tools_in_sight = false;
+    QAccessibleInterface* box =
+        QAccessible::queryAccessibleInterface(window->findChild<QSpinBox*>(QStringLiteral("previewPage")));
+    page_name = box->text(QAccessible::Name);
+    page_total = box->text(QAccessible::Description);
+    for (QAction* action : window->findChildren<QAction*>()) tooltips += action->toolTip();
+    auto* portrait = window->findChild<QRadioButton*>(QStringLiteral("previewPortrait"));
+    auto* landscape = window->findChild<QRadioButton*>(QStringLiteral("previewLandscape"));
+    portrait_role = QAccessible::queryAccessibleInterface(portrait)->role();
+    exclusive = portrait->isChecked() != landscape->isChecked();
+    // Alt and the letter choose; the arrows move within the pair.
+    const bool was_landscape = landscape->isChecked();
+    QTest::keyClick(window, was_landscape ? Qt::Key_R : Qt::Key_P, Qt::AltModifier);
+    // The access key clicks the button as a click shows, a moment later.
+    by_key = QTest::qWaitFor([&] { return landscape->isChecked() != was_landscape; }) &&
+             portrait->isChecked() == was_landscape;
+    QRadioButton* now = was_landscape ? portrait : landscape;
+    now->setFocus();
+    QTest::keyClick(now, was_landscape ? Qt::Key_Right : Qt::Key_Left);
+    by_arrow = landscape->isChecked() == was_landscape;
+    QTest::keyClick(window, Qt::Key_Escape);
+    done = true;
+    return true;
+  });
+  QTest::mouseClick(&host_->peer("sbtPreview"), Qt::LeftButton);
+  QTRY_VERIFY(done);
+  QCOMPARE(page_name, QStringLiteral("Página"));
+  QCOMPARE(page_total, QStringLiteral("de %1").arg(QLocale().toString(pages)));
+  QVERIFY2(!tooltips.contains(QLatin1Char('&')), qPrintable(tooltips));
+  QVERIFY(tooltips.contains(QStringLiteral("Imprimir...")));
+  QCOMPARE(portrait_role, QAccessible::RadioButton);
+  QVERIFY2(all_tools_in_sight, "a tool is out of sight, in the tool bar's overflow");
+  QVERIFY(exclusive);
+  QVERIFY(by_key);
+  QVERIFY(by_arrow);
 }
 
 QTEST_MAIN(DesktopPreviewTest)

@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QtTest>
 
 #include <filesystem>
@@ -83,6 +84,7 @@ class DesktopPrintTest : public QObject {
   void print_to_file_writes_a_whole_pdf();
   void failed_print_leaves_the_previous_file();
   void a_refusing_queue_is_an_error();
+  void labels_with_no_row_print_nothing();
 
  private:
   void type_period();
@@ -193,6 +195,28 @@ void DesktopPrintTest::a_refusing_queue_is_an_error() {
   QTRY_VERIFY(!message->isEmpty());
   QVERIFY2(message->contains(QStringLiteral("não está aceitando trabalhos: Sem papel")), qPrintable(*message));
   QVERIFY(host_->screen().LastRun() == nullptr || host_->screen().LastRun()->outputs.empty());
+}
+
+void DesktopPrintTest::labels_with_no_row_print_nothing() {
+  // A month with no prescription: the labels' query finds no row.
+  vcl::Application().Dispatch([&] {
+    host_->screen().depIni.Text("01/01/2001");
+    host_->screen().depFin.Text("31/01/2001");
+    const auto& items = host_->screen().cbbReportNames.Items();
+    for (std::size_t i = 0; i < items.size(); ++i)
+      if (items[i] == "Etiquetas de administração") host_->screen().cbbReportNames.ItemIndex(static_cast<int>(i));
+  });
+  QCOMPARE(host_->screen().cbbReportNames.Text(), std::string("Etiquetas de administração"));
+  const fs::path dir = out_->path().toStdString();
+  auto message = std::make_shared<QString>();
+  print_to_file(dir / "etiquetas.pdf", message);
+  QTest::mouseClick(&host_->peer("sbtPrint"), Qt::LeftButton);
+  QTRY_VERIFY(!message->isEmpty());
+  QCOMPARE(*message, QStringLiteral("Nenhuma etiqueta a imprimir: nenhum registro atende aos filtros."));
+  // No blank sheet, and nothing said to be sent.
+  QVERIFY(names_in(dir).empty());
+  QVERIFY(host_->screen().LastRun() == nullptr || host_->screen().LastRun()->outputs.empty());
+  QVERIFY(!host_->window.statusBar()->currentMessage().startsWith(QStringLiteral("Relatório enviado")));
 }
 
 QTEST_MAIN(DesktopPrintTest)

@@ -28,6 +28,8 @@
 #include "apps/desktop/masked_line_edit.h"
 #include "apps/desktop/report_designer_window.h"
 #include "apps/desktop/search_list_dialog.h"
+#include "apps/desktop/ward_messages.h"
+#include "host/db/driver.h"
 #include "apps/desktop/user_actions.h"
 #include "apps/desktop/report_preview_window.h"
 #include "desktop_fixture.h"
@@ -64,6 +66,9 @@ class DesktopTest : public desktop_test::ScreenTestCase {
   void saved_name_gets_the_filter_extension_data();
   void saved_name_gets_the_filter_extension();
   void long_run_progress_can_be_cancelled();
+  void database_failures_read_in_portuguese_first_data();
+  void database_failures_read_in_portuguese_first();
+  void the_message_box_shows_the_portuguese_sentence();
 
  private:
   void focus_peer(const std::string& name);
@@ -451,6 +456,58 @@ void DesktopTest::long_run_progress_can_be_cancelled() {
   bool again = false;
   desktop::run_user_action([&] { again = progress.progress(1024); });
   QVERIFY(again);
+}
+
+void DesktopTest::database_failures_read_in_portuguese_first_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<QString>("first");  // empty: shown as it is
+  const QString lost = QStringLiteral("A conexão com o banco de dados caiu");
+  const QString login = QStringLiteral("O servidor recusou o usuário ou a senha");
+  const QString reach = QStringLiteral("Não foi possível conectar ao banco de dados");
+  QTest::newRow("lost, its reason a refused connect")
+      << "postgresql: the connection to the database was lost and could not be made again: connection to server "
+         "at \"127.0.0.1\", port 5432 failed: Connection refused\n\tIs the server running on that host?"
+      << lost;
+  QTest::newRow("lost on firebird")
+      << "firebird: the connection to the database was lost and could not be made again: Unable to complete "
+         "network request to host"
+      << lost;
+  QTest::newRow("wrong password, postgresql")
+      << "postgresql: connection to server at \"127.0.0.1\" failed: FATAL:  password authentication failed for "
+         "user \"nutri\""
+      << login;
+  QTest::newRow("wrong password, firebird")
+      << "firebird: Your user name and password are not defined. Ask your database administrator" << login;
+  QTest::newRow("server not reachable")
+      << "postgresql: could not connect to server: Connection refused" << reach;
+  QTest::newRow("operator mismatch")
+      << "the operator 'NUTRI' named in the settings is not the one the database login 'ADMIN' stands for"
+      << QStringLiteral("O operador das configurações não é o do usuário");
+  QTest::newRow("already the user's") << "Filial '0009' não cadastrada." << QString();
+}
+
+void DesktopTest::database_failures_read_in_portuguese_first() {
+  QFETCH(QString, text);
+  QFETCH(QString, first);
+  const QString shown = desktop::ward_message(text.toStdString());
+  if (first.isEmpty()) {
+    QCOMPARE(shown, text);
+    return;
+  }
+  QVERIFY2(shown.startsWith(first), qPrintable(shown));
+  // The server's own words stay, after the sentence.
+  QVERIFY2(shown.endsWith(QStringLiteral("\n\n") + text), qPrintable(shown));
+}
+
+void DesktopTest::the_message_box_shows_the_portuguese_sentence() {
+  const auto message = desktop_test::answer_message();
+  vcl::Application().Dispatch([] {
+    throw host::db::DatabaseError(
+        "postgresql: the connection to the database was lost and could not be made again: timeout expired");
+  });
+  QTRY_VERIFY(!message->isEmpty());
+  QVERIFY2(message->startsWith(QStringLiteral("A conexão com o banco de dados caiu")), qPrintable(*message));
+  QVERIFY(message->endsWith(QStringLiteral("timeout expired")));
 }
 
 QTEST_MAIN(DesktopTest)

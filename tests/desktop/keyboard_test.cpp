@@ -2,6 +2,7 @@
 // the fields with a search, the calendar of the date fields, the caret of
 // empty masked fields, and the search lists by keys. Real key events on the
 // real widgets (offscreen platform).
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCalendarWidget>
@@ -76,6 +77,7 @@ class KeyboardTest : public desktop_test::ScreenTestCase {
   void list_shows_codes_and_checks_by_space();
   void chosen_list_shows_in_the_hints();
   void a_whole_day_without_the_mouse();
+  void tab_enters_each_radio_group_on_its_choice();
   void filter_keeps_widths_current_row_and_checks();
   void summary_lists_ten_then_the_count_data();
   void summary_lists_ten_then_the_count();
@@ -223,8 +225,14 @@ void KeyboardTest::calendar_opens_from_keys_and_button() {
   QCOMPARE(calendar.firstDayOfWeek(), Qt::Sunday);
   QCOMPARE(calendar.locale().language(), QLocale::Portuguese);
   QTRY_VERIFY(calendar.isAncestorOf(QApplication::focusWidget()));
+  // Heard: the grid the focus is in names its month and tells the day.
+  QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(QApplication::focusWidget());
+  QCOMPARE(grid->role(), QAccessible::Table);
+  QCOMPARE(grid->text(QAccessible::Name), QStringLiteral("novembro de 2026"));
+  QCOMPARE(grid->text(QAccessible::Description), QStringLiteral("domingo, 1 de novembro de 2026"));
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);  // a week later
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+  QCOMPARE(grid->text(QAccessible::Description), QStringLiteral("segunda-feira, 9 de novembro de 2026"));
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
   QTRY_VERIFY(field.calendar_popup() == nullptr);
   QCOMPARE(host().screen().depIni.Text(), std::string("09/11/2026"));
@@ -416,15 +424,13 @@ void KeyboardTest::a_whole_day_without_the_mouse() {
   };
   QTRY_COMPARE(QApplication::focusWidget(), &host().peer("medFilial"));
   type(QStringLiteral("1"));
-  key(QKeySequence(Qt::Key_Tab));  // the branch is validated: 0001
-  key(QKeySequence(Qt::Key_Tab));  // "Lista" of the services
-  key(QKeySequence(Qt::Key_Space));
+  key(QKeySequence(Qt::Key_Tab));   // the branch is validated: 0001; on "Todos", the group's choice
+  key(QKeySequence(Qt::Key_Down));  // "Lista" of the services
   check_first_row_by_keys();
   key(QKeySequence(Qt::Key_F2));
   QTRY_VERIFY(!host().screen().ListaServico().empty());
-  key(QKeySequence(Qt::Key_Tab));
-  key(QKeySequence(Qt::Key_Tab));  // "Lista" of the diets
-  key(QKeySequence(Qt::Key_Space));
+  key(QKeySequence(Qt::Key_Tab));   // the diets' choice, "Todos"
+  key(QKeySequence(Qt::Key_Down));  // "Lista" of the diets
   check_first_row_by_keys();
   key(QKeySequence(Qt::Key_F2));
   QTRY_VERIFY(!host().screen().ListaDieta().empty());
@@ -517,6 +523,27 @@ void KeyboardTest::filter_keeps_widths_current_row_and_checks() {
   dialog.filter_box().clear();
   QCOMPARE(table.model()->rowCount(), 30);
   QCOMPARE(dialog.picked_row(), std::optional<int>(12));
+}
+
+void KeyboardTest::tab_enters_each_radio_group_on_its_choice() {
+  auto key = [this](QKeySequence keys) { desktop_test::press_keys(host(), keys); };
+  host().peer("rbtTodosServico").setFocus(Qt::TabFocusReason);
+  QTRY_COMPARE(active_control(host()), std::string("rbtTodosServico"));
+  // The unchecked "Lista" is no stop: Tab goes on to the next group.
+  key(QKeySequence(Qt::Key_Tab));
+  QTRY_COMPARE(active_control(host()), std::string("rbtTodosDieta"));
+  key(QKeySequence(Qt::SHIFT | Qt::Key_Tab));
+  QTRY_COMPARE(active_control(host()), std::string("rbtTodosServico"));
+  // The arrows choose within the group, and the choice becomes the stop.
+  key(QKeySequence(Qt::Key_Down));
+  QTRY_VERIFY(host().screen().rbtListaServico.Checked());
+  QCOMPARE(active_control(host()), std::string("rbtListaServico"));
+  QVERIFY(!host().screen().rbtTodosServico.TabStop());
+  QCOMPARE(host().peer("rbtTodosServico").focusPolicy(), Qt::ClickFocus);
+  key(QKeySequence(Qt::Key_Tab));
+  QTRY_COMPARE(active_control(host()), std::string("rbtTodosDieta"));
+  key(QKeySequence(Qt::SHIFT | Qt::Key_Tab));
+  QTRY_COMPARE(active_control(host()), std::string("rbtListaServico"));
 }
 
 QTEST_MAIN(KeyboardTest)

@@ -53,7 +53,8 @@ class SmallScreenTest : public QObject {
 
  private slots:
   void initTestCase();
-  void main_window_fits_and_comes_back_where_it_was_left();
+  void main_window_fits_with_its_status_bar();
+  void main_window_comes_back_where_it_was_left();
   void preview_and_designer_fit_with_their_buttons_in_reach();
   void fitting_caps_the_size_and_moves_inside();
   void cleanupTestCase();
@@ -66,20 +67,28 @@ class SmallScreenTest : public QObject {
 void SmallScreenTest::initTestCase() {
   reports_ = std::make_unique<desktop_test::ReportsCopy>();
   host_ = std::make_unique<desktop_test::DesktopHost>(reports_->dir());
-  // Smaller than the main window's own size, as the test's screen is set.
-  QVERIFY2(available().width() < 1100 && available().height() < 740,
+  // No larger than a ward PC's screen, as the test's screen is set.
+  QVERIFY2(available().width() <= 1366 && available().height() <= 768,
            qPrintable(QStringLiteral("screen %1x%2").arg(available().width()).arg(available().height())));
 }
 
-void SmallScreenTest::main_window_fits_and_comes_back_where_it_was_left() {
+void SmallScreenTest::main_window_fits_with_its_status_bar() {
   auto& window = host_->window;
   window.hide();
   window.show_fitted();
   QVERIFY(QTest::qWaitForWindowExposed(&window));
-  QVERIFY2(within_screen(window), qPrintable(describe(window)));
-  const QRect bar(window.statusBar()->mapToGlobal(QPoint(0, 0)), window.statusBar()->size());
-  QVERIFY(available().contains(bar));
+  // A window manager frames the window a moment after it shows.
+  QTRY_VERIFY2(within_screen(window), qPrintable(describe(window)));
+  const auto bar = [&window] {
+    return QRect(window.statusBar()->mapToGlobal(QPoint(0, 0)), window.statusBar()->size());
+  };
+  QTRY_VERIFY(available().contains(bar()));
+}
 
+void SmallScreenTest::main_window_comes_back_where_it_was_left() {
+  auto& window = host_->window;
+  window.show_fitted();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
   // Moved and made smaller by the user, closed, opened again.
   const QRect chosen(available().topLeft() + QPoint(10, 10), QSize(600, 400));
   window.resize(chosen.size());
@@ -104,8 +113,8 @@ void SmallScreenTest::preview_and_designer_fit_with_their_buttons_in_reach() {
   on_next_modal([&](QWidget& modal) {
     auto* preview = dynamic_cast<desktop::ReportPreviewWindow*>(&modal);
     if (preview == nullptr || !preview->isVisible()) return false;
+    preview_fits = QTest::qWaitFor([preview] { return within_screen(*preview); });
     preview_seen = describe(*preview);
-    preview_fits = within_screen(*preview);
     preview->reject();
     return true;
   }, 30000);
@@ -116,8 +125,9 @@ void SmallScreenTest::preview_and_designer_fit_with_their_buttons_in_reach() {
   on_next_modal([&](QWidget& modal) {
     auto* designer = dynamic_cast<desktop::ReportDesignerWindow*>(&modal);
     if (designer == nullptr || !designer->isVisible()) return false;
+    designer_fits =
+        QTest::qWaitFor([designer] { return within_screen(*designer) && buttons_in_reach(*designer); });
     designer_seen = describe(*designer);
-    designer_fits = within_screen(*designer) && buttons_in_reach(*designer);
     designer->reject();
     return true;
   }, 30000);

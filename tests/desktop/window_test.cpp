@@ -3,8 +3,10 @@
 // output, a form that fits the platform's font (and scrolls in a smaller
 // window), the program's icon, whole dialog titles, and the designer that
 // asks before it drops edits. Real events on the real widgets.
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
@@ -12,6 +14,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPrintDialog>
@@ -22,6 +25,7 @@
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <fstream>
@@ -62,6 +66,8 @@ class WindowTest : public desktop_test::ScreenTestCase {
   void qt_dialogs_speak_portuguese();
   void save_as_starts_where_the_last_one_ended();
   void print_tells_where_the_pages_went();
+  void status_is_announced_and_goes_with_the_screen();
+  void masked_field_opens_its_edit_menu();
   void no_control_is_clipped_data();
   void no_control_is_clipped();
   void small_window_scrolls_to_the_focus();
@@ -177,6 +183,57 @@ void WindowTest::save_as_starts_where_the_last_one_ended() {
   // Cancelled: the message of the last save stays.
   QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
   QCOMPARE(host().window.statusBar()->currentMessage(), QStringLiteral("Relatório salvo em ") + chosen);
+}
+
+void WindowTest::status_is_announced_and_goes_with_the_screen() {
+  give_period();
+  QTemporaryDir out;
+  const QString chosen = out.filePath(QStringLiteral("mapa.csv"));
+  on_next_modal([&](QWidget& modal) {
+    auto* dialog = dynamic_cast<QFileDialog*>(&modal);
+    if (dialog == nullptr || QApplication::activeWindow() != dialog) return false;
+    desktop_test::choose_file(*dialog, chosen);
+    static_cast<QDialog*>(dialog)->accept();
+    return true;
+  });
+  desktop_test::press_keys(host(), QKeySequence(Qt::CTRL | Qt::Key_S));
+  const QString said = QStringLiteral("Relatório salvo em ") + chosen;
+  QTRY_COMPARE(host().window.statusBar()->currentMessage(), said);
+  // Also a notification, which a screen reader speaks as it appears.
+  auto* announcement = host().window.statusBar()->findChild<QLabel*>(QStringLiteral("statusAnnouncement"));
+  QVERIFY(announcement != nullptr);
+  QAccessibleInterface* node = QAccessible::queryAccessibleInterface(announcement);
+  QCOMPARE(node->role(), QAccessible::Notification);
+  QCOMPARE(node->text(QAccessible::Name), said);
+  QVERIFY(announcement->isVisible());
+  // Ctrl+F4 closes the screen, and its last word goes with it.
+  desktop_test::press_keys(host(), QKeySequence(Qt::CTRL | Qt::Key_F4));
+  QTRY_VERIFY(!host().screen_open());
+  QCOMPARE(host().window.statusBar()->currentMessage(), QStringLiteral("Pronto"));
+  host().open_screen();
+  QTRY_VERIFY(host().screen_open());
+}
+
+void WindowTest::masked_field_opens_its_edit_menu() {
+  QWidget& field = host().peer("medFilial");
+  bool offered = false;
+  // A menu is a popup, not a modal window: it is looked for while it runs.
+  QTimer look;
+  look.setInterval(10);
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (menu == nullptr || menu->objectName() != QStringLiteral("editMenu")) return;
+    QStringList texts;
+    for (QAction* action : menu->actions())
+      if (!action->isSeparator()) texts << action->text();
+    offered = texts == QStringList{QStringLiteral("&Copiar"), QStringLiteral("C&olar"), QStringLiteral("Selecionar &tudo")};
+    menu->close();
+  });
+  look.start();
+  QContextMenuEvent right_click(QContextMenuEvent::Mouse, QPoint(4, field.height() / 2),
+                                field.mapToGlobal(QPoint(4, field.height() / 2)));
+  QApplication::sendEvent(&field, &right_click);
+  QTRY_VERIFY(offered);
 }
 
 void WindowTest::print_tells_where_the_pages_went() {

@@ -29,9 +29,28 @@ class RadioTest : public testing_support::FormTest {
     for (const TRadioButton* radio : radios) checked.push_back(radio->Checked());
     return checked;
   }
+  static std::vector<bool> tab_stops(const std::vector<TRadioButton*>& radios) {
+    std::vector<bool> stops;
+    for (const TRadioButton* radio : radios) stops.push_back(radio->TabStop());
+    return stops;
+  }
   std::vector<TRadioButton*> services;
   std::vector<TRadioButton*> diets;
 };
+
+// Tab enters a group on its choice; the arrows move within it.
+TEST_F(RadioTest, OnlyTheCheckedButtonOfAGroupIsATabStop) {
+  EXPECT_EQ(tab_stops(services), (std::vector<bool>{true, false, false}));
+  EXPECT_EQ(tab_stops(diets), (std::vector<bool>{true, false}));
+  services[1]->Click();
+  EXPECT_EQ(tab_stops(services), (std::vector<bool>{false, true, false}));
+  EXPECT_EQ(tab_stops(diets), (std::vector<bool>{true, false}));
+  services[2]->Checked(true);
+  EXPECT_EQ(tab_stops(services), (std::vector<bool>{false, false, true}));
+  // The first focus of a form is the checked choice, never its sibling.
+  form->SelectFirst();
+  EXPECT_EQ(form->ActiveControl(), services[2]);
+}
 
 TEST_F(RadioTest, CheckingOneUnchecksItsSiblingsOnly) {
   services[1]->Click();
