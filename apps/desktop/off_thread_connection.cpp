@@ -173,6 +173,8 @@ class OffThreadConnection final : public host::db::Connection {
     return std::make_unique<OffThreadStatement>(runner_, std::move(statement));
   }
   std::string engine() const override { return inner_->engine(); }
+  std::string sql_engine() const override { return inner_->sql_engine(); }
+  std::string dbms_name() const override { return inner_->dbms_name(); }
   std::string authenticated_login() const override { return inner_->authenticated_login(); }
   void cancel() noexcept override { inner_->cancel(); }
   void cut() noexcept override { inner_->cut(); }
