@@ -17,7 +17,7 @@
 #include "host/report/engine/scratch_directory.h"
 #include "host/report/pages/page_files.h"
 #include "host/report/pages/paged_document.h"
-#include "host/report/pages/usable_cpus.h"
+#include "host/report/engine/usable_cpus.h"
 
 namespace host::report {
 namespace {

@@ -15,7 +15,7 @@
 
 #include "host/report/engine/report_error.h"
 #include "host/report/pages/pdf_numbers.h"
-#include "host/report/pages/usable_cpus.h"
+#include "host/report/engine/usable_cpus.h"
 
 namespace host::report::detail {
 namespace {
