@@ -48,6 +48,9 @@ TEST(PageStarts, GivesBackEveryPositionWithItsOwnGroups) {
   const std::vector<PagePosition> positions{
       {0, 0, {}},          {10, 2, {0}},        {20, 0, {0}},     {30, 1, {0, 25}}, {40, 0, {0, 25}},
       {50, 0, {0, 26}},    {60, 3, {}},         {70, 0, {55}},    {80, 0, {0, 25}}, {1ll << 40, 7, {1ll << 39, 1}},
+      // Past the last row (the report's footer), and groups named by rows
+      // past the page's own: the distances wrap, the rows come back.
+      {90, 0, {95, -1}},   {INT64_MAX, 1, {0, INT64_MAX}},
   };
   PageStarts starts;
   for (const auto& position : positions) starts.push_back(position);

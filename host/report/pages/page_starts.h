@@ -1,8 +1,8 @@
 #pragma once
-// Where each page of a document begins, sixteen bytes a page: the groups
-// open at a page's start are kept once for all the pages that share them
-// (a ward's pages, a patient's), where a list of positions held an
-// allocation of its own for every page.
+// Where each page of a document begins, in a few bytes more than sixteen a
+// page: the groups open at a page's start are kept as their distances back
+// from the page's row, a byte or two each, where a list of positions held
+// an allocation of its own for every page.
 #include <cstdint>
 #include <vector>
 
@@ -20,10 +20,10 @@ class PageStarts {
   struct Entry {
     std::int64_t row;
     std::uint32_t event;
-    std::uint32_t groups;  // into groups_: the count, then the groups' first rows
+    std::uint32_t groups;  // into groups_: their count, then each group's distance back from `row`
   };
   std::vector<Entry> entries_;
-  std::vector<std::int64_t> groups_;
+  std::vector<unsigned char> groups_;
 };
 
 }  // namespace host::report::detail
