@@ -52,14 +52,18 @@ TEST(PageStarts, GivesBackEveryPositionWithItsOwnGroups) {
       // past the page's own: the distances wrap, the rows come back.
       {90, 0, {95, -1}},   {INT64_MAX, 1, {0, INT64_MAX}},
   };
+  // Past one mark of sixteen pages and into the next, so pages are found
+  // from a mark as well as at one.
   PageStarts starts;
-  for (const auto& position : positions) starts.push_back(position);
-  ASSERT_EQ(starts.size(), positions.size());
-  for (std::size_t i = 0; i < positions.size(); ++i) {
+  auto all = positions;
+  for (std::int64_t page = 0; page < 40; ++page) all.push_back({100 + 3 * page, static_cast<std::uint32_t>(page % 3), {90, 100 + page}});
+  for (const auto& position : all) starts.push_back(position);
+  ASSERT_EQ(starts.size(), all.size());
+  for (std::size_t i = all.size(); i-- > 0;) {
     const auto back = starts.at(i);
-    EXPECT_EQ(back.row, positions[i].row) << i;
-    EXPECT_EQ(back.event, positions[i].event) << i;
-    EXPECT_EQ(back.groups, positions[i].groups) << i;
+    EXPECT_EQ(back.row, all[i].row) << i;
+    EXPECT_EQ(back.event, all[i].event) << i;
+    EXPECT_EQ(back.groups, all[i].groups) << i;
   }
 }
 

@@ -1,8 +1,10 @@
 #pragma once
-// Where each page of a document begins, in a few bytes more than sixteen a
-// page: the groups open at a page's start are kept as their distances back
-// from the page's row, a byte or two each, where a list of positions held
-// an allocation of its own for every page.
+// Where each page of a document begins, in about ten bytes a page: each
+// page's row as its distance from the page before, its event, and the
+// groups open at its start as their distances back from its row, all as
+// variable-length numbers, with the place of every sixteenth page kept
+// to find any page quickly. A list of positions held a vector of its own
+// for every page.
 #include <cstdint>
 #include <vector>
 
@@ -14,16 +16,14 @@ class PageStarts {
  public:
   void push_back(const PagePosition& position);
   PagePosition at(std::size_t page) const;  // from 0
-  std::size_t size() const { return entries_.size(); }
+  std::size_t size() const { return size_; }
 
  private:
-  struct Entry {
-    std::int64_t row;
-    std::uint32_t event;
-    std::uint32_t groups;  // into groups_: their count, then each group's distance back from `row`
-  };
-  std::vector<Entry> entries_;
-  std::vector<unsigned char> groups_;
+  static constexpr std::size_t kPagesPerMark = 16;
+  std::vector<unsigned char> bytes_;
+  std::vector<std::uint32_t> marks_;  // where pages 0, 16, 32 ... begin in bytes_
+  std::int64_t last_row_{0};
+  std::size_t size_{0};
 };
 
 }  // namespace host::report::detail
