@@ -14,9 +14,11 @@ set -eu
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=$source_dir/build
 sizes=""
+cores=""
 while [ $# -gt 0 ]; do
   case $1 in
     --build) build_dir=$2; shift 2 ;;
+    --cores) cores=$2; shift 2 ;;
     *) sizes="$sizes $1"; shift ;;
   esac
 done
@@ -28,6 +30,20 @@ if [ ! -f "$build_dir/build.ninja" ] && [ ! -f "$build_dir/Makefile" ]; then
 fi
 cmake --build "$build_dir" --target generate_prescriptions report_bench query_floor
 
+only=${VMQ_BENCH_ONLY:-}
+if [ -z "$only" ] && ! command -v sqlite3 >/dev/null 2>&1; then
+  echo "run_report_bench: no sqlite3 shell (Debian package sqlite3): its CSV export is skipped"
+  only=floor,capi,bare-xlsx,bare-pdf,csv,xlsx,html,pdf,png,preview
+fi
+pinned=""
+if [ -n "$cores" ]; then
+  # The first N processors of this script's own affinity, as taskset lists them.
+  allowed=$(taskset -cp $$ | sed 's/.*: //')
+  list=$(echo "$allowed" | tr ',' '\n' | awk -F- '{ if (NF == 2) for (c = $1; c <= $2; c++) print c; else print $1 }' | head -n "$cores" | paste -sd,)
+  echo "run_report_bench: on processors $list"
+  pinned="taskset -c $list"
+fi
+
 export QT_QPA_PLATFORM=offscreen TZ=UTC LC_ALL=C.UTF-8
 for rows in $sizes; do
   mkdir -p "$work_dir/$rows"
@@ -37,8 +53,8 @@ for rows in $sizes; do
   fi
   echo
   echo "VMQ350 over $rows administrations ($db)"
-  "$build_dir/bin/report_bench" --db "$db" --definition "$source_dir/data/reports/VMQ350.json" \
-    --out-dir "$work_dir/$rows" --branch 0001 ${VMQ_BENCH_ONLY:+--only "$VMQ_BENCH_ONLY"}
+  $pinned "$build_dir/bin/report_bench" --db "$db" --definition "$source_dir/data/reports/VMQ350.json" \
+    --out-dir "$work_dir/$rows" --branch 0001 ${only:+--only "$only"}
 done
 if [ -x "$build_dir/bin/report_format_bench" ]; then
   echo

@@ -29,6 +29,12 @@ while [[ $# -gt 0 ]]; do
   esac
 done
 work_dir=${VMQ_BENCH_DIR:-$build_dir/bench-out}/server
+# Nothing is installed: without PostgreSQL's client and server (Debian
+# packages postgresql and postgresql-client) the comparison is skipped.
+if ! command -v psql >/dev/null 2>&1 || ! ls /usr/lib/postgresql/*/bin/postgres >/dev/null 2>&1; then
+  echo "run_server_report_bench: skipped: no psql or PostgreSQL server (postgresql, postgresql-client)"
+  exit 0
+fi
 mkdir -p "$work_dir"
 
 if [[ ! -f $build_dir/build.ninja && ! -f $build_dir/Makefile ]]; then

@@ -9,7 +9,8 @@
 // writes them as CSV (numbers from the cells' values, texts as read), as a
 // whole process to pair with psql's \copy of the same SELECT:
 //
-//   farm-bench --vs "psql ... -c '\copy (SELECT ...) to f csv'" -- server_rows_bench --csv FILE ROWS
+//   /usr/bin/time -v server_rows_bench --csv FILE ROWS
+//   /usr/bin/time -v psql ... -c '\copy (SELECT ...) to f csv'      (in turn, a few times each)
 #include <QCoreApplication>
 
 #include <algorithm>

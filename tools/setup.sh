@@ -34,6 +34,9 @@ server_packages=(
 )
 # The suite runs once more with the clock moved (VMQ_FAKETIME in CI).
 test_packages=(faketime)
+# The peers bench/run_peer_bench.sh measures the report against; only when
+# asked for (VMQ_BENCH_PEERS=1): the bench skips a peer that is missing.
+bench_packages=(python3-reportlab weasyprint time)
 
 install_missing() {
   local p missing=()
@@ -49,6 +52,7 @@ install_missing() {
 }
 
 install_missing "${packages[@]}"
+if [[ ${VMQ_BENCH_PEERS:-0} == 1 ]]; then install_missing "${bench_packages[@]}"; fi
 if [[ $mode == test ]]; then
   # Without them the server cases skip, which fails the run unless
   # VMQ_ALLOW_SKIP=1.

@@ -2,6 +2,7 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <cstdlib>
 #include <regex>
 #include <tuple>
@@ -203,13 +204,19 @@ TEST_F(Paged, PngPagesReplaceThoseOfAnEarlierRun) {
   ASSERT_EQ(many.files.size(), static_cast<std::size_t>(many.pages));
   EXPECT_EQ(many.files.front(), pages_dir / "page-0001.png");
 
+  // Only the new pages' own names stay: page-00001.png names page 1 too,
+  // but no run writes it; what is no page is not the run's to remove.
+  write_file(pages_dir / "page-00001.png", "old");
+  write_file(pages_dir / "notas.txt", "kept");
   use_database(0);
   auto short_run = context();
   const auto one = host::report::render_png_pages(definition_, short_run, pages_dir, 72);
   ASSERT_EQ(one.pages, 1);
+  EXPECT_EQ(one.files, std::vector<std::filesystem::path>{pages_dir / "page-0001.png"});
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(pages_dir)) names.push_back(entry.path().filename().string());
-  EXPECT_EQ(names, std::vector<std::string>{"page-0001.png"});
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"notas.txt", "page-0001.png"}));
   QImage page(QString::fromStdString((pages_dir / "page-0001.png").string()));
   ASSERT_FALSE(page.isNull());
   // A4 landscape at 72 dpi.

@@ -11,7 +11,10 @@
 #include <vector>
 
 #include "host/db/text_util.h"
+#include "host/report/engine/atomic_file.h"
+#include "host/report/engine/flat_outputs.h"
 #include "host/report/engine/report_engine.h"
+#include "host/report/engine/report_run.h"
 #include "host/report/engine/row_batch.h"
 #include "report_fixture.h"
 
@@ -133,6 +136,24 @@ class GroupedRows : public testing::Test {
     return read_file(dir_ / name);
   }
 
+  // Through the output's own writer, formatting beside the run when
+  // `cpus` > 1 and on the run's thread when not.
+  std::string write(const std::string& name, std::size_t cpus) {
+    host::report::RunContext context;
+    context.connection = connection_.get();
+    host::report::detail::ReportRun run(definition_, context);
+    const auto path = dir_ / name;
+    host::report::AtomicFile file(path);
+    std::int64_t rows = 0;
+    if (name.ends_with(".csv")) rows = host::report::detail::write_csv(run, file, cpus);
+    else if (name.ends_with(".html")) rows = host::report::detail::write_html(run, file, cpus);
+    else rows = host::report::detail::write_xlsx(run, file, cpus);
+    file.commit();
+    EXPECT_EQ(rows, kRows);
+    if (name.ends_with(".xlsx")) return run_command("unzip -p '" + path.string() + "' xl/worksheets/sheet1.xml");
+    return read_file(path);
+  }
+
   TempDir dir_;
   std::unique_ptr<host::db::Connection> connection_;
   host::report::ReportDefinition definition_;
@@ -195,6 +216,17 @@ TEST_F(GroupedRows, CsvHasEveryRowInOrderAndNoGroupLines) {
     ASSERT_EQ(line, expected.str());
   }
   EXPECT_FALSE(std::getline(lines, line));
+}
+
+// With one CPU to use, the output formats on the run's thread: the same
+// bytes, groups and all, as when it formats beside the run.
+TEST_F(GroupedRows, OneCpuWritesWhatSeveralDo) {
+  for (const std::string name : {"um.csv", "um.html", "um.xlsx"}) {
+    SCOPED_TRACE(name);
+    const auto alone = write(name, 1);
+    EXPECT_NE(alone.find("2999"), std::string::npos);
+    EXPECT_EQ(write("varios-" + name, 4), alone);
+  }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "host/report/pages/usable_cpus.h"
+#include "host/report/engine/usable_cpus.h"
 
 #include <gtest/gtest.h>
 #include <sched.h>

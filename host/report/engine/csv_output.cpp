@@ -102,10 +102,9 @@ class CsvOutput : public RunVisitor {
 
 }  // namespace
 
-std::int64_t write_csv(ReportRun& run, AtomicFile& file) {
+std::int64_t write_csv(ReportRun& run, AtomicFile& file, std::size_t cpus) {
   CsvOutput output(run, file);
-  RowHandoff handoff(run, output);
-  return run.execute(handoff);
+  return execute_streamed(run, output, RowHandoff::Columns::Flat, cpus);
 }
 
 }  // namespace host::report::detail

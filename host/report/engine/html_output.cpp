@@ -222,13 +222,12 @@ class HtmlOutput : public RunVisitor {
 
 }  // namespace
 
-std::int64_t write_html(ReportRun& run, AtomicFile& file) {
+std::int64_t write_html(ReportRun& run, AtomicFile& file, std::size_t cpus) {
   HtmlOutput output(run, file);
   // A summary's few lines, with its totals, stay on the run's thread; a
-  // listing is formatted and written on a thread of its own.
+  // listing is formatted and written beside it.
   if (run.definition().summary) return run.execute(output);
-  RowHandoff handoff(run, output, RowHandoff::Columns::Body);
-  return run.execute(handoff);
+  return execute_streamed(run, output, RowHandoff::Columns::Body, cpus);
 }
 
 }  // namespace host::report::detail

@@ -15,6 +15,12 @@ constexpr std::size_t kBatchesWaiting = 4;
 
 }  // namespace
 
+std::int64_t execute_streamed(ReportRun& run, RunVisitor& output, RowHandoff::Columns columns, std::size_t cpus) {
+  if (cpus <= 1) return run.execute(output);
+  RowHandoff handoff(run, output, columns);
+  return run.execute(handoff);
+}
+
 RowHandoff::RowHandoff(const ReportRun& run, RunVisitor& output, Columns columns)
     : run_(run), output_(output), columns_(columns), thread_([this] { work(); }) {}
 

@@ -81,4 +81,11 @@ class RowHandoff final : public RunVisitor {
   std::thread thread_;
 };
 
+// The run's rows into a streamed output: with a second CPU to use
+// (`cpus`, the process's usable CPUs unless told), through a RowHandoff, the
+// output formatting beside the statement; with one, on the run's thread,
+// where a thread of its own would only wait for that one core and copy
+// every row to do so.
+std::int64_t execute_streamed(ReportRun& run, RunVisitor& output, RowHandoff::Columns columns, std::size_t cpus);
+
 }  // namespace host::report::detail

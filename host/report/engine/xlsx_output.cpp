@@ -193,13 +193,9 @@ class XlsxOutput : public RunVisitor {
 
 }  // namespace
 
-std::int64_t write_xlsx(ReportRun& run, AtomicFile& file) {
+std::int64_t write_xlsx(ReportRun& run, AtomicFile& file, std::size_t cpus) {
   XlsxOutput output(run, file);
-  std::int64_t rows = 0;
-  {
-    RowHandoff handoff(run, output);
-    rows = run.execute(handoff);
-  }
+  const auto rows = execute_streamed(run, output, RowHandoff::Columns::Flat, cpus);
   output.finish();
   return rows;
 }

@@ -63,7 +63,7 @@ class BandLayout final : public PageLayout {
         group_(5, report_font(8, true), geometry.metrics, 1.35),
         footer_(6, report_font(8, false, true), geometry.metrics, 1.3),
         page_footer_(7, report_font(7), geometry.metrics, 1.2),
-        texts_(geometry.metrics, geometry.one_form_canvas) {}
+        texts_(geometry.metrics, geometry.one_form_canvas, geometry.text_cache_bytes) {}
 
   void start_paginating(PageBreaks& breaks) override { breaks_ = &breaks; }
   void start_painting(PageCanvas& canvas, int page, int pages) override {

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "host/report/pages/png_encoder.h"
-#include "host/report/pages/usable_cpus.h"
+#include "host/report/engine/usable_cpus.h"
 #include "host/report/engine/report_error.h"
 #include "host/report/engine/system_error_text.h"
 

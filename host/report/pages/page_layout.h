@@ -31,6 +31,9 @@ struct PageGeometry {
   // Every page is painted on one canvas that keeps its own form of each
   // text (a PDF writer): a text's glyphs may go once that form is made.
   bool one_form_canvas{false};
+  // What the layout's shaped texts may keep, in bytes; 0: the cache's own
+  // bound for the canvas. Painters that run side by side share one bound.
+  std::size_t text_cache_bytes{0};
 };
 
 class PageBreaks {

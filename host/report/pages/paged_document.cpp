@@ -33,14 +33,14 @@ QImage metrics_image(int dpi) {
 }
 
 // Remembers where the run stood whenever the layout began a page.
-class PageStarts final : public detail::PageBreaks {
+class RecordStarts final : public detail::PageBreaks {
  public:
-  PageStarts(const detail::ReportRun& run, std::vector<detail::PagePosition>& starts) : run_(run), starts_(starts) {}
+  RecordStarts(const detail::ReportRun& run, detail::PageStarts& starts) : run_(run), starts_(starts) {}
   void page_begins() override { starts_.push_back(run_.position()); }
 
  private:
   const detail::ReportRun& run_;
-  std::vector<detail::PagePosition>& starts_;
+  detail::PageStarts& starts_;
 };
 
 }  // namespace
@@ -63,7 +63,7 @@ PagedDocument::PagedDocument(const ReportDefinition& definition, RunContext& con
   auto metrics = metrics_image(kLayoutDpi);
   const detail::PageGeometry geometry{&metrics, QRectF(page_layout().paintRectPixels(kLayoutDpi))};
   auto layout = detail::make_page_layout(run_, geometry);
-  PageStarts starts(run_, starts_);
+  RecordStarts starts(run_, starts_);
   layout->start_paginating(starts);
   run_.execute_spooled(*layout, context.spool_directory);
 }
@@ -88,11 +88,11 @@ void PagedDocument::set_page_setup(const PageSetup& setup) {
 }
 
 void PagedDocument::paginate_from_spool() {
-  std::vector<detail::PagePosition> starts;
+  detail::PageStarts starts;
   auto metrics = metrics_image(kLayoutDpi);
   const detail::PageGeometry geometry{&metrics, QRectF(page_layout().paintRectPixels(kLayoutDpi))};
   auto layout = detail::make_page_layout(run_, geometry);
-  PageStarts breaks(run_, starts);
+  RecordStarts breaks(run_, starts);
   layout->start_paginating(breaks);
   run_.replay({}, nullptr, *layout);
   starts_ = std::move(starts);
@@ -103,7 +103,13 @@ void PagedDocument::paint_with(detail::ReportRun& run, detail::PageLayout& layou
   if (page < 1 || page > pages()) throw ReportError("Página inexistente: " + std::to_string(page) + ".");
   const auto index = static_cast<std::size_t>(page - 1);
   layout.start_painting(canvas, page, pages());
-  run.replay(starts_[index], page < pages() ? &starts_[index + 1] : nullptr, layout);
+  const auto from = starts_.at(index);
+  if (page < pages()) {
+    const auto to = starts_.at(index + 1);
+    run.replay(from, &to, layout);
+  } else {
+    run.replay(from, nullptr, layout);
+  }
   layout.finish_page();
 }
 
@@ -122,14 +128,14 @@ QImage PagedDocument::page_image(int page, int dpi) {
   return image_painter_->paint(page);
 }
 
-PagedDocument::ImagePainter::ImagePainter(const PagedDocument& document, int dpi)
+PagedDocument::ImagePainter::ImagePainter(const PagedDocument& document, int dpi, std::size_t text_cache_bytes)
     : document_(document), dpi_(dpi), run_(document.run_.replica()), metrics_(metrics_image(dpi)) {
   if (dpi < 24 || dpi > 1200) throw ReportError("Resolução de página inválida: " + std::to_string(dpi) + " dpi.");
   const auto layout = document.page_layout();
   image_ = QImage(layout.fullRectPixels(dpi).size(), QImage::Format_RGB32);
   image_.setDotsPerMeterX(metrics_.dotsPerMeterX());
   image_.setDotsPerMeterY(metrics_.dotsPerMeterY());
-  layout_ = detail::make_page_layout(run_, {&metrics_, QRectF(layout.paintRectPixels(dpi))});
+  layout_ = detail::make_page_layout(run_, {&metrics_, QRectF(layout.paintRectPixels(dpi)), false, text_cache_bytes});
 }
 
 PagedDocument::ImagePainter::~ImagePainter() = default;
@@ -160,6 +166,7 @@ void PagedDocument::write_pdf(AtomicFile& file) {
       detail::make_page_layout(run_, {&metrics, QRectF(0, 0, metrics.width(), metrics.height()), true});
   detail::PdfWriter pdf(file, page_layout(), kLayoutDpi,
                         detail::DocumentFacts{title(), VMQ_PRODUCER, detail::document_time()});
+  pdf.expect_pages(pages());
   for (int page = 1; page <= pages(); ++page) {
     check_progress(page);
     paint_with(*layout, pdf.begin_page(), page);

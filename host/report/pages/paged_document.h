@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/report/pages/page_layout.h"
+#include "host/report/pages/page_starts.h"
 #include "host/report/engine/report_engine.h"
 
 namespace host::report {
@@ -46,10 +47,11 @@ class PagedDocument {
   // Paints whole pages as images for one thread: a replay of the run, a
   // layout with its shaped texts and the image it paints into, none shared,
   // so painters on several threads paint at once. The document must outlive
-  // it and keep its page setup meanwhile.
+  // it and keep its page setup meanwhile. `text_cache_bytes` bounds its
+  // shaped texts (0: the layout's own bound).
   class ImagePainter {
    public:
-    ImagePainter(const PagedDocument& document, int dpi);
+    ImagePainter(const PagedDocument& document, int dpi, std::size_t text_cache_bytes = 0);
     ~ImagePainter();
     ImagePainter(const ImagePainter&) = delete;
     ImagePainter& operator=(const ImagePainter&) = delete;
@@ -86,7 +88,7 @@ class PagedDocument {
   RunContext& context_;
   detail::ReportRun run_;
   PageSetup setup_;
-  std::vector<detail::PagePosition> starts_;
+  detail::PageStarts starts_;
   // page_image's painter, kept from page to page so its texts stay shaped.
   std::unique_ptr<ImagePainter> image_painter_;
 };

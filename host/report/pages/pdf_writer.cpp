@@ -15,7 +15,7 @@
 
 #include "host/report/engine/report_error.h"
 #include "host/report/pages/pdf_numbers.h"
-#include "host/report/pages/usable_cpus.h"
+#include "host/report/engine/usable_cpus.h"
 
 namespace host::report::detail {
 namespace {
@@ -27,6 +27,9 @@ constexpr int kCatalog = 1, kPageTree = 2, kResources = 3, kInfo = 4, kMetadata 
 // level 1 makes them a fifth larger.
 constexpr int kPageLevel = 4;
 constexpr int kFontLevel = 9;
+// The long lists of the end (page tree, cross-reference table) go to the
+// file in pieces of about this size.
+constexpr std::size_t kPieceBytes = 64 * 1024;
 
 void hex4(std::string& out, std::uint32_t value) {
   static constexpr char digits[] = "0123456789ABCDEF";
@@ -372,9 +375,15 @@ PdfWriter::~PdfWriter() = default;
 double PdfWriter::x(double device) const { return left_ + device * scale_; }
 double PdfWriter::y(double device) const { return top_ - device * scale_; }
 
-int PdfWriter::new_object() {
-  objects_.push_back(0);
-  return static_cast<int>(objects_.size());
+int PdfWriter::new_object() { return objects_.add(); }
+
+void PdfWriter::expect_pages(int pages) {
+  if (pages <= 0) return;
+  const auto count = static_cast<std::size_t>(pages);
+  // Two objects a page (its contents and itself), the fixed ones and a
+  // few fonts.
+  objects_.reserve(kFixedObjects + 2 * count + 64);
+  pages_.reserve(count);
 }
 
 void PdfWriter::write(std::string_view bytes) {
@@ -383,7 +392,7 @@ void PdfWriter::write(std::string_view bytes) {
 }
 
 void PdfWriter::begin_object(int object) {
-  objects_[static_cast<std::size_t>(object - 1)] = offset_;
+  objects_.set(object, offset_);
   write(std::to_string(object) + " 0 obj\n");
 }
 
@@ -597,10 +606,20 @@ void PdfWriter::finish() {
   }
   begin_object(kResources);
   write("<< /ProcSet [/PDF /Text] /Font << " + fonts + ">> >>\nendobj\n");
-  std::string kids;
-  for (const int page : pages_) kids += std::to_string(page) + " 0 R ";
+  // The page list and the table are written in pieces: whole, they would
+  // hold tens of bytes a page at the end of a long report.
   begin_object(kPageTree);
-  write("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages_.size()) + " >>\nendobj\n");
+  std::string piece = "<< /Type /Pages /Kids [";
+  for (const int page : pages_) {
+    piece += std::to_string(page);
+    piece += " 0 R ";
+    if (piece.size() >= kPieceBytes) {
+      write(piece);
+      piece.clear();
+    }
+  }
+  piece += "] /Count " + std::to_string(pages_.size()) + " >>\nendobj\n";
+  write(piece);
   begin_object(kCatalog);
   write("<< /Type /Catalog /Pages 2 0 R /Metadata 5 0 R >>\nendobj\n");
   begin_object(kInfo);
@@ -610,13 +629,19 @@ void PdfWriter::finish() {
   write_metadata();
 
   const auto table = offset_;
-  std::string xref = "xref\n0 " + std::to_string(objects_.size() + 1) + "\n0000000000 65535 f \n";
-  for (const auto offset : objects_) {
+  const auto objects = objects_.size();
+  std::string xref = "xref\n0 " + std::to_string(objects + 1) + "\n0000000000 65535 f \n";
+  for (std::size_t object = 1; object <= objects; ++object) {
     char line[24];
-    std::snprintf(line, sizeof line, "%010llu 00000 n \n", static_cast<unsigned long long>(offset));
+    std::snprintf(line, sizeof line, "%010llu 00000 n \n",
+                  static_cast<unsigned long long>(objects_.at(static_cast<int>(object))));
     xref += line;
+    if (xref.size() >= kPieceBytes) {
+      write(xref);
+      xref.clear();
+    }
   }
-  xref += "trailer\n<< /Size " + std::to_string(objects_.size() + 1) + " /Root 1 0 R /Info 4 0 R >>\nstartxref\n" +
+  xref += "trailer\n<< /Size " + std::to_string(objects + 1) + " /Root 1 0 R /Info 4 0 R >>\nstartxref\n" +
           std::to_string(table) + "\n%%EOF\n";
   write(xref);
 }

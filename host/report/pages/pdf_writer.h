@@ -23,6 +23,7 @@
 
 #include "host/report/engine/atomic_file.h"
 #include "host/report/pages/font_program.h"
+#include "host/report/pages/object_offsets.h"
 #include "host/report/pages/page_canvas.h"
 #include "host/report/pages/page_stream_compressor.h"
 
@@ -45,6 +46,9 @@ class PdfWriter {
   ~PdfWriter();
   PdfWriter(const PdfWriter&) = delete;
   PdfWriter& operator=(const PdfWriter&) = delete;
+  // How many pages are coming, when known: the per-page bookkeeping is
+  // made that size once.
+  void expect_pages(int pages);
   PageCanvas& begin_page();
   void end_page();
   // Fonts, page tree and cross-reference table; the file is complete.
@@ -94,8 +98,8 @@ class PdfWriter {
 
   AtomicFile& file_;
   std::uint64_t offset_{0};
-  std::vector<std::uint64_t> objects_;  // offset of object n at n - 1
-  std::vector<int> pages_;
+  ObjectOffsets objects_;
+  std::vector<int> pages_;  // the page objects, in page order
   std::vector<std::unique_ptr<Font>> fonts_;
   std::vector<std::pair<QRawFont, Font*>> font_index_;  // each size of a face seen, to its font
   std::vector<int> font_objects_;

@@ -14,13 +14,15 @@
 namespace host::report::detail {
 namespace {
 
-// Level 1, measured on 200 real map pages at 96 dpi: 33.0 KB a page in
-// 3.3 ms against level 6's 31.1 KB in 5.0 ms. Deflate's time here goes on
-// every byte of the page, white ones too, so a search that finds a few
-// percent more costs far more than it saves. The row filters were measured
-// as well: Up or Sub on every row made the pages 12 % larger and no
-// quicker; Up on the repeated rows alone made no difference.
-constexpr int kLevel = 1;
+// Level 2, measured on 120 real map pages at 96 dpi: 32.2 KB a page in
+// 1.16 ms, where level 1 took 1.89 ms for 32.7 KB and levels 3 to 6 took
+// longer (1.17 to 1.34 ms) for 1 to 4 % less. Level 1's match finder
+// hashes every byte, the white ones too; level 2's skips the bytes its
+// matches cover, and most of a page is long runs of white. The row
+// filters were measured as well: Up or Sub on every row made the pages
+// 12 % larger and no quicker; Up on the repeated rows alone made no
+// difference.
+constexpr int kLevel = 2;
 
 struct CompressorFree {
   void operator()(libdeflate_compressor* compressor) const { libdeflate_free_compressor(compressor); }

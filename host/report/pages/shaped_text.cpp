@@ -46,12 +46,17 @@ QString one_line(QString text) {
 
 }  // namespace
 
+ShapedTextCache::ShapedTextCache(QPaintDevice* device, bool one_form_canvas, std::size_t max_bytes)
+    : device_(device),
+      one_form_canvas_(one_form_canvas),
+      max_bytes_(max_bytes > 0 ? max_bytes : one_form_canvas ? kMaxFormBytes : kMaxGlyphBytes) {}
+
 const ShapedTextCache::Shaped* ShapedTextCache::find(int slot, std::string_view key) {
   key_.resize(sizeof slot);
   std::memcpy(key_.data(), &slot, sizeof slot);
   key_.append(key);
   if (const auto found = entries_.find(key_); found != entries_.end()) return &found->second;
-  if (bytes_ >= (one_form_canvas_ ? kMaxFormBytes : kMaxGlyphBytes) / 2 && !holding_) {
+  if (bytes_ >= max_bytes_ / 2 && !holding_) {
     older_ = std::move(entries_);
     entries_ = Entries();
     bytes_ = 0;

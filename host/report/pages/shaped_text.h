@@ -22,9 +22,9 @@ namespace host::report::detail {
 
 class ShapedTextCache {
  public:
-  // `one_form_canvas`: see PageGeometry.
-  explicit ShapedTextCache(QPaintDevice* device, bool one_form_canvas = false)
-      : device_(device), one_form_canvas_(one_form_canvas) {}
+  // `one_form_canvas`: see PageGeometry. `max_bytes` bounds both
+  // generations together; 0 takes the bound for the kind of canvas.
+  explicit ShapedTextCache(QPaintDevice* device, bool one_form_canvas = false, std::size_t max_bytes = 0);
 
   using Shaped = ShapedText;
 
@@ -71,6 +71,7 @@ class ShapedTextCache {
   // full it becomes the older, and what was left in the older goes.
   QPaintDevice* device_;
   bool one_form_canvas_;
+  std::size_t max_bytes_;
   Entries entries_, older_;
   std::size_t bytes_{0};  // of entries_, roughly
   bool holding_{false};   // a line's words are held: no generation goes
