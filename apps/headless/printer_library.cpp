@@ -27,4 +27,7 @@ extern "C" __attribute__((visibility("default"))) void vmq35000_print_on_printer
     vcl::Application().Front().show_message(warning, vcl::MessageKind::Warning);
   });
   job.add_output("printer:" + printer_name);
+  if (const auto note = host::report::shortened_labels_note(document.shortened_labels()); !note.empty()) {
+    vcl::Application().Front().show_message(note, vcl::MessageKind::Warning);
+  }
 }

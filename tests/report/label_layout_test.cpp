@@ -138,7 +138,7 @@ TEST_F(LabelDevices, PreviewBreaksNamesWhereThePdfDoes) {
   labels.columns = 1;
   labels.rows = 7;
   labels.barcode.reset();
-  labels.lines = {{"{NMPACIENTE}", 12, true, 2, {}, {}}};
+  labels.lines = {{"{NMPACIENTE}", 12, true, 2, {}, {}, {}, false}};
 
   auto run = context();
   const auto pdf = dir_ / "names.pdf";

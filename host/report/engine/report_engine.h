@@ -52,7 +52,11 @@ struct RunSummary {
   std::int64_t rows{0};
   int pages{0};  // paged outputs only
   std::vector<std::filesystem::path> files;
+  std::int64_t shortened_labels{0};  // labels whose text was cut to fit them (PDF)
 };
+
+// What a run tells of its labels cut to fit; empty for none.
+std::string shortened_labels_note(std::int64_t labels);
 
 RunSummary save_report(const ReportDefinition& definition, RunContext& context,
                        const std::filesystem::path& out);
