@@ -151,6 +151,8 @@ void set_key(Settings& settings, const std::string& section, const std::string& 
       reports.label_responsible = value;
     } else if (key == "registration") {
       reports.label_registration = value;
+    } else if (key == "print_cut_labels") {
+      reports.print_cut_labels = parse_bool(value, where);
     } else {
       throw SettingsError(where + ": unknown key '" + key + "' in [labels]");
     }

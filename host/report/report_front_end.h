@@ -79,6 +79,9 @@ struct ReportSettings {
   // {labels.responsible} and {labels.registration}.
   std::string label_responsible;   // the professional responsible for the kitchen
   std::string label_registration;  // their council registration
+  // An unattended print of labels the printer's margins would cut goes
+  // ahead only when the site says so ([labels] print_cut_labels).
+  bool print_cut_labels{false};
 
   // Every folder definitions are read from, least important first.
   std::vector<std::filesystem::path> definition_dirs() const {

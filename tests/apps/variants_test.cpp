@@ -284,6 +284,13 @@ INSTANTIATE_TEST_SUITE_P(Variants, VariantGolden,
                          testing::Values(std::pair{kSummary, "VMQ350.1-night"}, std::pair{kLabels, "VMQ350.2-night"}),
                          [](const auto& param_info) { return std::string(param_info.index == 0 ? "Summary" : "Labels"); });
 
+// The bundled sheet's grid, in millimetres.
+constexpr struct {
+  int columns, rows;
+  double left, top, width, height, pitch_x;
+  int per_page() const { return columns * rows; }
+} kSheet{3, 7, 7.25, 15.15, 63.5, 38.1, 66.0};
+
 TEST(LabelPreview, EverySlotOfAFullSheetHoldsALabelAndNothingLeavesIt) {
   ScratchDir dir;
   const auto preview = dir.path() / "preview";
@@ -300,15 +307,19 @@ TEST(LabelPreview, EverySlotOfAFullSheetHoldsALabelAndNothingLeavesIt) {
         if (qGray(page.pixel(x, y)) < 128) ++dark;
     return dark;
   };
-  // 3 x 8 labels of 70 x 37 mm, the grid centred: 0,5 mm from the top.
-  for (int row = 0; row < 8; ++row) {
-    for (int column = 0; column < 3; ++column) {
-      const double x = column * 70.0;
-      const double y = 0.5 + row * 37.0;
-      EXPECT_GT(ink(x + 3, y + 3, x + 67, y + 34), 200) << "label " << row << "," << column << " is empty";
-      // The padding of each label (2 mm) stays blank: no text runs into the next one.
-      EXPECT_EQ(ink(x + 68.3, y, x + 69.7, y + 37), 0) << "label " << row << "," << column << " overflows";
-      EXPECT_EQ(ink(x, y + 35.3, x + 70, y + 36.7), 0) << "label " << row << "," << column << " overflows";
+  // 3 x 7 labels of 63,5 x 38,1 mm at a pitch of 66 mm, from 7,25 mm and
+  // 15,15 mm: the stock the sheet names.
+  for (int row = 0; row < kSheet.rows; ++row) {
+    for (int column = 0; column < kSheet.columns; ++column) {
+      const double x = kSheet.left + column * kSheet.pitch_x;
+      const double y = kSheet.top + row * kSheet.height;
+      EXPECT_GT(ink(x + 3, y + 3, x + kSheet.width - 3, y + kSheet.height - 3), 200)
+          << "label " << row << "," << column << " is empty";
+      // The padding of each label (1,5 mm) stays blank: no text runs into the next one.
+      EXPECT_EQ(ink(x + kSheet.width - 1.2, y, x + kSheet.width - 0.2, y + kSheet.height), 0)
+          << "label " << row << "," << column << " overflows";
+      EXPECT_EQ(ink(x, y + kSheet.height - 1.2, x + kSheet.width, y + kSheet.height - 0.2), 0)
+          << "label " << row << "," << column << " overflows";
     }
   }
 }
@@ -455,9 +466,9 @@ class LabelContents : public testing::TestWithParam<LabelLayoutCase> {
     for (const auto& word : words) {
       std::size_t index = static_cast<std::size_t>(word.page - 1);
       if (!roll) {
-        const int column = static_cast<int>(word.x / (70 * mm));
-        const int row = static_cast<int>((word.y - 0.5 * mm) / (37 * mm));
-        index = index * 24 + static_cast<std::size_t>(row * 3 + column);
+        const int column = static_cast<int>((word.x / mm - kSheet.left) / kSheet.pitch_x);
+        const int row = static_cast<int>((word.y / mm - kSheet.top) / kSheet.height);
+        index = index * kSheet.per_page() + static_cast<std::size_t>(row * kSheet.columns + column);
       }
       if (labels.size() <= index) labels.resize(index + 1);
       labels[index] += (labels[index].empty() ? "" : " ") + word.text;
@@ -522,7 +533,7 @@ TEST_P(LabelContents, BarcodesScanAsTheControlNumbers) {
   ASSERT_EQ(run_host(with(args, {"--out", pdf.string()})).status, 0);
   ASSERT_EQ(run_host(with(args, {"--preview", (dir.path() / "preview").string()})).status, 0);
   const auto records = csv_records(csv);
-  const std::size_t per_page = GetParam().roll ? 1 : 24;
+  const std::size_t per_page = GetParam().roll ? 1 : kSheet.per_page();
   const auto scanned = [](const fs::path& image) {
     std::istringstream lines(command_output("zbarimg --quiet --raw -Sdisable -Scode128.enable '" + image.string() + "' 2>/dev/null"));
     std::vector<std::string> codes;

@@ -56,9 +56,9 @@ TEST(BundledVariants, SummaryAndLabelsAsTheKitchenNeedsThem) {
   EXPECT_EQ(labels.title, "Etiquetas de administração");
   ASSERT_TRUE(labels.labels);
   EXPECT_EQ(labels.labels->columns, 3);
-  EXPECT_EQ(labels.labels->rows, 8);
-  EXPECT_EQ(labels.labels->width, 70.0);
-  EXPECT_EQ(labels.labels->height, 37.0);
+  EXPECT_EQ(labels.labels->rows, 7);
+  EXPECT_EQ(labels.labels->width, 63.5);
+  EXPECT_EQ(labels.labels->height, 38.1);
   EXPECT_EQ(labels.page.size, "A4");
 }
 
@@ -123,7 +123,7 @@ const BadKey kBadKeys[] = {
      [](QJsonObject& d) { d["totals"] = QJsonObject{{"key", QJsonArray{"CDDIETPAD"}}}; },
      {"'totals'", "summary"}},
     {"labels wider than the page", "VMQ350.2.json",
-     [](QJsonObject& d) { edit_member(d, "labels", [](QJsonObject& l) { l["gap_x"] = 2.5; }); },
+     [](QJsonObject& d) { edit_member(d, "labels", [](QJsonObject& l) { l["gap_x"] = 10.0; }); },
      {"'labels'", "largura"}},
     {"labels taller than the page", "VMQ350.2.json",
      [](QJsonObject& d) { edit_member(d, "labels", [](QJsonObject& l) { l["rows"] = 9; }); },
@@ -163,8 +163,13 @@ TEST(VariantKeys, BrokenKeysAreRefusedByName) {
 
 TEST(VariantKeys, LabelMarginsNotGivenStayUnsetAndCountsNeedNoField) {
   auto object = host::report::definition_to_json(bundled("VMQ350.2.json"));
-  const auto labels = object["labels"].toObject();
-  EXPECT_FALSE(labels.contains("margin_left"));
+  auto centred = object["labels"].toObject();
+  centred.remove("margin_left");
+  centred.remove("margin_top");
+  object["labels"] = centred;
+  const auto again = host::report::definition_to_json(host::report::definition_from_json(object, "VMQ350.2.json"));
+  EXPECT_FALSE(again["labels"].toObject().contains("margin_left"));
+  EXPECT_FALSE(again["labels"].toObject().contains("margin_top"));
   const auto summary = host::report::definition_to_json(bundled("VMQ350.1.json"));
   EXPECT_FALSE(summary["columns"].toArray()[3].toObject().contains("field"));
 }

@@ -140,12 +140,12 @@ TEST_F(Variants, LabelsExportOneRowPerAdministrationWithTheLabelsFields) {
   EXPECT_TRUE(contains(html, "<td class=\"right\">250,0 ml</td><td class=\"right\">62,5 ml/h</td>")) << html;
 }
 
-TEST_F(Variants, LabelSheetsHoldTwentyFourLabelsAndShowTheirFields) {
+TEST_F(Variants, LabelSheetsHoldTwentyOneLabelsAndShowTheirFields) {
   use_variant("VMQ350.2.json");
   use_database(60);
   const auto text = pdf_text("etiquetas.pdf");
   EXPECT_EQ(summary_.rows, 70);
-  EXPECT_EQ(summary_.pages, 3);
+  EXPECT_EQ(summary_.pages, 4);
   for (const char* expected : {"Carla Dias", "Pront. P003 · Leito L201", "gravitacional/bolus", "01/03/2024 às 06:00",
                                "NPT Adulto", "Parenteral · 1.000,0 ml · 41,7 ml/h"}) {
     EXPECT_TRUE(contains(text, expected)) << expected << "\n" << text;
@@ -154,7 +154,7 @@ TEST_F(Variants, LabelSheetsHoldTwentyFourLabelsAndShowTheirFields) {
 
   auto run = context();
   const auto pages = host::report::render_png_pages(definition_, run, dir_ / "preview", 72);
-  ASSERT_EQ(pages.files.size(), 3u);
+  ASSERT_EQ(pages.files.size(), 4u);
   const QImage first(QString::fromStdString(pages.files[0].string()));
   EXPECT_EQ(first.width(), 595);   // A4 at 72 dpi, from the sheet's edge
   EXPECT_EQ(first.height(), 842);
