@@ -152,7 +152,7 @@ FittedText LabelTypesetter::fit_uncached(const std::string& text, double points,
     if (auto lines = wrap(size)) return {size, bold, std::move(*lines), size * kLineHeightPerPoint};
   }
   // At the smallest size: the lines that fit, and the rest elided into the last.
-  FittedText fitted{smallest, bold, {}, smallest * kLineHeightPerPoint, true};
+  FittedText fitted{smallest, bold, {}, smallest * kLineHeightPerPoint};
   std::size_t next = 0;
   while (static_cast<int>(fitted.lines.size()) < max_lines - 1 && next < words.size()) {
     std::size_t end = next;
@@ -161,7 +161,12 @@ FittedText LabelTypesetter::fit_uncached(const std::string& text, double points,
     fitted.lines.push_back(joined(words, next, end));
     next = end;
   }
-  if (next < words.size()) fitted.lines.push_back(measure_.elided(joined(words, next, words.size()), smallest, bold, width));
+  if (next < words.size()) {
+    auto rest = joined(words, next, words.size());
+    auto shown = measure_.elided(rest, smallest, bold, width);
+    fitted.elided = shown != rest;
+    fitted.lines.push_back(std::move(shown));
+  }
   return fitted;
 }
 

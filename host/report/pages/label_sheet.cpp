@@ -3,6 +3,7 @@
 #include <QPaintDevice>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include "host/report/pages/barcode.h"
@@ -112,8 +113,13 @@ class LabelSheet final : public PageLayout {
     const double bars_top = top + strip - barcode.height;
     if (const auto bars = encoder_.encode(Symbology::Code128, data)) {
       const auto placed = place_bars(barcode.module, bars->columns, bars_width, labels_.padding);
-      draw_barcode(*canvas_, *bars, at(left + placed.inset, bars_top), placed.module * mm_, barcode.height * mm_);
-      caption_left = left + placed.inset + (bars->columns + kQuietModules) * placed.drawn;
+      // On a whole device unit, never left of where the quiet zone ends,
+      // and the caption its quiet zone after the bars as drawn.
+      QPointF origin = at(left + placed.inset, bars_top);
+      origin.setX(std::ceil(origin.x()));
+      draw_barcode(*canvas_, *bars, origin, placed.module * mm_, barcode.height * mm_);
+      const double bars_end = origin.x() + (bars->columns + kQuietModules) * snapped_module(placed.module * mm_);
+      caption_left = (bars_end - area_.left()) / mm_;
     }
     const double caption_width = left + bars_width - caption_left;
     if (caption_width <= 0) return;
@@ -136,7 +142,8 @@ class LabelSheet final : public PageLayout {
   PlacedBars place_bars(double wanted, int columns, double room, double edge) const {
     const auto placed = [&](double module) {
       const double drawn = snapped_module(module * mm_) / mm_;
-      const double inset = std::max(0.0, kQuietModules * drawn - edge);
+      // A device unit more: the bars begin on a whole one.
+      const double inset = std::max(0.0, kQuietModules * drawn - edge) + 1 / mm_;
       return PlacedBars{module, drawn, inset};
     };
     const auto fits = [&](const PlacedBars& bars) {
