@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -370,5 +371,29 @@ INSTANTIATE_TEST_SUITE_P(Layouts, LabelQuietZones,
                          testing::Values(QuietCase{"Sheet", kSheet, "VMQ350.2.json"},
                                          QuietCase{"Roll", kRoll, "VMQ350.3.json"}),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// A name in a script the label font has no shaping tables for: Qt says so
+// on standard error for every font it tries, the text is drawn all the
+// same, and a batch run (whose standard error is the journal) keeps quiet.
+TEST(BatchFonts, AScriptTheFontLacksPrintsNoQtWarnings) {
+  ScratchDir dir;
+  const auto db = dir.path() / "devanagari.db";
+  fs::copy_file(VMQ_TEST_SAMPLE_DB, db);
+  sqlite3* handle = nullptr;
+  ASSERT_EQ(sqlite3_open(db.c_str(), &handle), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(handle, "UPDATE PACIENTE SET NMPACIENTE = 'अनीता शर्मा'", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(handle);
+  for (const char* variant : {"Mapa de Enteral/Parenteral", kSheet}) {
+    SCOPED_TRACE(variant);
+    const auto pdf = dir.path() / "out.pdf";
+    const auto run = run_host({"report", "--db", db.string(), "--variant", variant, "--from", "01/12/2026", "--to",
+                               "31/12/2026", "--out", pdf.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err.find("OpenType"), std::string::npos) << run.err;
+    std::string text;
+    each_output_line("pdftotext '" + pdf.string() + "' -", [&](const std::string& line) { text += line + "\n"; });
+    EXPECT_NE(text.find("अनीता शर्मा"), std::string::npos);
+  }
+}
 
 }  // namespace

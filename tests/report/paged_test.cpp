@@ -49,7 +49,8 @@ TEST_F(Paged, LigaturesKeepTheirCharactersInThePdfText) {
 
 // The title as the pages show it, the program that wrote the file and when:
 // in the document's information and in its XMP metadata, the time from
-// SOURCE_DATE_EPOCH so two runs make the same facts.
+// SOURCE_DATE_EPOCH so two runs make the same facts; and the language the
+// pages are in, for readers that speak them.
 TEST_F(Paged, PdfTellsItsExpandedTitleProducerAndDates) {
   definition_.title = "Mapa de {P_DTINI} a {P_DTFIN}";
   ::setenv("SOURCE_DATE_EPOCH", "1709294400", 1);  // 2024-03-01 12:00:00 UTC
@@ -59,7 +60,9 @@ TEST_F(Paged, PdfTellsItsExpandedTitleProducerAndDates) {
   ::unsetenv("SOURCE_DATE_EPOCH");
   const auto info = run_command("pdfinfo -isodates '" + file.string() + "'");
   const auto metadata = run_command("pdfinfo -meta '" + file.string() + "'");
+  const auto language = run_command("mutool show '" + file.string() + "' trailer/Root/Lang");
   for (const auto& [source, text, expected] : std::vector<std::tuple<const char*, std::string, std::string>>{
+           {"catalog", language, "(pt-BR)"},
            {"info", info, "Title:           Mapa de 01/03/2024 a 02/03/2024\n"},
            {"info", info, "Producer:        vmq35000 "},
            {"info", info, "CreationDate:    2024-03-01T12:00:00Z\n"},

@@ -602,7 +602,8 @@ void PdfWriter::finish() {
   begin_object(kPageTree);
   write("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages_.size()) + " >>\nendobj\n");
   begin_object(kCatalog);
-  write("<< /Type /Catalog /Pages 2 0 R /Metadata 5 0 R >>\nendobj\n");
+  // Readers and screen readers speak the pages in the language they are in.
+  write("<< /Type /Catalog /Pages 2 0 R /Metadata 5 0 R /Lang (pt-BR) >>\nendobj\n");
   begin_object(kInfo);
   write("<< /Title " + text_string(facts_.title) + " /Creator " + text_string("VMQ35000") + " /Producer " +
         text_string(facts_.producer) + " /CreationDate (" + pdf_date(facts_.created) + ") /ModDate (" +
