@@ -190,6 +190,67 @@ TEST_P(SummaryAgainstMap, EveryLineSumsTheMapsRows) {
 INSTANTIATE_TEST_SUITE_P(Filters, SummaryAgainstMap, testing::ValuesIn(kFilters),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
+// The bottles to fill and to deliver are the ward's too: each line of
+// "Frascos para preparo" is the count and volume of the map's rows of that
+// date, time, diet, route and bottle volume; each of "Entrega por
+// serviço" the same within a service.
+class BottlesAgainstMap : public testing::TestWithParam<Filters> {};
+
+TEST_P(BottlesAgainstMap, EveryLineCountsTheMapsBottlesOfItsVolume) {
+  ScratchDir dir;
+  const auto map_file = dir.path() / "mapa.csv";
+  const auto base = with({"report"}, GetParam().args);
+  auto run = run_host(with(base, {"--out", map_file.string()}));
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto start = option_value(GetParam().args, "--time-from"), end = option_value(GetParam().args, "--time-to");
+  const auto map = csv_records(map_file);
+  ASSERT_EQ(map.at(0).at(0), "Serviço");
+  ASSERT_EQ(map.at(0).at(9), "Volume (ml)");
+  ASSERT_GT(map.size(), 1u) << "the filters select nothing: the comparison would prove nothing";
+  struct Case {
+    const char* title;
+    std::vector<std::string> columns;
+    bool by_service;
+  };
+  const Case cases[] = {
+      {"Frascos para preparo", {"Data", "Horário", "Código", "Dieta", "Via", "Frascos", "Frasco (ml)", "Volume (ml)"}, false},
+      {"Entrega por serviço",
+       {"Data", "Serviço", "Nome do serviço", "Horário", "Código", "Dieta", "Via", "Frascos", "Frasco (ml)", "Volume (ml)"},
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    using Key = std::array<std::string, 6>;  // date, service, time, diet, route, bottle
+    std::map<Key, std::pair<long long, long long>> from_map, from_variant;
+    for (std::size_t i = 1; i < map.size(); ++i) {
+      const auto& r = map[i];
+      auto& line = from_map[{night_date(r.at(6), r.at(11), start, end), c.by_service ? r.at(0) : "", r.at(11), r.at(7),
+                             r.at(8), r.at(9)}];
+      ++line.first;
+      line.second += tenths(r.at(9));
+    }
+    const auto file = dir.path() / "frascos.csv";
+    run = run_host(with(base, {"--variant", c.title, "--out", file.string()}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto lines = csv_records(file);
+    ASSERT_EQ(lines.at(0), c.columns);
+    const std::size_t shift = c.by_service ? 2 : 0;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+      const auto& r = lines[i];
+      const bool fresh = from_variant
+                             .emplace(Key{r.at(0), c.by_service ? r.at(1) : "", r.at(1 + shift), r.at(3 + shift),
+                                          r.at(4 + shift), r.at(6 + shift)},
+                                      std::pair{std::stoll(r.at(5 + shift)), tenths(r.at(7 + shift))})
+                             .second;
+      EXPECT_TRUE(fresh) << "line repeated: " << r.at(0) << " " << r.at(1) << " " << r.at(3 + shift);
+    }
+    EXPECT_EQ(from_variant, from_map);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Filters, BottlesAgainstMap, testing::ValuesIn(kFilters),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
 TEST(SummaryOrder, AnOvernightWindowRunsFromTenPmThroughSixAm) {
   ScratchDir dir;
   const auto file = dir.path() / "consolidado.csv";
@@ -280,9 +341,16 @@ TEST_P(VariantGolden, EveryFormatOnTheSample) {
   EXPECT_EQ(png_pages, pages);
 }
 
+std::string variant_case_name(const testing::TestParamInfo<std::pair<const char*, const char*>>& info) {
+  static const char* const names[] = {"Summary", "Labels", "Bottles", "Delivery"};
+  return names[info.index];
+}
+
 INSTANTIATE_TEST_SUITE_P(Variants, VariantGolden,
-                         testing::Values(std::pair{kSummary, "VMQ350.1-night"}, std::pair{kLabels, "VMQ350.2-night"}),
-                         [](const auto& param_info) { return std::string(param_info.index == 0 ? "Summary" : "Labels"); });
+                         testing::Values(std::pair{kSummary, "VMQ350.1-night"}, std::pair{kLabels, "VMQ350.2-night"},
+                                         std::pair{"Frascos para preparo", "VMQ350.4-night"},
+                                         std::pair{"Entrega por serviço", "VMQ350.5-night"}),
+                         variant_case_name);
 
 // The bundled sheet's grid, in millimetres.
 constexpr struct {
