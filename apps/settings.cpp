@@ -153,6 +153,8 @@ void set_key(Settings& settings, const std::string& section, const std::string& 
       reports.label_registration = value;
     } else if (key == "print_cut_labels") {
       reports.print_cut_labels = parse_bool(value, where);
+    } else if (key == "lead_minutes") {
+      reports.label_lead_minutes = parse_whole(value, where, 0, 24 * 60, "a number of minutes from 0 to 1440");
     } else {
       throw SettingsError(where + ": unknown key '" + key + "' in [labels]");
     }

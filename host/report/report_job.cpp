@@ -48,6 +48,10 @@ RunContext ReportJob::context() {
     for (const auto& param : query.params)
       params.CreateParam(param.name, field_type(param.type), db::TParamType::ptInput);
     screen->rpddPadrao.RaiseBeforeGetQueryParams(params);
+    // The site's lead time is the host's to give, not the screen's.
+    if (db::TParam* lead = params.FindParam("P_HRPREPARO"); lead != nullptr && !lead->IsSet()) {
+      lead->AsFloat(CurrentReportSettings().label_lead_minutes / 60.0);
+    }
     // Every output runs each query once: one record per raise.
     if (screen->last_run_) screen->last_run_->queries.push_back({query.name, params, 0});
   };

@@ -182,24 +182,30 @@ TEST(LabelFloors, NoLineOfAGeneratedSheetRunIsBelowItsFloor) {
                                     {"Pront.", {"Pront./Leito", 7.0}},
                                     {"Administração", {"Administração", 7.0}},
                                     {"Validade", {"Validade", 7.0}}};
+  // A name wrapped on two lines counts once: its second line follows a
+  // first that is the start of a name.
+  std::string name_start;
   each_text_run(pdf, [&](const std::string& text, double size) {
-    Kind* kind = nullptr;
-    bool first_line = true;  // a name wrapped on two lines counts once
-    for (const char* prefix : {"Pront.", "Administração", "Validade"}) {
-      if (text.starts_with(std::string(prefix) + " ")) kind = &kinds.at(prefix);
-    }
-    if (kind == nullptr && names.contains(text)) kind = &kinds.at("name");
     const auto some_name = [&](const std::function<bool(const std::string&)>& holds) {
       return std::any_of(names.begin(), names.end(), holds);
     };
+    Kind* kind = nullptr;
+    bool counts = true;
+    if (!name_start.empty() && names.contains(name_start + " " + text)) {
+      kind = &kinds.at("name");
+      counts = false;
+    }
+    name_start.clear();
+    for (const char* prefix : {"Pront.", "Administração", "Validade"}) {
+      if (kind == nullptr && text.starts_with(std::string(prefix) + " ")) kind = &kinds.at(prefix);
+    }
+    if (kind == nullptr && names.contains(text)) kind = &kinds.at("name");
     if (kind == nullptr && some_name([&](const std::string& name) { return name.starts_with(text + " "); })) {
       kind = &kinds.at("name");
-    } else if (kind == nullptr && some_name([&](const std::string& name) { return name.ends_with(" " + text); })) {
-      kind = &kinds.at("name");
-      first_line = false;
+      name_start = text;
     }
     if (kind == nullptr) return;
-    if (first_line) ++kind->seen;
+    if (counts) ++kind->seen;
     if (size + 1e-6 < kind->floor) ++kind->below;
     kind->smallest = std::min(kind->smallest, size);
   });

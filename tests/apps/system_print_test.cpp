@@ -163,12 +163,21 @@ TEST_F(SystemPrint, BundledSheetPrintsWholeOnAPrinterWithFiveMillimetreMargins) 
     std::ifstream in(csv);
     std::string line;
     std::getline(in, line);
+    // The control number's column, by its title.
+    std::size_t column = 0;
+    for (std::size_t at = 0; line.compare(at, 8, "Controle") != 0; at = line.find(';', at) + 1) {
+      ASSERT_NE(line.find(';', at), std::string::npos) << line;
+      ++column;
+    }
     while (std::getline(in, line)) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
-      if (!line.empty()) expected.push_back(line.substr(line.rfind(';') + 1));
+      if (line.empty()) continue;
+      std::size_t at = 0;
+      for (std::size_t skipped = 0; skipped < column; ++skipped) at = line.find(';', at) + 1;
+      expected.push_back(line.substr(at, line.find(';', at) - at));
     }
   }
-  ASSERT_GT(expected.size(), 21u) << "more than a sheet, so more than one page is scanned";
+  ASSERT_GT(expected.size(), 18u) << "more than a sheet, so more than one page is scanned";
   std::sort(expected.begin(), expected.end());
 
   const auto printed = month({"--print", queue});
@@ -221,7 +230,7 @@ TEST_F(SystemPrint, CutLabelsPrintUnattendedOnlyWhereTheSiteAcceptsThem) {
   {
     // Edge to edge: 3 x 8 labels of 70 x 37 mm, centred.
     std::string sheet = apps_test::read_file(reports / "VMQ350.2.json");
-    const std::regex grid(R"re("rows": 7,\s*"width": 63.5,\s*"height": 38.1,\s*"margin_left": 7.25,\s*"margin_top": 15.15,\s*"gap_x": 2.5,)re");
+    const std::regex grid(R"re("rows": 6,\s*"width": 63.5,\s*"height": 46.6,\s*"margin_left": 7.25,\s*"margin_top": 8.7,\s*"gap_x": 2.5,)re");
     ASSERT_TRUE(std::regex_search(sheet, grid));
     sheet = std::regex_replace(sheet, grid, R"("rows": 8, "width": 70, "height": 37, "gap_x": 0,)");
     std::ofstream(reports / "VMQ350.2.json") << sheet;

@@ -357,7 +357,7 @@ constexpr struct {
   int columns, rows;
   double left, top, width, height, pitch_x;
   int per_page() const { return columns * rows; }
-} kSheet{3, 7, 7.25, 15.15, 63.5, 38.1, 66.0};
+} kSheet{3, 6, 7.25, 8.7, 63.5, 46.6, 66.0};
 
 TEST(LabelPreview, EverySlotOfAFullSheetHoldsALabelAndNothingLeavesIt) {
   ScratchDir dir;
@@ -375,8 +375,8 @@ TEST(LabelPreview, EverySlotOfAFullSheetHoldsALabelAndNothingLeavesIt) {
         if (qGray(page.pixel(x, y)) < 128) ++dark;
     return dark;
   };
-  // 3 x 7 labels of 63,5 x 38,1 mm at a pitch of 66 mm, from 7,25 mm and
-  // 15,15 mm: the stock the sheet names.
+  // 3 x 6 labels of 63,5 x 46,6 mm at a pitch of 66 mm, from 7,25 mm and
+  // 8,7 mm: the stock the sheet names.
   for (int row = 0; row < kSheet.rows; ++row) {
     for (int column = 0; column < kSheet.columns; ++column) {
       const double x = kSheet.left + column * kSheet.pitch_x;
@@ -511,6 +511,23 @@ std::vector<Word> pdf_words(const fs::path& pdf) {
   return words;
 }
 
+// "dd/mm/yyyy hh:mm" an hour before a date and a time.
+std::string an_hour_before(const std::string& date, const std::string& time) {
+  int day = 0, month = 0, year = 0, hour = 0, minute = 0;
+  std::sscanf(date.c_str(), "%d/%d/%d", &day, &month, &year);
+  std::sscanf(time.c_str(), "%d:%d", &hour, &minute);
+  const auto at = std::chrono::sys_days{std::chrono::year{year} / month / day} + std::chrono::hours{hour - 1} +
+                  std::chrono::minutes{minute};
+  const auto days = std::chrono::floor<std::chrono::days>(at);
+  const std::chrono::year_month_day ymd{days};
+  const std::chrono::hh_mm_ss clock{at - days};
+  char text[24];
+  std::snprintf(text, sizeof text, "%02u/%02u/%04d %02d:%02d", static_cast<unsigned>(ymd.day()),
+                static_cast<unsigned>(ymd.month()), static_cast<int>(ymd.year()), static_cast<int>(clock.hours().count()),
+                static_cast<int>(clock.minutes().count()));
+  return text;
+}
+
 struct LabelLayoutCase {
   const char* name;
   const char* title;
@@ -556,7 +573,8 @@ TEST_P(LabelContents, EveryLabelCarriesEveryFieldOfItsAdministration) {
   const auto records = csv_records(csv);
   ASSERT_EQ(records.at(0), (std::vector<std::string>{"Paciente", "Cód. paciente", "Leito", "Serviço", "Dieta", "Via",
                                                      "Volume (ml)", "Vazão (ml/h)", "Data", "Horário",
-                                                     "Densidade (kcal/ml)", "Validade", "Conservação", "Controle"}));
+                                                     "Densidade (kcal/ml)", "Validade", "Conservação", "Controle",
+                                                     "Preparo previsto"}));
   ASSERT_GT(records.size(), 25u) << "fewer labels than a sheet holds: the test would prove less";
   const auto labels = label_texts(pdf_words(pdf), GetParam().roll);
   ASSERT_EQ(labels.size(), records.size() - 1);
@@ -573,7 +591,8 @@ TEST_P(LabelContents, EveryLabelCarriesEveryFieldOfItsAdministration) {
     };
     for (const std::string& field :
          {r[0], "Pront. " + r[1], "Leito " + r[2], r[3], r[4], r[5], with_unit(r[6], " ml"), with_unit(r[7], " ml/h"),
-          "Administração " + r[8] + " às " + r[9], with_unit(r[10], " kcal/ml"), "Validade " + r[11], r[12],
+          "Administração " + r[8] + " às " + r[9], "Preparo previsto " + r[14], with_unit(r[10], " kcal/ml"),
+          "Validade " + r[11], r[12],
           std::string("Preparo: ___/___ ___:___ Resp.: ________"), std::string("RT Marta Nutricionista · CRN-3 4567"),
           "Controle " + r[13]}) {
       EXPECT_NE(label.find(field), std::string::npos) << field;
@@ -582,6 +601,8 @@ TEST_P(LabelContents, EveryLabelCarriesEveryFieldOfItsAdministration) {
     EXPECT_EQ(warned, r[5] == "Enteral");
     enteral = enteral || r[5] == "Enteral";
     parenteral = parenteral || r[5] == "Parenteral";
+    // Planned an hour (the default lead time) before the administration.
+    EXPECT_EQ(r[14], an_hour_before(r[8], r[9]));
     // The control number: the prescription and the slot, hh:mm.
     EXPECT_EQ(r[13].substr(r[13].size() - 4), r[9].substr(0, 2) + r[9].substr(3, 2));
   }

@@ -30,7 +30,12 @@ TEST(BundledVariants, SelectWhatTheMapSelectsOnEveryEngine) {
     SCOPED_TRACE(name);
     const auto variant = bundled(name);
     EXPECT_EQ(variant.code, "VMQ350");
-    ASSERT_EQ(variant.main_query().params.size(), map.main_query().params.size());
+    // The screen's parameters, then (the labels) the site's lead time, which
+    // the host gives.
+    const auto& params = variant.main_query().params;
+    const bool lead_time = !params.empty() && params.back().name == "P_HRPREPARO";
+    EXPECT_EQ(lead_time, std::string(name) == "VMQ350.2.json");
+    ASSERT_EQ(params.size() - (lead_time ? 1 : 0), map.main_query().params.size());
     for (std::size_t i = 0; i < map.main_query().params.size(); ++i) {
       EXPECT_EQ(variant.main_query().params[i].name, map.main_query().params[i].name);
       EXPECT_EQ(variant.main_query().params[i].type, map.main_query().params[i].type);
@@ -56,9 +61,9 @@ TEST(BundledVariants, SummaryAndLabelsAsTheKitchenNeedsThem) {
   EXPECT_EQ(labels.title, "Etiquetas de administração");
   ASSERT_TRUE(labels.labels);
   EXPECT_EQ(labels.labels->columns, 3);
-  EXPECT_EQ(labels.labels->rows, 7);
+  EXPECT_EQ(labels.labels->rows, 6);
   EXPECT_EQ(labels.labels->width, 63.5);
-  EXPECT_EQ(labels.labels->height, 38.1);
+  EXPECT_EQ(labels.labels->height, 46.6);
   EXPECT_EQ(labels.page.size, "A4");
 }
 
@@ -135,7 +140,7 @@ const BadKey kBadKeys[] = {
      [](QJsonObject& d) { edit_member(d, "labels", [](QJsonObject& l) { l["columns"] = 2.5; }); },
      {"'labels.columns'", "inteiro"}},
     {"padding that leaves no room", "VMQ350.2.json",
-     [](QJsonObject& d) { edit_member(d, "labels", [](QJsonObject& l) { l["padding"] = 20; }); },
+     [](QJsonObject& d) { edit_member(d, "labels", [](QJsonObject& l) { l["padding"] = 24; }); },
      {"'labels.padding'"}},
     {"broken label template", "VMQ350.2.json",
      [](QJsonObject& d) {
