@@ -151,6 +151,10 @@ void set_key(Settings& settings, const std::string& section, const std::string& 
       reports.label_responsible = value;
     } else if (key == "registration") {
       reports.label_registration = value;
+    } else if (key == "pharmacist") {
+      reports.label_pharmacist = value;
+    } else if (key == "pharmacist_registration") {
+      reports.label_pharmacist_registration = value;
     } else if (key == "print_cut_labels") {
       reports.print_cut_labels = parse_bool(value, where);
     } else if (key == "lead_minutes") {

@@ -7,7 +7,8 @@
 //   [database]  engine, database, host, port, user, password_env, connect_timeout
 //   [session]   branch, operator, bound_to_branch
 //   [reports]   dir, printer, print_pdf, preview_dir
-//   [labels]    responsible, registration, print_cut_labels, lead_minutes
+//   [labels]    responsible, registration, pharmacist, pharmacist_registration,
+//               print_cut_labels, lead_minutes
 //   [module]    path
 //   [audit]     file
 //

@@ -79,6 +79,10 @@ struct ReportSettings {
   // {labels.responsible} and {labels.registration}.
   std::string label_responsible;   // the professional responsible for the kitchen
   std::string label_registration;  // their council registration
+  // Parenteral nutrition is prepared under a pharmacist: their name and
+  // council registration ({labels.pharmacist}, {labels.pharmacist_registration}).
+  std::string label_pharmacist;
+  std::string label_pharmacist_registration;
   // An unattended print of labels the printer's margins would cut goes
   // ahead only when the site says so ([labels] print_cut_labels).
   bool print_cut_labels{false};

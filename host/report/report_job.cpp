@@ -26,7 +26,8 @@ ReportJob::ReportJob(TfrmDadosGerRel& screen, std::filesystem::path definition_p
       definition_path_(std::move(definition_path)),
       definition_(std::move(definition)) {}
 
-// {labels.responsible}, {labels.registration}: the site settings' [labels].
+// {labels.responsible}, {labels.registration}, {labels.pharmacist},
+// {labels.pharmacist_registration}: the site settings' [labels].
 std::optional<std::string> site_label_fact(std::string_view source, std::string_view field) {
   const auto same = [](std::string_view a, std::string_view b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(),
@@ -36,6 +37,8 @@ std::optional<std::string> site_label_fact(std::string_view source, std::string_
   const auto& settings = CurrentReportSettings();
   if (same(field, "responsible")) return settings.label_responsible;
   if (same(field, "registration")) return settings.label_registration;
+  if (same(field, "pharmacist")) return settings.label_pharmacist;
+  if (same(field, "pharmacist_registration")) return settings.label_pharmacist_registration;
   return std::nullopt;
 }
 

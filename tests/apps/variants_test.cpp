@@ -540,7 +540,8 @@ class LabelContents : public testing::TestWithParam<LabelLayoutCase> {
   // answers for them.
   std::vector<std::string> run_args(const fs::path& dir) {
     const auto config = dir / "site.ini";
-    std::ofstream(config) << "[labels]\nresponsible = Marta Nutricionista\nregistration = CRN-3 4567\n";
+    std::ofstream(config) << "[labels]\nresponsible = Marta Nutricionista\nregistration = CRN-3 4567\n"
+                             "pharmacist = Paulo Farmacêutico\npharmacist_registration = CRF-SP 98765\n";
     return {"report", "--config", config.string(), "--variant", GetParam().title,
             "--from", "25/11/2026", "--to", "04/12/2026"};
   }
@@ -593,12 +594,17 @@ TEST_P(LabelContents, EveryLabelCarriesEveryFieldOfItsAdministration) {
          {r[0], "Pront. " + r[1], "Leito " + r[2], r[3], r[4], r[5], with_unit(r[6], " ml"), with_unit(r[7], " ml/h"),
           "Administração " + r[8] + " às " + r[9], "Preparo previsto " + r[14], with_unit(r[10], " kcal/ml"),
           "Validade " + r[11], r[12],
-          std::string("Preparo: ___/___ ___:___ Resp.: ________"), std::string("RT Marta Nutricionista · CRN-3 4567"),
-          "Controle " + r[13]}) {
+          std::string("Preparo: ___/___ ___:___ Resp.: ________"), "Controle " + r[13]}) {
       EXPECT_NE(label.find(field), std::string::npos) << field;
     }
     const bool warned = label.find("USO ENTERAL EXCLUSIVO — NÃO INJETAR") != std::string::npos;
     EXPECT_EQ(warned, r[5] == "Enteral");
+    // Parenteral nutrition: intravenous, under the pharmacist; the rest
+    // under the nutritionist.
+    const bool parenteral_label = r[5] == "Parenteral";
+    EXPECT_EQ(label.find("USO INTRAVENOSO") != std::string::npos, parenteral_label);
+    EXPECT_EQ(label.find("Farm. RT Paulo Farmacêutico · CRF-SP 98765") != std::string::npos, parenteral_label);
+    EXPECT_EQ(label.find("RT Marta Nutricionista · CRN-3 4567") != std::string::npos, !parenteral_label);
     enteral = enteral || r[5] == "Enteral";
     parenteral = parenteral || r[5] == "Parenteral";
     // Planned an hour (the default lead time) before the administration.
