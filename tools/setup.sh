@@ -32,7 +32,8 @@ server_packages=(
   postgresql firebird3.0-server firebird3.0-utils unixodbc libsqliteodbc
 )
 # The suite runs once more with the clock moved (VMQ_FAKETIME in CI).
-test_packages=(faketime)
+# Printing the HTML output as a browser does (tests/apps/html_print_test.cpp).
+test_packages=(faketime chromium)
 
 install_missing() {
   local p missing=()
