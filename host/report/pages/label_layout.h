@@ -2,9 +2,10 @@
 // A label's text, laid out once in points and painted from that layout on
 // every device, so a preview, a printer and a PDF break its lines at the
 // same words. Every line keeps inside the label: a text too long for its
-// width wraps (up to its line count), then shrinks, and only at the
-// smallest size ends in "…"; lines that together are too tall for the
-// label shrink together first.
+// width wraps (up to its line count), then shrinks, and only at its floor
+// ends in "…"; lines that together are too tall for the label take the
+// largest share of their sizes that fits, none below its floor, and where
+// even the floors do not fit, the lines that may be shortened give way.
 #include <QFont>
 #include <QPointF>
 #include <QSizeF>
