@@ -3,6 +3,7 @@
 // the service on top of every page, no patient heading alone at a page's
 // foot, and each text inside its own column.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -85,7 +86,9 @@ TEST(HtmlPrint, TheMapPrintsOnA4LandscapeWithItsHeadingsOnEveryPage) {
   const auto pdf = dir.path() / "mapa.pdf";
   // A profile of the test's own: nothing of the machine's browser is read.
   const auto profile = dir.path() / "profile";
-  output_of("HOME='" + dir.path().string() + "' chromium --headless --no-sandbox --disable-gpu --no-pdf-header-footer"
+  // The browser's sandbox refuses to run as root, and only there is it left out.
+  const std::string sandbox = geteuid() == 0 ? " --no-sandbox" : "";
+  output_of("HOME='" + dir.path().string() + "' chromium --headless" + sandbox + " --disable-gpu --no-pdf-header-footer"
             " --user-data-dir='" + profile.string() + "' --print-to-pdf='" + pdf.string() + "' 'file://" + html.string() +
             "' 2>/dev/null");
   ASSERT_TRUE(fs::exists(pdf));
