@@ -18,6 +18,7 @@
 #include "apps/command_options.h"
 #include "apps/headless/batch_report.h"
 #include "apps/headless/driver.h"
+#include "apps/headless/font_warnings.h"
 #include "apps/headless/gui_on_demand.h"
 #include "apps/headless/headless_front_end.h"
 #include "apps/headless/headless_report_front_end.h"
@@ -84,6 +85,7 @@ int run_headless(const std::string& subcommand, const app::ParsedOptions& option
   if (subcommand == "report") {
     request = app::parse_batch_request(options);
     request->job = from_job;
+    app::drop_font_support_warnings();
   }
   // The report engine paints pages with Qt, hence an application object
   // even without a window, made only when a paged output is asked for

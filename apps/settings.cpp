@@ -142,6 +142,14 @@ void set_key(Settings& settings, const std::string& section, const std::string& 
       reports.label_responsible = value;
     } else if (key == "registration") {
       reports.label_registration = value;
+    } else if (key == "pharmacist") {
+      reports.label_pharmacist = value;
+    } else if (key == "pharmacist_registration") {
+      reports.label_pharmacist_registration = value;
+    } else if (key == "print_cut_labels") {
+      reports.print_cut_labels = parse_bool(value, where);
+    } else if (key == "lead_minutes") {
+      reports.label_lead_minutes = parse_whole(value, where, 0, 24 * 60, "a number of minutes from 0 to 1440");
     } else {
       throw SettingsError(where + ": unknown key '" + key + "' in [labels]");
     }

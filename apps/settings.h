@@ -11,7 +11,8 @@
 //               keepalive_interval, keepalive_count, allowed_procedures
 //   [session]   branch, operator, bound_to_branch
 //   [reports]   dir, printer, print_pdf, preview_dir
-//   [labels]    responsible, registration
+//   [labels]    responsible, registration, pharmacist, pharmacist_registration,
+//               print_cut_labels, lead_minutes
 //   [module]    path
 //   [audit]     file
 //

@@ -28,6 +28,7 @@ const Filter kFilters[] = {
     {"P_DTINI", "1900-01-01", 0},   {"P_DTFIN", "2999-12-31", 0}, {"P_CDSERVFILI", "", 0},
     {"P_TCDSERVFILI", "T", 0},      {"P_CDDIETPAD", "", 0},       {"P_TCDDIETPAD", "T", 0},
     {"P_HRCONSCONFINI", nullptr, 0}, {"P_HRCONSCONFFIM", nullptr, 23.98333333}, {"P_DTINIMAIOR", "N", 0},
+    {"P_HRPREPARO", nullptr, 1.0},
 };
 
 // Steps the report's statement, handing each row to `row`.

@@ -33,6 +33,7 @@ constexpr Binding kBindings[] = {
     {":P_DTINI", "1900-01-01", 0},  {":P_DTFIN", "2999-12-31", 0},   {":P_CDSERVFILI", "", 0},
     {":P_TCDSERVFILI", "T", 0},     {":P_CDDIETPAD", "", 0},         {":P_TCDDIETPAD", "T", 0},
     {":P_HRCONSCONFINI", nullptr, 0}, {":P_HRCONSCONFFIM", nullptr, 23.98333333}, {":P_DTINIMAIOR", "N", 0},
+    {":P_HRPREPARO", nullptr, 1.0},
 };
 
 // What a row's cells add up to, so that reading them is not optimised away.

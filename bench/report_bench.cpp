@@ -49,6 +49,7 @@ const Filter kFilters[] = {
     {"P_DTINI", "'1900-01-01'"}, {"P_DTFIN", "'2999-12-31'"},   {"P_CDSERVFILI", "''"},
     {"P_TCDSERVFILI", "'T'"},    {"P_CDDIETPAD", "''"},         {"P_TCDDIETPAD", "'T'"},
     {"P_HRCONSCONFINI", "0.0"},  {"P_HRCONSCONFFIM", "23.98333333"}, {"P_DTINIMAIOR", "'N'"},
+    {"P_HRPREPARO", "1.0"},
 };
 
 std::vector<std::string> split(const std::string& text) {
@@ -68,6 +69,7 @@ void set_params(const Options& options, host::db::TParams& params) {
     else if (name == "P_HRCONSCONFINI") param.AsFloat(0.0);
     else if (name == "P_HRCONSCONFFIM") param.AsFloat(23.98333333);
     else if (name == "P_DTINIMAIOR") param.AsString("N");
+    else if (name == "P_HRPREPARO") param.AsFloat(1.0);
     else param.AsString("");
   }
 }

@@ -10,6 +10,7 @@
 #include "host/report/engine/report_engine.h"
 #include "host/report/engine/report_error.h"
 #include "host/report/report_designer.h"
+#include "host/vcl/forms.h"
 
 namespace app {
 
@@ -25,10 +26,13 @@ constexpr auto kNewRunGap = std::chrono::milliseconds(2000);
 void print_to_pdf(host::report::ReportJob& job, const std::filesystem::path& target) {
   host::report::AtomicFile file(target);  // an unwritable folder fails before the queries run
   host::report::RunContext context = job.context();
-  host::report::write_pdf_report(job.definition(), context, file);
+  const auto summary = host::report::write_pdf_report(job.definition(), context, file);
   // On record before it replaces an earlier print.
   job.record_before_commit(target.string());
   file.commit();
+  if (const auto note = host::report::shortened_labels_note(summary.shortened_labels); !note.empty()) {
+    vcl::Application().Front().show_message(note, vcl::MessageKind::Warning);
+  }
 }
 }  // namespace
 

@@ -23,8 +23,14 @@ extern "C" __attribute__((visibility("default"))) void vmq35000_print_on_printer
   host::report::PagedDocument document(job.definition(), context);
   // The job is named as the pages are titled, not by the title's template.
   printer.setDocName(QString::fromStdString(document.title()));
-  host::report::printing::print_on_system_printer(document, printer, [](const std::string& warning) {
-    vcl::Application().Front().show_message(warning, vcl::MessageKind::Warning);
-  });
+  // No one watches a headless run: labels the margins would cut are not
+  // printed unless the site accepts them.
+  host::report::printing::print_on_system_printer(
+      document, printer,
+      [](const std::string& warning) { vcl::Application().Front().show_message(warning, vcl::MessageKind::Warning); },
+      !host::report::CurrentReportSettings().print_cut_labels);
   job.add_output("printer:" + printer_name);
+  if (const auto note = host::report::shortened_labels_note(document.shortened_labels()); !note.empty()) {
+    vcl::Application().Front().show_message(note, vcl::MessageKind::Warning);
+  }
 }

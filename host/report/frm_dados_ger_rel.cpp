@@ -5,6 +5,7 @@
 
 #include "host/audit/audit_log.h"
 #include "host/fw/mens_erro.h"
+#include "host/vcl/forms.h"
 #include "host/vcl/placement.h"
 #include "host/report/engine/definition_files.h"
 #include "host/report/engine/definition_shadows.h"
@@ -228,8 +229,11 @@ void TfrmDadosGerRel::run_output(const std::string& routine) {
       front.preview(job);
     } else {
       RunContext context = job.context();
-      save_report(job.definition(), context, *target, [&] { job.record_before_commit(*target); });
+      const auto summary = save_report(job.definition(), context, *target, [&] { job.record_before_commit(*target); });
       job.add_output(*target);
+      if (const auto note = shortened_labels_note(summary.shortened_labels); !note.empty()) {
+        vcl::Application().Front().show_message(note, vcl::MessageKind::Warning);
+      }
     }
   } catch (const RunCancelled&) {
     try {

@@ -90,6 +90,17 @@ struct ReportSettings {
   // {labels.responsible} and {labels.registration}.
   std::string label_responsible;   // the professional responsible for the kitchen
   std::string label_registration;  // their council registration
+  // Parenteral nutrition is prepared under a pharmacist: their name and
+  // council registration ({labels.pharmacist}, {labels.pharmacist_registration}).
+  std::string label_pharmacist;
+  std::string label_pharmacist_registration;
+  // An unattended print of labels the printer's margins would cut goes
+  // ahead only when the site says so ([labels] print_cut_labels).
+  bool print_cut_labels{false};
+  // How long before its administration a feed is prepared: a label prints
+  // the planned preparation time and counts its validity from it
+  // ([labels] lead_minutes; a definition takes it as P_HRPREPARO, hours).
+  int label_lead_minutes{60};
 
   // Every folder definitions are read from, least important first.
   std::vector<std::filesystem::path> definition_dirs() const {

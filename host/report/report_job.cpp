@@ -26,7 +26,8 @@ ReportJob::ReportJob(TfrmDadosGerRel& screen, std::filesystem::path definition_p
       definition_path_(std::move(definition_path)),
       definition_(std::move(definition)) {}
 
-// {labels.responsible}, {labels.registration}: the site settings' [labels].
+// {labels.responsible}, {labels.registration}, {labels.pharmacist},
+// {labels.pharmacist_registration}: the site settings' [labels].
 std::optional<std::string> site_label_fact(std::string_view source, std::string_view field) {
   const auto same = [](std::string_view a, std::string_view b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(),
@@ -36,6 +37,8 @@ std::optional<std::string> site_label_fact(std::string_view source, std::string_
   const auto& settings = CurrentReportSettings();
   if (same(field, "responsible")) return settings.label_responsible;
   if (same(field, "registration")) return settings.label_registration;
+  if (same(field, "pharmacist")) return settings.label_pharmacist;
+  if (same(field, "pharmacist_registration")) return settings.label_pharmacist_registration;
   return std::nullopt;
 }
 
@@ -48,6 +51,10 @@ RunContext ReportJob::context() {
     for (const auto& param : query.params)
       params.CreateParam(param.name, field_type(param.type), db::TParamType::ptInput);
     screen->rpddPadrao.RaiseBeforeGetQueryParams(params);
+    // The site's lead time is the host's to give, not the screen's.
+    if (db::TParam* lead = params.FindParam("P_HRPREPARO"); lead != nullptr && !lead->IsSet()) {
+      lead->AsFloat(CurrentReportSettings().label_lead_minutes / 60.0);
+    }
     // Every output runs each query once: one record per raise.
     if (screen->last_run_) screen->last_run_->queries.push_back({query.name, params, 0});
   };

@@ -84,6 +84,10 @@ TEST(Settings, ReadsEverySectionOfTheFile) {
       "[labels]\n"
       "responsible = Marta Nutricionista\n"
       "registration = CRN-3 4567\n"
+      "print_cut_labels = yes\n"
+      "lead_minutes = 90\n"
+      "pharmacist = Paulo Farmacêutico\n"
+      "pharmacist_registration = CRF-SP 98765\n"
       "[audit]\n"
       "file = /var/log/vmq35000/outputs.jsonl\n");
   EXPECT_EQ(settings.database.engine, "postgresql");
@@ -105,6 +109,10 @@ TEST(Settings, ReadsEverySectionOfTheFile) {
   EXPECT_EQ(settings.reports.reports_dir, "/srv/reports");
   EXPECT_EQ(settings.reports.printer, "Sala 3");
   EXPECT_EQ(settings.reports.print_pdf, "/tmp/out.pdf");
+  EXPECT_TRUE(settings.reports.print_cut_labels);
+  EXPECT_EQ(settings.reports.label_lead_minutes, 90);
+  EXPECT_EQ(settings.reports.label_pharmacist, "Paulo Farmacêutico");
+  EXPECT_EQ(settings.reports.label_pharmacist_registration, "CRF-SP 98765");
   EXPECT_EQ(settings.reports.preview_dir, "/tmp/pages");
   EXPECT_EQ(settings.reports.label_responsible, "Marta Nutricionista");
   EXPECT_EQ(settings.reports.label_registration, "CRN-3 4567");

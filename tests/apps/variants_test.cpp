@@ -190,6 +190,67 @@ TEST_P(SummaryAgainstMap, EveryLineSumsTheMapsRows) {
 INSTANTIATE_TEST_SUITE_P(Filters, SummaryAgainstMap, testing::ValuesIn(kFilters),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
+// The bottles to fill and to deliver are the ward's too: each line of
+// "Frascos para preparo" is the count and volume of the map's rows of that
+// date, time, diet, route and bottle volume; each of "Entrega por
+// serviço" the same within a service.
+class BottlesAgainstMap : public testing::TestWithParam<Filters> {};
+
+TEST_P(BottlesAgainstMap, EveryLineCountsTheMapsBottlesOfItsVolume) {
+  ScratchDir dir;
+  const auto map_file = dir.path() / "mapa.csv";
+  const auto base = with({"report"}, GetParam().args);
+  auto run = run_host(with(base, {"--out", map_file.string()}));
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto start = option_value(GetParam().args, "--time-from"), end = option_value(GetParam().args, "--time-to");
+  const auto map = csv_records(map_file);
+  ASSERT_EQ(map.at(0).at(0), "Serviço");
+  ASSERT_EQ(map.at(0).at(9), "Volume (ml)");
+  ASSERT_GT(map.size(), 1u) << "the filters select nothing: the comparison would prove nothing";
+  struct Case {
+    const char* title;
+    std::vector<std::string> columns;
+    bool by_service;
+  };
+  const Case cases[] = {
+      {"Frascos para preparo", {"Data", "Horário", "Código", "Dieta", "Via", "Frascos", "Frasco (ml)", "Volume (ml)"}, false},
+      {"Entrega por serviço",
+       {"Data", "Serviço", "Nome do serviço", "Horário", "Código", "Dieta", "Via", "Frascos", "Frasco (ml)", "Volume (ml)"},
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    using Key = std::array<std::string, 6>;  // date, service, time, diet, route, bottle
+    std::map<Key, std::pair<long long, long long>> from_map, from_variant;
+    for (std::size_t i = 1; i < map.size(); ++i) {
+      const auto& r = map[i];
+      auto& line = from_map[{night_date(r.at(6), r.at(11), start, end), c.by_service ? r.at(0) : "", r.at(11), r.at(7),
+                             r.at(8), r.at(9)}];
+      ++line.first;
+      line.second += tenths(r.at(9));
+    }
+    const auto file = dir.path() / "frascos.csv";
+    run = run_host(with(base, {"--variant", c.title, "--out", file.string()}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto lines = csv_records(file);
+    ASSERT_EQ(lines.at(0), c.columns);
+    const std::size_t shift = c.by_service ? 2 : 0;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+      const auto& r = lines[i];
+      const bool fresh = from_variant
+                             .emplace(Key{r.at(0), c.by_service ? r.at(1) : "", r.at(1 + shift), r.at(3 + shift),
+                                          r.at(4 + shift), r.at(6 + shift)},
+                                      std::pair{std::stoll(r.at(5 + shift)), tenths(r.at(7 + shift))})
+                             .second;
+      EXPECT_TRUE(fresh) << "line repeated: " << r.at(0) << " " << r.at(1) << " " << r.at(3 + shift);
+    }
+    EXPECT_EQ(from_variant, from_map);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Filters, BottlesAgainstMap, testing::ValuesIn(kFilters),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
 TEST(SummaryOrder, AnOvernightWindowRunsFromTenPmThroughSixAm) {
   ScratchDir dir;
   const auto file = dir.path() / "consolidado.csv";
@@ -280,9 +341,23 @@ TEST_P(VariantGolden, EveryFormatOnTheSample) {
   EXPECT_EQ(png_pages, pages);
 }
 
+std::string variant_case_name(const testing::TestParamInfo<std::pair<const char*, const char*>>& info) {
+  static const char* const names[] = {"Summary", "Labels", "Bottles", "Delivery"};
+  return names[info.index];
+}
+
 INSTANTIATE_TEST_SUITE_P(Variants, VariantGolden,
-                         testing::Values(std::pair{kSummary, "VMQ350.1-night"}, std::pair{kLabels, "VMQ350.2-night"}),
-                         [](const auto& param_info) { return std::string(param_info.index == 0 ? "Summary" : "Labels"); });
+                         testing::Values(std::pair{kSummary, "VMQ350.1-night"}, std::pair{kLabels, "VMQ350.2-night"},
+                                         std::pair{"Frascos para preparo", "VMQ350.4-night"},
+                                         std::pair{"Entrega por serviço", "VMQ350.5-night"}),
+                         variant_case_name);
+
+// The bundled sheet's grid, in millimetres.
+constexpr struct {
+  int columns, rows;
+  double left, top, width, height, pitch_x;
+  int per_page() const { return columns * rows; }
+} kSheet{3, 6, 7.25, 8.7, 63.5, 46.6, 66.0};
 
 TEST(LabelPreview, EverySlotOfAFullSheetHoldsALabelAndNothingLeavesIt) {
   ScratchDir dir;
@@ -300,15 +375,19 @@ TEST(LabelPreview, EverySlotOfAFullSheetHoldsALabelAndNothingLeavesIt) {
         if (qGray(page.pixel(x, y)) < 128) ++dark;
     return dark;
   };
-  // 3 x 8 labels of 70 x 37 mm, the grid centred: 0,5 mm from the top.
-  for (int row = 0; row < 8; ++row) {
-    for (int column = 0; column < 3; ++column) {
-      const double x = column * 70.0;
-      const double y = 0.5 + row * 37.0;
-      EXPECT_GT(ink(x + 3, y + 3, x + 67, y + 34), 200) << "label " << row << "," << column << " is empty";
-      // The padding of each label (2 mm) stays blank: no text runs into the next one.
-      EXPECT_EQ(ink(x + 68.3, y, x + 69.7, y + 37), 0) << "label " << row << "," << column << " overflows";
-      EXPECT_EQ(ink(x, y + 35.3, x + 70, y + 36.7), 0) << "label " << row << "," << column << " overflows";
+  // 3 x 6 labels of 63,5 x 46,6 mm at a pitch of 66 mm, from 7,25 mm and
+  // 8,7 mm: the stock the sheet names.
+  for (int row = 0; row < kSheet.rows; ++row) {
+    for (int column = 0; column < kSheet.columns; ++column) {
+      const double x = kSheet.left + column * kSheet.pitch_x;
+      const double y = kSheet.top + row * kSheet.height;
+      EXPECT_GT(ink(x + 3, y + 3, x + kSheet.width - 3, y + kSheet.height - 3), 200)
+          << "label " << row << "," << column << " is empty";
+      // The padding of each label (1,5 mm) stays blank: no text runs into the next one.
+      EXPECT_EQ(ink(x + kSheet.width - 1.2, y, x + kSheet.width - 0.2, y + kSheet.height), 0)
+          << "label " << row << "," << column << " overflows";
+      EXPECT_EQ(ink(x, y + kSheet.height - 1.2, x + kSheet.width, y + kSheet.height - 0.2), 0)
+          << "label " << row << "," << column << " overflows";
     }
   }
 }
@@ -432,6 +511,23 @@ std::vector<Word> pdf_words(const fs::path& pdf) {
   return words;
 }
 
+// "dd/mm/yyyy hh:mm" an hour before a date and a time.
+std::string an_hour_before(const std::string& date, const std::string& time) {
+  int day = 0, month = 0, year = 0, hour = 0, minute = 0;
+  std::sscanf(date.c_str(), "%d/%d/%d", &day, &month, &year);
+  std::sscanf(time.c_str(), "%d:%d", &hour, &minute);
+  const auto at = std::chrono::sys_days{std::chrono::year{year} / month / day} + std::chrono::hours{hour - 1} +
+                  std::chrono::minutes{minute};
+  const auto days = std::chrono::floor<std::chrono::days>(at);
+  const std::chrono::year_month_day ymd{days};
+  const std::chrono::hh_mm_ss clock{at - days};
+  char text[24];
+  std::snprintf(text, sizeof text, "%02u/%02u/%04d %02d:%02d", static_cast<unsigned>(ymd.day()),
+                static_cast<unsigned>(ymd.month()), static_cast<int>(ymd.year()), static_cast<int>(clock.hours().count()),
+                static_cast<int>(clock.minutes().count()));
+  return text;
+}
+
 struct LabelLayoutCase {
   const char* name;
   const char* title;
@@ -444,7 +540,8 @@ class LabelContents : public testing::TestWithParam<LabelLayoutCase> {
   // answers for them.
   std::vector<std::string> run_args(const fs::path& dir) {
     const auto config = dir / "site.ini";
-    std::ofstream(config) << "[labels]\nresponsible = Marta Nutricionista\nregistration = CRN-3 4567\n";
+    std::ofstream(config) << "[labels]\nresponsible = Marta Nutricionista\nregistration = CRN-3 4567\n"
+                             "pharmacist = Paulo Farmacêutico\npharmacist_registration = CRF-SP 98765\n";
     return {"report", "--config", config.string(), "--variant", GetParam().title,
             "--from", "25/11/2026", "--to", "04/12/2026"};
   }
@@ -455,9 +552,9 @@ class LabelContents : public testing::TestWithParam<LabelLayoutCase> {
     for (const auto& word : words) {
       std::size_t index = static_cast<std::size_t>(word.page - 1);
       if (!roll) {
-        const int column = static_cast<int>(word.x / (70 * mm));
-        const int row = static_cast<int>((word.y - 0.5 * mm) / (37 * mm));
-        index = index * 24 + static_cast<std::size_t>(row * 3 + column);
+        const int column = static_cast<int>((word.x / mm - kSheet.left) / kSheet.pitch_x);
+        const int row = static_cast<int>((word.y / mm - kSheet.top) / kSheet.height);
+        index = index * kSheet.per_page() + static_cast<std::size_t>(row * kSheet.columns + column);
       }
       if (labels.size() <= index) labels.resize(index + 1);
       labels[index] += (labels[index].empty() ? "" : " ") + word.text;
@@ -477,7 +574,8 @@ TEST_P(LabelContents, EveryLabelCarriesEveryFieldOfItsAdministration) {
   const auto records = csv_records(csv);
   ASSERT_EQ(records.at(0), (std::vector<std::string>{"Paciente", "Cód. paciente", "Leito", "Serviço", "Dieta", "Via",
                                                      "Volume (ml)", "Vazão (ml/h)", "Data", "Horário",
-                                                     "Densidade (kcal/ml)", "Validade", "Conservação", "Controle"}));
+                                                     "Densidade (kcal/ml)", "Validade", "Conservação", "Controle",
+                                                     "Preparo previsto"}));
   ASSERT_GT(records.size(), 25u) << "fewer labels than a sheet holds: the test would prove less";
   const auto labels = label_texts(pdf_words(pdf), GetParam().roll);
   ASSERT_EQ(labels.size(), records.size() - 1);
@@ -494,15 +592,23 @@ TEST_P(LabelContents, EveryLabelCarriesEveryFieldOfItsAdministration) {
     };
     for (const std::string& field :
          {r[0], "Pront. " + r[1], "Leito " + r[2], r[3], r[4], r[5], with_unit(r[6], " ml"), with_unit(r[7], " ml/h"),
-          "Administração " + r[8] + " às " + r[9], with_unit(r[10], " kcal/ml"), "Validade " + r[11], r[12],
-          std::string("Preparo: ___/___ ___:___ Resp.: ________"), std::string("RT Marta Nutricionista · CRN-3 4567"),
-          "Controle " + r[13]}) {
+          "Administração " + r[8] + " às " + r[9], "Preparo previsto " + r[14], with_unit(r[10], " kcal/ml"),
+          "Validade " + r[11], r[12],
+          std::string("Preparo: ___/___ ___:___ Resp.: ________"), "Controle " + r[13]}) {
       EXPECT_NE(label.find(field), std::string::npos) << field;
     }
     const bool warned = label.find("USO ENTERAL EXCLUSIVO — NÃO INJETAR") != std::string::npos;
     EXPECT_EQ(warned, r[5] == "Enteral");
+    // Parenteral nutrition: intravenous, under the pharmacist; the rest
+    // under the nutritionist.
+    const bool parenteral_label = r[5] == "Parenteral";
+    EXPECT_EQ(label.find("USO INTRAVENOSO") != std::string::npos, parenteral_label);
+    EXPECT_EQ(label.find("Farm. RT Paulo Farmacêutico · CRF-SP 98765") != std::string::npos, parenteral_label);
+    EXPECT_EQ(label.find("RT Marta Nutricionista · CRN-3 4567") != std::string::npos, !parenteral_label);
     enteral = enteral || r[5] == "Enteral";
     parenteral = parenteral || r[5] == "Parenteral";
+    // Planned an hour (the default lead time) before the administration.
+    EXPECT_EQ(r[14], an_hour_before(r[8], r[9]));
     // The control number: the prescription and the slot, hh:mm.
     EXPECT_EQ(r[13].substr(r[13].size() - 4), r[9].substr(0, 2) + r[9].substr(3, 2));
   }
@@ -522,7 +628,7 @@ TEST_P(LabelContents, BarcodesScanAsTheControlNumbers) {
   ASSERT_EQ(run_host(with(args, {"--out", pdf.string()})).status, 0);
   ASSERT_EQ(run_host(with(args, {"--preview", (dir.path() / "preview").string()})).status, 0);
   const auto records = csv_records(csv);
-  const std::size_t per_page = GetParam().roll ? 1 : 24;
+  const std::size_t per_page = GetParam().roll ? 1 : kSheet.per_page();
   const auto scanned = [](const fs::path& image) {
     std::istringstream lines(command_output("zbarimg --quiet --raw -Sdisable -Scode128.enable '" + image.string() + "' 2>/dev/null"));
     std::vector<std::string> codes;

@@ -21,7 +21,7 @@ namespace {
 
 namespace chrono = std::chrono;
 
-const char* const kVariants[] = {"VMQ350.json", "VMQ350.1.json", "VMQ350.2.json"};
+const char* const kVariants[] = {"VMQ350.json", "VMQ350.1.json", "VMQ350.2.json", "VMQ350.4.json", "VMQ350.5.json"};
 
 std::string quoted_list(const std::vector<std::string>& codes) {
   std::string list;
@@ -204,7 +204,7 @@ TEST_P(NightShift, IsADatesEveningAndTheNextMorningInTimeOrder) {
       const int date = column_of(result, "DTPRESC"), hours = column_of(result, "HRCONSCONF");
       const int diet = column_of(result, "CDDIETPAD"), volume = column_of(result, "QTVOLUME");
       const int shift = column_of(result, "DTTURNO"), heading = column_of(result, "DSTURNO");
-      const int admission = column_of(result, "CDINTERNACAO");
+      const int admission = column_of(result, "CDINTERNACAO"), service = column_of(result, "CDSERVFILI");
       ASSERT_TRUE(date >= 0 && hours >= 0 && diet >= 0 && volume >= 0);
       const int start = static_cast<int>(std::lround(night.time_from * 60));
 
@@ -225,9 +225,11 @@ TEST_P(NightShift, IsADatesEveningAndTheNextMorningInTimeOrder) {
         actual.push_back({night_of, real_date, minute, cell(row, diet), std::lround(std::stod(cell(row, volume)) * 10)});
       }
       // In time order: by night, then from the start time through midnight,
-      // within each admission (the summary: over the whole result).
+      // within each admission (a delivery summary: within each service; the
+      // preparation summary: over the whole result).
       for (std::size_t i = 1; i < actual.size(); ++i) {
         if (admission >= 0 && cell(result.rows[i], admission) != cell(result.rows[i - 1], admission)) continue;
+        if (service >= 0 && cell(result.rows[i], service) != cell(result.rows[i - 1], service)) continue;
         const auto at = [&](std::size_t k) { return std::tuple(actual[k].night, actual[k].date, actual[k].minute); };
         EXPECT_LE(at(i - 1), at(i)) << "row " << i;
       }

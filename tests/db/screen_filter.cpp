@@ -30,6 +30,8 @@ TParams screen_parameters(const report::QueryDefinition& query, const MapFilter&
   if (auto* param = params.FindParam("P_HRCONSCONFINI")) param->AsFloat(filter.time_from);
   if (auto* param = params.FindParam("P_HRCONSCONFFIM")) param->AsFloat(filter.time_to);
   set_text("P_DTINIMAIOR", filter.start_after_end);
+  // The site's lead time the host gives: an hour and a half.
+  if (auto* param = params.FindParam("P_HRPREPARO")) param->AsFloat(1.5);
   return params;
 }
 

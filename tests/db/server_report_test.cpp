@@ -64,7 +64,7 @@ TEST_P(ServerMap, VariantsGiveTheRowsOfTheSampleDatabase) {
   const auto settings = server_settings(engine);
   if (!settings) GTEST_SKIP() << server_variable(engine) << " is not set";
   const auto server = open_connection(*settings);
-  for (const char* file : {"VMQ350.1.json", "VMQ350.2.json", "VMQ350.3.json"}) {
+  for (const char* file : {"VMQ350.1.json", "VMQ350.2.json", "VMQ350.3.json", "VMQ350.4.json", "VMQ350.5.json"}) {
     SCOPED_TRACE(file);
     const auto definition = report::load_definition(std::filesystem::path(VMQ_REPORTS_DIR) / file);
     const ResultRows expected = run_map(sample_database(), definition.main_query(), filter);

@@ -375,11 +375,11 @@ void DesktopTest::designer_saves_a_new_variant() {
   QVERIFY(params.contains(QStringLiteral("P_DTINI (data)")));
   QVERIFY(params.contains(QStringLiteral("P_HRCONSCONFINI (número)")));
   QVERIFY(sql.startsWith(QStringLiteral("SELECT")));
-  // Variants 1 to 3 are bundled: the new one is the user's first.
+  // Variants 1 to 5 are bundled: the new one is the user's first.
   QVERIFY(std::filesystem::exists(reports_dir() / "VMQ350.u1.json"));
   auto& combo = host().peer_as<QComboBox>("cbbReportNames");
-  QTRY_COMPARE(combo.count(), 5);
-  QCOMPARE(combo.itemText(4), QStringLiteral("Mapa por serviço"));
+  QTRY_COMPARE(combo.count(), 7);
+  QCOMPARE(combo.itemText(6), QStringLiteral("Mapa por serviço"));
   std::filesystem::remove(reports_dir() / "VMQ350.u1.json");
 }
 

@@ -69,6 +69,135 @@ TEST(LabelFit, LinesTooTallTogetherShrinkTogetherAndStayInside) {
   EXPECT_LT(fitted.back().points, 13.0);
 }
 
+// The sizes a label takes are the largest common share of its lines'
+// sizes (in steps of 2 %, none below its floor) at which they fit: found
+// here by trying every step from the top, line by line.
+TEST(LabelFit, LinesTakeTheLargestShareOfTheirSizesThatFits) {
+  struct Case {
+    const char* name;
+    std::vector<LabelText> lines;
+    double height_mm;
+    double width;  // points
+  };
+  const double width = 59 * kPointsPerMillimetre;
+  const std::vector<LabelText> sheet{{"Maria Aparecida Conceição dos Santos Figueiredo", 9.5, true, 2, 8},
+                                     {"Pront. 100007 · Leito CIR-02 · Clínica Cirúrgica", 7.5, false, 1, 7},
+                                     {"Dieta enteral polimérica hiperproteica · 1,2 kcal/ml", 7.5, true, 2, 6},
+                                     {"Enteral · 250,0 ml · gravitacional/bolus", 7, false, 1, 6},
+                                     {"Administração 10/12/2026 às 22:00", 7.5, true, 1, 7},
+                                     {"Validade 11/12/2026 02:00", 7.5, false, 1, 7}};
+  // A diet's name that wraps at its own size and fits on one line at 92 %.
+  const std::string diet = "Dieta enteral polimérica hiperproteica · 1,2 kcal/ml";
+  const double narrow = LabelTypesetter().measure().width(diet, 9.2, true);
+  const std::vector<LabelText> wrapping{{diet, 10, true, 2}, {"Administração 10/12/2026 às 22:00", 10, true, 1, 7}};
+  const Case cases[] = {
+      {"room to spare", sheet, 40, width},
+      {"a little short", sheet, 24.5, width},
+      {"down to the floors", sheet, 22.8, width},
+      // The wrapped lines' height overstates what the label needs: a
+      // one-way estimate from it would stop near 70 %.
+      {"a line that stops wrapping", wrapping, 25 / kPointsPerMillimetre, narrow},
+      {"lines without floors", {{"Gonçalo Assunção de Magalhães", 14, true, 2}, {"10/12/2026 às 22:00", 13, true, 1}}, 8,
+       width},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LabelTypesetter typesetter;
+    const QSizeF box(c.width, c.height_mm * kPointsPerMillimetre);
+    const auto fitted = typesetter.fit_label(c.lines, box);
+    ASSERT_EQ(fitted.size(), c.lines.size());
+    EXPECT_FALSE(typesetter.shortened());
+    EXPECT_LE(host::report::fitted_height(fitted), box.height() + 1e-6);
+    int expected = 0;
+    for (int steps = 50; steps >= 1 && expected == 0; --steps) {
+      double height = 0;
+      for (const auto& line : c.lines) {
+        const double points = std::max(line.points * steps / 50.0, line.smallest());
+        height += host::report::fitted_height(
+            {typesetter.fit_text(line.text, points, line.bold, line.max_lines, box.width(), line.smallest())});
+      }
+      if (height <= box.height() + 1e-6) expected = steps;
+    }
+    ASSERT_GT(expected, 0);
+    if (std::string(c.name) == "a line that stops wrapping") {
+      EXPECT_EQ(expected, 46);
+    }
+    for (std::size_t i = 0; i < fitted.size(); ++i) {
+      const auto& line = c.lines[i];
+      const double start = std::max(line.points * expected / 50.0, line.smallest());
+      EXPECT_LE(fitted[i].points, start + 1e-9) << line.text;
+      EXPECT_GE(fitted[i].points, line.smallest() - 1e-9) << line.text;
+      // A line fitted from its start shrinks only if it must to fit its width.
+      EXPECT_EQ(fitted[i].points, typesetter.fit_text(line.text, start, line.bold, line.max_lines, box.width(),
+                                                      line.smallest()).points)
+          << line.text;
+    }
+  }
+}
+
+// Where even the floors do not fit, the lines marked as the least
+// important give way, from the last one up: first to one line, then
+// entirely; the others keep their floors and every word.
+TEST(LabelFit, TooLittleRoomShortensTheMarkedLinesFromTheLastUp) {
+  const std::vector<LabelText> lines{
+      {"Maria Aparecida Conceição dos Santos Figueiredo", 9.5, true, 2, 8},
+      {"Dieta enteral polimérica hiperproteica com fibras · 1,2 kcal/ml", 7.5, true, 2, 6, true},
+      {"Administração 10/12/2026 às 22:00", 7.5, true, 1, 7},
+      {"Refrigerar de 2 °C a 8 °C até o uso, protegida da luz e do calor excessivo", 6.5, false, 2, 5, true},
+      {"Validade 11/12/2026 02:00", 7.5, false, 1, 7}};
+  const double width = 50 * kPointsPerMillimetre;
+  // Each line's height at its floor, on as many lines as it may take and on one.
+  LabelTypesetter measure;
+  std::vector<double> full, one;
+  for (const auto& line : lines) {
+    const auto at_floor = [&](int max_lines) {
+      return host::report::fitted_height(
+          {measure.fit_text(line.text, line.smallest(), line.bold, max_lines, width, line.smallest())});
+    };
+    full.push_back(at_floor(line.max_lines));
+    one.push_back(at_floor(1));
+  }
+  double all = 0;
+  for (const double height : full) all += height;
+  ASSERT_GT(full[1], one[1]);
+  ASSERT_GT(full[3], one[3]);
+  struct Case {
+    const char* name;
+    double height;  // points
+    std::vector<int> shown_lines;  // per input line; 0: left out
+  };
+  const double slack = 0.01;
+  const Case cases[] = {
+      {"everything at the floors", all + slack, {2, 2, 1, 2, 1}},
+      {"the storage to one line", all - full[3] + one[3] + slack, {2, 2, 1, 1, 1}},
+      {"then the diet to one line", all - full[3] + one[3] - full[1] + one[1] + slack, {2, 1, 1, 1, 1}},
+      {"then the storage left out", all - full[3] - full[1] + one[1] + slack, {2, 1, 1, 0, 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LabelTypesetter typesetter;
+    const QSizeF box(width, c.height);
+    const auto fitted = typesetter.fit_label(lines, box);
+    const std::vector<int> whole{2, 2, 1, 2, 1};
+    EXPECT_EQ(typesetter.shortened(), c.shown_lines != whole);
+    EXPECT_LE(host::report::fitted_height(fitted), box.height() + 1e-6);
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (c.shown_lines[i] == 0) continue;
+      ASSERT_LT(next, fitted.size());
+      const auto& text = fitted[next++];
+      EXPECT_EQ(static_cast<int>(text.lines.size()), c.shown_lines[i]) << lines[i].text;
+      EXPECT_GE(text.points, lines[i].smallest() - 1e-9) << lines[i].text;
+      if (!lines[i].shorten) {
+        std::string joined;
+        for (const auto& part : text.lines) joined += (joined.empty() ? "" : " ") + part;
+        EXPECT_EQ(joined, lines[i].text);
+      }
+    }
+    EXPECT_EQ(next, fitted.size());
+  }
+}
+
 TEST(LabelFit, ALineThatFitsKeepsItsOwnSpacing) {
   LabelTypesetter typesetter;
   const auto fitted = typesetter.fit_text("Preparo: ___/___ ___:___  Resp.: ________", 7, false, 1, 200);
@@ -138,7 +267,7 @@ TEST_F(LabelDevices, PreviewBreaksNamesWhereThePdfDoes) {
   labels.columns = 1;
   labels.rows = 7;
   labels.barcode.reset();
-  labels.lines = {{"{NMPACIENTE}", 12, true, 2, {}, {}}};
+  labels.lines = {{"{NMPACIENTE}", 12, true, 2, {}, {}, {}, false}};
 
   auto run = context();
   const auto pdf = dir_ / "names.pdf";

@@ -1,4 +1,10 @@
+#include <cmath>
+#include <map>
 #include <regex>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "report_fixture.h"
 
@@ -25,6 +31,67 @@ TEST_F(Outputs, HtmlOfTheSampleReport) {
   const auto html = read_file(dir_ / "mapa.html");
   EXPECT_EQ(html.find("<sem lactose>"), std::string::npos) << "unescaped data";
   expect_golden("VMQ350.html", html);
+}
+
+// Each patient's day closes with its count and volume: those of the map's
+// own rows of that admission and date, over a night window too.
+TEST_F(Outputs, EachPatientDayTotalsTheRowsOfThatDay) {
+  use_database(60);
+  for (const char* after : {"N", "S"}) {
+    SCOPED_TRACE(after);
+    filters_.starts_after_end = after;
+    if (std::string(after) == "S") {
+      filters_.hour_start = 22;
+      filters_.hour_end = 6;
+    }
+    auto run = context();
+    save_report(definition_, run, dir_ / "mapa.csv");
+    save_report(definition_, run, dir_ / "mapa.html");
+    // From the rows: admission and date -> count and tenths of ml. A night
+    // window's early hours belong to the evening before.
+    std::map<std::pair<std::string, std::string>, std::pair<int, long long>> from_rows;
+    std::istringstream csv(read_file(dir_ / "mapa.csv"));
+    std::string line;
+    std::getline(csv, line);
+    std::vector<std::pair<std::string, std::string>> order;
+    while (std::getline(csv, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (line.empty()) continue;
+      std::vector<std::string> fields;
+      for (std::size_t at = 0;;) {
+        const auto next = line.find(';', at);
+        fields.push_back(line.substr(at, next == std::string::npos ? std::string::npos : next - at));
+        if (next == std::string::npos) break;
+        at = next + 1;
+      }
+      // Texts with ';' are quoted; the fixture's diet is one: count from the end.
+      const auto& time = fields.back();
+      const auto& volume = fields[fields.size() - 3];
+      std::string date = fields[6];
+      // (The fixture's nights begin on 01/03 and 02/03: no month to cross.)
+      if (std::string(after) == "S" && time < "22:00") {
+        const int day = std::stoi(date.substr(0, 2));
+        date = (day < 11 ? "0" : "") + std::to_string(day - 1) + date.substr(2);
+      }
+      const auto key = std::pair(fields[2], date);
+      if (from_rows.find(key) == from_rows.end()) order.push_back(key);
+      auto& total = from_rows[key];
+      ++total.first;
+      total.second += std::lround(std::stod(std::regex_replace(volume, std::regex(","), ".")) * 10);
+    }
+    ASSERT_GE(order.size(), 2u);
+    const auto html = read_file(dir_ / "mapa.html");
+    static const std::regex footer(R"(level-2"><td colspan="6">Total de (\d\d/\d\d/\d{4}) — administrações: (\d+) · volume: ([\d.]+),(\d) ml<)");
+    std::vector<std::pair<int, long long>> shown;
+    for (std::sregex_iterator it(html.begin(), html.end(), footer), end; it != end; ++it) {
+      shown.emplace_back(std::stoi((*it)[2]),
+                         std::stoll(std::regex_replace((*it)[3].str(), std::regex("\\."), "")) * 10 + std::stoi((*it)[4]));
+    }
+    ASSERT_EQ(shown.size(), order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      EXPECT_EQ(shown[i], from_rows[order[i]]) << order[i].first << " " << order[i].second;
+    }
+  }
 }
 
 TEST_F(Outputs, EmptySelectionStillGivesHeadersAndTotals) {

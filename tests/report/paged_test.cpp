@@ -4,8 +4,13 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <regex>
+#include <set>
+#include <sstream>
+#include <string>
 #include <tuple>
+#include <vector>
 
 #include "report_fixture.h"
 
@@ -50,7 +55,8 @@ TEST_F(Paged, LigaturesKeepTheirCharactersInThePdfText) {
 
 // The title as the pages show it, the program that wrote the file and when:
 // in the document's information and in its XMP metadata, the time from
-// SOURCE_DATE_EPOCH so two runs make the same facts.
+// SOURCE_DATE_EPOCH so two runs make the same facts; and the language the
+// pages are in, for readers that speak them.
 TEST_F(Paged, PdfTellsItsExpandedTitleProducerAndDates) {
   definition_.title = "Mapa de {P_DTINI} a {P_DTFIN}";
   ::setenv("SOURCE_DATE_EPOCH", "1709294400", 1);  // 2024-03-01 12:00:00 UTC
@@ -60,7 +66,9 @@ TEST_F(Paged, PdfTellsItsExpandedTitleProducerAndDates) {
   ::unsetenv("SOURCE_DATE_EPOCH");
   const auto info = run_command("pdfinfo -isodates '" + file.string() + "'");
   const auto metadata = run_command("pdfinfo -meta '" + file.string() + "'");
+  const auto language = run_command("mutool show '" + file.string() + "' trailer/Root/Lang");
   for (const auto& [source, text, expected] : std::vector<std::tuple<const char*, std::string, std::string>>{
+           {"catalog", language, "(pt-BR)"},
            {"info", info, "Title:           Mapa de 01/03/2024 a 02/03/2024\n"},
            {"info", info, "Producer:        vmq35000 "},
            {"info", info, "CreationDate:    2024-03-01T12:00:00Z\n"},
@@ -112,6 +120,63 @@ TEST_F(Paged, LongGroupsContinueOnNumberedPages) {
             summary.pages);
   EXPECT_EQ(run_command("pdfinfo '" + file.string() + "' | grep '^Pages:' | tr -s ' ' | cut -d' ' -f2"),
             pages + "\n");
+}
+
+// The map's outline: every service, each opening to its patients, each
+// entry pointing at the page its group begins on (not the pages it goes on
+// to, under "(continuação)"). A label sheet, which has no groups, has none.
+TEST_F(Paged, MapOutlineListsServicesThenPatientsAtTheirFirstPage) {
+  use_database(150);
+  auto run = context();
+  const auto file = dir_ / "mapa.pdf";
+  const auto summary = host::report::save_report(definition_, run, file);
+  ASSERT_GE(summary.pages, 3);
+  const auto outline = run_command("mutool show '" + file.string() + "' outline");
+  std::istringstream lines(outline);
+  int services = 0, patients = 0;
+  std::string last_service;
+  std::vector<std::string> titles;
+  for (std::string line; std::getline(lines, line);) {
+    static const std::regex entry(R"re(^([+|])\t(\t?)"([^"]*)"\t#page=(\d+))re");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(line, match, entry)) << line;
+    const bool patient = match[1] == "|";
+    EXPECT_EQ(match[2].length() == 1, patient) << line;
+    const std::string title = match[3];
+    const int page = std::stoi(match[4]);
+    EXPECT_TRUE(title.starts_with(patient ? "Paciente: " : "Serviço: ")) << line;
+    // Its heading is on that page, and not as a continuation.
+    const auto text = run_command("pdftotext -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" +
+                                  file.string() + "' -");
+    const auto at = text.find(title);
+    ASSERT_NE(at, std::string::npos) << line;
+    EXPECT_NE(text.compare(at + title.size(), 14, " (continuação)"), 0) << line;
+    titles.push_back(title);
+    patient ? ++patients : ++services;
+  }
+  // As many as the map's rows have.
+  auto flat = context();
+  const auto csv = dir_ / "mapa.csv";
+  host::report::save_report(definition_, flat, csv);
+  std::set<std::string> row_services, row_patients;
+  std::istringstream rows(read_file(csv));
+  std::string row;
+  std::getline(rows, row);
+  while (std::getline(rows, row)) {
+    if (row.empty() || row == "\r") continue;
+    const auto first = row.find(';'), second = row.find(';', first + 1), third = row.find(';', second + 1);
+    row_services.insert(row.substr(0, first));
+    row_patients.insert(row.substr(0, first) + "|" + row.substr(second + 1, third - second - 1));
+  }
+  EXPECT_EQ(services, static_cast<int>(row_services.size()));
+  EXPECT_EQ(patients, static_cast<int>(row_patients.size()));
+  EXPECT_EQ(std::set<std::string>(titles.begin(), titles.end()).size(), titles.size()) << "an entry twice";
+
+  definition_ = host::report::load_definition(std::filesystem::path(VMQ_REPORTS_DIR) / "VMQ350.2.json");
+  auto labels = context();
+  const auto sheet = dir_ / "etiquetas.pdf";
+  host::report::save_report(definition_, labels, sheet);
+  EXPECT_EQ(run_command("mutool show '" + sheet.string() + "' outline"), "");
 }
 
 TEST_F(Paged, PreviewAndPdfBreakPagesAlike) {

@@ -185,6 +185,7 @@ host::report::RunContext ReportTest::context() {
     set("P_HRCONSCONFINI", [&](auto& p) { p.AsFloat(f.hour_start); });
     set("P_HRCONSCONFFIM", [&](auto& p) { p.AsFloat(f.hour_end); });
     set("P_DTINIMAIOR", [&](auto& p) { p.AsString(f.starts_after_end); });
+    set("P_HRPREPARO", [&](auto& p) { p.AsFloat(1.0); });
   };
   context.lookup = [this](std::string_view source, std::string_view field) -> std::optional<std::string> {
     if (source == "labels" && field == "responsible") return "Ana Nutricionista";

@@ -188,7 +188,7 @@ TEST_F(GroupedRows, HtmlTellsEachGroupBetweenExactlyItsRows) {
     expected.push_back("row " + std::to_string(i));
   }
   std::vector<std::string> told;
-  const std::regex event(R"(<h2>([^<]*)</h2>|</section>|<tr class="group-(header|footer) level-1"><td colspan="3">([^<]*)</td>|<tr><td>(\d+)</td>)");
+  const std::regex event(R"(<h2 class="group">([^<]*)</h2>|</section>|<tr class="group-(header|footer) level-1"><t[hd][^>]* colspan="3">([^<]*)</t[hd]>|<tr><td>(\d+)</td>)");
   for (auto it = std::sregex_iterator(html.begin(), html.end(), event); it != std::sregex_iterator(); ++it) {
     const auto& match = *it;
     if (match[1].matched) told.push_back("section " + match[1].str());

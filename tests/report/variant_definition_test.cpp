@@ -30,7 +30,12 @@ TEST(BundledVariants, SelectWhatTheMapSelectsOnEveryEngine) {
     SCOPED_TRACE(name);
     const auto variant = bundled(name);
     EXPECT_EQ(variant.code, "VMQ350");
-    ASSERT_EQ(variant.main_query().params.size(), map.main_query().params.size());
+    // The screen's parameters, then (the labels) the site's lead time, which
+    // the host gives.
+    const auto& params = variant.main_query().params;
+    const bool lead_time = !params.empty() && params.back().name == "P_HRPREPARO";
+    EXPECT_EQ(lead_time, std::string(name) == "VMQ350.2.json");
+    ASSERT_EQ(params.size() - (lead_time ? 1 : 0), map.main_query().params.size());
     for (std::size_t i = 0; i < map.main_query().params.size(); ++i) {
       EXPECT_EQ(variant.main_query().params[i].name, map.main_query().params[i].name);
       EXPECT_EQ(variant.main_query().params[i].type, map.main_query().params[i].type);
@@ -56,9 +61,9 @@ TEST(BundledVariants, SummaryAndLabelsAsTheKitchenNeedsThem) {
   EXPECT_EQ(labels.title, "Etiquetas de administração");
   ASSERT_TRUE(labels.labels);
   EXPECT_EQ(labels.labels->columns, 3);
-  EXPECT_EQ(labels.labels->rows, 8);
-  EXPECT_EQ(labels.labels->width, 70.0);
-  EXPECT_EQ(labels.labels->height, 37.0);
+  EXPECT_EQ(labels.labels->rows, 6);
+  EXPECT_EQ(labels.labels->width, 63.5);
+  EXPECT_EQ(labels.labels->height, 46.6);
   EXPECT_EQ(labels.page.size, "A4");
 }
 
@@ -123,7 +128,7 @@ const BadKey kBadKeys[] = {
      [](QJsonObject& d) { d["totals"] = QJsonObject{{"key", QJsonArray{"CDDIETPAD"}}}; },
      {"'totals'", "summary"}},
     {"labels wider than the page", "VMQ350.2.json",
-     [](QJsonObject& d) { edit_member(d, "labels", [](QJsonObject& l) { l["gap_x"] = 2.5; }); },
+     [](QJsonObject& d) { edit_member(d, "labels", [](QJsonObject& l) { l["gap_x"] = 10.0; }); },
      {"'labels'", "largura"}},
     {"labels taller than the page", "VMQ350.2.json",
      [](QJsonObject& d) { edit_member(d, "labels", [](QJsonObject& l) { l["rows"] = 9; }); },
@@ -135,7 +140,7 @@ const BadKey kBadKeys[] = {
      [](QJsonObject& d) { edit_member(d, "labels", [](QJsonObject& l) { l["columns"] = 2.5; }); },
      {"'labels.columns'", "inteiro"}},
     {"padding that leaves no room", "VMQ350.2.json",
-     [](QJsonObject& d) { edit_member(d, "labels", [](QJsonObject& l) { l["padding"] = 20; }); },
+     [](QJsonObject& d) { edit_member(d, "labels", [](QJsonObject& l) { l["padding"] = 24; }); },
      {"'labels.padding'"}},
     {"broken label template", "VMQ350.2.json",
      [](QJsonObject& d) {
@@ -163,8 +168,13 @@ TEST(VariantKeys, BrokenKeysAreRefusedByName) {
 
 TEST(VariantKeys, LabelMarginsNotGivenStayUnsetAndCountsNeedNoField) {
   auto object = host::report::definition_to_json(bundled("VMQ350.2.json"));
-  const auto labels = object["labels"].toObject();
-  EXPECT_FALSE(labels.contains("margin_left"));
+  auto centred = object["labels"].toObject();
+  centred.remove("margin_left");
+  centred.remove("margin_top");
+  object["labels"] = centred;
+  const auto again = host::report::definition_to_json(host::report::definition_from_json(object, "VMQ350.2.json"));
+  EXPECT_FALSE(again["labels"].toObject().contains("margin_left"));
+  EXPECT_FALSE(again["labels"].toObject().contains("margin_top"));
   const auto summary = host::report::definition_to_json(bundled("VMQ350.1.json"));
   EXPECT_FALSE(summary["columns"].toArray()[3].toObject().contains("field"));
 }

@@ -129,10 +129,10 @@ TEST_F(Variants, LabelsExportOneRowPerAdministrationWithTheLabelsFields) {
   const auto lines = csv_lines(save("etiquetas.csv"));
   ASSERT_EQ(lines.size(), 11u);
   EXPECT_EQ(lines[0], "Paciente;Cód. paciente;Leito;Serviço;Dieta;Via;Volume (ml);Vazão (ml/h);Data;Horário;"
-                      "Densidade (kcal/ml);Validade;Conservação;Controle");
+                      "Densidade (kcal/ml);Validade;Conservação;Controle;Preparo previsto");
   // In the map's order; a null rate is a gravity or bolus administration.
   EXPECT_EQ(lines[1], "Ana Souza;P001;L101;UTI Adulto;Nutrison Energy;Enteral;250,0;62,5;01/03/2024;08:00;"
-                      "1,5;02/03/2024 08:00;Temperatura ambiente;10800");
+                      "1,5;02/03/2024 07:00;Temperatura ambiente;10800;01/03/2024 07:00");
   EXPECT_TRUE(contains(lines[7], "Carla Dias;P003;L201;Clínica Médica;")) << lines[7];
   EXPECT_TRUE(contains(lines[7], ";200,0;gravitacional/bolus;01/03/2024;06:00")) << lines[7];
   // Pages and HTML show the units the flat exports keep in the titles.
@@ -140,12 +140,12 @@ TEST_F(Variants, LabelsExportOneRowPerAdministrationWithTheLabelsFields) {
   EXPECT_TRUE(contains(html, "<td class=\"right\">250,0 ml</td><td class=\"right\">62,5 ml/h</td>")) << html;
 }
 
-TEST_F(Variants, LabelSheetsHoldTwentyFourLabelsAndShowTheirFields) {
+TEST_F(Variants, LabelSheetsHoldTwentyOneLabelsAndShowTheirFields) {
   use_variant("VMQ350.2.json");
   use_database(60);
   const auto text = pdf_text("etiquetas.pdf");
   EXPECT_EQ(summary_.rows, 70);
-  EXPECT_EQ(summary_.pages, 3);
+  EXPECT_EQ(summary_.pages, 4);
   for (const char* expected : {"Carla Dias", "Pront. P003 · Leito L201", "gravitacional/bolus", "01/03/2024 às 06:00",
                                "NPT Adulto", "Parenteral · 1.000,0 ml · 41,7 ml/h"}) {
     EXPECT_TRUE(contains(text, expected)) << expected << "\n" << text;
@@ -154,33 +154,36 @@ TEST_F(Variants, LabelSheetsHoldTwentyFourLabelsAndShowTheirFields) {
 
   auto run = context();
   const auto pages = host::report::render_png_pages(definition_, run, dir_ / "preview", 72);
-  ASSERT_EQ(pages.files.size(), 3u);
+  ASSERT_EQ(pages.files.size(), 4u);
   const QImage first(QString::fromStdString(pages.files[0].string()));
   EXPECT_EQ(first.width(), 595);   // A4 at 72 dpi, from the sheet's edge
   EXPECT_EQ(first.height(), 842);
 }
 
-// A label's expiry is its administration time plus its diet's hang time,
-// to the minute, across midnight, month and year ends and a leap day; its
-// control number is the prescription and the slot, the same on every run.
-TEST_F(Variants, LabelsExpireAfterTheDietsHangTime) {
+// A label's preparation is planned the site's lead time (an hour here)
+// before its administration, and its expiry is that plus its diet's hang
+// time, to the minute, across midnight, month and year ends and a leap
+// day; its control number is the prescription and the slot, the same on
+// every run.
+TEST_F(Variants, LabelsExpireAfterTheDietsHangTimeFromThePlannedPreparation) {
   struct Case {
     int prescription;
     const char* date;
     double hour;
     double hang_hours;
+    const char* preparation;
     const char* expiry;
     const char* control;
   };
   const Case cases[] = {
-      {901, "2024-03-01", 22.0, 4, "02/03/2024 02:00", "9012200"},
-      {902, "2024-02-29", 23.98333333, 24, "01/03/2024 23:59", "9022359"},
-      {903, "2024-03-31", 20.0, 6, "01/04/2024 02:00", "9032000"},
-      {904, "2024-12-31", 23.0, 1.5, "01/01/2025 00:30", "9042300"},
-      {905, "2023-02-28", 18.5, 8, "01/03/2023 02:30", "9051830"},
-      {906, "2024-04-30", 0.0, 0, "30/04/2024 00:00", "9060000"},
-      {907, "2024-03-01", 8.25, 48, "03/03/2024 08:15", "9070815"},
-      {908, "2024-01-31", 12.0, 0.5, "31/01/2024 12:30", "9081200"},
+      {901, "2024-03-01", 22.0, 4, "01/03/2024 21:00", "02/03/2024 01:00", "9012200"},
+      {902, "2024-02-29", 23.98333333, 24, "29/02/2024 22:59", "01/03/2024 22:59", "9022359"},
+      {903, "2024-03-31", 20.0, 6, "31/03/2024 19:00", "01/04/2024 01:00", "9032000"},
+      {904, "2024-12-31", 23.0, 2.5, "31/12/2024 22:00", "01/01/2025 00:30", "9042300"},
+      {905, "2023-02-28", 18.5, 8, "28/02/2023 17:30", "01/03/2023 01:30", "9051830"},
+      {906, "2024-05-01", 0.0, 0, "30/04/2024 23:00", "30/04/2024 23:00", "9060000"},
+      {907, "2024-03-01", 8.25, 48, "01/03/2024 07:15", "03/03/2024 07:15", "9070815"},
+      {908, "2024-01-31", 12.0, 0.5, "31/01/2024 11:00", "31/01/2024 11:30", "9081200"},
   };
   {
     sqlite3* db = nullptr;
@@ -208,10 +211,11 @@ TEST_F(Variants, LabelsExpireAfterTheDietsHangTime) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.prescription);
     const auto found = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
-      return line.ends_with(std::string(";") + c.control);
+      return contains(line, std::string(";") + c.control + ";");
     });
     ASSERT_NE(found, lines.end());
     EXPECT_TRUE(contains(*found, std::string(";") + c.expiry + ";Ambiente;")) << *found;
+    EXPECT_TRUE(found->ends_with(std::string(";") + c.control + ";" + c.preparation)) << *found;
   }
   // A diet whose hang time nobody filled in says so instead of guessing.
   {

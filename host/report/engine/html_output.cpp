@@ -21,7 +21,19 @@ constexpr const char* kStyle =
     ".right{text-align:right}.center{text-align:center}"
     "tr.group-header td{font-weight:bold;padding-top:.5em}"
     "tr.group-footer td,p.group-footer{font-style:italic}"
-    "p.total{font-weight:bold;border-top:1px solid #000;padding-top:.3em}";
+    "p.total{font-weight:bold;border-top:1px solid #000;padding-top:.3em}"
+    // A long text wraps inside its column instead of running over the next.
+    "td,th{overflow-wrap:anywhere}"
+    "tr.group-header th{text-align:left;border-bottom:none;font-weight:bold;padding-top:.5em}"
+    "tr.group-title{display:none}"
+    "tr.group-title th{font-size:11pt;border-bottom:none;padding:.8em 4px .2em}"
+    // Printed: the column titles and the outer group's heading repeat at
+    // the top of every page, and no heading is left alone at a page's foot.
+    "@media print{body{margin:0;font-size:8pt}"
+    "h2.group{display:none}tr.group-title{display:table-row}"
+    "thead{display:table-header-group}"
+    "tr{break-inside:avoid}tr.group-header,h2{break-after:avoid}"
+    "p.group-footer,p.total{break-before:avoid}}";
 
 // Most texts need no escape: they go out as one append, and a text that
 // does as its runs between the characters escaped.
@@ -61,6 +73,12 @@ const char* align_class(Alignment align) {
   return "";
 }
 
+// The printed page the definition's pages have: its size and orientation.
+std::string page_rule(const PageSetup& page) {
+  return "@page{size:" + page.size + (page.orientation == PageOrientation::Landscape ? " landscape" : " portrait") +
+         ";margin:10mm}";
+}
+
 class HtmlOutput : public RunVisitor {
  public:
   HtmlOutput(ReportRun& run, AtomicFile& file) : run_(run), file_(file) {}
@@ -71,6 +89,7 @@ class HtmlOutput : public RunVisitor {
     append_escaped(out_, title);
     out_ += "</title>\n<style>";
     out_ += kStyle;
+    out_ += page_rule(run_.definition().page);
     out_ += "</style>\n</head>\n<body>\n<h1>";
     append_escaped(out_, title);
     out_ += "</h1>\n";
@@ -84,10 +103,10 @@ class HtmlOutput : public RunVisitor {
 
   void group_header(std::size_t level, const std::string& text) override {
     if (level == 0) {
-      out_ += "<section>\n<h2>";
+      out_ += "<section>\n<h2 class=\"group\">";
       append_escaped(out_, text);
       out_ += "</h2>\n";
-      open_table();
+      open_table(&text);
     } else if (!text.empty()) {
       group_row("group-header", level, text);
     }
@@ -144,7 +163,9 @@ class HtmlOutput : public RunVisitor {
   }
 
  private:
-  void open_table() {
+  // `group`: the outer group's heading, repeated in the table's head for
+  // the printed pages.
+  void open_table(const std::string* group = nullptr) {
     // Widths from the definition, not from each table's own texts: every
     // group's table lines up with the others.
     if (columns_.empty()) {
@@ -159,9 +180,16 @@ class HtmlOutput : public RunVisitor {
     }
     out_ += "<table>\n";
     out_ += columns_;
-    out_ += "<thead><tr>";
+    out_ += "<thead>";
+    if (group != nullptr && !group->empty()) {
+      out_ += "<tr class=\"group-title\"><th scope=\"colgroup\" colspan=\"" +
+              std::to_string(run_.body_columns().size()) + "\">";
+      append_escaped(out_, *group);
+      out_ += "</th></tr>";
+    }
+    out_ += "<tr>";
     for (const auto& bound : run_.body_columns()) {
-      out_ += "<th";
+      out_ += "<th scope=\"col\"";
       out_ += align_class(bound.column->align);
       out_ += '>';
       append_escaped(out_, bound.column->title);
@@ -198,13 +226,17 @@ class HtmlOutput : public RunVisitor {
     append_escaped(out_, value_);
   }
 
+  // A group's heading is a header cell of the rows that follow it; its
+  // footer is data.
   void group_row(const char* kind, std::size_t level, const std::string& text) {
+    const bool heading = std::string_view(kind) == "group-header";
     out_ += "<tr class=\"";
     out_ += kind;
-    out_ += " level-" + std::to_string(level) + "\"><td colspan=\"" +
-            std::to_string(run_.body_columns().size()) + "\">";
+    out_ += " level-" + std::to_string(level) + "\">";
+    out_ += heading ? "<th scope=\"rowgroup\"" : "<td";
+    out_ += " colspan=\"" + std::to_string(run_.body_columns().size()) + "\">";
     append_escaped(out_, text);
-    out_ += "</td></tr>\n";
+    out_ += heading ? "</th></tr>\n" : "</td></tr>\n";
   }
 
   void flush() {

@@ -344,6 +344,11 @@ LabelLayout read_labels(Reader reader) {
     line.size = line_reader.positive("size", line.size);
     line.bold = line_reader.boolean("bold", false);
     line.max_lines = line_reader.whole_number("max_lines", 1, 1, 5);
+    line.min_size = line_reader.optional_length("min_size");
+    if (line.min_size && !(*line.min_size > 0.0 && *line.min_size <= line.size)) {
+      line_reader.fail("min_size", "deve ser maior que zero e no máximo o tamanho da linha");
+    }
+    line.shorten = line_reader.boolean("shorten", false);
     line.when = line_reader.expression("when");
     line.extra = line_reader.extra();
     labels.lines.push_back(std::move(line));
@@ -463,6 +468,8 @@ QJsonObject labels_to_json(const LabelLayout& labels) {
     item.insert("size", line.size);
     if (line.bold) item.insert("bold", true);
     if (line.max_lines != 1) item.insert("max_lines", line.max_lines);
+    if (line.min_size) item.insert("min_size", *line.min_size);
+    if (line.shorten) item.insert("shorten", true);
     if (!line.when.empty()) item.insert("when", qs(line.when));
     lines.append(item);
   }

@@ -108,6 +108,8 @@ struct LabelLine {
   int max_lines{1};    // a longer text wraps up to these, then shrinks, then ends in "…"
   std::string when;    // expression; the line shows only on rows where it holds (empty: always)
   QJsonObject extra;
+  std::optional<double> min_size;  // points it never shrinks below (not given: 60 % of `size`)
+  bool shorten{false};  // cut first (to one line, then left out) where the label cannot hold every line
 };
 
 // A label's machine-readable part, in a strip along its bottom: a Code 128

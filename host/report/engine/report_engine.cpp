@@ -60,4 +60,11 @@ RunSummary render_png_pages(const ReportDefinition& definition, RunContext& cont
   return pages_library().render_png_pages(definition, context, directory, dpi);
 }
 
+std::string shortened_labels_note(std::int64_t labels) {
+  if (labels <= 0) return {};
+  const std::string count = std::to_string(labels);
+  return (labels == 1 ? "1 etiqueta foi encurtada" : count + " etiquetas foram encurtadas") +
+         std::string(" para caber: as linhas menos importantes terminam em \u201c\u2026\u201d ou ficaram de fora.");
+}
+
 }  // namespace host::report

@@ -52,7 +52,11 @@ struct RunSummary {
   std::int64_t rows{0};
   int pages{0};  // paged outputs only
   std::vector<std::filesystem::path> files;
+  std::int64_t shortened_labels{0};  // labels whose text was cut to fit them (PDF)
 };
+
+// What a run tells of its labels cut to fit; empty for none.
+std::string shortened_labels_note(std::int64_t labels);
 
 // `before_commit`, when given, runs once the file is complete and before it
 // takes its name: what it throws leaves an existing file of that name as

@@ -103,6 +103,8 @@ class BandLayout final : public PageLayout {
     // Keep a header with at least its first row.
     ensure(group_.height + body_.height);
     open_[level] = text;
+    // The outline: the outer two levels (the map's services and patients).
+    if (painter_ != nullptr && level < 2) painter_->outline(level, text);
     draw_group_line(level, text, group_);
   }
 

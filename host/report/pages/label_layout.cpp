@@ -3,6 +3,7 @@
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <optional>
 
@@ -100,7 +101,7 @@ std::string TextMeasure::elided(std::string_view text, double points, bool bold,
 LabelTypesetter::LabelTypesetter() : fits_(kRecentFits), shaped_(kRecentShaped) {}
 
 FittedText LabelTypesetter::fit_uncached(const std::string& text, double points, bool bold, int max_lines,
-                                         double width) {
+                                         double width, double floor) {
   const auto words = words_of(text);
   const auto wrap = [&](double size) -> std::optional<std::vector<std::string>> {
     // Most texts fit as they are (their own spacing kept): one measure,
@@ -146,7 +147,7 @@ FittedText LabelTypesetter::fit_uncached(const std::string& text, double points,
     if (static_cast<int>(lines.size()) > max_lines) return std::nullopt;
     return lines;
   };
-  const double smallest = points * kSmallestShare;
+  const double smallest = std::min(points, floor > 0 ? floor : points * kSmallestShare);
   for (double size = points; size >= smallest - 1e-9; size -= 0.25) {
     if (auto lines = wrap(size)) return {size, bold, std::move(*lines), size * kLineHeightPerPoint};
   }
@@ -160,7 +161,12 @@ FittedText LabelTypesetter::fit_uncached(const std::string& text, double points,
     fitted.lines.push_back(joined(words, next, end));
     next = end;
   }
-  if (next < words.size()) fitted.lines.push_back(measure_.elided(joined(words, next, words.size()), smallest, bold, width));
+  if (next < words.size()) {
+    auto rest = joined(words, next, words.size());
+    auto shown = measure_.elided(rest, smallest, bold, width);
+    fitted.elided = shown != rest;
+    fitted.lines.push_back(std::move(shown));
+  }
   return fitted;
 }
 
@@ -185,7 +191,7 @@ std::optional<std::string_view> LabelTypesetter::as_is(const std::string& text, 
 }
 
 const FittedText& LabelTypesetter::fit_text(const std::string& text, double points, bool bold, int max_lines,
-                                            double width) {
+                                            double width, double floor) {
   // Most texts fit at their own size as they are: measured, not kept (a
   // label's own number would push the texts that do need a fit out).
   if (const auto whole = as_is(text, points, bold, width)) {
@@ -197,11 +203,11 @@ const FittedText& LabelTypesetter::fit_text(const std::string& text, double poin
     return as_is_;
   }
   key_.clear();
-  const double numbers[] = {points, width, static_cast<double>(max_lines) + (bold ? 0.5 : 0.0)};
+  const double numbers[] = {points, width, static_cast<double>(max_lines) + (bold ? 0.5 : 0.0), floor};
   key_.append(reinterpret_cast<const char*>(numbers), sizeof numbers);
   key_.append(text);
   if (const FittedText* found = fits_.find(key_)) return *found;
-  return fits_.insert(key_, fit_uncached(text, points, bold, max_lines, width));
+  return fits_.insert(key_, fit_uncached(text, points, bold, max_lines, width, floor));
 }
 
 double fitted_height(const std::vector<FittedText>& lines) {
@@ -210,15 +216,41 @@ double fitted_height(const std::vector<FittedText>& lines) {
   return height;
 }
 
+namespace {
+
+double height_of(const FittedText& text) {
+  return text.line_height * static_cast<double>(std::max<std::size_t>(1, text.lines.size()));
+}
+
+// A line's size at `steps` fiftieths of its own, never below its floor.
+double points_at(const LabelText& line, int steps) {
+  return std::max(line.points * steps / 50.0, line.smallest());
+}
+
+}  // namespace
+
+double LabelTypesetter::height_at(const std::vector<LabelText>& lines, int steps, double box_width) {
+  double height = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (limits_[i] == 0) continue;
+    const auto& line = lines[i];
+    const double points = points_at(line, steps);
+    height += ems_[i] * points <= box_width
+                  ? points * kLineHeightPerPoint
+                  : height_of(fit_text(line.text, points, line.bold, limits_[i], box_width, line.smallest()));
+  }
+  return height;
+}
+
 std::vector<FittedText> LabelTypesetter::fit_label(const std::vector<LabelText>& lines, QSizeF box) {
-  // Lines too tall together shrink together, by whole steps of 2 %: labels
-  // whose texts need about the same room share their sizes, so their fits
-  // come from the cache rather than being worked out label by label.
+  // Sizes go by whole steps of 2 %: labels whose texts need about the same
+  // room share their sizes, so their fits come from the cache rather than
+  // being worked out label by label. The largest step that fits is
+  // searched for (a line that stops wrapping at a smaller size makes a
+  // one-way estimate stop far too low); the height falls with the size.
   constexpr int kSteps = 50;
-  constexpr int kFewestSteps = 10;  // a fifth of the sizes: past it the label is far too small
-  const auto height_of = [](const FittedText& text) {
-    return text.line_height * static_cast<double>(std::max<std::size_t>(1, text.lines.size()));
-  };
+  // Every line at its floor by then: the default floor is 60 %.
+  constexpr int kFewestSteps = 30;
   // Each size tried needs only the lines' heights, and a line that fits as
   // it is (most do) only its width, which is its width in ems times the
   // size; the lines themselves are taken at the size that fits.
@@ -226,49 +258,64 @@ std::vector<FittedText> LabelTypesetter::fit_label(const std::vector<LabelText>&
   if (wholes_.size() < lines.size()) wholes_.resize(lines.size());
   ems_.clear();
   if (measured_.size() < lines.size()) measured_.resize(lines.size());
+  limits_.clear();
+  int floor_steps = kSteps;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     auto& measured = measured_[i];
     if (measured.text != lines[i].text || measured.bold != lines[i].bold) {
       measured = {lines[i].text, lines[i].bold, measure_.width(whole_of(lines[i].text, wholes_[i]), 1.0, lines[i].bold)};
     }
     ems_.push_back(measured.ems);
+    limits_.push_back(lines[i].max_lines);
+    floor_steps = std::min(floor_steps, static_cast<int>(std::floor(lines[i].smallest() / lines[i].points * kSteps)));
+  }
+  const int fewest = std::clamp(floor_steps, 1, kFewestSteps);
+  const double room = box.height() + 1e-6;
+  const auto fits = [&](int steps) { return height_at(lines, steps, box_width) <= room; };
+  shortened_ = false;
+  // At their floors still too tall: the lines that may be shortened are,
+  // from the last one up, first cut to one line each, then left out.
+  for (const int limit : {1, 0}) {
+    for (std::size_t i = lines.size(); !fits(fewest) && i-- > 0;) {
+      if (!lines[i].shorten || limits_[i] <= limit) continue;
+      shortened_ = true;
+      limits_[i] = limit;
+    }
   }
   int steps = kSteps;
-  while (true) {
-    const double scale = static_cast<double>(steps) / kSteps;
-    double height = 0;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      const auto& line = lines[i];
-      const double points = line.points * scale;
-      height += ems_[i] * points <= box_width
-                    ? points * kLineHeightPerPoint
-                    : height_of(fit_text(line.text, points, line.bold, line.max_lines, box_width));
+  if (!fits(steps)) {
+    int low = fewest, high = kSteps - 1;  // fits(low) or nothing fits
+    while (low < high) {
+      const int middle = (low + high + 1) / 2;
+      if (fits(middle)) low = middle;
+      else high = middle - 1;
     }
-    if (height <= box.height() + 1e-6 || steps <= kFewestSteps) break;
-    // Straight to about the size that fits, then down step by step.
-    const int estimate = static_cast<int>(scale * box.height() / height * kSteps);
-    steps = std::clamp(estimate, kFewestSteps, steps - 1);
+    steps = low;
   }
   // The lines at that size; still too tall (a label far too small for its
   // lines), the lines that do not fit are left out rather than drawn over
   // the next label.
-  const double scale = static_cast<double>(steps) / kSteps;
   std::vector<FittedText> fitted;
   fitted.reserve(lines.size());
   double height = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (limits_[i] == 0) continue;
     const auto& line = lines[i];
-    const double points = line.points * scale;
+    const double points = points_at(line, steps);
     if (ems_[i] * points <= box_width) {
       height += points * kLineHeightPerPoint;
-      if (height > box.height() + 1e-6) break;
+      if (height > room) break;
       fitted.push_back({points, line.bold, {std::string(whole_of(line.text, wholes_[i]))}, points * kLineHeightPerPoint});
       continue;
     }
-    const auto& text = fit_text(line.text, points, line.bold, line.max_lines, box_width);
+    const auto& text = fit_text(line.text, points, line.bold, limits_[i], box_width, line.smallest());
     height += height_of(text);
-    if (height > box.height() + 1e-6) break;
+    if (height > room) break;
+    shortened_ = shortened_ || text.elided;
     fitted.push_back(text);
+  }
+  if (fitted.size() + static_cast<std::size_t>(std::count(limits_.begin(), limits_.end(), 0)) < lines.size()) {
+    shortened_ = true;
   }
   return fitted;
 }

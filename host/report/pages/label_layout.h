@@ -2,9 +2,10 @@
 // A label's text, laid out once in points and painted from that layout on
 // every device, so a preview, a printer and a PDF break its lines at the
 // same words. Every line keeps inside the label: a text too long for its
-// width wraps (up to its line count), then shrinks, and only at the
-// smallest size ends in "…"; lines that together are too tall for the
-// label shrink together first.
+// width wraps (up to its line count), then shrinks, and only at its floor
+// ends in "…"; lines that together are too tall for the label take the
+// largest share of their sizes that fits, none below its floor, and where
+// even the floors do not fit, the lines that may be shortened give way.
 #include <QFont>
 #include <QPointF>
 #include <QSizeF>
@@ -25,11 +26,18 @@ class ShapedTextCache;
 class LabelFace;
 }  // namespace detail
 
+// Smallest size a line may shrink to, as a share of its own size, where
+// the line names no floor of its own.
+constexpr double kSmallestShare = 0.6;
+
 struct LabelText {
   std::string text;
   double points{9.0};
   bool bold{false};
   int max_lines{1};
+  double floor{0};     // smallest size, points; 0: kSmallestShare of `points`
+  bool shorten{false}; // may be cut to one line, then left out, where the label is too small
+  double smallest() const { return floor > 0 ? floor : points * kSmallestShare; }
 };
 
 struct FittedText {
@@ -37,10 +45,8 @@ struct FittedText {
   bool bold{false};
   std::vector<std::string> lines;  // each within the width
   double line_height{0};           // points
+  bool elided{false};              // the text ends in "…": it did not fit whole
 };
-
-// Smallest size a line may shrink to, as a share of its own size.
-constexpr double kSmallestShare = 0.6;
 
 // The labels' font. Unhinted, so its advances are the same at every
 // resolution and a line drawn on a 96 dpi preview is as long as in a PDF.
@@ -75,10 +81,17 @@ class TextMeasure {
 class LabelTypesetter {
  public:
   LabelTypesetter();
-  // `text` into `width` points, starting at `points`.
-  const FittedText& fit_text(const std::string& text, double points, bool bold, int max_lines, double width);
-  // The lines as drawn, top to bottom, in a box of `box` points.
+  // `text` into `width` points, starting at `points`, shrinking down to
+  // `floor` (0: kSmallestShare of `points`).
+  const FittedText& fit_text(const std::string& text, double points, bool bold, int max_lines, double width,
+                             double floor = 0);
+  // The lines as drawn, top to bottom, in a box of `box` points: all at the
+  // largest share of their sizes that fits (none below its floor); where
+  // they do not fit even at their floors, the lines that may be shortened
+  // are, from the last one up: first to one line, then left out.
   std::vector<FittedText> fit_label(const std::vector<LabelText>& lines, QSizeF box);
+  // Whether the last fit_label cut or left out text to fit.
+  bool shortened() const { return shortened_; }
   TextMeasure& measure() { return measure_; }
   // label_font's result, kept per size.
   const QFont& font(double points, bool bold);
@@ -90,7 +103,13 @@ class LabelTypesetter {
                                    detail::ShapedTextCache& fallback, std::optional<std::size_t> slot = {});
 
  private:
-  FittedText fit_uncached(const std::string& text, double points, bool bold, int max_lines, double width);
+  FittedText fit_uncached(const std::string& text, double points, bool bold, int max_lines, double width,
+                          double floor);
+  // The lines' height at `steps` fiftieths of their sizes, each line taking
+  // up to `limits_[i]` lines (0: left out).
+  double height_at(const std::vector<LabelText>& lines, int steps, double box_width);
+  bool shortened_{false};
+  std::vector<int> limits_;
   // `text` on one line, when it fits at `points` as it is; valid until
   // the next call.
   std::optional<std::string_view> as_is(const std::string& text, double points, bool bold, double width);

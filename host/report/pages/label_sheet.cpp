@@ -3,6 +3,8 @@
 #include <QPaintDevice>
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 #include "host/report/pages/barcode.h"
 #include "host/report/pages/label_layout.h"
@@ -34,6 +36,7 @@ class LabelSheet final : public PageLayout {
   void start_paginating(PageBreaks& breaks) override { breaks_ = &breaks; }
   void start_painting(PageCanvas& canvas, int, int) override { canvas_ = &canvas; }
   void finish_page() override {}
+  std::int64_t shortened_labels() const override { return shortened_; }
 
   // Page 1 exists even for an empty selection, so every output exists.
   void begin() override {
@@ -66,43 +69,57 @@ class LabelSheet final : public PageLayout {
     const double height = labels_.height - 2 * labels_.padding;
     const auto& barcode = labels_.barcode;
     const double strip = barcode ? std::max(barcode->height, barcode->datamatrix) : 0.0;
-    const double text_height = barcode ? height - strip - kStripGap : height;
+    // The DataMatrix wants a module of white above it too.
+    std::optional<BarcodeModules> matrix;
+    double gap = kStripGap;
+    if (barcode && barcode->datamatrix > 0) {
+      matrix = encoder_.encode(Symbology::DataMatrix, run_.barcode_text().expand(row));
+      if (matrix) gap = std::max(gap, barcode->datamatrix / matrix->columns);
+    }
+    const double text_height = barcode ? height - strip - gap : height;
 
     texts_.clear();
     for (std::size_t i = 0; i < labels_.lines.size(); ++i) {
       if (!run_.label_line_shown(i, row)) continue;
       const auto& definition = labels_.lines[i];
-      texts_.push_back({run_.label_lines()[i].expand(row), definition.size, definition.bold, definition.max_lines});
+      texts_.push_back({run_.label_lines()[i].expand(row), definition.size, definition.bold, definition.max_lines,
+                        definition.min_size.value_or(0.0), definition.shorten});
     }
     const double scale = mm_ / kPointsPerMillimetre;  // device units per point
     const auto fitted = typesetter_.fit_label(
         texts_, QSizeF(width * kPointsPerMillimetre, std::max(0.0, text_height) * kPointsPerMillimetre));
+    if (typesetter_.shortened()) ++shortened_;
     draw_label(*canvas_, shaped_, typesetter_, at(left, top), scale, fitted);
-    if (barcode) draw_strip(row, *barcode, left, top + height - strip, width, strip);
+    if (barcode) draw_strip(row, *barcode, matrix, left, top + height - strip, width, strip);
   }
 
   // The strip along the label's bottom: the bars and their caption at the
-  // left, the DataMatrix at the right.
-  void draw_strip(const RowView& row, const LabelBarcode& barcode, double left, double top, double width,
-                  double strip) {
+  // left, the DataMatrix at the right. The bars keep their quiet zones in
+  // whole modules as drawn (a device rounds a module to its own units): from
+  // the label's edge and before the caption.
+  void draw_strip(const RowView& row, const LabelBarcode& barcode, const std::optional<BarcodeModules>& matrix,
+                  double left, double top, double width, double strip) {
     const auto data = run_.barcode_text().expand(row);
     double bars_width = width;
     if (barcode.datamatrix > 0) {
       bars_width -= barcode.datamatrix + kQuietModules * barcode.module;
-      if (const auto matrix = encoder_.encode(Symbology::DataMatrix, data)) {
+      if (matrix) {
         const double module = barcode.datamatrix / matrix->columns;
         draw_barcode(*canvas_, *matrix, at(left + width - barcode.datamatrix, top + strip - barcode.datamatrix),
                      module * mm_, module * mm_);
       }
     }
-    double module = barcode.module;
     double caption_left = left;
     const double bars_top = top + strip - barcode.height;
     if (const auto bars = encoder_.encode(Symbology::Code128, data)) {
-      // Narrower bars where the symbol would not fit, never wider ones.
-      module = std::min(module, bars_width / (bars->columns + kQuietModules));
-      draw_barcode(*canvas_, *bars, at(left, bars_top), module * mm_, barcode.height * mm_);
-      caption_left = left + (bars->columns + kQuietModules) * module;
+      const auto placed = place_bars(barcode.module, bars->columns, bars_width, labels_.padding);
+      // On a whole device unit, never left of where the quiet zone ends,
+      // and the caption its quiet zone after the bars as drawn.
+      QPointF origin = at(left + placed.inset, bars_top);
+      origin.setX(std::ceil(origin.x()));
+      draw_barcode(*canvas_, *bars, origin, placed.module * mm_, barcode.height * mm_);
+      const double bars_end = origin.x() + (bars->columns + kQuietModules) * snapped_module(placed.module * mm_);
+      caption_left = (bars_end - area_.left()) / mm_;
     }
     const double caption_width = left + bars_width - caption_left;
     if (caption_width <= 0) return;
@@ -111,6 +128,36 @@ class LabelSheet final : public PageLayout {
     const double middle = bars_top + barcode.height / 2 - caption.line_height / kPointsPerMillimetre / 2;
     draw_label(*canvas_, shaped_, typesetter_, at(caption_left, middle), mm_ / kPointsPerMillimetre, {caption},
                false);
+  }
+
+  struct PlacedBars {
+    double module;  // asked of the device, mm
+    double drawn;   // as the device draws it, mm
+    double inset;   // from the text box's left to the first bar, mm
+  };
+
+  // The widest module up to `wanted` whose symbol and quiet zones fit
+  // `room` mm, the quiet zone before the bars counting the `edge` mm of the
+  // label left of the text box.
+  PlacedBars place_bars(double wanted, int columns, double room, double edge) const {
+    const auto placed = [&](double module) {
+      const double drawn = snapped_module(module * mm_) / mm_;
+      // A device unit more: the bars begin on a whole one.
+      const double inset = std::max(0.0, kQuietModules * drawn - edge) + 1 / mm_;
+      return PlacedBars{module, drawn, inset};
+    };
+    const auto fits = [&](const PlacedBars& bars) {
+      return bars.inset + (columns + kQuietModules) * bars.drawn <= room + 1e-9;
+    };
+    auto bars = placed(wanted);
+    if (fits(bars)) return bars;
+    // Narrower bars where the symbol would not fit, never wider ones: step
+    // down a device unit at a time.
+    for (double units = snapped_module(wanted * mm_) - 1; units >= 1; --units) {
+      bars = placed(units / mm_);
+      if (fits(bars)) return bars;
+    }
+    return placed(1 / mm_);
   }
 
   const ReportRun& run_;
@@ -126,6 +173,7 @@ class LabelSheet final : public PageLayout {
   PageCanvas* canvas_{nullptr};
   std::vector<LabelText> texts_;
   int slot_{0};
+  std::int64_t shortened_{0};
 };
 
 }  // namespace

@@ -63,6 +63,12 @@ class PageCanvas {
   virtual void draw_line(QPointF from, QPointF to, double width) = 0;
   // Filled in black, as one shape; edges as given (device units).
   virtual void fill_rects(std::span<const QRectF> rects) = 0;
+  // A group begins on this page under `text`, `level` groups deep (0: the
+  // outermost): a document with an outline lists it there.
+  virtual void outline(std::size_t level, const std::string& text) {
+    static_cast<void>(level);
+    static_cast<void>(text);
+  }
 };
 
 class PainterCanvas final : public PageCanvas {

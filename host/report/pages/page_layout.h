@@ -13,6 +13,7 @@
 // Page breaks are only ever decided while paginating, at one resolution;
 // painting replays them on any device, so a preview, a printer and a PDF
 // show the same lines on the same pages.
+#include <cstdint>
 #include <QRectF>
 
 #include <functional>
@@ -49,6 +50,8 @@ class PageLayout : public RunVisitor {
   virtual void start_painting(PageCanvas& canvas, int page, int pages) = 0;
   // Painting only: ends the page (its footer).
   virtual void finish_page() = 0;
+  // Labels painted so far whose text was cut to fit them.
+  virtual std::int64_t shortened_labels() const { return 0; }
 };
 
 // The layout the definition asks for, over `run`'s columns and templates.

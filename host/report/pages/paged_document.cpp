@@ -173,6 +173,7 @@ void PagedDocument::write_pdf(AtomicFile& file) {
     pdf.end_page();
   }
   pdf.finish();
+  shortened_labels_ = layout->shortened_labels();
 }
 
 void PagedDocument::print(QPagedPaintDevice& device) {
@@ -192,6 +193,7 @@ void PagedDocument::print(QPagedPaintDevice& device) {
     if (page > 1 && !device.newPage()) throw ReportError("Não foi possível iniciar uma nova página do relatório.");
     paint_with(*layout, canvas, page);
   }
+  shortened_labels_ = layout->shortened_labels();
   if (!painter.end()) throw ReportError("Não foi possível concluir a impressão do relatório.");
 }
 

@@ -75,6 +75,8 @@ class PagedDocument {
   // The title as the pages show it, the fields of its template filled in
   // (a PDF's title, a print job's name).
   std::string title() const;
+  // Labels whose text the last write_pdf or print cut to fit them.
+  std::int64_t shortened_labels() const { return shortened_labels_; }
 
  private:
   void paginate_from_spool();
@@ -91,6 +93,7 @@ class PagedDocument {
   detail::PageStarts starts_;
   // page_image's painter, kept from page to page so its texts stay shaped.
   std::unique_ptr<ImagePainter> image_painter_;
+  std::int64_t shortened_labels_{0};
 };
 
 // The page layout (size, orientation, margins) of a page setup.

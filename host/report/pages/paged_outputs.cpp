@@ -168,7 +168,7 @@ namespace {
 RunSummary write_pdf_here(const ReportDefinition& definition, RunContext& context, AtomicFile& file) {
   PagedDocument document(definition, context);
   write_pdf(document, file);
-  return RunSummary{document.rows(), document.pages(), {}};
+  return RunSummary{document.rows(), document.pages(), {}, document.shortened_labels()};
 }
 
 RunSummary render_png_pages_here(const ReportDefinition& definition, RunContext& context,

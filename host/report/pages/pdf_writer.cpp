@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -155,6 +156,8 @@ std::uint32_t PdfWriter::Font::code(std::uint32_t glyph, const std::u32string& c
 class PdfWriter::Canvas final : public PageCanvas {
  public:
   explicit Canvas(PdfWriter& writer) : writer_(writer) {}
+
+  void outline(std::size_t level, const std::string& text) override { writer_.add_outline(level, text); }
 
   void draw_text(const ShapedText& text, QPointF origin) override {
     auto& out = writer_.content_;
@@ -453,6 +456,7 @@ PdfWriter::Font& PdfWriter::missing_glyph_font(const QRawFont& raw) {
 }
 
 PageCanvas& PdfWriter::begin_page() {
+  ++pages_begun_;
   content_.clear();
   content_ += "0 G 0 g\n";
   if (!canvas_) canvas_ = std::make_unique<Canvas>(*this);
@@ -597,6 +601,68 @@ void PdfWriter::write_metadata() {
   write("\nendstream\nendobj\n");
 }
 
+void PdfWriter::add_outline(std::size_t level, const std::string& title) {
+  if (pages_begun_ == 0) return;
+  outline_.push_back({level, title, pages_begun_ - 1});
+}
+
+// Entries of the outer level at the top, each with the deeper ones that
+// follow it as its children (a deeper entry before any outer one hangs
+// from the top). Each item points at the top of its page.
+int PdfWriter::write_outline() {
+  if (outline_.empty()) return 0;
+  struct Item {
+    int object{0};
+    int parent{0};
+    std::string title;
+    std::size_t page{0};
+    std::vector<std::size_t> children;
+  };
+  std::vector<Item> items;
+  std::vector<std::size_t> top;
+  std::optional<std::size_t> last_top;
+  const int root = new_object();
+  for (const auto& entry : outline_) {
+    Item item{new_object(), root, entry.title, entry.page, {}};
+    const std::size_t index = items.size();
+    if (entry.level > 0 && last_top) {
+      item.parent = items[*last_top].object;
+      items[*last_top].children.push_back(index);
+    } else {
+      top.push_back(index);
+      last_top = index;
+    }
+    items.push_back(std::move(item));
+  }
+  const auto siblings = [&](const std::vector<std::size_t>& list, std::size_t at) {
+    std::string keys;
+    if (at > 0) keys += " /Prev " + std::to_string(items[list[at - 1]].object) + " 0 R";
+    if (at + 1 < list.size()) keys += " /Next " + std::to_string(items[list[at + 1]].object) + " 0 R";
+    return keys;
+  };
+  // A negative count: the item starts closed.
+  const auto ends = [&](const std::vector<std::size_t>& list, bool closed) {
+    if (list.empty()) return std::string();
+    return " /First " + std::to_string(items[list.front()].object) + " 0 R /Last " +
+           std::to_string(items[list.back()].object) + " 0 R /Count " + (closed ? "-" : "") +
+           std::to_string(list.size());
+  };
+  const auto write_item = [&](const Item& item, const std::string& keys) {
+    begin_object(item.object);
+    write("<< /Title " + text_string(item.title) + " /Parent " + std::to_string(item.parent) + " 0 R" + keys +
+          ends(item.children, true) + " /Dest [" + std::to_string(pages_.at(item.page)) + " 0 R /XYZ null null null] >>\nendobj\n");
+  };
+  for (std::size_t t = 0; t < top.size(); ++t) {
+    const auto& parent = items[top[t]];
+    write_item(parent, siblings(top, t));
+    // Closed: a reader shows the services, each opening to its patients.
+    for (std::size_t c = 0; c < parent.children.size(); ++c) write_item(items[parent.children[c]], siblings(parent.children, c));
+  }
+  begin_object(root);
+  write("<< /Type /Outlines" + ends(top, false) + " >>\nendobj\n");
+  return root;
+}
+
 void PdfWriter::finish() {
   write_ready_pages(true);
   std::string fonts;
@@ -620,8 +686,12 @@ void PdfWriter::finish() {
   }
   piece += "] /Count " + std::to_string(pages_.size()) + " >>\nendobj\n";
   write(piece);
+  const int outline = write_outline();
   begin_object(kCatalog);
-  write("<< /Type /Catalog /Pages 2 0 R /Metadata 5 0 R >>\nendobj\n");
+  // Readers and screen readers speak the pages in the language they are in.
+  write("<< /Type /Catalog /Pages 2 0 R /Metadata 5 0 R /Lang (pt-BR)" +
+        (outline == 0 ? std::string() : " /Outlines " + std::to_string(outline) + " 0 R /PageMode /UseOutlines") +
+        " >>\nendobj\n");
   begin_object(kInfo);
   write("<< /Title " + text_string(facts_.title) + " /Creator " + text_string("VMQ35000") + " /Producer " +
         text_string(facts_.producer) + " /CreationDate (" + pdf_date(facts_.created) + ") /ModDate (" +

@@ -56,6 +56,17 @@ class PdfWriter {
 
  private:
   class Canvas;
+  // An outline entry: a group that begins on a page (by index).
+  struct OutlineEntry {
+    std::size_t level;
+    std::string title;
+    std::size_t page;
+  };
+  void add_outline(std::size_t level, const std::string& title);
+  // The outline's objects; its root's number, or 0 for none.
+  int write_outline();
+  std::vector<OutlineEntry> outline_;
+  std::size_t pages_begun_{0};
   struct Font {
     FontProgram program;
     int number{0};  // /F<number>

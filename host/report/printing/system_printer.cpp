@@ -88,7 +88,7 @@ std::string unreachable(const PagedDocument& document, const QPrinter& printer, 
 void check_printer_ready(const std::string& queue) { check_queue_accepts(queue); }
 
 void print_on_system_printer(PagedDocument& document, QPrinter& printer,
-                             const std::function<void(const std::string&)>& warn) {
+                             const std::function<void(const std::string&)>& warn, bool refuse_cut) {
   const std::string queue = printer.printerName().toStdString();
   const std::string title = printer.docName().toStdString();
   check_queue_accepts(queue);
@@ -99,7 +99,12 @@ void print_on_system_printer(PagedDocument& document, QPrinter& printer,
   QPageLayout layout = document.page_layout();
   layout.setMode(QPageLayout::FullPageMode);
   printer.setPageLayout(layout);
-  if (const auto message = unreachable(document, printer, queue); !message.empty() && warn) warn(message);
+  if (const auto message = unreachable(document, printer, queue); !message.empty()) {
+    if (refuse_cut && document.definition().labels) {
+      throw ReportError(message + " Nada foi impresso (para imprimir assim mesmo, defina [labels] print_cut_labels = yes).");
+    }
+    if (warn) warn(message);
+  }
   document.print(printer);
   const std::string refusal = last_refusal();
   if (printer.printerState() == QPrinter::Error || printer.printerState() == QPrinter::Aborted)

@@ -21,8 +21,10 @@ void check_printer_ready(const std::string& queue);
 // ready or not). Pages print from the sheet's edge at the positions they
 // have on the PDF, whatever margins the printer has; a part of the
 // content (a label, the page's text area) that the printer cannot reach is
-// told to `warn` before the job starts, and nothing is moved for it.
+// told to `warn` before the job starts, and nothing is moved for it; with
+// `refuse_cut` (an unattended run) a label cut is a ReportError instead,
+// before anything is sent.
 void print_on_system_printer(PagedDocument& document, QPrinter& printer,
-                             const std::function<void(const std::string&)>& warn);
+                             const std::function<void(const std::string&)>& warn, bool refuse_cut = false);
 
 }  // namespace host::report::printing
