@@ -144,7 +144,7 @@ TEST(VariantFolders, AnOlderVariantUnderABundledNameIsRenamedOnceWithAMessage) {
   EXPECT_EQ(first.items,
             (std::vector<std::string>{"Mapa de Enteral/Parenteral", "Consolidado para preparo",
                                       "Etiquetas de administração", "Etiquetas de administração em rolo",
-                                      "Etiquetas da cozinha"}));
+                                      "Frascos para preparo", "Entrega por serviço", "Etiquetas da cozinha"}));
   EXPECT_EQ(names_in(folders.user_reports), std::vector<std::string>{"VMQ350.u1.json"});
 
   const auto again = open_screen(folders);

@@ -186,10 +186,12 @@ TEST(BundledEditions, EachContentHasItsOwnRevision) {
     const char* sha256;
   };
   const Edition editions[] = {
-      {"VMQ350.json", 1, "64bd66857266fd4c8a0b31fb0195fff1ba3e164a280653f3afed800e2e6e22c6"},
+      {"VMQ350.json", 1, "50ef731f6c4d7f2f759240240508dcf483023b94bdfda9ccab458576838fd0ba"},
       {"VMQ350.1.json", 1, "24704b38ea7d3188bc02dcb8d6d9fbb6f0a67e31ec929111fda58b3bfd263092"},
-      {"VMQ350.2.json", 1, "24326865595cc2510cab931d2e151c3e0e55cfa09c00ae5a37e8ecc6a96679b3"},
-      {"VMQ350.3.json", 1, "05e42094aea70240fe622fad81571b3d6d97d6dd474c7e47aa61810a589670b7"},
+      {"VMQ350.2.json", 1, "c6cb54ca2614ec1972fbd24c0e5d07723a394f572dbd9c13754ad7510bd296fd"},
+      {"VMQ350.3.json", 1, "604fabd6a842b8bfab61891ff5ad34621008efe86cdbced73ebe9726cf9aa4bd"},
+      {"VMQ350.4.json", 1, "30b3717fb5963d621c5f941be2874da14d313bbe822cc70c8aa16a1cb6396500"},
+      {"VMQ350.5.json", 1, "902b6cdbc747a779d7dfa04ab7f4c14376c2abec22d866c2cf426d4ed5f19d21"},
   };
   std::set<std::string> listed;
   for (const auto& edition : editions) {
