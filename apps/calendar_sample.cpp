@@ -2,8 +2,6 @@
 
 #include <sqlite3.h>
 
-#include <cerrno>
-#include <cstring>
 #include <ctime>
 #include <memory>
 #include <stdexcept>
@@ -109,27 +107,17 @@ long shift_sample_database(const std::filesystem::path& sample, const std::files
   return days;
 }
 
-CalendarSample::CalendarSample(const std::filesystem::path& sample, CalendarMonth month) {
-  std::error_code error;
-  const auto base = std::filesystem::temp_directory_path(error);
-  std::string pattern = ((error ? std::filesystem::path("/tmp") : base) / "vmq35000-sample-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) fail(pattern, std::strerror(errno));
-  folder_ = pattern;
-  remove_at_interrupt(folder_);
-  path_ = folder_ / "sample.db";
+CalendarSample::CalendarSample(const std::filesystem::path& sample, CalendarMonth month)
+    : folder_({}, "vmq35000-sample-"), path_(folder_.path() / "sample.db") {
+  remove_at_interrupt(folder_.path());
   try {
     shift_sample_database(sample, path_, month);
   } catch (...) {
-    forget_at_interrupt(folder_);
-    std::filesystem::remove_all(folder_, error);
+    forget_at_interrupt(folder_.path());
     throw;
   }
 }
 
-CalendarSample::~CalendarSample() {
-  forget_at_interrupt(folder_);
-  std::error_code ignored;
-  std::filesystem::remove_all(folder_, ignored);
-}
+CalendarSample::~CalendarSample() { forget_at_interrupt(folder_.path()); }
 
 }  // namespace app

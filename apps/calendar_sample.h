@@ -8,6 +8,8 @@
 // file by name (`--db`) reads its fixed dates.
 #include <filesystem>
 
+#include "host/report/engine/scratch_directory.h"
+
 namespace app {
 
 struct CalendarMonth {
@@ -39,7 +41,7 @@ class CalendarSample {
   const std::filesystem::path& path() const { return path_; }
 
  private:
-  std::filesystem::path folder_;
+  host::report::ScratchDirectory folder_;
   std::filesystem::path path_;
 };
 

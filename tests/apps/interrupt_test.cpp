@@ -87,19 +87,6 @@ TEST(Interrupts, TermWhileTheDriverWaitsForInputLeavesNoRuntimeFolder) {
   EXPECT_FALSE(holds_runtime_folder(tmp.path()));
 }
 
-// "host=... port=... dbname=... user=... password=..." of a test server.
-std::map<std::string, std::string> dsn_of(const char* variable) {
-  std::map<std::string, std::string> fields;
-  const char* dsn = std::getenv(variable);
-  if (dsn == nullptr) return fields;
-  std::istringstream words(dsn);
-  for (std::string word; words >> word;) {
-    const auto equals = word.find('=');
-    if (equals != std::string::npos) fields[word.substr(0, equals)] = word.substr(equals + 1);
-  }
-  return fields;
-}
-
 std::string slow_condition(const std::string& engine) {
   if (engine == "postgresql") return "SELECT COUNT(*) FROM pg_sleep(300)";
   if (engine == "firebird") return "SELECT COUNT(*) FROM RDB$FIELDS A, RDB$FIELDS B, RDB$FIELDS C, RDB$FIELDS D";
@@ -183,7 +170,7 @@ TEST_P(StalledQuery, TermCancelsItThroughTheEngineAndWritesNothing) {
     if (text.str().find("[SQLite3]") == std::string::npos) GTEST_SKIP() << "no SQLite3 ODBC driver";
     args.insert(args.end(), {"--db", std::string("DRIVER=SQLite3;Database=") + VMQ_TEST_SAMPLE_DB});
   } else {
-    auto dsn = dsn_of(engine == "postgresql" ? "VMQ_TEST_PG_DSN" : "VMQ_TEST_FB_DSN");
+    auto dsn = apps_test::server_dsn(engine == "postgresql" ? "VMQ_TEST_PG_DSN" : "VMQ_TEST_FB_DSN");
     if (dsn.empty()) GTEST_SKIP() << "no " << engine << " test server";
     server = dsn;
     args.insert(args.end(), {"--host", dsn["host"], "--port", dsn["port"], "--db", dsn["dbname"], "--user",

@@ -20,18 +20,6 @@ namespace fs = std::filesystem;
 using apps_test::RunExtras;
 using apps_test::ScratchDir;
 
-std::map<std::string, std::string> dsn_of(const char* variable) {
-  std::map<std::string, std::string> fields;
-  const char* dsn = std::getenv(variable);
-  if (dsn == nullptr) return fields;
-  std::istringstream words(dsn);
-  for (std::string word; words >> word;) {
-    const auto equals = word.find('=');
-    if (equals != std::string::npos) fields[word.substr(0, equals)] = word.substr(equals + 1);
-  }
-  return fields;
-}
-
 std::string read_all(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   std::stringstream text;
@@ -42,7 +30,7 @@ std::string read_all(const fs::path& file) {
 class OdbcToPostgresql : public ::testing::Test {
  protected:
   void SetUp() override {
-    dsn_ = dsn_of("VMQ_TEST_PG_DSN");
+    dsn_ = apps_test::server_dsn("VMQ_TEST_PG_DSN");
     if (dsn_.empty()) GTEST_SKIP() << "no postgresql test server (VMQ_TEST_PG_DSN)";
     extras_.environment = {"VMQ_TEST_PASSWORD=" + dsn_["password"]};
   }

@@ -30,18 +30,6 @@ struct Engine {
   std::string login;  // as the server reports it, upper-cased
 };
 
-std::map<std::string, std::string> dsn_of(const char* variable) {
-  std::map<std::string, std::string> fields;
-  const char* dsn = std::getenv(variable);
-  if (dsn == nullptr) return fields;
-  std::istringstream words(dsn);
-  for (std::string word; words >> word;) {
-    const auto equals = word.find('=');
-    if (equals != std::string::npos) fields[word.substr(0, equals)] = word.substr(equals + 1);
-  }
-  return fields;
-}
-
 bool has_sqlite_odbc_driver() {
   std::ifstream drivers("/etc/odbcinst.ini");
   std::stringstream text;
@@ -58,7 +46,7 @@ std::optional<Engine> engine_named(const std::string& name) {
                   false,
                   host::SystemAccount()};
   }
-  auto dsn = dsn_of(name == "postgresql" ? "VMQ_TEST_PG_DSN" : "VMQ_TEST_FB_DSN");
+  auto dsn = apps_test::server_dsn(name == "postgresql" ? "VMQ_TEST_PG_DSN" : "VMQ_TEST_FB_DSN");
   if (dsn.empty()) return std::nullopt;
   std::string login = dsn["user"];
   for (char& c : login) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -174,7 +162,7 @@ TEST(OperatorIdentityDeployment, ALoginThatMayNotReadTheTableIsRefusedNamingTheG
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.engine);
-    auto dsn = dsn_of(c.variable);
+    auto dsn = apps_test::server_dsn(c.variable);
     if (dsn.empty()) GTEST_SKIP() << c.variable << " is not set";
     const Engine engine{{"--engine", c.engine, "--host", dsn["host"], "--port", dsn["port"], "--db", dsn["dbname"],
                          "--user", dsn["user"], "--password-env", "VMQ_TEST_PASSWORD"},

@@ -21,14 +21,8 @@ namespace fs = std::filesystem;
 using apps_test::ScratchDir;
 
 std::optional<std::map<std::string, std::string>> dsn_of(const char* variable) {
-  const char* dsn = std::getenv(variable);
-  if (dsn == nullptr || *dsn == '\0') return std::nullopt;
-  std::map<std::string, std::string> fields;
-  std::istringstream words(dsn);
-  for (std::string word; words >> word;) {
-    const auto equals = word.find('=');
-    if (equals != std::string::npos) fields[word.substr(0, equals)] = word.substr(equals + 1);
-  }
+  auto fields = apps_test::server_dsn(variable);
+  if (fields.empty()) return std::nullopt;
   return fields;
 }
 

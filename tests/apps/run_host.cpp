@@ -158,4 +158,16 @@ HostRun drive(const std::string& script, const std::vector<std::string>& extra_a
   return run_host(args, script);
 }
 
+std::map<std::string, std::string> server_dsn(const char* variable) {
+  std::map<std::string, std::string> fields;
+  const char* dsn = std::getenv(variable);
+  if (dsn == nullptr) return fields;
+  std::istringstream words(dsn);
+  for (std::string word; words >> word;) {
+    const auto equals = word.find('=');
+    if (equals != std::string::npos) fields[word.substr(0, equals)] = word.substr(equals + 1);
+  }
+  return fields;
+}
+
 }  // namespace apps_test

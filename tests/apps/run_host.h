@@ -3,6 +3,7 @@
 // in a scratch directory of its own and without the user's settings file.
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -62,5 +63,9 @@ HostRun run_host_with_folders(const std::vector<std::string>& args, const std::v
 HostRun drive(const std::string& script, const std::vector<std::string>& extra_args = {});
 
 std::string read_file(const std::filesystem::path& path);
+
+// The fields of a test server's DSN ("host=... port=... dbname=... user=...
+// password=...") in the environment variable `variable`; empty when unset.
+std::map<std::string, std::string> server_dsn(const char* variable);
 
 }  // namespace apps_test
