@@ -189,10 +189,14 @@ void AccessibilityTest::search_list_names_its_parts_and_reads_the_checks_where_t
                            focused->text(QAccessible::Description) == QStringLiteral("não marcado");
     QTest::keyClick(&list->table(), Qt::Key_Space);
     QAccessibleInterface* box = cells->cellAt(current.row(), 0);
+    // Qt makes the header cells afresh at each call and leaves them to the
+    // caller; its cache takes them, to delete them with the rest.
+    const auto headers = box->tableCellInterface()->columnHeaderCells();
+    for (QAccessibleInterface* header : headers) QAccessible::registerAccessibleInterface(header);
     if (unchecked && current.column() != 0 && focused->state().checkable && focused->state().checked &&
         focused->text(QAccessible::Description) == QStringLiteral("marcado") &&
-        !box->text(QAccessible::Name).isEmpty() && box->tableCellInterface()->columnHeaderCells().size() == 1 &&
-        box->tableCellInterface()->columnHeaderCells().front()->text(QAccessible::Name) == QStringLiteral("Marcado"))
+        !box->text(QAccessible::Name).isEmpty() && headers.size() == 1 &&
+        headers.front()->text(QAccessible::Name) == QStringLiteral("Marcado"))
       checked = true;
     list->reject();
     return true;
