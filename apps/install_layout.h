@@ -16,7 +16,8 @@ struct ShippedFiles {
   std::filesystem::path printer_library;
   std::filesystem::path sample_database;
   std::filesystem::path reports_dir;  // the bundled definitions
-  // The user guide (README.md, possibly compressed) and the licence.
+  // The user guide (guia-do-usuario.md, possibly compressed), the other
+  // documents and the licence.
   std::filesystem::path documentation_dir;
 };
 

@@ -55,12 +55,15 @@ foreach(size 16 22 24 32 48 64 128 256)
   install(FILES ${icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()
 
-# Manual pages, changelog, news and README compressed as Debian wants them
-# (gzip -9n: no name or time stamp inside, so the same sources give the
-# same bytes).
-foreach(source vmq35000.1 vmq35000.ini.5 changelog NEWS.Debian README.md NEWS)
+# Manual pages, changelog, news, README and the guides compressed as Debian
+# wants them (gzip -9n: no name or time stamp inside, so the same sources
+# give the same bytes).
+foreach(source vmq35000.1 vmq35000.ini.5 changelog NEWS.Debian README.md NEWS
+               guia-do-usuario.md administration.md design.md)
   if(source STREQUAL README.md OR source STREQUAL NEWS)
     set(input ${PROJECT_SOURCE_DIR}/${source})
+  elseif(source MATCHES "[.]md$")
+    set(input ${PROJECT_SOURCE_DIR}/docs/${source})
   else()
     set(input ${PROJECT_SOURCE_DIR}/packaging/${source})
   endif()
@@ -80,7 +83,12 @@ install(FILES ${vmq_packaging_dir}/README.md.gz ${PROJECT_SOURCE_DIR}/packaging/
               ${PROJECT_SOURCE_DIR}/packaging/postgresql-row-security.sql
               ${PROJECT_SOURCE_DIR}/packaging/firebird-read-only-login.sql ${PROJECT_SOURCE_DIR}/data/schema.sql
               ${vmq_packaging_dir}/changelog.gz ${vmq_packaging_dir}/NEWS.Debian.gz ${vmq_packaging_dir}/NEWS.gz
+              ${vmq_packaging_dir}/guia-do-usuario.md.gz ${vmq_packaging_dir}/administration.md.gz
+              ${vmq_packaging_dir}/design.md.gz
         DESTINATION ${VMQ_INSTALL_DOCDIR})
+# The pictures the guides show, next to them (the desktop's F1 finds them there).
+file(GLOB vmq_doc_pictures ${PROJECT_SOURCE_DIR}/docs/*.png)
+install(FILES ${vmq_doc_pictures} DESTINATION ${VMQ_INSTALL_DOCDIR})
 
 # Scheduled reports: vmq35000-report@NAME.timer starts
 # vmq35000-report@NAME.service daily, which runs the job

@@ -80,11 +80,11 @@ pg_start_at_free_port() {
   return 1
 }
 
-# The grants of the read-only login as the README's Deployment gives them,
+# The grants of the read-only login as the administration guide's Deployment gives them,
 # for the login named: SELECT on the tables, nothing else; what PUBLIC may
 # call (functions of the schema, dblink's among them, and the session lock,
 # signal and large object functions of the catalogue) taken back. All run
-# as the superuser here, who owns everything; the README's own blocks, by
+# as the superuser here, who owns everything; the guide's own blocks, by
 # whom they name, are run by tests/install/deployment_sql.sh.
 pg_reader_sql() {
   local login="$1"
@@ -155,8 +155,8 @@ EOF
   fi
   # What the read-only cases probe beyond the statement check: dblink, and a
   # function that takes a session lock where the check can not see it. The
-  # test login may call them; the documented read-only login (README,
-  # Deployment) is made as the README says, and may not.
+  # test login may call them; the documented read-only login (administration guide,
+  # Deployment) is made as the guide says, and may not.
   reader_password="$(random_secret)"
   # A table only the bounds cases lock, so no other case waits on it.
   if ! "${psql[@]}" -d vmq_test >>"$dir/load.log" 2>&1 <<EOF
@@ -180,7 +180,7 @@ EOF
   fi
   echo "export VMQ_TEST_PG_DSN='host=127.0.0.1 port=$port dbname=vmq_test user=vmq_test password=$password'"
   # The superuser, through the private socket, for the cases that run an
-  # administrator's statements (the README's Deployment) on databases and
+  # administrator's statements (the administration guide's Deployment) on databases and
   # roles of their own.
   echo "export VMQ_TEST_PG_ADMIN_DSN='host=$dir/sock port=$port dbname=postgres user=postgres'"
   echo "export VMQ_TEST_PG_READER_DSN='host=127.0.0.1 port=$port dbname=vmq_test user=vmq_reader password=$reader_password'"

@@ -24,8 +24,8 @@ namespace {
 
 const QString kGuideName = QStringLiteral("userGuide");
 const QString kGuidePlacement = QStringLiteral("guia");
-// The heading the guide opens at.
-const QString kDesktopHeading = QStringLiteral("Desktop host");
+// The heading the guide opens at: the screen's own section.
+const QString kScreenHeading = QStringLiteral("A tela");
 
 // A compressed copy (as a package installs it) goes through gzip, which
 // every system that has the package also has.
@@ -39,7 +39,7 @@ std::optional<QByteArray> read_compressed(const std::filesystem::path& file) {
 
 class GuideWindow final : public QDialog {
  public:
-  GuideWindow(const QString& markdown, QWidget* parent) : QDialog(parent) {
+  GuideWindow(const UserGuide& guide, QWidget* parent) : QDialog(parent) {
     setObjectName(kGuideName);
     setWindowTitle(QStringLiteral("Guia do usuário — VMQ35000"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -48,12 +48,14 @@ class GuideWindow final : public QDialog {
     auto* text = new QTextBrowser(this);
     text->setObjectName(QStringLiteral("userGuideText"));
     text->setOpenExternalLinks(true);
-    text->setMarkdown(markdown);
+    // Its pictures lie next to it.
+    text->setSearchPaths({qt_text(guide.folder.string())});
+    text->setMarkdown(guide.markdown);
     text->setAccessibleName(windowTitle());
     layout->addWidget(text);
     // Opened at the heading of the desktop's part.
     for (QTextBlock block = text->document()->begin(); block.isValid(); block = block.next()) {
-      if (block.blockFormat().headingLevel() == 0 || block.text() != kDesktopHeading) continue;
+      if (block.blockFormat().headingLevel() == 0 || block.text() != kScreenHeading) continue;
       QTextCursor cursor(block);
       text->setTextCursor(cursor);
       QTimer::singleShot(0, text, [text] { text->ensureCursorVisible(); });
@@ -73,10 +75,11 @@ class GuideWindow final : public QDialog {
 
 std::vector<std::filesystem::path> user_guide_candidates() {
   const auto dir = app::shipped_files(model_text(QCoreApplication::applicationDirPath())).documentation_dir;
-  return {dir / "README.md", dir / "README.md.gz"};
+  // Installed next to the other documents; in the build tree, in the source tree's docs/.
+  return {dir / "guia-do-usuario.md", dir / "guia-do-usuario.md.gz", dir / "docs" / "guia-do-usuario.md"};
 }
 
-std::optional<QString> read_user_guide(const std::vector<std::filesystem::path>& candidates) {
+std::optional<UserGuide> read_user_guide(const std::vector<std::filesystem::path>& candidates) {
   for (const auto& candidate : candidates) {
     std::error_code ignored;
     if (!std::filesystem::is_regular_file(candidate, ignored)) continue;
@@ -86,7 +89,7 @@ std::optional<QString> read_user_guide(const std::vector<std::filesystem::path>&
     } else if (QFile file(qt_text(candidate.string())); file.open(QIODevice::ReadOnly)) {
       bytes = file.readAll();
     }
-    if (bytes) return QString::fromUtf8(*bytes);
+    if (bytes) return UserGuide{QString::fromUtf8(*bytes), candidate.parent_path()};
   }
   return std::nullopt;
 }

@@ -305,11 +305,11 @@ TEST(Settings, AValueEndsWhereAnInlineCommentStarts) {
   }
 }
 
-// Every settings example the README gives is read as it stands, and no
+// Every settings example the administration guide gives is read as it stands, and no
 // value keeps the example's comment.
-TEST(Settings, EveryIniExampleOfTheReadmeIsRead) {
-  std::ifstream readme(VMQ_TEST_README);
-  ASSERT_TRUE(readme) << VMQ_TEST_README;
+TEST(Settings, EveryIniExampleOfTheAdministrationGuideIsRead) {
+  std::ifstream readme(VMQ_TEST_ADMINISTRATION);
+  ASSERT_TRUE(readme) << VMQ_TEST_ADMINISTRATION;
   std::vector<std::string> examples;
   std::string line;
   std::optional<std::string> open;
@@ -328,7 +328,7 @@ TEST(Settings, EveryIniExampleOfTheReadmeIsRead) {
     SCOPED_TRACE(example);
     app::Settings settings;
     std::istringstream in(example);
-    ASSERT_NO_THROW(app::apply_ini(settings, in, "README.md"));
+    ASSERT_NO_THROW(app::apply_ini(settings, in, "administration.md"));
     const auto& db = settings.database;
     const std::initializer_list<const std::string*> values{&db.database, &db.host, &db.user, &settings.password_env};
     for (const std::string* value : values) {

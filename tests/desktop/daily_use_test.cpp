@@ -193,14 +193,15 @@ void DailyUseTest::help_about_title_and_windows_menu() {
   const auto launcher = std::filesystem::path(VMQ_REPORTS_DIR).parent_path().parent_path() / "packaging" /
                         (QGuiApplication::desktopFileName().toStdString() + ".desktop");
   QVERIFY2(std::filesystem::is_regular_file(launcher), launcher.c_str());
-  // F1: the user guide, at its desktop part.
+  // F1: the nutrition staff's guide, at the screen's section, its pictures found.
   desktop_test::press_keys(host(), QKeySequence(Qt::Key_F1));
   QWidget* guide = nullptr;
   QTRY_VERIFY((guide = host().window.findChild<QWidget*>(QStringLiteral("userGuide"))) != nullptr);
   QTRY_VERIFY(guide->isVisible());
   auto* text = guide->findChild<QTextBrowser*>();
-  QVERIFY(text->toPlainText().contains(QStringLiteral("Desktop host")));
-  QVERIFY(text->textCursor().block().text().contains(QStringLiteral("Desktop host")));
+  QVERIFY(text->toPlainText().contains(QStringLiteral("Guia do usuário — Mapa de Enteral/Parenteral")));
+  QCOMPARE(text->textCursor().block().text(), QStringLiteral("A tela"));
+  QVERIFY(text->loadResource(QTextDocument::ImageResource, QUrl(QStringLiteral("screenshot-main.png"))).isValid());
   guide->close();
 
   QString about;

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Every SQL block of the README's Deployment section, exactly as printed and
+# Every SQL block of the Deployment section of docs/administration.md, exactly as printed and
 # in its order, run by whom its first line names, on the throwaway servers
 # (tools/test_servers.sh) in a database and with roles of its own: then the
 # login may read the tables and run the report, and may not write, call the
@@ -25,9 +25,9 @@ awk -v out="$work/block" '
   inside && /^```sql$/ { n++; file = out "." n ".sql"; printf "" > file; next }
   inside && file != "" && /^```$/ { close(file); file = ""; next }
   file != "" { print > file }
-' "$source_dir/README.md"
+' "$source_dir/docs/administration.md"
 blocks=("$work"/block.*.sql)
-[[ -f ${blocks[0]} ]] || fail "no SQL block in the README's Deployment section"
+[[ -f ${blocks[0]} ]] || fail "no SQL block in the Deployment section of docs/administration.md"
 mapfile -t blocks < <(printf '%s\n' "${blocks[@]}" | sort -t. -k2 -n)
 
 readonly pg_superuser="-- PostgreSQL, as a superuser, in the report's database"
@@ -42,7 +42,7 @@ done
 
 fb_block="$(grep -lxF -- "$fb_sysdba" "${blocks[@]}")"
 cmp -s "$fb_block" "$source_dir/packaging/firebird-read-only-login.sql" ||
-  fail "packaging/firebird-read-only-login.sql is not the README's Firebird block"
+  fail "packaging/firebird-read-only-login.sql is not the administration guide's Firebird block"
 tables="$(sed -n 's/^CREATE TABLE \([A-Z_][A-Z0-9_]*\).*/\1/p' "$source_dir/data/schema.sql" | sort)"
 granted="$(sed -n 's/^GRANT SELECT ON \([A-Z_][A-Z0-9_]*\) TO USER NUTRICAO;$/\1/p' "$fb_block" | sort)"
 [[ $granted == "$tables" ]] ||
@@ -99,7 +99,7 @@ for block in "${blocks[@]}"; do
     "$pg_superuser") pg_admin vmq_deploy -f "$block" >"$work/run.log" 2>&1 ;;
     "$pg_owner") pg_as_owner -f "$block" >"$work/run.log" 2>&1 ;;
     "$fb_sysdba") continue ;;
-  esac || { cat "$work/run.log" >&2; fail "the README's block $(basename "$block") fails as printed"; }
+  esac || { cat "$work/run.log" >&2; fail "the administration guide's block $(basename "$block") fails as printed"; }
   ! grep -i "warning" "$work/run.log" || fail "$(basename "$block") warns: $(cat "$work/run.log")"
 done
 pg_as_owner -c "CREATE FUNCTION vmq_made_after() RETURNS integer LANGUAGE sql AS 'SELECT 1'" >/dev/null ||
@@ -154,7 +154,7 @@ run_report postgresql "$(pg_field host)" "$(pg_field port)" vmq_deploy nutricao
   echo "COMMIT;"; } | fb_sql >"$work/fb-setup.log" 2>&1 ||
   { cat "$work/fb-setup.log" >&2; fail "could not make the Firebird database"; }
 fb_admin -i "$fb_block" >"$work/run.log" 2>&1 ||
-  { cat "$work/run.log" >&2; fail "the README's Firebird block fails as printed"; }
+  { cat "$work/run.log" >&2; fail "the administration guide's Firebird block fails as printed"; }
 
 fb_login() { fb_sql -user NUTRICAO -password '...' "$fb_target"; }
 [[ $(echo "SELECT COUNT(*) FROM INTERNACAO;" | fb_login | grep -Eo '[0-9]+' | head -n 1) -gt 0 ]] ||

@@ -11,7 +11,7 @@
 # reports no error or warning on it. A user's variant saved under a name the
 # package now ships, as an earlier package's designer numbered it, is
 # renamed with a message and both stay listed. Two users share one record
-# file as the README's Deployment section sets it up (a set-group-id folder
+# file as the Deployment section of docs/administration.md sets it up (a set-group-id folder
 # of the group vmqaudit): each one's output is on record there. Needs root.
 #
 # It changes nothing of the machine it finds: a vmq35000 package in any
@@ -127,6 +127,8 @@ desktop-file-validate "/usr/share/applications/$id.desktop" >"$work/desktop.log"
   fail "no icons under the id $id"
 [[ -f /usr/share/doc/vmq35000/README.md.gz && ! -e /usr/share/doc/vmq35000/README.md ]] ||
   fail "the README is not compressed"
+[[ -f /usr/share/doc/vmq35000/guia-do-usuario.md.gz && -f /usr/share/doc/vmq35000/screenshot-main.png ]] ||
+  fail "the user guide or its pictures are not installed"
 [[ -f /usr/share/doc/vmq35000/examples/vmq35000.ini ]] || fail "no example settings file"
 completion="$(bash -c 'source /usr/share/bash-completion/bash_completion && _completion_loader vmq35000;
                        complete -p vmq35000' 2>&1)" || true
@@ -186,7 +188,7 @@ as_user bash -c "cd '$empty' && /usr/bin/vmq35000 report --variant 'Etiquetas de
   --from $from --to $to --out \"\$HOME/rolo.csv\"" >"$work/rolo.log" 2>&1 ||
   { cat "$work/rolo.log" >&2; fail "the bundled roll labels are not reachable by their title"; }
 
-# Two users of one shared record, set up as the README's Deployment
+# Two users of one shared record, set up as docs/administration.md's Deployment
 # section writes it: the first run creates the file, group-writable
 # whatever the user's umask, and the second user's run appends to it.
 ! id "$second" >/dev/null 2>&1 || fail "the account $second exists already"

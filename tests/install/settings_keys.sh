@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The settings keys as the README's table, the section 5 manual page and the
+# The settings keys as the administration guide's table, the section 5 manual page and the
 # example file name them: the same keys in all three, and the example, as
 # it stands, is a settings file the program takes.
 #
@@ -10,7 +10,7 @@ program="$2"
 fail() { echo "settings_keys: $*" >&2; exit 1; }
 
 # "| `[section] key`, `key`, ... | option | default |" rows.
-readme_keys="$(sed -n 's/^| `\[\([a-z_]*\)\] \([^|]*\)|.*/\1 \2/p' "$source_dir/README.md" |
+guide_keys="$(sed -n 's/^| `\[\([a-z_]*\)\] \([^|]*\)|.*/\1 \2/p' "$source_dir/docs/administration.md" |
   while read -r section rest; do
     grep -o '[a-z_][a-z_]*`' <<<"$rest" | tr -d '`' | sed "s/^/$section./"
   done | sort)"
@@ -27,11 +27,11 @@ example_keys="$(awk '
   section != "" && /^[;#]?[a-z_]+ = / { key = $1; sub(/^[;#]/, "", key); print section "." key }
 ' "$source_dir/packaging/vmq35000.ini" | sort)"
 
-[[ -n $readme_keys ]] || fail "no settings table in the README"
-[[ $page_keys == "$readme_keys" ]] ||
-  fail "vmq35000.ini(5) and the README differ: $(diff <(echo "$readme_keys") <(echo "$page_keys") | grep '^[<>]' | tr '\n' ' ')"
-[[ $example_keys == "$readme_keys" ]] ||
-  fail "the example and the README differ: $(diff <(echo "$readme_keys") <(echo "$example_keys") | grep '^[<>]' | tr '\n' ' ')"
+[[ -n $guide_keys ]] || fail "no settings table in docs/administration.md"
+[[ $page_keys == "$guide_keys" ]] ||
+  fail "vmq35000.ini(5) and docs/administration.md differ: $(diff <(echo "$guide_keys") <(echo "$page_keys") | grep '^[<>]' | tr '\n' ' ')"
+[[ $example_keys == "$guide_keys" ]] ||
+  fail "the example and docs/administration.md differ: $(diff <(echo "$guide_keys") <(echo "$example_keys") | grep '^[<>]' | tr '\n' ' ')"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/vmq-settings-keys.XXXXXX")"
 trap 'rm -rf -- "$work"' EXIT
