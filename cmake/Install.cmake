@@ -58,7 +58,7 @@ endforeach()
 # Manual pages, changelog, news, README and the guides compressed as Debian
 # wants them (gzip -9n: no name or time stamp inside, so the same sources
 # give the same bytes).
-foreach(source vmq35000.1 vmq35000.ini.5 changelog NEWS.Debian README.md NEWS
+foreach(source vmq35000.1 vmq35000.ini.5 vmq35000-definitions.5 changelog NEWS.Debian README.md NEWS
                guia-do-usuario.md administration.md design.md)
   if(source STREQUAL README.md OR source STREQUAL NEWS)
     set(input ${PROJECT_SOURCE_DIR}/${source})
@@ -78,7 +78,8 @@ foreach(source vmq35000.1 vmq35000.ini.5 changelog NEWS.Debian README.md NEWS
 endforeach()
 add_custom_target(vmq_packaging_files ALL DEPENDS ${vmq_packaging_outputs})
 install(FILES ${vmq_packaging_dir}/vmq35000.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${vmq_packaging_dir}/vmq35000.ini.5.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man5)
+install(FILES ${vmq_packaging_dir}/vmq35000.ini.5.gz ${vmq_packaging_dir}/vmq35000-definitions.5.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man5)
 install(FILES ${vmq_packaging_dir}/README.md.gz ${PROJECT_SOURCE_DIR}/packaging/copyright
               ${PROJECT_SOURCE_DIR}/packaging/postgresql-row-security.sql
               ${PROJECT_SOURCE_DIR}/packaging/firebird-read-only-login.sql ${PROJECT_SOURCE_DIR}/data/schema.sql

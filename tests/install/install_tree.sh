@@ -24,7 +24,7 @@ for file in bin/vmq35000 "$private_libdir/Pkg_VMQ35000.so" "$private_libdir/vmq3
             share/applications/example.hospital.vmq35000.desktop share/metainfo/example.hospital.vmq35000.metainfo.xml \
             share/icons/hicolor/scalable/apps/example.hospital.vmq35000.svg \
             share/icons/hicolor/{16x16,22x22,24x24,32x32,48x48,64x64,128x128,256x256}/apps/example.hospital.vmq35000.png \
-            share/man/man1/vmq35000.1.gz share/man/man5/vmq35000.ini.5.gz share/bash-completion/completions/vmq35000 \
+            share/man/man1/vmq35000.1.gz share/man/man5/vmq35000.ini.5.gz share/man/man5/vmq35000-definitions.5.gz share/bash-completion/completions/vmq35000 \
             share/doc/vmq35000/README.md.gz share/doc/vmq35000/guia-do-usuario.md.gz share/doc/vmq35000/screenshot-main.png share/doc/vmq35000/copyright share/doc/vmq35000/changelog.gz \
             share/doc/vmq35000/examples/vmq35000.ini share/doc/vmq35000/postgresql-row-security.sql; do
   [[ -f $prefix/$file ]] || fail "not installed: $file"

@@ -6,7 +6,7 @@
 set -euo pipefail
 fail() { echo "manual_pages_lint: $*" >&2; exit 1; }
 command -v mandoc >/dev/null || fail "mandoc is not installed (tools/setup.sh installs it)"
-for page in "$1/packaging/vmq35000.1" "$1/packaging/vmq35000.ini.5"; do
+for page in "$1/packaging/vmq35000.1" "$1/packaging/vmq35000.ini.5" "$1/packaging/vmq35000-definitions.5"; do
   remarks="$(mandoc -Tlint "$page" 2>&1)" || true
   [[ -z $remarks ]] || fail "$(basename "$page"): $remarks"
 done
