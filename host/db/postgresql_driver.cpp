@@ -25,8 +25,7 @@ namespace {
 constexpr const char* kEngine = "postgresql";
 
 std::string trimmed(const char* text) {
-  std::string out = text != nullptr ? text : "";
-  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+  std::string out = base::trim_right(text != nullptr ? text : "", "\n ");
   if (out.empty()) out = "the client library gives no reason";
   return out;
 }
