@@ -121,13 +121,6 @@ void execute_sql(const std::filesystem::path& file, const std::string& sql) {
   sqlite3_close(db);
 }
 
-std::string read_file(const std::filesystem::path& file) {
-  std::ifstream input(file, std::ios::binary);
-  std::ostringstream text;
-  text << input.rdbuf();
-  return text.str();
-}
-
 void write_file(const std::filesystem::path& file, const std::string& text) {
   std::ofstream output(file, std::ios::binary);
   output << text;

@@ -24,8 +24,11 @@
 #include "host/report/report_designer.h"
 #include "host/report/report_front_end.h"
 #include "host/vcl/forms.h"
+#include "read_file.h"
 
 namespace {
+
+using test_support::read_file;
 
 namespace fs = std::filesystem;
 using host::report::ColumnEdit;
@@ -61,13 +64,6 @@ class PromptFrontEnd final : public vcl::FrontEnd {
     return std::nullopt;
   }
 };
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::vector<std::string> names_in(const fs::path& dir) {
   std::vector<std::string> names;
