@@ -363,13 +363,7 @@ class PostgresqlStatement final : public Statement {
   };
 
   std::shared_ptr<Session> session_;
-  struct RunHold {
-    explicit RunHold(Session& owner) : session(&owner) { owner.begin_run(); }
-    ~RunHold() { session->end_run(); }
-    RunHold(const RunHold&) = delete;
-    RunHold& operator=(const RunHold&) = delete;
-    Session* session;
-  } run_;
+  RunTransaction::Hold run_;
   std::string sql_;
   std::vector<std::string> names_;
   std::vector<std::optional<std::string>> values_;

@@ -450,18 +450,10 @@ class QtStatement final : public Statement {
                         statement_excerpt(sql_) + ")");
   }
 
+  std::shared_ptr<Registration> registration_;
   // The statement's own run when no run is open; it ends (rolled back)
   // after the query below is gone, so it is declared before it.
-  struct RunHold {
-    explicit RunHold(Registration& owner) : registration(&owner) { owner.begin_run(); }
-    ~RunHold() { registration->end_run(); }
-    RunHold(const RunHold&) = delete;
-    RunHold& operator=(const RunHold&) = delete;
-    Registration* registration;
-  };
-
-  std::shared_ptr<Registration> registration_;
-  RunHold run_;
+  RunTransaction::Hold run_;
   std::string sql_;
   std::vector<std::string> names_;
   std::vector<QVariant> values_;
