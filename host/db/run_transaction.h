@@ -27,16 +27,7 @@ class RunTransaction {
   bool in_run() const { return depth_ > 0; }
 
   // A run for as long as it lives: a statement's own when no run is open.
-  class Hold {
-   public:
-    explicit Hold(RunTransaction& owner) : owner_(&owner) { owner.begin_run(); }
-    ~Hold() { owner_->end_run(); }
-    Hold(const Hold&) = delete;
-    Hold& operator=(const Hold&) = delete;
-
-   private:
-    RunTransaction* owner_;
-  };
+  using Hold = RunScope<RunTransaction>;
 
   // A failure may mean the connection is gone: the next statement outside
   // a run checks before it trusts it. Also called from a canceller's thread.
