@@ -3,25 +3,21 @@
 #include <algorithm>
 
 namespace base {
-namespace {
-constexpr char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-constexpr char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-}  // namespace
 
 std::string to_upper_ascii(std::string_view text) {
   std::string result(text);
-  std::ranges::transform(result, result.begin(), upper);
+  std::ranges::transform(result, result.begin(), upper_ascii);
   return result;
 }
 
 std::string to_lower_ascii(std::string_view text) {
   std::string result(text);
-  std::ranges::transform(result, result.begin(), lower);
+  std::ranges::transform(result, result.begin(), lower_ascii);
   return result;
 }
 
 bool iequals(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) { return upper(x) == upper(y); });
+  return std::ranges::equal(a, b, [](char x, char y) { return upper_ascii(x) == upper_ascii(y); });
 }
 
 std::string trim(std::string_view text, std::string_view blanks) {

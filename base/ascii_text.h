@@ -8,6 +8,9 @@ namespace base {
 
 inline constexpr std::string_view kBlanks = " \t\r\n";
 
+constexpr char upper_ascii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+constexpr char lower_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 std::string to_upper_ascii(std::string_view text);
 std::string to_lower_ascii(std::string_view text);
 bool iequals(std::string_view a, std::string_view b);
