@@ -25,6 +25,7 @@
 #include "host/audit/audit_log.h"
 #include "read_file.h"
 #include "system_log_stub.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -36,9 +37,7 @@ using test_system_log::SystemLogStub;
 class Scratch {
  public:
   Scratch() {
-    std::string pattern = (fs::temp_directory_path() / "vmq-audit-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
+    path_ = test_support::make_temp_folder("vmq-audit-");
   }
   ~Scratch() {
     std::error_code ignored;

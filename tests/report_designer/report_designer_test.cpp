@@ -25,6 +25,7 @@
 #include "host/report/report_front_end.h"
 #include "host/vcl/forms.h"
 #include "read_file.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -82,9 +83,7 @@ struct Filters {
 class DesignerTest : public testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "vmq-designer-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    reports_ = pattern;
+    reports_ = test_support::make_temp_folder("vmq-designer-");
     fs::copy_file(fs::path(VMQ_REPORTS_DIR) / "VMQ350.json", reports_ / "VMQ350.json");
     original_ = read_file(reports_ / "VMQ350.json");
 
