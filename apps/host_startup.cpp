@@ -1,7 +1,5 @@
 #include "apps/host_startup.h"
 
-#include <sys/stat.h>
-
 #include <clocale>
 #include <cstdlib>
 #include <locale>
@@ -9,6 +7,7 @@
 
 #include "apps/interrupt.h"
 #include "apps/system_paths.h"
+#include "base/private_directory.h"
 #include "host/audit/audit_log.h"
 #include "host/db/data_module.h"
 #include "host/fw/operator_identity.h"
@@ -28,14 +27,10 @@ bool unset_or_empty(const char* name) {
 
 RuntimeDirectory::RuntimeDirectory() {
   if (!unset_or_empty("XDG_RUNTIME_DIR")) return;
-  std::error_code error;
-  const auto base = std::filesystem::temp_directory_path(error);
-  std::string pattern = ((error ? std::filesystem::path("/tmp") : base) / "vmq35000-runtime-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) return;  // Qt then only warns
-  ::chmod(pattern.c_str(), S_IRWXU);
-  made_ = pattern;
+  made_ = base::make_private_directory({}, "vmq35000-runtime-").path;
+  if (made_.empty()) return;  // Qt then only warns
   remove_at_interrupt(made_);
-  ::setenv("XDG_RUNTIME_DIR", pattern.c_str(), 1);
+  ::setenv("XDG_RUNTIME_DIR", made_.c_str(), 1);
 }
 
 RuntimeDirectory::~RuntimeDirectory() {

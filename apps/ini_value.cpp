@@ -1,16 +1,10 @@
 #include "apps/ini_value.h"
 
+#include "base/ascii_text.h"
+
 namespace app {
-namespace {
 
-std::string trim(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  const auto last = text.find_last_not_of(" \t\r\n");
-  return text.substr(first, last - first + 1);
-}
-
-}  // namespace
+using base::trim;
 
 std::string ini_value(const std::string& raw) {
   const std::string text = trim(raw);

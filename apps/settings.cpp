@@ -9,6 +9,7 @@
 #include "apps/install_layout.h"
 #include "apps/system_paths.h"
 #include "apps/xdg_dirs.h"
+#include "base/ascii_text.h"
 #include "host/fw/messages.h"
 
 namespace app {
@@ -17,12 +18,7 @@ SettingsError::SettingsError(const std::string& message) : std::runtime_error(ho
 
 namespace {
 
-std::string trim(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  const auto last = text.find_last_not_of(" \t\r\n");
-  return text.substr(first, last - first + 1);
-}
+using base::trim;
 
 bool parse_bool(const std::string& value, const std::string& where) {
   if (value == "1" || value == "true" || value == "yes" || value == "on") return true;

@@ -17,18 +17,9 @@
 #include "apps/desktop/status_line.h"
 #include "apps/desktop/ward_messages.h"
 #include "apps/desktop/window_placement.h"
+#include "base/ascii_text.h"
 
 namespace desktop {
-
-namespace {
-
-std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
-}  // namespace
 
 QWidget* DesktopFrontEnd::dialog_parent() const {
   if (QWidget* modal = QApplication::activeModalWidget()) return modal;
@@ -95,10 +86,10 @@ std::optional<std::string> DesktopFrontEnd::input_text(const std::string& captio
 
 std::string with_filter_extension(const std::string& chosen, const std::vector<vcl::FileFilter>& filters,
                                   const vcl::FileFilter* selected) {
-  std::string extension = lower(std::filesystem::path(chosen).extension().string());
+  std::string extension = base::to_lower_ascii(std::filesystem::path(chosen).extension().string());
   if (!extension.empty()) extension.erase(0, 1);
   const bool known = std::any_of(filters.begin(), filters.end(),
-                                 [&](const vcl::FileFilter& f) { return lower(f.extension) == extension; });
+                                 [&](const vcl::FileFilter& f) { return base::to_lower_ascii(f.extension) == extension; });
   if (known || selected == nullptr) return chosen;
   return chosen + "." + selected->extension;
 }
@@ -118,9 +109,9 @@ std::optional<std::string> DesktopFrontEnd::save_file_name(const std::string& ti
   dialog.setNameFilters(names);
   const LastSave last = last_save();
   const std::filesystem::path proposed = proposed_save_path(suggested, filters, last);
-  const std::string proposed_extension = lower(proposed.extension().string());
+  const std::string proposed_extension = base::to_lower_ascii(proposed.extension().string());
   for (const auto& filter : filters)
-    if ("." + lower(filter.extension) == proposed_extension) dialog.selectNameFilter(qt_text(filter.description));
+    if ("." + base::to_lower_ascii(filter.extension) == proposed_extension) dialog.selectNameFilter(qt_text(filter.description));
   if (!proposed.parent_path().empty()) dialog.setDirectory(qt_text(proposed.parent_path().string()));
   if (!proposed.filename().empty()) dialog.selectFile(qt_text(proposed.filename().string()));
   // Wide enough for the name, size, type and date columns, within the

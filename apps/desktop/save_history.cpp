@@ -7,6 +7,7 @@
 
 #include "apps/desktop/qt_text.h"
 #include "apps/desktop/user_settings.h"
+#include "base/ascii_text.h"
 
 namespace desktop {
 
@@ -15,15 +16,10 @@ namespace {
 const QString kFolderKey = QStringLiteral("save_as/folder");
 const QString kFormatKey = QStringLiteral("save_as/format");
 
-std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
 
 const vcl::FileFilter* filter_of(const std::string& extension, const std::vector<vcl::FileFilter>& filters) {
   const auto found = std::find_if(filters.begin(), filters.end(),
-                                  [&](const vcl::FileFilter& f) { return lower(f.extension) == lower(extension); });
+                                  [&](const vcl::FileFilter& f) { return base::to_lower_ascii(f.extension) == base::to_lower_ascii(extension); });
   return found == filters.end() ? nullptr : &*found;
 }
 

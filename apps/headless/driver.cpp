@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstring>
 #include <strings.h>
+#include <utility>
 
 #include "apps/headless/json_writer.h"
 #include "apps/headless/script_line.h"
@@ -296,40 +297,15 @@ void Driver::after_command() {
 
 std::string Driver::state_json() {
   const ModuleState state = module_.state();
-  JsonWriter json;
-  json.begin_object();
-  json.key("module").begin_object();
-  json.key("loaded").value(true);
-  json.key("boStCriado").value(state.boStCriado);
-  json.key("boPrimVez").value(state.boPrimVez);
-  json.key("forms_created").value(forms_created_);
-  json.end_object();
-
-  json.key("screen");
-  if (const auto* form = screen())
-    write_screen(json, *form);
-  else
-    json.null();
-
-  json.key("messages").begin_array();
-  for (const auto& message : front_.take_messages()) json.value(message);
-  json.end_array();
-
-  json.key("base_calls").begin_array();
-  for (const auto& call : base_calls_) json.value(call);
-  json.end_array();
-  base_calls_.clear();
-
-  json.key("searches");
-  write_searches(json, front_.take_searches());
-
-  json.key("report");
-  if (report_json_.empty())
-    json.null();
-  else
-    json.raw(report_json_);
-  json.end_object();
-  return json.text();
+  StateLine line{.boStCriado = state.boStCriado,
+                 .boPrimVez = state.boPrimVez,
+                 .forms_created = forms_created_,
+                 .screen = screen(),
+                 .messages = front_.take_messages(),
+                 .base_calls = std::exchange(base_calls_, {}),
+                 .searches = front_.take_searches(),
+                 .report_json = report_json_};
+  return state_line(line);
 }
 
 }  // namespace app

@@ -4,15 +4,13 @@
 
 #include "apps/command_options.h"
 #include "apps/ini_value.h"
+#include "base/ascii_text.h"
 
 namespace app {
 namespace {
 
-std::string trim(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t\r");
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
-}
+// A line break inside a line cannot occur: the file is read a line at a time.
+std::string trim(std::string_view text) { return base::trim(text, " \t\r"); }
 
 }  // namespace
 

@@ -38,8 +38,6 @@ class JsonWriter {
   bool after_key_{false};
 };
 
-// The text as a JSON string literal, quotes included.
-std::string json_quote(std::string_view text);
 // `value` rounded to `decimals` places, without trailing zeros.
 std::string format_decimal(double value, int decimals);
 

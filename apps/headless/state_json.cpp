@@ -139,4 +139,40 @@ void write_searches(JsonWriter& json, const std::vector<SearchRecord>& searches)
   json.end_array();
 }
 
+std::string state_line(const StateLine& state) {
+  JsonWriter json;
+  json.begin_object();
+  json.key("module").begin_object();
+  json.key("loaded").value(true);
+  json.key("boStCriado").value(state.boStCriado);
+  json.key("boPrimVez").value(state.boPrimVez);
+  json.key("forms_created").value(state.forms_created);
+  json.end_object();
+
+  json.key("screen");
+  if (state.screen != nullptr)
+    write_screen(json, *state.screen);
+  else
+    json.null();
+
+  json.key("messages").begin_array();
+  for (const auto& message : state.messages) json.value(message);
+  json.end_array();
+
+  json.key("base_calls").begin_array();
+  for (const auto& call : state.base_calls) json.value(call);
+  json.end_array();
+
+  json.key("searches");
+  write_searches(json, state.searches);
+
+  json.key("report");
+  if (state.report_json.empty())
+    json.null();
+  else
+    json.raw(state.report_json);
+  json.end_object();
+  return json.text();
+}
+
 }  // namespace app

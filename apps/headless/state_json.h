@@ -2,7 +2,6 @@
 // The parts of the driver's state line that describe the screen and the
 // last report run.
 #include <string>
-
 #include <vector>
 
 #include "apps/headless/headless_front_end.h"
@@ -26,5 +25,22 @@ void write_searches(JsonWriter& json, const std::vector<SearchRecord>& searches)
 // date-times as "dd/mm/yyyy" ("dd/mm/yyyy hh:mm:ss" with a time of day, ""
 // for 0, the value of no date).
 std::string report_json(const host::report::ReportRunRecord& run, const host::report::TfrmDadosGerRel& screen);
+
+// What one state line tells: the module's flags, the screen (none when
+// closed), what the front-end saw since the last line, the last run.
+struct StateLine {
+  bool boStCriado{false};
+  bool boPrimVez{false};
+  int forms_created{0};
+  const host::report::TfrmDadosGerRel* screen{nullptr};
+  std::vector<std::string> messages;
+  std::vector<std::string> base_calls;
+  std::vector<SearchRecord> searches;
+  std::string report_json;  // empty before any run
+};
+
+// {module{loaded, boStCriado, boPrimVez, forms_created}, screen, messages,
+// base_calls, searches, report}
+std::string state_line(const StateLine& state);
 
 }  // namespace app

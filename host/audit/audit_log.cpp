@@ -13,6 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/ascii_text.h"
+#include "base/json_quote.h"
+#include "base/utc_time.h"
 #include "host/audit/journal_sink.h"
 
 namespace host::audit {
@@ -33,73 +36,7 @@ Settings current_settings() {
   return settings_storage();
 }
 
-// Bytes of one well-formed UTF-8 character at the start of text, or 0 when
-// they are not one (a stray or missing continuation, an overlong form, a
-// surrogate, past U+10FFFF).
-std::size_t utf8_character_size(std::string_view text) {
-  const auto lead = static_cast<unsigned char>(text[0]);
-  const std::size_t size = lead < 0xc2 ? 0 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : lead < 0xf5 ? 4 : 0;
-  if (size == 0 || text.size() < size) return 0;
-  char32_t code = lead & (0x7f >> size);
-  for (std::size_t i = 1; i < size; ++i) {
-    const auto next = static_cast<unsigned char>(text[i]);
-    if ((next & 0xc0) != 0x80) return 0;
-    code = (code << 6) | (next & 0x3f);
-  }
-  const char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (code < smallest[size] || (code >= 0xd800 && code <= 0xdfff) || code > 0x10ffff) return 0;
-  return size;
-}
 
-// A file name or a typed text may hold bytes that are not UTF-8; they become
-// U+FFFD, so every record stays a line any JSON reader takes.
-void append_json_string(std::string& out, std::string_view text) {
-  out.push_back('"');
-  for (std::size_t i = 0; i < text.size();) {
-    const char c = text[i];
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x80) {
-      const std::size_t size = utf8_character_size(text.substr(i));
-      if (size == 0) {
-        out += "\xEF\xBF\xBD";
-        ++i;
-      } else {
-        out.append(text.substr(i, size));
-        i += size;
-      }
-      continue;
-    }
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (byte < 0x20 || byte == 0x7f) {
-          char escaped[8];
-          std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-          out += escaped;
-        } else {
-          out.push_back(c);
-        }
-    }
-    ++i;
-  }
-  out.push_back('"');
-}
-
-std::string utc_time(std::chrono::system_clock::time_point at) {
-  const auto since = at.time_since_epoch();
-  const std::time_t seconds = std::chrono::duration_cast<std::chrono::seconds>(since).count();
-  const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(since).count() % 1000;
-  std::tm parts{};
-  ::gmtime_r(&seconds, &parts);
-  char text[80];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", parts.tm_year + 1900, parts.tm_mon + 1,
-                parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec, static_cast<int>(millis));
-  return text;
-}
 
 // The record's fields in one order, for every sink.
 std::vector<std::pair<std::string, std::string>> fields_of(const Record& record, const std::string& time,
@@ -121,12 +58,6 @@ std::vector<std::pair<std::string, std::string>> fields_of(const Record& record,
           {"rows", record.rows < 0 ? std::string() : std::to_string(record.rows)},
           {"result", record.result},
           {"message", record.message}};
-}
-
-std::string upper(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
 }
 
 [[noreturn]] void fail(const std::filesystem::path& file, const std::string& reason) {
@@ -240,15 +171,15 @@ std::string HostName() {
 std::string JsonLine(const Record& record, std::chrono::system_clock::time_point at, const std::string& host) {
   std::string line = "{";
   bool first = true;
-  for (const auto& [name, value] : fields_of(record, utc_time(at), host)) {
+  for (const auto& [name, value] : fields_of(record, base::utc_iso_millis(at), host)) {
     if (!first) line += ",";
     first = false;
-    append_json_string(line, name);
+    base::append_json_string(line, name);
     line += ":";
     if (name == "rows") {
       line += value.empty() ? "null" : value;
     } else {
-      append_json_string(line, value);
+      base::append_json_string(line, value);
     }
   }
   return line + "}";
@@ -261,8 +192,8 @@ void Write(const Record& given, std::chrono::system_clock::time_point at) {
   if (record.user.empty()) record.user = SystemUser();
   if (has_system_log(settings)) {
     std::vector<std::pair<std::string, std::string>> journal_fields;
-    for (auto& [name, value] : fields_of(record, utc_time(at), host))
-      if (!value.empty() && name != "host" && name != "time") journal_fields.emplace_back("VMQ_" + upper(name), value);
+    for (auto& [name, value] : fields_of(record, base::utc_iso_millis(at), host))
+      if (!value.empty() && name != "host" && name != "time") journal_fields.emplace_back("VMQ_" + base::to_upper_ascii(name), value);
     std::string message = record.action + " " + record.result + ": operator " + record.operator_code + " (login " +
                           record.login + ", user " + record.user + "), branch " + record.branch;
     if (!record.period.empty()) message += ", period " + record.period;

@@ -123,16 +123,19 @@ class Connection {
 // statement did, not even a changed setting, outlives the run. A statement
 // prepared outside any run is a run of its own. (SQLite needs none: its file
 // is open read-only and an authorizer allows reading only.)
-class ReadOnlyRun {
+// The drivers hold their sessions' runs the same way.
+template <typename Runs>
+class RunScope {
  public:
-  explicit ReadOnlyRun(Connection& connection) : connection_(&connection) { connection.begin_run(); }
-  ~ReadOnlyRun() { connection_->end_run(); }
-  ReadOnlyRun(const ReadOnlyRun&) = delete;
-  ReadOnlyRun& operator=(const ReadOnlyRun&) = delete;
+  explicit RunScope(Runs& runs) : runs_(&runs) { runs.begin_run(); }
+  ~RunScope() { runs_->end_run(); }
+  RunScope(const RunScope&) = delete;
+  RunScope& operator=(const RunScope&) = delete;
 
  private:
-  Connection* connection_;
+  Runs* runs_;
 };
+using ReadOnlyRun = RunScope<Connection>;
 
 // Installs a busy handler for its lifetime and puts back the one before.
 class BusyScope {

@@ -16,6 +16,7 @@
 #include "host/db/postgresql_cancel.h"
 #include "host/db/postgresql_client.h"
 #include "host/db/read_only_check.h"
+#include "host/db/run_transaction.h"
 #include "host/db/sql_markers.h"
 #include "host/db/text_util.h"
 
@@ -25,8 +26,7 @@ namespace {
 constexpr const char* kEngine = "postgresql";
 
 std::string trimmed(const char* text) {
-  std::string out = text != nullptr ? text : "";
-  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+  std::string out = base::trim_right(text != nullptr ? text : "", "\n ");
   if (out.empty()) out = "the client library gives no reason";
   return out;
 }
@@ -66,9 +66,10 @@ class PostgresqlStatement;
 
 // The session and what every statement of it shares. Used from the thread
 // that opened it, except for cancel() and cut().
-class Session {
+class Session final : public RunTransaction {
  public:
-  explicit Session(ConnectionSettings settings) : pq_(postgresql_client()), settings_(std::move(settings)) {
+  explicit Session(ConnectionSettings settings)
+      : RunTransaction(kEngine, settings.read_only), pq_(postgresql_client()), settings_(std::move(settings)) {
     connect_or_throw([&](const std::string& reason) {
       // The settings' words, their control bytes shown escaped.
       std::string where = "\"" + echo_text(settings_.database) + "\"";
@@ -79,12 +80,10 @@ class Session {
       return std::string(kEngine) + ": cannot connect to " + where + ": " + reason;
     });
   }
-  ~Session() {
+  ~Session() override {
     cancel_.arm(pq_, nullptr);
     if (conn_ != nullptr) pq_.finish(conn_);
   }
-  Session(const Session&) = delete;
-  Session& operator=(const Session&) = delete;
 
   const PostgresqlClient& pq() const { return pq_; }
   PGconn* conn() const { return conn_; }
@@ -114,20 +113,6 @@ class Session {
     if (socket >= 0) ::shutdown(socket, SHUT_RDWR);
     failed();
   }
-  void failed() noexcept { suspect_ = true; }
-
-  Connection::BusyHandler set_busy_handler(Connection::BusyHandler handler) noexcept {
-    return std::exchange(busy_handler_, std::move(handler));
-  }
-  Connection::BusyHandler busy_handler() const { return busy_handler_; }
-  bool busy() const { return busy_; }
-  void set_busy(bool busy) { busy_ = busy; }
-  void refuse_while_busy(std::string_view sql) const {
-    if (busy_) {
-      throw DatabaseError(std::string(kEngine) + ": the connection is busy with another statement (running: " +
-                          statement_excerpt(sql) + ")");
-    }
-  }
 
   // The statement whose rows are still coming in; one at a time. Another
   // command first takes the rest of them into that statement's own queue.
@@ -147,30 +132,9 @@ class Session {
     return trimmed(result ? pq_.result_error_message(result.get()) : pq_.error_message(conn_));
   }
 
-  void begin_run() {
-    if (!settings_.read_only) return;
-    if (depth_ > 0) {
-      ++depth_;
-      return;
-    }
-    revive();
-    auto refused = command("BEGIN TRANSACTION READ ONLY");
-    if (refused) {
-      // The connection may have gone since the last statement (a server
-      // restarted): connect once more before giving up.
-      suspect_ = true;
-      revive();
-      refused = command("BEGIN TRANSACTION READ ONLY");
-    }
-    if (refused) {
-      suspect_ = true;
-      throw DatabaseError(std::string(kEngine) + ": cannot begin the read-only transaction of the run: " + *refused);
-    }
-    ++depth_;
-  }
-
-  void end_run() noexcept {
-    if (depth_ == 0 || --depth_ > 0) return;
+ private:
+  std::optional<std::string> begin_transaction() override { return command("BEGIN TRANSACTION READ ONLY"); }
+  void end_transaction() noexcept override {
     try {
       // The rollback undoes what the run's statements did inside the
       // transaction; DISCARD ALL what outlives one: session advisory locks,
@@ -181,29 +145,17 @@ class Session {
       failed();
     }
   }
-
-  // After a failure, the next statement finds out whether the connection is
-  // still there and, when not, connects once more.
-  void revive() {
-    if (depth_ > 0 || !suspect_.exchange(false)) return;
-    if (pq_.status(conn_) == CONNECTION_OK && !command("SELECT 1")) return;
-    connect_or_throw([](const std::string& reason) {
-      return std::string(kEngine) + ": the connection to the database was lost and could not be made again: " +
-             reason;
-    });
+  bool probe() override { return pq_.status(conn_) == CONNECTION_OK && !command("SELECT 1"); }
+  void reconnect() override {
+    connect_or_throw([this](const std::string& reason) { return lost_message(reason); });
   }
 
- private:
   const PostgresqlClient& pq_;
   ConnectionSettings settings_;
   PGconn* conn_{nullptr};
   std::atomic<int> socket_{-1};
   PostgresqlCancel cancel_;
   std::string login_;
-  Connection::BusyHandler busy_handler_;
-  bool busy_{false};
-  int depth_{0};
-  std::atomic<bool> suspect_{false};
   std::atomic<bool> cancel_asked_{false};
   PostgresqlStatement* streaming_{nullptr};
   unsigned long statements_{0};
@@ -411,13 +363,7 @@ class PostgresqlStatement final : public Statement {
   };
 
   std::shared_ptr<Session> session_;
-  struct RunHold {
-    explicit RunHold(Session& owner) : session(&owner) { owner.begin_run(); }
-    ~RunHold() { session->end_run(); }
-    RunHold(const RunHold&) = delete;
-    RunHold& operator=(const RunHold&) = delete;
-    Session* session;
-  } run_;
+  RunTransaction::Hold run_;
   std::string sql_;
   std::vector<std::string> names_;
   std::vector<std::optional<std::string>> values_;

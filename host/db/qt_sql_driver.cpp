@@ -24,6 +24,7 @@
 #include "host/db/busy_wait.h"
 #include "host/db/firebird_read_only.h"
 #include "host/db/odbc_info.h"
+#include "host/db/run_transaction.h"
 #include "host/db/read_only_check.h"
 #include "host/db/server_cancel.h"
 #include "host/db/sqlite_shadow.h"
@@ -72,17 +73,15 @@ std::vector<std::string> sqlite_schema(const QSqlDatabase& db) {
 // The Qt connection registry entry and what the process keeps about it;
 // removed when the last user is gone. Used from the thread that opened it,
 // except for cancel() and cut().
-class Registration {
+class Registration final : public RunTransaction {
  public:
   Registration(QString name, std::string engine, bool read_only, const ConnectionSettings& settings)
-      : name_(std::move(name)),
+      : RunTransaction(engine, read_only),
+        name_(std::move(name)),
         engine_(std::move(engine)),
-        read_only_(read_only),
         rules_(rules_for(engine_, settings.allowed_procedures, settings.allowed_functions)),
         cancel_(engine_) {}
-  Registration(const Registration&) = delete;
-  Registration& operator=(const Registration&) = delete;
-  ~Registration() {
+  ~Registration() override {
     cancel_.forget();
     {
       QSqlDatabase db = QSqlDatabase::database(name_, false);
@@ -110,25 +109,10 @@ class Registration {
   // ODBC over SQLite: where a text is prepared before the driver gets it.
   SqliteShadow* shadow() const { return shadow_.get(); }
 
-  Connection::BusyHandler set_busy_handler(Connection::BusyHandler handler) noexcept {
-    return std::exchange(busy_handler_, std::move(handler));
-  }
-  // A copy: what the handler runs (a window's events) may replace it.
-  Connection::BusyHandler busy_handler() const { return busy_handler_; }
-
-  // While a statement runs on a helper thread, the handler runs a window's
-  // events on this one, which may try another statement of the connection
-  // in the middle of it: the client library is not made for two at once.
-  void refuse_while_busy(std::string_view sql) const {
-    if (busy_) {
-      throw DatabaseError(engine_ + ": the connection is busy with another statement (running: " +
-                          statement_excerpt(sql) + ")");
-    }
-  }
   class BusyHold {
    public:
-    explicit BusyHold(Registration& owner) : owner_(owner) { owner_.busy_ = true; }
-    ~BusyHold() { owner_.busy_ = false; }
+    explicit BusyHold(Registration& owner) : owner_(owner) { owner_.set_busy(true); }
+    ~BusyHold() { owner_.set_busy(false); }
     BusyHold(const BusyHold&) = delete;
     BusyHold& operator=(const BusyHold&) = delete;
 
@@ -171,31 +155,30 @@ class Registration {
     cancel_.arm(db);
   }
 
-  void begin_run() {
-    if (!read_only_) return;
-    if (depth_ > 0) {
-      ++depth_;
-      return;
-    }
-    reattach();
-    revive();
-    auto refused = start_transaction();
-    if (refused) {
-      // The connection may have gone since the last statement (a server
-      // restarted): connect once more before giving up.
-      suspect_ = true;
-      revive();
-      refused = start_transaction();
-    }
-    if (refused) {
-      suspect_ = true;
-      throw DatabaseError(engine_ + ": cannot begin the read-only transaction of the run: " + *refused);
-    }
-    ++depth_;
+ private:
+  // Opens the attachment the last run closed.
+  void reattach() {
+    if (!detached_) return;
+    QSqlDatabase db = database();
+    if (!db.open()) lost(reason_of(db.lastError()));
+    detached_ = false;
+    clear_suspicion();
+    opened();
   }
 
-  void end_run() noexcept {
-    if (depth_ == 0 || --depth_ > 0) return;
+  void before_revive() override { reattach(); }
+  std::optional<std::string> begin_transaction() override {
+    QSqlDatabase db = database();
+    std::optional<ReadOnlyTransactionScope> read_only;
+    if (engine_ == "firebird") read_only.emplace();
+    if (!db.transaction()) return reason_of(db.lastError());
+    if (read_only && !read_only->applied()) {
+      db.rollback();
+      return "the Firebird driver's transaction could not be made read-only";
+    }
+    return std::nullopt;
+  }
+  void end_transaction() noexcept override {
     QSqlDatabase db = database();
     if (!db.rollback()) failed();
     // What a run may leave in its session beyond the transaction (a
@@ -207,71 +190,28 @@ class Registration {
     detached_ = true;
   }
 
-  // Opens the attachment the last run closed.
-  void reattach() {
-    if (!detached_) return;
+  bool probe() override {
     QSqlDatabase db = database();
-    if (!db.open()) {
-      throw DatabaseError(engine_ + ": the connection to the database was lost and could not be made again: " +
-                          reason_of(db.lastError()));
-    }
-    detached_ = false;
-    suspect_ = false;
-    opened();
+    if (!db.isOpen()) return false;
+    QSqlQuery probe(db);
+    return probe.exec(engine_ == "firebird" ? QStringLiteral("SELECT 1 FROM RDB$DATABASE") : QStringLiteral("SELECT 1"));
   }
-
-  // A failure may mean the connection is gone: the next statement outside
-  // a run checks before it trusts it. Also called from a canceller's thread.
-  void failed() noexcept { suspect_ = true; }
-
-  // After a failure, the next statement finds out whether the connection is
-  // still there and, when not, connects once more; when that fails too, the
-  // message gives the driver's reason.
-  void revive() {
-    reattach();
-    if (depth_ > 0 || !suspect_.exchange(false)) return;
+  void reconnect() override {
     QSqlDatabase db = database();
-    if (db.isOpen()) {
-      QSqlQuery probe(db);
-      const QString sql = engine_ == "firebird" ? QStringLiteral("SELECT 1 FROM RDB$DATABASE") : QStringLiteral("SELECT 1");
-      if (probe.exec(sql)) return;
-    }
     cancel_.forget();
     db.close();
-    if (!db.open()) {
-      throw DatabaseError(engine_ + ": the connection to the database was lost and could not be made again: " +
-                          reason_of(db.lastError()));
-    }
+    if (!db.open()) lost(reason_of(db.lastError()));
     opened();
   }
 
- private:
   QString name_;
   std::string engine_;
-  bool read_only_;
   QueryRules rules_;
   std::unique_ptr<SqliteShadow> shadow_;
   std::string login_;
   std::string dbms_name_;  // ODBC: the database the driver reports
   bool detached_{false};
   ServerCancel cancel_;
-  Connection::BusyHandler busy_handler_;
-  bool busy_{false};
-  int depth_{0};
-  std::atomic<bool> suspect_{false};
-
-  // The driver's reason when the transaction could not begin read-only.
-  std::optional<std::string> start_transaction() {
-    QSqlDatabase db = database();
-    std::optional<ReadOnlyTransactionScope> read_only;
-    if (engine_ == "firebird") read_only.emplace();
-    if (!db.transaction()) return reason_of(db.lastError());
-    if (read_only && !read_only->applied()) {
-      db.rollback();
-      return "the Firebird driver's transaction could not be made read-only";
-    }
-    return std::nullopt;
-  }
 };
 
 // The native statement the engine runs now, known to the canceller for as
@@ -510,18 +450,10 @@ class QtStatement final : public Statement {
                         statement_excerpt(sql_) + ")");
   }
 
+  std::shared_ptr<Registration> registration_;
   // The statement's own run when no run is open; it ends (rolled back)
   // after the query below is gone, so it is declared before it.
-  struct RunHold {
-    explicit RunHold(Registration& owner) : registration(&owner) { owner.begin_run(); }
-    ~RunHold() { registration->end_run(); }
-    RunHold(const RunHold&) = delete;
-    RunHold& operator=(const RunHold&) = delete;
-    Registration* registration;
-  };
-
-  std::shared_ptr<Registration> registration_;
-  RunHold run_;
+  RunTransaction::Hold run_;
   std::string sql_;
   std::vector<std::string> names_;
   std::vector<QVariant> values_;

@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "base/ascii_text.h"
 #include "host/db/driver.h"
 #include "host/db/known_functions.h"
 #include "host/db/postgresql_grammar.h"
@@ -68,11 +69,7 @@ bool takes_parenthesis(std::string_view word) {
 
 // How the engine folds an unquoted name, for its list of known functions.
 std::string folded(std::string_view name, SqlDialect reading) {
-  std::string text(name);
-  if (reading == SqlDialect::Postgresql) {
-    for (char& c : text) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  }
-  return text;
+  return reading == SqlDialect::Postgresql ? base::to_lower_ascii(name) : std::string(name);
 }
 
 class Checker {

@@ -1,5 +1,9 @@
 #include "host/db/sql_tokens.h"
 
+#include <string>
+
+#include "base/ascii_text.h"
+
 namespace host::db {
 
 SqlDialect dialect_of_engine(std::string_view engine) {
@@ -10,19 +14,8 @@ SqlDialect dialect_of_engine(std::string_view engine) {
 }
 
 SqlDialect dialect_of_dbms(std::string_view dbms_name) {
-  const auto holds = [&](std::string_view what) {
-    if (what.size() > dbms_name.size()) return false;
-    for (std::size_t at = 0; at + what.size() <= dbms_name.size(); ++at) {
-      bool same = true;
-      for (std::size_t k = 0; k < what.size() && same; ++k) {
-        char c = dbms_name[at + k];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        same = c == what[k];
-      }
-      if (same) return true;
-    }
-    return false;
-  };
+  const std::string name = base::to_lower_ascii(dbms_name);
+  const auto holds = [&](std::string_view what) { return name.find(what) != std::string::npos; };
   if (holds("sqlite")) return SqlDialect::Sqlite;
   if (holds("postgres")) return SqlDialect::Postgresql;
   if (holds("firebird") || holds("interbase")) return SqlDialect::Firebird;

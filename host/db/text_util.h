@@ -4,10 +4,12 @@
 #include <string>
 #include <string_view>
 
+#include "base/ascii_text.h"
+
 namespace host::db {
 
-bool iequals(std::string_view a, std::string_view b);
-std::string to_upper_ascii(std::string_view text);
+using base::iequals;
+using base::to_upper_ascii;
 // Shortest text that reads back to the same double (8.5 -> "8.5").
 std::string shortest_number(double value);
 // Text a message quotes, its control bytes (NUL included) as \xNN and the

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/ascii_text.h"
 #include "host/fw/messages.h"
 
 
@@ -14,17 +15,7 @@ namespace host {
 
 namespace {
 
-std::string upper(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
-
-std::string trimmed(std::string_view text) {
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
-}
+std::string trimmed(std::string_view text) { return base::trim(text, " "); }
 
 // The login the server authenticated for this session; nullopt where the
 // engine authenticates nobody: the embedded file, and an ODBC source that
@@ -102,14 +93,14 @@ std::string SystemAccount() {
   passwd* found = nullptr;
   if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
       found->pw_name != nullptr && *found->pw_name != '\0')
-    return upper(found->pw_name);
+    return base::to_upper_ascii(found->pw_name);
   return "UID" + std::to_string(uid);
 }
 
 OperatorIdentity ResolveOperator(db::Connection& connection, const std::string& named) {
-  const std::string asked = upper(trimmed(named));
+  const std::string asked = base::to_upper_ascii(trimmed(named));
   if (const auto login = authenticated_login(connection)) {
-    OperatorIdentity identity{upper(*login), {}, true};
+    OperatorIdentity identity{base::to_upper_ascii(*login), {}, true};
     const auto mapping = mapped_operator(connection, identity.login, *login);
     identity.login_table = mapping.table;
     identity.operator_code = mapping.operator_code.value_or(identity.login);

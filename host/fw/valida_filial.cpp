@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "base/ascii_text.h"
 #include "host/audit/audit_log.h"
 #include "host/db/data_module.h"
 #include "host/db/driver.h"
@@ -13,10 +14,7 @@ namespace host {
 
 namespace {
 // Trailing blanks of fixed-width columns never belong to a code.
-std::string trim_right(std::string_view text) {
-  const auto last = text.find_last_not_of(' ');
-  return last == std::string_view::npos ? std::string{} : std::string(text.substr(0, last + 1));
-}
+std::string trim_right(std::string_view text) { return base::trim_right(text, " "); }
 
 std::optional<std::string> find_branch_name(db::Connection& connection, const std::string& code) {
   auto statement = connection.prepare(

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "base/ascii_text.h"
 #include "host/db/date_time.h"
 #include "host/fw/session.h"
 #include "host/report/report_front_end.h"
@@ -72,8 +73,7 @@ std::string format_of(const std::string& output) {
   if (output == "preview") return "screen";
   auto extension = std::filesystem::path(output).extension().string();
   if (!extension.empty()) extension.erase(0, 1);
-  for (char& c : extension)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  extension = base::to_lower_ascii(extension);
   return extension == "json" ? "definition" : extension;
 }
 

@@ -2,11 +2,12 @@
 #include <cctype>
 #include <utility>
 
+#include "base/ascii_text.h"
 #include "host/audit/audit_log.h"
 #include "host/db/data_module.h"
 #include "host/report/engine/report_error.h"
-#include "host/report/output_record.h"
 #include "host/report/frm_dados_ger_rel.h"
+#include "host/report/output_record.h"
 #include "host/report/report_front_end.h"
 
 namespace host::report {
@@ -29,10 +30,7 @@ ReportJob::ReportJob(TfrmDadosGerRel& screen, std::filesystem::path definition_p
 // {labels.responsible}, {labels.registration}, {labels.pharmacist},
 // {labels.pharmacist_registration}: the site settings' [labels].
 std::optional<std::string> site_label_fact(std::string_view source, std::string_view field) {
-  const auto same = [](std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](char x, char y) { return std::tolower(static_cast<unsigned char>(x)) == y; });
-  };
+  const auto same = base::iequals;
   if (!same(source, "labels")) return std::nullopt;
   const auto& settings = CurrentReportSettings();
   if (same(field, "responsible")) return settings.label_responsible;

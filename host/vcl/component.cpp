@@ -3,16 +3,13 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "base/ascii_text.h"
+
 namespace vcl {
 
 namespace {
 
-char lower_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool same_name(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower_ascii(x) == lower_ascii(y); });
-}
+bool same_name(std::string_view a, std::string_view b) { return base::iequals(a, b); }
 
 }  // namespace
 

@@ -2,14 +2,14 @@
 
 #include <stdexcept>
 
+#include "base/ascii_text.h"
+
 namespace vcl {
 
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-char to_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-char to_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 bool is_kind(char c) {
   switch (c) {
     case 'a': case 'A': case 'L': case 'l': case '9': case '0': case 'C': case 'c': return true;
@@ -77,8 +77,8 @@ std::optional<char> EditMask::Accept(const Position& position, char key) const {
     default: break;
   }
   if (!allowed) return std::nullopt;
-  if (position.case_rule > 0) return to_upper(key);
-  if (position.case_rule < 0) return to_lower(key);
+  if (position.case_rule > 0) return base::upper_ascii(key);
+  if (position.case_rule < 0) return base::lower_ascii(key);
   return key;
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "apps/headless/json_writer.h"
+#include "base/json_quote.h"
 #include "json_reader.h"
 
 namespace {
@@ -15,7 +16,7 @@ TEST(JsonWriter, QuotesTextSoThatItReadsBackUnchanged) {
       "Unidade Sul - São Cristóvão — 😀",
   };
   for (const auto& text : texts) {
-    const auto quoted = app::json_quote(text);
+    const auto quoted = base::json_quote(text);
     EXPECT_EQ(apps_test::parse_json(quoted).str(), text) << quoted;
   }
 }
@@ -27,7 +28,7 @@ TEST(JsonWriter, ReplacesBytesThatAreNotUtf8) {
       {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},  // overlong
       {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate
   };
-  for (const auto& [in, out] : cases) EXPECT_EQ(apps_test::parse_json(app::json_quote(in)).str(), out);
+  for (const auto& [in, out] : cases) EXPECT_EQ(apps_test::parse_json(base::json_quote(in)).str(), out);
 }
 
 TEST(JsonWriter, WritesDecimalsTrimmed) {

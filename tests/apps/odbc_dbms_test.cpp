@@ -12,20 +12,16 @@
 #include <vector>
 
 #include "host/report/engine/report_definition.h"
+#include "read_file.h"
 #include "run_host.h"
 
 namespace {
 
+using test_support::read_file;
+
 namespace fs = std::filesystem;
 using apps_test::RunExtras;
 using apps_test::ScratchDir;
-
-std::string read_all(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 class OdbcToPostgresql : public ::testing::Test {
  protected:
@@ -78,8 +74,8 @@ TEST_F(OdbcToPostgresql, EveryBundledReportIsTheSameFileAsThroughTheNativeDriver
     ASSERT_EQ(first.status, 0) << first.err;
     const auto second = run("report", odbc(), to(by_odbc));
     ASSERT_EQ(second.status, 0) << second.err;
-    EXPECT_EQ(read_all(by_odbc), read_all(by_native));
-    EXPECT_GT(read_all(by_native).size(), 200u) << "a month of the sample's has rows";
+    EXPECT_EQ(read_file(by_odbc), read_file(by_native));
+    EXPECT_GT(read_file(by_native).size(), 200u) << "a month of the sample's has rows";
   }
 }
 

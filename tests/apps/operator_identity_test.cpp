@@ -15,6 +15,7 @@
 
 #include <sqlite3.h>
 
+#include "base/ascii_text.h"
 #include "host/fw/operator_identity.h"
 #include "run_host.h"
 
@@ -48,8 +49,7 @@ std::optional<Engine> engine_named(const std::string& name) {
   }
   auto dsn = apps_test::server_dsn(name == "postgresql" ? "VMQ_TEST_PG_DSN" : "VMQ_TEST_FB_DSN");
   if (dsn.empty()) return std::nullopt;
-  std::string login = dsn["user"];
-  for (char& c : login) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string login = base::to_upper_ascii(dsn["user"]);
   return Engine{{"--engine", name, "--host", dsn["host"], "--port", dsn["port"], "--db", dsn["dbname"], "--user",
                  dsn["user"], "--password-env", "VMQ_TEST_PASSWORD"},
                 {"VMQ_TEST_PASSWORD=" + dsn["password"]},

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "json_reader.h"
+#include "read_file.h"
 
 namespace apps_test {
 
@@ -62,7 +63,7 @@ HostRun run_host_with_folders(const std::vector<std::string>& args, const std::v
 // The driver on the sample database with default settings.
 HostRun drive(const std::string& script, const std::vector<std::string>& extra_args = {});
 
-std::string read_file(const std::filesystem::path& path);
+using test_support::read_file;
 
 // The fields of a test server's DSN ("host=... port=... dbname=... user=...
 // password=...") in the environment variable `variable`; empty when unset.

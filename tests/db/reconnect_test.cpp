@@ -7,6 +7,7 @@
 #include <cctype>
 #include <string>
 
+#include "base/ascii_text.h"
 #include "loopback_forwarder.h"
 #include "server_fixture.h"
 
@@ -19,10 +20,7 @@ std::string probe(Connection& connection) {
   return std::string(statement->column_text(0));
 }
 
-std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
+using base::to_lower_ascii;
 
 struct Server {
   const char* engine;
@@ -57,7 +55,7 @@ TEST_P(Reconnect, AFailedAttemptGivesTheDriversReasonAndTheServerComingBackIsUse
   EXPECT_NE(message.find(engine + ": the connection to the database was lost and could not be made again: "),
             std::string::npos)
       << message;
-  EXPECT_NE(lower(message).find(GetParam().reason), std::string::npos) << message;
+  EXPECT_NE(to_lower_ascii(message).find(GetParam().reason), std::string::npos) << message;
   EXPECT_EQ(message.find(settings->password), std::string::npos);
 
   network.start();

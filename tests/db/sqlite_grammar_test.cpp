@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "base/ascii_text.h"
 #include "host/db/driver.h"
 #include "host/db/sqlite_authorizer.h"
 #include "host/db/sqlite_shadow.h"
@@ -37,10 +38,7 @@ const Swallowed kSwallowed[] = {
     {"SELECT \"load_extension\"('evil.so')", "load_extension"},
 };
 
-std::string to_upper(std::string text) {
-  for (char& c : text) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-  return text;
-}
+using base::to_upper_ascii;
 
 struct Memory {
   sqlite3* db{nullptr};
@@ -89,7 +87,7 @@ TEST(SqliteShadow, PreparesEachTextOnTheSchemaUnderTheAuthorizer) {
     } else {
       ASSERT_TRUE(refusal.has_value()) << c.sql;
       EXPECT_EQ(refusal->kind, Refusal::Kind::Function) << c.sql;
-      EXPECT_EQ(refusal->word, to_upper(c.refused)) << c.sql;
+      EXPECT_EQ(refusal->word, to_upper_ascii(c.refused)) << c.sql;
     }
   }
   struct Case {

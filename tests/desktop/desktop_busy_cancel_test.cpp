@@ -27,20 +27,16 @@
 #include "desktop_fixture.h"
 #include "host/db/data_module.h"
 #include "host/fw/valida_filial.h"
+#include "read_file.h"
 #include "server_fixture.h"
 
 using desktop_test::on_next_modal;
 
 namespace {
 
-namespace fs = std::filesystem;
+using test_support::read_file;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+namespace fs = std::filesystem;
 
 bool is_empty_dir(const fs::path& dir) { return fs::directory_iterator(dir) == fs::directory_iterator(); }
 

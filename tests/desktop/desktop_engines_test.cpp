@@ -33,9 +33,12 @@
 #include "apps/desktop_entry.h"
 #include "apps/settings.h"
 #include "modal_answers.h"
+#include "read_file.h"
 #include "server_fixture.h"
 
 namespace {
+
+using test_support::read_file;
 
 namespace fs = std::filesystem;
 
@@ -49,13 +52,6 @@ void check(bool ok, const std::string& what) {
   if (ok) return;
   ++failures;
   std::cerr << "FAIL: " << what << "\n";
-}
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 bool sqlite_odbc_driver_registered() {

@@ -22,6 +22,7 @@
 #include "host/report/report_front_end.h"
 #include "host/vcl/forms.h"
 #include "module/cli_vmq35000.h"
+#include "temp_folder.h"
 
 namespace desktop_test {
 
@@ -132,9 +133,7 @@ std::shared_ptr<QString> answer_message() {
 }
 
 ReportsCopy::ReportsCopy() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "vmq-desktop-reports-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("can not make a temporary directory");
-  dir_ = pattern;
+  dir_ = test_support::make_temp_folder("vmq-desktop-reports-");
   std::filesystem::copy(VMQ_REPORTS_DIR, dir_, std::filesystem::copy_options::recursive);
 }
 

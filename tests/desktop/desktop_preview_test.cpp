@@ -29,19 +29,15 @@
 #include "apps/desktop/report_preview_window.h"
 #include "apps/desktop/user_actions.h"
 #include "desktop_fixture.h"
+#include "read_file.h"
 
 using desktop_test::on_next_modal;
 
 namespace {
 
-namespace fs = std::filesystem;
+using test_support::read_file;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+namespace fs = std::filesystem;
 
 }  // namespace
 

@@ -16,19 +16,15 @@
 
 #include "desktop_fixture.h"
 #include "print_service.h"
+#include "read_file.h"
 
 using desktop_test::on_next_modal;
 
 namespace {
 
-namespace fs = std::filesystem;
+using test_support::read_file;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+namespace fs = std::filesystem;
 
 std::vector<std::string> names_in(const fs::path& dir) {
   std::vector<std::string> names;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <charconv>
 #include <stdexcept>
+#include <utility>
 
 #include "apps/headless/json_writer.h"
 #include "apps/headless/script_line.h"
@@ -189,42 +190,17 @@ void DesktopScript::after_command() {
 }
 
 QJsonObject DesktopScript::state() {
-  app::JsonWriter json;
-  json.begin_object();
-  json.key("module").begin_object();
-  json.key("loaded").value(true);
-  json.key("boStCriado").value(Cli_Vmq35000::boStCriado);
-  json.key("boPrimVez").value(Cli_Vmq35000::boPrimVez);
-  json.key("forms_created").value(forms_created_);
-  json.end_object();
-
-  json.key("screen");
-  if (host_.screen_open())
-    app::write_screen(json, host_.screen());
-  else
-    json.null();
-
-  json.key("messages").begin_array();
-  for (const auto& message : answers_.take_messages()) json.value(message);
-  json.end_array();
-
-  json.key("base_calls").begin_array();
-  for (const auto& call : base_calls_) json.value(call);
-  json.end_array();
-  base_calls_.clear();
-
-  json.key("searches");
-  app::write_searches(json, answers_.take_searches());
-
-  json.key("report");
-  if (report_json_.empty())
-    json.null();
-  else
-    json.raw(report_json_);
-  json.end_object();
-
+  const app::StateLine line{.boStCriado = Cli_Vmq35000::boStCriado,
+                            .boPrimVez = Cli_Vmq35000::boPrimVez,
+                            .forms_created = forms_created_,
+                            .screen = host_.screen_open() ? &host_.screen() : nullptr,
+                            .messages = answers_.take_messages(),
+                            .base_calls = std::exchange(base_calls_, {}),
+                            .searches = answers_.take_searches(),
+                            .report_json = report_json_};
+  const std::string text = app::state_line(line);
   QJsonParseError error{};
-  const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(json.text()), &error);
+  const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(text), &error);
   if (error.error != QJsonParseError::NoError) throw std::runtime_error("the state line does not parse");
   return document.object();
 }

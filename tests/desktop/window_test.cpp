@@ -35,6 +35,7 @@
 #include "apps/desktop/column_format_names.h"
 #include "apps/desktop/report_designer_window.h"
 #include "desktop_fixture.h"
+#include "read_file.h"
 #include "screen_test_case.h"
 
 using desktop_test::active_control;
@@ -42,12 +43,7 @@ using desktop_test::on_next_modal;
 
 namespace {
 
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::read_file;
 
 // A window's title fits in it: the frame's buttons and margins take about
 // this much beside the text.

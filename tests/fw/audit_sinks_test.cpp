@@ -23,9 +23,13 @@
 #include <string>
 
 #include "host/audit/audit_log.h"
+#include "read_file.h"
 #include "system_log_stub.h"
+#include "temp_folder.h"
 
 namespace {
+
+using test_support::read_file;
 
 namespace fs = std::filesystem;
 using test_system_log::SystemLogStub;
@@ -33,9 +37,7 @@ using test_system_log::SystemLogStub;
 class Scratch {
  public:
   Scratch() {
-    std::string pattern = (fs::temp_directory_path() / "vmq-audit-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
+    path_ = test_support::make_temp_folder("vmq-audit-");
   }
   ~Scratch() {
     std::error_code ignored;
@@ -94,13 +96,6 @@ void leave_dead_socket(const fs::path& path) {
   ::close(fd);
 }
 
-std::string read_all(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 TEST(AuditSinks, TheJournalTakesTheRecordWithWhoAndWhereAsFields) {
   Scratch scratch;
   const auto journal = scratch.path() / "journal.socket";
@@ -157,7 +152,7 @@ TEST(AuditSinks, SyslogTakesTheRecordWhereNoJournalListensAndNeitherRefuses) {
       }
       EXPECT_THROW(host::audit::Write(sample_record()), host::audit::AuditError);
       // The file does not hold a record the system's log refused.
-      EXPECT_EQ(read_all(file), "");
+      EXPECT_EQ(read_file(file), "");
       continue;
     }
     EXPECT_NO_THROW(host::audit::CheckWritable());
@@ -221,7 +216,7 @@ TEST(AuditFile, OnlyARegularFileTakesRecords) {
       EXPECT_NE(std::string(error.what()).find(file.string()), std::string::npos) << error.what();
     }
     if (fs::exists(elsewhere)) {
-      EXPECT_EQ(read_all(elsewhere), "alheio\n");
+      EXPECT_EQ(read_file(elsewhere), "alheio\n");
     }
   }
 }
@@ -235,7 +230,7 @@ TEST(AuditFile, ARecordCutShortLeavesNoFragment) {
   const auto file = scratch.path() / "outputs.jsonl";
   host::audit::Configure({file, {}, {}});
   host::audit::Write(sample_record());
-  const std::string before = read_all(file);
+  const std::string before = read_file(file);
 
   const pid_t child = ::fork();
   if (child == 0) {
@@ -253,10 +248,10 @@ TEST(AuditFile, ARecordCutShortLeavesNoFragment) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "the short write was reported as success";
-  EXPECT_EQ(read_all(file), before);
+  EXPECT_EQ(read_file(file), before);
 
   host::audit::Write(sample_record());
-  const std::string after = read_all(file);
+  const std::string after = read_file(file);
   EXPECT_EQ(after.substr(0, before.size()), before);
   EXPECT_EQ(after.find('\n', before.size()), after.size() - 1);
   EXPECT_EQ(after[before.size()], '{');

@@ -10,6 +10,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/report/pages/label_layout.h"
@@ -259,6 +260,41 @@ TEST(LabelPieces, RecentMapKeepsWhatComesBackWhileOnceOnlyKeysPassThrough) {
   EXPECT_EQ(map.find("controle 1"), nullptr);
   ASSERT_NE(map.find("controle 99"), nullptr);
   EXPECT_EQ(*map.find("controle 99"), 99);
+}
+
+// A bound in bytes: a generation turns over once its entries' cost reaches
+// it, whatever their number; held, none turns over.
+TEST(LabelPieces, RecentMapBoundsTheCostItsCallerGives) {
+  struct Length {
+    std::size_t operator()(std::string_view, const std::string& value) const { return value.size(); }
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::string> values;
+    std::size_t rotations;
+  };
+  const Case cases[] = {
+      {"under the bound", {"ab", "cd", "ef"}, 0},
+      {"one large entry fills a generation", {"0123456789", "a"}, 1},
+      {"small entries add up", {"abcd", "efgh", "ij", "kl", "mn"}, 1},
+      {"every insert past the bound turns one over", {"0123456789", "0123456789", "0123456789"}, 2},
+  };
+  for (const auto& c : cases) {
+    host::report::detail::RecentMap<std::string, Length> map(10);
+    for (std::size_t i = 0; i < c.values.size(); ++i) map.insert("k" + std::to_string(i), c.values[i]);
+    EXPECT_EQ(map.rotations(), c.rotations) << c.name;
+  }
+
+  host::report::detail::RecentMap<std::string, Length> held(4);
+  held.hold(true);
+  std::vector<const std::string*> kept;
+  for (int i = 0; i < 20; ++i) kept.push_back(&held.insert("k" + std::to_string(i), "valor"));
+  EXPECT_EQ(held.rotations(), 0u);
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(held.find("k" + std::to_string(i)), kept[static_cast<std::size_t>(i)]);
+  held.hold(false);
+  held.insert("depois", "x");
+  EXPECT_EQ(held.rotations(), 1u);
+  EXPECT_EQ(held.find("k0"), kept[0]);  // in the older generation, found and moved back in place
 }
 
 }  // namespace

@@ -13,13 +13,12 @@
 
 #include "host/db/date_time.h"
 #include "host/db/params.h"
+#include "temp_folder.h"
 
 namespace report_test {
 
 TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "vmq-report-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
+  path_ = test_support::make_temp_folder("vmq-report-test-");
 }
 
 TempDir::~TempDir() {
@@ -119,13 +118,6 @@ void execute_sql(const std::filesystem::path& file, const std::string& sql) {
     throw;
   }
   sqlite3_close(db);
-}
-
-std::string read_file(const std::filesystem::path& file) {
-  std::ifstream input(file, std::ios::binary);
-  std::ostringstream text;
-  text << input.rdbuf();
-  return text.str();
 }
 
 void write_file(const std::filesystem::path& file, const std::string& text) {

@@ -13,6 +13,7 @@
 #include "host/db/driver.h"
 #include "host/report/engine/report_definition.h"
 #include "host/report/engine/report_engine.h"
+#include "read_file.h"
 
 namespace report_test {
 
@@ -50,7 +51,7 @@ struct Filters {
 // Runs statements on a fixture database file (rows a single test adds).
 void execute_sql(const std::filesystem::path& file, const std::string& sql);
 
-std::string read_file(const std::filesystem::path& file);
+using test_support::read_file;
 void write_file(const std::filesystem::path& file, const std::string& text);
 // Runs a program, returns its standard output; fails the test on a non-zero exit.
 std::string run_command(const std::string& command);

@@ -24,8 +24,12 @@
 #include "host/report/report_designer.h"
 #include "host/report/report_front_end.h"
 #include "host/vcl/forms.h"
+#include "read_file.h"
+#include "temp_folder.h"
 
 namespace {
+
+using test_support::read_file;
 
 namespace fs = std::filesystem;
 using host::report::ColumnEdit;
@@ -62,13 +66,6 @@ class PromptFrontEnd final : public vcl::FrontEnd {
   }
 };
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 std::vector<std::string> names_in(const fs::path& dir) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
@@ -86,9 +83,7 @@ struct Filters {
 class DesignerTest : public testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "vmq-designer-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    reports_ = pattern;
+    reports_ = test_support::make_temp_folder("vmq-designer-");
     fs::copy_file(fs::path(VMQ_REPORTS_DIR) / "VMQ350.json", reports_ / "VMQ350.json");
     original_ = read_file(reports_ / "VMQ350.json");
 

@@ -1,6 +1,7 @@
 // A standalone UTF-8 page: title and header lines, one table per outermost
 // group (inner groups as header and footer rows), the total at the end.
 // Every text from the definition or the data is escaped.
+#include "base/markup_escape.h"
 #include "host/report/engine/flat_outputs.h"
 #include "host/report/engine/row_handoff.h"
 #include "host/report/engine/value_format.h"
@@ -35,35 +36,6 @@ constexpr const char* kStyle =
     "tr{break-inside:avoid}tr.group-header,h2{break-after:avoid}"
     "p.group-footer,p.total{break-before:avoid}}";
 
-// Most texts need no escape: they go out as one append, and a text that
-// does as its runs between the characters escaped.
-void append_escaped(std::string& out, std::string_view text) {
-  std::size_t from = 0;
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    const char* escaped = nullptr;
-    switch (text[at]) {
-      case '&': escaped = "&amp;"; break;
-      case '<': escaped = "&lt;"; break;
-      case '>': escaped = "&gt;"; break;
-      case '"': escaped = "&quot;"; break;
-      case '\'': escaped = "&#39;"; break;
-      default: continue;
-    }
-    out.append(text.substr(from, at - from));
-    out += escaped;
-    from = at + 1;
-  }
-  out.append(text.substr(from));
-}
-
-// One pass over the text (find_first_of looks each character up in the set).
-bool needs_escape(std::string_view text) {
-  for (const char c : text) {
-    if (c == '&' || c == '<' || c == '>' || c == '"' || c == '\'') return true;
-  }
-  return false;
-}
-
 const char* align_class(Alignment align) {
   switch (align) {
     case Alignment::Right: return " class=\"right\"";
@@ -86,16 +58,16 @@ class HtmlOutput : public RunVisitor {
   void begin() override {
     const auto title = run_.title({});
     out_ += "<!DOCTYPE html>\n<html lang=\"pt-BR\">\n<head>\n<meta charset=\"utf-8\">\n<title>";
-    append_escaped(out_, title);
+    base::append_markup_escaped(out_, title);
     out_ += "</title>\n<style>";
     out_ += kStyle;
     out_ += page_rule(run_.definition().page);
     out_ += "</style>\n</head>\n<body>\n<h1>";
-    append_escaped(out_, title);
+    base::append_markup_escaped(out_, title);
     out_ += "</h1>\n";
     for (std::size_t i = 0; i < run_.header_lines(); ++i) {
       out_ += "<p class=\"header\">";
-      append_escaped(out_, run_.header_line(i, {0, 1, 1}));
+      base::append_markup_escaped(out_, run_.header_line(i, {0, 1, 1}));
       out_ += "</p>\n";
     }
     if (run_.definition().groups.empty()) open_table();
@@ -104,7 +76,7 @@ class HtmlOutput : public RunVisitor {
   void group_header(std::size_t level, const std::string& text) override {
     if (level == 0) {
       out_ += "<section>\n<h2 class=\"group\">";
-      append_escaped(out_, text);
+      base::append_markup_escaped(out_, text);
       out_ += "</h2>\n";
       open_table(&text);
     } else if (!text.empty()) {
@@ -130,7 +102,7 @@ class HtmlOutput : public RunVisitor {
       close_table();
       if (!text.empty()) {
         out_ += "<p class=\"group-footer\">";
-        append_escaped(out_, text);
+        base::append_markup_escaped(out_, text);
         out_ += "</p>\n";
       }
       out_ += "</section>\n";
@@ -142,7 +114,7 @@ class HtmlOutput : public RunVisitor {
   void totals_header(const std::string& text) override {
     if (run_.definition().groups.empty()) close_table();
     out_ += "<section class=\"totals\">\n<h2>";
-    append_escaped(out_, text);
+    base::append_markup_escaped(out_, text);
     out_ += "</h2>\n";
     open_table();
     in_totals_ = true;
@@ -155,7 +127,7 @@ class HtmlOutput : public RunVisitor {
     if (in_totals_) out_ += "</tbody>\n</table>\n</section>\n";
     if (!footer.empty()) {
       out_ += "<p class=\"total\">";
-      append_escaped(out_, footer);
+      base::append_markup_escaped(out_, footer);
       out_ += "</p>\n";
     }
     out_ += "</body>\n</html>\n";
@@ -184,7 +156,7 @@ class HtmlOutput : public RunVisitor {
     if (group != nullptr && !group->empty()) {
       out_ += "<tr class=\"group-title\"><th scope=\"colgroup\" colspan=\"" +
               std::to_string(run_.body_columns().size()) + "\">";
-      append_escaped(out_, *group);
+      base::append_markup_escaped(out_, *group);
       out_ += "</th></tr>";
     }
     out_ += "<tr>";
@@ -192,7 +164,7 @@ class HtmlOutput : public RunVisitor {
       out_ += "<th scope=\"col\"";
       out_ += align_class(bound.column->align);
       out_ += '>';
-      append_escaped(out_, bound.column->title);
+      base::append_markup_escaped(out_, bound.column->title);
       out_ += "</th>";
     }
     out_ += "</tr></thead>\n<tbody>\n";
@@ -209,7 +181,7 @@ class HtmlOutput : public RunVisitor {
     if (shows_number(column)) {
       if (const auto number = number_of(value)) {
         append_number(out_, column, *number, ValueTarget::Display);
-        append_escaped(out_, column.suffix);
+        base::append_markup_escaped(out_, column.suffix);
         return;
       }
     }
@@ -220,10 +192,10 @@ class HtmlOutput : public RunVisitor {
       const auto text = value.kind == db::CellValue::Kind::Text ? value.text : row.text(bound);
       append_value(out_, column, text, false, ValueTarget::Display);
     }
-    if (!needs_escape(std::string_view(out_).substr(start))) return;
+    if (!base::needs_markup_escape(std::string_view(out_).substr(start))) return;
     value_.assign(out_, start);
     out_.resize(start);
-    append_escaped(out_, value_);
+    base::append_markup_escaped(out_, value_);
   }
 
   // A group's heading is a header cell of the rows that follow it; its
@@ -235,7 +207,7 @@ class HtmlOutput : public RunVisitor {
     out_ += " level-" + std::to_string(level) + "\">";
     out_ += heading ? "<th scope=\"rowgroup\"" : "<td";
     out_ += " colspan=\"" + std::to_string(run_.body_columns().size()) + "\">";
-    append_escaped(out_, text);
+    base::append_markup_escaped(out_, text);
     out_ += heading ? "</th></tr>\n" : "</td></tr>\n";
   }
 

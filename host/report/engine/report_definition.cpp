@@ -12,6 +12,7 @@
 #include <limits>
 #include <set>
 
+#include "base/ascii_text.h"
 #include "host/db/driver.h"
 #include "host/report/engine/atomic_file.h"
 #include "host/report/engine/definition_files.h"
@@ -22,13 +23,6 @@
 
 namespace host::report {
 namespace {
-
-std::string upper(std::string_view text) {
-  std::string result(text);
-  std::transform(result.begin(), result.end(), result.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return result;
-}
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 std::string ss(const QString& text) { return text.toStdString(); }
@@ -215,7 +209,7 @@ ColumnDefinition read_column(Reader reader) {
   ColumnDefinition column;
   column.aggregate = choose(reader, "aggregate", kAggregates, Aggregate::None);
   // A count needs no field: it counts rows.
-  column.field = upper(column.aggregate == Aggregate::Count ? reader.string("field", false)
+  column.field = base::to_upper_ascii(column.aggregate == Aggregate::Count ? reader.string("field", false)
                                                             : reader.nonempty_string("field"));
   column.title = reader.string("title", false);
   column.width = reader.number("width", column.width);
@@ -265,7 +259,7 @@ QueryDefinition read_query(Reader reader) {
   for (qsizetype i = 0; i < params.size(); ++i) {
     auto param_reader = reader.child(reader.object_at(params, i, "params"), reader.element("params", i));
     ParamDefinition param;
-    param.name = upper(param_reader.nonempty_string("name"));
+    param.name = base::to_upper_ascii(param_reader.nonempty_string("name"));
     if (!seen.insert(param.name).second) param_reader.fail("name", "parâmetro repetido " + param.name);
     if (!param_reader.has("type")) param_reader.fail("type", "obrigatória e ausente");
     param.type = choose(param_reader, "type", kParamTypes, ParamType::String);
@@ -293,7 +287,7 @@ std::vector<std::string> read_key(Reader& reader) {
     if (!key.at(k).isString() || key.at(k).toString().isEmpty()) {
       reader.fail(reader.element("key", k), "deve ser um nome de campo");
     }
-    fields.push_back(upper(ss(key.at(k).toString())));
+    fields.push_back(base::to_upper_ascii(ss(key.at(k).toString())));
   }
   return fields;
 }
@@ -420,7 +414,7 @@ void check_unique_main(const std::vector<QueryDefinition>& queries, const Reader
   if (mains > 1) reader.fail("queries", "mais de uma consulta marcada com \"main\": true");
   std::set<std::string> names;
   for (const auto& query : queries) {
-    if (!names.insert(upper(query.name)).second) reader.fail("queries", "consulta repetida '" + query.name + "'");
+    if (!names.insert(base::to_upper_ascii(query.name)).second) reader.fail("queries", "consulta repetida '" + query.name + "'");
   }
 }
 
@@ -496,7 +490,7 @@ QJsonArray strings_to_json(const std::vector<std::string>& items) {
 // <CODE>.json and <CODE>.<n>.json: the file name is how a definition is found.
 void check_code_matches_file(const ReportDefinition& definition, const std::filesystem::path& file) {
   const auto name = file.filename().string();
-  if (upper(definition.code) != upper(name.substr(0, name.find('.')))) {
+  if (base::to_upper_ascii(definition.code) != base::to_upper_ascii(name.substr(0, name.find('.')))) {
     throw DefinitionError("Definição de relatório inválida em '" + file.string() + "': chave 'code': '" +
                           definition.code + "' não corresponde ao nome do arquivo.");
   }

@@ -3,24 +3,16 @@
 #include <algorithm>
 #include <cctype>
 
+#include "base/ascii_text.h"
 #include "host/report/engine/atomic_file.h"
 #include "host/report/engine/flat_outputs.h"
 #include "host/report/engine/pages_library.h"
 #include "host/report/engine/report_run.h"
 
 namespace host::report {
-namespace {
-
-std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
-}  // namespace
 
 OutputFormat format_for_path(const std::filesystem::path& path) {
-  const auto extension = lower(path.extension().string());
+  const auto extension = base::to_lower_ascii(path.extension().string());
   if (extension == ".pdf") return OutputFormat::Pdf;
   if (extension == ".xlsx") return OutputFormat::Xlsx;
   if (extension == ".csv") return OutputFormat::Csv;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 
+#include "base/ascii_text.h"
 #include "host/db/date_time.h"
 #include "host/report/engine/field_text.h"
 #include "host/report/engine/report_template.h"
@@ -15,13 +16,6 @@
 
 namespace host::report::detail {
 namespace {
-
-std::string upper(std::string_view text) {
-  std::string result(text);
-  std::transform(result.begin(), result.end(), result.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return result;
-}
 
 db::TFieldType field_type(ParamType type) {
   switch (type) {
@@ -129,7 +123,7 @@ std::unique_ptr<db::Statement> ReportRun::open(const QueryDefinition& query) {
     params.CreateParam(declared.name, field_type(declared.type), db::TParamType::ptInput);
   }
   if (context_.before_query) context_.before_query(query, params);
-  for (const auto& param : params) params_[upper(param.Name())] = {param.ValueType(), raw_param_text(param)};
+  for (const auto& param : params) params_[base::to_upper_ascii(param.Name())] = {param.ValueType(), raw_param_text(param)};
 
   std::unique_ptr<db::Statement> statement;
   try {
@@ -201,17 +195,17 @@ bool ReportRun::step(db::Statement& statement, const QueryDefinition& query) {
 
 void ReportRun::run_auxiliary(const QueryDefinition& query) {
   auto statement = open(query);
-  auto& fields = auxiliary_rows_[upper(query.name)];
+  auto& fields = auxiliary_rows_[base::to_upper_ascii(query.name)];
   fields.clear();
   if (!step(*statement, query)) return;
   for (int i = 0; i < statement->column_count(); ++i) {
-    fields.emplace(upper(statement->column_name(i)), without_bidi_controls(statement->column_text(i)));
+    fields.emplace(base::to_upper_ascii(statement->column_name(i)), without_bidi_controls(statement->column_text(i)));
   }
 }
 
 void ReportRun::bind_columns(const db::Statement& statement) {
   columns_.clear();
-  for (int i = 0; i < statement.column_count(); ++i) columns_.emplace(upper(statement.column_name(i)), i);
+  for (int i = 0; i < statement.column_count(); ++i) columns_.emplace(base::to_upper_ascii(statement.column_name(i)), i);
   const bool known = statement.column_count() > 0;
   const int result_columns = std::max(0, statement.column_count());
   auto bind = [&](const ColumnDefinition& column) {
@@ -242,7 +236,7 @@ CompiledTemplate ReportRun::compile(const std::string& text) {
     if (piece.literal) {
       part.text = std::move(piece.text);
     } else if (piece.source.empty()) {
-      const auto name = upper(piece.text);
+      const auto name = base::to_upper_ascii(piece.text);
       if (name == "COUNT") {
         part.kind = CompiledTemplate::Kind::Count;
       } else if (name.size() > 5 && name.rfind("SUM(", 0) == 0 && name.back() == ')') {
@@ -266,8 +260,8 @@ CompiledTemplate ReportRun::compile(const std::string& text) {
         const auto column = columns_.find(name);
         part.index = column == columns_.end() ? -1 : column->second;
       }
-    } else if (const auto query = auxiliary_rows_.find(upper(piece.source)); query != auxiliary_rows_.end()) {
-      const auto field = query->second.find(upper(piece.text));
+    } else if (const auto query = auxiliary_rows_.find(base::to_upper_ascii(piece.source)); query != auxiliary_rows_.end()) {
+      const auto field = query->second.find(base::to_upper_ascii(piece.text));
       if (field != query->second.end()) part.text = show(piece.format, field->second);
     } else if (context_.lookup) {
       if (const auto value = context_.lookup(piece.source, piece.text)) part.text = show(piece.format, *value);

@@ -1,32 +1,29 @@
 #include "host/report/pages/page_stream_compressor.h"
 
-#include <libdeflate.h>
+#include <new>
 
 #include "host/report/engine/report_error.h"
+#include "host/report/pages/zlib_deflate.h"
 
 namespace host::report::detail {
 namespace {
 
-struct Compressor {
-  libdeflate_compressor* handle;
-  explicit Compressor(int level) : handle(libdeflate_alloc_compressor(level)) {
-    if (handle == nullptr) throw ReportError("Não foi possível compactar o conteúdo do PDF.");
+// No memory for the compressor is a PDF that cannot be written, said so in
+// the user's words.
+template <typename Step>
+auto or_refused(Step&& step) {
+  try {
+    return step();
+  } catch (const std::bad_alloc&) {
+    throw ReportError("Não foi possível compactar o conteúdo do PDF.");
   }
-  ~Compressor() { libdeflate_free_compressor(handle); }
-  Compressor(const Compressor&) = delete;
-  Compressor& operator=(const Compressor&) = delete;
-  std::string compress(const std::string& data) const {
-    std::string out(libdeflate_zlib_compress_bound(handle, data.size()), '\0');
-    const auto size = libdeflate_zlib_compress(handle, data.data(), data.size(), out.data(), out.size());
-    if (size == 0) throw ReportError("Não foi possível compactar o conteúdo do PDF.");
-    out.resize(size);
-    return out;
-  }
-};
+}
 
 }  // namespace
 
-std::string deflate_stream(const std::string& data, int level) { return Compressor(level).compress(data); }
+std::string deflate_stream(const std::string& data, int level) {
+  return or_refused([&] { return ZlibDeflate(level).compress(data); });
+}
 
 PageStreamCompressor::PageStreamCompressor(int level, unsigned threads) : level_(level) {
   for (unsigned i = 0; i < std::max(threads, 1u); ++i) workers_.emplace_back([this] { work(); });
@@ -70,7 +67,7 @@ std::size_t PageStreamCompressor::queued() const {
 }
 
 void PageStreamCompressor::work() {
-  std::optional<Compressor> compressor;
+  std::optional<ZlibDeflate> compressor;
   std::unique_lock lock(mutex_);
   for (;;) {
     std::shared_ptr<Job> job;
@@ -88,8 +85,10 @@ void PageStreamCompressor::work() {
     job->started = true;
     lock.unlock();
     try {
-      if (!compressor) compressor.emplace(level_);
-      job->data = compressor->compress(job->data);
+      job->data = or_refused([&] {
+        if (!compressor) compressor.emplace(level_);
+        return compressor->compress(job->data);
+      });
     } catch (...) {
       job->failure = std::current_exception();
     }

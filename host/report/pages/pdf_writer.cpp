@@ -14,6 +14,8 @@
 #include <set>
 #include <thread>
 
+#include "base/markup_escape.h"
+#include "base/utc_time.h"
 #include "host/report/engine/report_error.h"
 #include "host/report/pages/pdf_numbers.h"
 #include "host/report/engine/usable_cpus.h"
@@ -56,39 +58,11 @@ std::string text_string(const std::string& utf8) {
   return out + ">";
 }
 
-std::string xml_escaped(const std::string& text) {
-  std::string out;
-  for (const char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
-std::tm utc(std::time_t time) {
-  std::tm parts{};
-  gmtime_r(&time, &parts);
-  return parts;
-}
-
 std::string pdf_date(std::time_t time) {
-  const auto t = utc(time);
+  const auto t = base::utc_parts(time);
   char text[64];
   std::snprintf(text, sizeof text, "D:%04d%02d%02d%02d%02d%02dZ", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
                 t.tm_min, t.tm_sec);
-  return text;
-}
-
-std::string xmp_date(std::time_t time) {
-  const auto t = utc(time);
-  char text[64];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02dZ", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
-                t.tm_hour, t.tm_min, t.tm_sec);
   return text;
 }
 
@@ -577,7 +551,7 @@ void PdfWriter::write_font(Font& font, int object) {
 }
 
 void PdfWriter::write_metadata() {
-  const std::string created = xmp_date(facts_.created);
+  const std::string created = base::utc_iso_seconds(facts_.created);
   const std::string xmp =
       "<?xpacket begin=\"\xef\xbb\xbf\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
       "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
@@ -585,13 +559,13 @@ void PdfWriter::write_metadata() {
       "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
       "xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmlns:pdf=\"http://ns.adobe.com/pdf/1.3/\">\n"
       "<dc:format>application/pdf</dc:format>\n"
-      "<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">" + xml_escaped(facts_.title) +
+      "<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">" + base::markup_escaped(facts_.title) +
       "</rdf:li></rdf:Alt></dc:title>\n"
       "<xmp:CreatorTool>VMQ35000</xmp:CreatorTool>\n"
       "<xmp:CreateDate>" + created + "</xmp:CreateDate>\n"
       "<xmp:ModifyDate>" + created + "</xmp:ModifyDate>\n"
       "<xmp:MetadataDate>" + created + "</xmp:MetadataDate>\n"
-      "<pdf:Producer>" + xml_escaped(facts_.producer) + "</pdf:Producer>\n"
+      "<pdf:Producer>" + base::markup_escaped(facts_.producer) + "</pdf:Producer>\n"
       "</rdf:Description>\n</rdf:RDF>\n</x:xmpmeta>\n<?xpacket end=\"w\"?>";
   // Left uncompressed, as readers that look for metadata without parsing
   // the file expect.

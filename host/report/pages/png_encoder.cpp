@@ -8,8 +8,8 @@
 
 #include <cstdint>
 #include <cstring>
-#include <memory>
-#include <new>
+
+#include "host/report/pages/zlib_deflate.h"
 
 namespace host::report::detail {
 namespace {
@@ -24,16 +24,11 @@ namespace {
 // difference.
 constexpr int kLevel = 2;
 
-struct CompressorFree {
-  void operator()(libdeflate_compressor* compressor) const { libdeflate_free_compressor(compressor); }
-};
-
 // Each painting thread encodes page after page: its compressor (about
 // half a megabyte of match-finder state) and its row buffer stay.
-libdeflate_compressor& compressor() {
-  thread_local const std::unique_ptr<libdeflate_compressor, CompressorFree> made{libdeflate_alloc_compressor(kLevel)};
-  if (!made) throw std::bad_alloc();
-  return *made;
+const ZlibDeflate& compressor() {
+  thread_local const ZlibDeflate made{kLevel};
+  return made;
 }
 
 void put32(std::string& out, std::uint32_t value) {
@@ -108,16 +103,11 @@ std::string encode_page_png(const QImage& page) {
   close_chunk(out, at);
 
   at = open_chunk(out, "IDAT");
-  auto& deflate = compressor();
   // Deflated into a buffer the thread keeps: room for the worst case,
   // made once, where the page's own string would be cleared for it each
   // time; the page takes only the bytes.
   thread_local std::string packed;
-  if (const auto bound = libdeflate_zlib_compress_bound(&deflate, rows.size()); packed.size() < bound) packed.resize(bound);
-  const std::size_t size = libdeflate_zlib_compress(&deflate, rows.data(), rows.size(), packed.data(), packed.size());
-  // The bound holds for any input, so a zero (no room) cannot happen.
-  if (size == 0) throw std::bad_alloc();
-  out.append(packed.data(), size);
+  out.append(packed.data(), compressor().compress(rows, packed));
   close_chunk(out, at);
   at = open_chunk(out, "IEND");
   close_chunk(out, at);

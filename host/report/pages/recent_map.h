@@ -1,8 +1,9 @@
 #pragma once
 // A bounded map of what was used lately, by text key. Entries go into the
-// newer of two generations; when it is full, the older generation is
-// dropped and the newer becomes the older, and an entry found in the older
-// moves back into the newer. So texts that come back (a sheet's names, its
+// newer of two generations; when it is full (its entries' cost reaches the
+// bound: one an entry, or what the caller's cost gives, such as bytes), the
+// older generation is dropped and the newer becomes the older, and an
+// entry found in the older moves back into the newer. So texts that come back (a sheet's names, its
 // diets, its fixed lines) stay however many texts pass through once (every
 // label's own number), where a map emptied when full lost them all again
 // and again.
@@ -15,10 +16,18 @@
 
 namespace host::report::detail {
 
-template <typename Value>
+// Every entry costs one: the bound is a number of entries.
+struct OneEach {
+  template <typename Value>
+  std::size_t operator()(std::string_view, const Value&) const {
+    return 1;
+  }
+};
+
+template <typename Value, typename Cost = OneEach>
 class RecentMap {
  public:
-  explicit RecentMap(std::size_t per_generation) : limit_(per_generation) {}
+  explicit RecentMap(std::size_t per_generation, Cost cost = {}) : limit_(per_generation), cost_(std::move(cost)) {}
 
   // The entry under `key`, or nullptr. Valid until the next find or insert.
   Value* find(std::string_view key) {
@@ -27,6 +36,7 @@ class RecentMap {
     if (found == older_.end()) return nullptr;
     auto node = older_.extract(found);
     make_room();
+    newer_cost_ += cost_(node.key(), node.mapped());
     return &newer_.insert(std::move(node)).position->second;
   }
 
@@ -34,8 +44,13 @@ class RecentMap {
   // next find or insert.
   Value& insert(std::string_view key, Value value) {
     make_room();
+    newer_cost_ += cost_(key, value);
     return newer_.emplace(std::string(key), std::move(value)).first->second;
   }
+
+  // While held, no generation goes, however far past its bound the newer
+  // grows: what was found or inserted stays where it is until released.
+  void hold(bool held) { held_ = held; }
 
   std::size_t size() const { return newer_.size() + older_.size(); }
   // How often the older generation was dropped: an entry found or
@@ -51,13 +66,17 @@ class RecentMap {
   using Map = std::unordered_map<std::string, Value, Hash, std::equal_to<>>;
 
   void make_room() {
-    if (newer_.size() < limit_) return;
+    if (newer_cost_ < limit_ || held_) return;
     std::swap(older_, newer_);
     newer_.clear();
+    newer_cost_ = 0;
     ++rotations_;
   }
 
   std::size_t limit_;
+  Cost cost_;
+  std::size_t newer_cost_{0};
+  bool held_{false};
   std::size_t rotations_{0};
   Map newer_, older_;
 };

@@ -19,20 +19,6 @@ namespace {
 constexpr std::size_t kMaxFormBytes = 4u << 20;
 constexpr std::size_t kMaxGlyphBytes = 24u << 20;
 
-// What an entry holds, roughly: the map's node and key, Qt's glyph runs
-// (glyph numbers and positions), the characters of each glyph and the
-// canvas's own form of it (about 5 bytes a glyph), or that form alone.
-std::size_t entry_bytes(const std::string& key, const ShapedText& shaped) {
-  std::size_t bytes = 160 + key.size();
-  if (shaped.glyphs_go_with_form) {
-    for (const auto& run : shaped.runs) bytes += 48 + static_cast<std::size_t>(run.glyphIndexes().size()) * 5;
-    return bytes;
-  }
-  for (const auto& run : shaped.runs) bytes += 224 + static_cast<std::size_t>(run.glyphIndexes().size()) * 28;
-  for (const auto& clusters : shaped.clusters) bytes += 24 + clusters.size() * sizeof(GlyphCluster);
-  return bytes;
-}
-
 // Paged outputs show a cell on one line: a line break or a tab inside a
 // name is a space there, not nothing or a wide gap.
 QString one_line(QString text) {
@@ -49,28 +35,31 @@ QString one_line(QString text) {
 ShapedTextCache::ShapedTextCache(QPaintDevice* device, bool one_form_canvas, std::size_t max_bytes)
     : device_(device),
       one_form_canvas_(one_form_canvas),
-      max_bytes_(max_bytes > 0 ? max_bytes : one_form_canvas ? kMaxFormBytes : kMaxGlyphBytes) {}
+      entries_((max_bytes > 0 ? max_bytes : one_form_canvas ? kMaxFormBytes : kMaxGlyphBytes) / 2) {}
+
+// What an entry holds, roughly: the map's node and key, Qt's glyph runs
+// (glyph numbers and positions), the characters of each glyph and the
+// canvas's own form of it (about 5 bytes a glyph), or that form alone.
+std::size_t ShapedTextCache::EntryBytes::operator()(std::string_view key, const Shaped& shaped) const {
+  std::size_t bytes = 160 + key.size();
+  if (shaped.glyphs_go_with_form) {
+    for (const auto& run : shaped.runs) bytes += 48 + static_cast<std::size_t>(run.glyphIndexes().size()) * 5;
+    return bytes;
+  }
+  for (const auto& run : shaped.runs) bytes += 224 + static_cast<std::size_t>(run.glyphIndexes().size()) * 28;
+  for (const auto& clusters : shaped.clusters) bytes += 24 + clusters.size() * sizeof(GlyphCluster);
+  return bytes;
+}
 
 const ShapedTextCache::Shaped* ShapedTextCache::find(int slot, std::string_view key) {
   key_.resize(sizeof slot);
   std::memcpy(key_.data(), &slot, sizeof slot);
   key_.append(key);
-  if (const auto found = entries_.find(key_); found != entries_.end()) return &found->second;
-  if (bytes_ >= max_bytes_ / 2 && !holding_) {
-    older_ = std::move(entries_);
-    entries_ = Entries();
-    bytes_ = 0;
-  }
-  auto node = older_.extract(key_);
-  if (node.empty()) return nullptr;
-  bytes_ += entry_bytes(node.key(), node.mapped());
-  return &entries_.insert(std::move(node)).position->second;
+  return entries_.find(key_);
 }
 
 const ShapedTextCache::Shaped& ShapedTextCache::add(const QFont& font, double max_width, const QString& text) {
-  auto shaped = shape(font, max_width, text);
-  bytes_ += entry_bytes(key_, shaped);
-  return entries_.emplace(key_, std::move(shaped)).first->second;
+  return entries_.insert(key_, shape(font, max_width, text));
 }
 
 const ShapedTextCache::Shaped& ShapedTextCache::shape_once(const QFont& font, double max_width, const QString& text) {
@@ -123,11 +112,11 @@ bool ShapedTextCache::draw_words(PageCanvas& canvas, int slot, const QFont& font
   if (right_to_left(text)) return false;
   // The line's words stay put while it is drawn: each is in the newer
   // generation once asked for, and the generations move on after the line.
-  holding_ = true;
+  entries_.hold(true);
   const struct Release {
-    bool& holding;
-    ~Release() { holding = false; }
-  } release{holding_};
+    RecentMap<Shaped, EntryBytes>& entries;
+    ~Release() { entries.hold(false); }
+  } release{entries_};
   const auto shape_word = [&](std::string_view word) -> const Shaped& {
     return get(slot, word, font, 0, [word] { return QString::fromUtf8(word.data(), static_cast<qsizetype>(word.size())); });
   };

@@ -11,10 +11,10 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "host/report/pages/page_canvas.h"
+#include "host/report/pages/recent_map.h"
 
 class QPaintDevice;
 
@@ -56,25 +56,19 @@ class ShapedTextCache {
   static void draw(PageCanvas& canvas, const Shaped& shaped, const QRectF& box, Qt::Alignment align);
 
  private:
-  struct Hash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  // What an entry holds, roughly, in bytes.
+  struct EntryBytes {
+    std::size_t operator()(std::string_view key, const Shaped& shaped) const;
   };
-  using Entries = std::unordered_map<std::string, Shaped, Hash, std::equal_to<>>;
   // The entry under `slot` and `key` when there is one; else nullptr, with
   // the key kept for add().
   const Shaped* find(int slot, std::string_view key);
   const Shaped& add(const QFont& font, double max_width, const QString& text);
   Shaped shape(const QFont& font, double max_width, const QString& text) const;
-  // Two generations: entries met again move from the older to the newer
-  // (in place: what a caller holds stays where it is); when the newer is
-  // full it becomes the older, and what was left in the older goes.
   QPaintDevice* device_;
   bool one_form_canvas_;
-  std::size_t max_bytes_;
-  Entries entries_, older_;
-  std::size_t bytes_{0};  // of entries_, roughly
-  bool holding_{false};   // a line's words are held: no generation goes
+  // Each generation takes half the bound.
+  RecentMap<Shaped, EntryBytes> entries_;
   std::string key_;
   Shaped once_;
   std::vector<const Shaped*> words_;
