@@ -22,8 +22,7 @@ using Database = std::unique_ptr<sqlite3, CloseDatabase>;
 using Statement = std::unique_ptr<sqlite3_stmt, FinalizeStatement>;
 
 [[noreturn]] void fail(const std::filesystem::path& file, const std::string& reason) {
-  throw std::runtime_error("the sample database could not be moved to this month ('" + file.string() +
-                           "'): " + reason);
+  throw std::runtime_error("the sample database could not be moved to this month ('" + file.string() + "'): " + reason);
 }
 
 Database open(const std::filesystem::path& file, int flags) {
@@ -67,8 +66,7 @@ CalendarMonth current_month() {
   return {local.tm_year + 1900, local.tm_mon + 1};
 }
 
-long shift_sample_database(const std::filesystem::path& sample, const std::filesystem::path& out,
-                           CalendarMonth month) {
+long shift_sample_database(const std::filesystem::path& sample, const std::filesystem::path& out, CalendarMonth month) {
   const auto staging = std::filesystem::path(out).concat(".part");
   std::error_code error;
   std::filesystem::remove(staging, error);

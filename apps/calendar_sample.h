@@ -26,8 +26,7 @@ CalendarMonth current_month();
 // halfway between its first and last prescription) to the first of
 // `month`. The copy appears complete or not at all. Returns the number of
 // days the dates moved. Throws std::runtime_error naming the file.
-long shift_sample_database(const std::filesystem::path& sample, const std::filesystem::path& out,
-                           CalendarMonth month);
+long shift_sample_database(const std::filesystem::path& sample, const std::filesystem::path& out, CalendarMonth month);
 
 // A copy of the sample for this process, in a private temporary folder
 // removed with this object (and at an interrupt).

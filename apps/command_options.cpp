@@ -21,7 +21,8 @@ std::optional<std::string> ParsedOptions::get(std::string_view name) const {
 namespace {
 
 const OptionDeclaration* find_declaration(const std::vector<OptionDeclaration>& declarations, std::string_view name) {
-  const auto found = std::find_if(declarations.begin(), declarations.end(), [&](const OptionDeclaration& s) { return s.name == name; });
+  const auto found = std::find_if(declarations.begin(), declarations.end(),
+                                  [&](const OptionDeclaration& s) { return s.name == name; });
   return found == declarations.end() ? nullptr : &*found;
 }
 
@@ -57,7 +58,8 @@ ParsedOptions parse_options(const std::vector<std::string>& args, const std::vec
         if (inline_value) {
           parsed.add(name, *inline_value);
         } else {
-          if (i + 1 >= args.size()) throw UsageError("option '--" + name + "' needs a value (" + declaration->value_name + ")");
+          if (i + 1 >= args.size())
+            throw UsageError("option '--" + name + "' needs a value (" + declaration->value_name + ")");
           parsed.add(name, args[++i]);
         }
         break;

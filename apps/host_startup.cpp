@@ -63,8 +63,9 @@ void start_host(const Settings& settings) {
   install_interrupt_handlers();
   // An audit file named relative to where the program started stays that
   // one, whatever folder a later dialog moves to.
-  host::audit::Configure({settings.audit_file.empty() ? settings.audit_file : std::filesystem::absolute(settings.audit_file),
-                          system_path(host::audit::kJournalSocket), system_path(host::audit::kSyslogSocket)});
+  host::audit::Configure(
+      {settings.audit_file.empty() ? settings.audit_file : std::filesystem::absolute(settings.audit_file),
+       system_path(host::audit::kJournalSocket), system_path(host::audit::kSyslogSocket)});
   host::Session session;
   session.branch = settings.branch;
   session.branch_name = host::BranchName(settings.branch);

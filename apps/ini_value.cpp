@@ -23,7 +23,8 @@ std::string ini_value(const std::string& raw) {
       }
     }
     const std::string rest = trim(text.substr(at + 1));
-    if (!rest.empty() && rest[0] != ';' && rest[0] != '#') throw IniValueError("text after the value's closing double quote");
+    if (!rest.empty() && rest[0] != ';' && rest[0] != '#')
+      throw IniValueError("text after the value's closing double quote");
     return value;
   }
   for (std::size_t at = 1; at < text.size(); ++at)

@@ -24,13 +24,20 @@ std::optional<std::filesystem::path> source_reports_dir(const std::filesystem::p
 
 ShippedFiles shipped_files(const std::filesystem::path& executable_dir) {
   if (const auto reports = source_reports_dir(executable_dir))
-    return {executable_dir / kModuleName, executable_dir / kDesktopLibraryName, executable_dir / kPrinterLibraryName,
-            (executable_dir / ".." / "data" / "sample.db").lexically_normal(), *reports,
+    return {executable_dir / kModuleName,
+            executable_dir / kDesktopLibraryName,
+            executable_dir / kPrinterLibraryName,
+            (executable_dir / ".." / "data" / "sample.db").lexically_normal(),
+            *reports,
             (*reports / ".." / "..").lexically_normal()};
   const auto libraries = (executable_dir / VMQ_INSTALL_MODULE_FROM_BIN).lexically_normal();
   const auto data = (executable_dir / VMQ_INSTALL_DATA_FROM_BIN).lexically_normal();
-  return {libraries / kModuleName, libraries / kDesktopLibraryName, libraries / kPrinterLibraryName,
-          data / "sample.db", data / "reports", (data / ".." / "doc" / "vmq35000").lexically_normal()};
+  return {libraries / kModuleName,
+          libraries / kDesktopLibraryName,
+          libraries / kPrinterLibraryName,
+          data / "sample.db",
+          data / "reports",
+          (data / ".." / "doc" / "vmq35000").lexically_normal()};
 }
 
 }  // namespace app

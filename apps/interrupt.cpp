@@ -82,7 +82,7 @@ void watch() {
 void install_interrupt_handlers() {
   if (g_wake[0] < 0) {
     if (::pipe2(g_wake, O_CLOEXEC) != 0) return;  // interrupts then keep their default
-    std::thread(watch).detach();                   // lives as long as the process
+    std::thread(watch).detach();                  // lives as long as the process
   }
   struct sigaction action {};
   action.sa_handler = on_interrupt;

@@ -14,7 +14,8 @@ void* library_entry(const std::filesystem::path& library, const char* entry, con
                       "': " + (reason != nullptr ? reason : "unknown error"));
   }
   void* found = ::dlsym(handle, entry);
-  if (found == nullptr) throw ModuleError("'" + library.string() + "' is not " + what + ": it does not export " + entry);
+  if (found == nullptr)
+    throw ModuleError("'" + library.string() + "' is not " + what + ": it does not export " + entry);
   return found;
 }
 

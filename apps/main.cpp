@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "apps/calendar_sample.h"
-#include "apps/interrupt.h"
 #include "apps/command_options.h"
 #include "apps/headless/batch_report.h"
 #include "apps/headless/driver.h"
@@ -25,6 +24,7 @@
 #include "apps/headless/job_file.h"
 #include "apps/host_startup.h"
 #include "apps/install_layout.h"
+#include "apps/interrupt.h"
 #include "apps/module_loader.h"
 #include "apps/settings.h"
 #include "apps/version.h"
@@ -178,7 +178,8 @@ int main(int argc, char** argv) {
     const std::filesystem::path program_dir = executable_dir(argv[0]);
     app::Settings settings = app::load_settings(options, program_dir);
     if (job.gives_module(settings.module_named_by))
-      settings.module_path = app::job_module(settings.module_path, app::shipped_files(program_dir).module.parent_path());
+      settings.module_path =
+          app::job_module(settings.module_path, app::shipped_files(program_dir).module.parent_path());
     app::RuntimeDirectory runtime_directory;
     std::optional<app::CalendarSample> sample;
     if (settings.bundled_sample) {

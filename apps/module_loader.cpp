@@ -25,12 +25,12 @@ void* find_symbol(void* handle, const char* name) {
 
 ModuleLoader::ModuleLoader(std::filesystem::path path) : path_(std::move(path)) {
   std::error_code ignored;
-  if (!std::filesystem::exists(path_, ignored))
-    throw ModuleError("module '" + path_.string() + "' not found");
+  if (!std::filesystem::exists(path_, ignored)) throw ModuleError("module '" + path_.string() + "' not found");
   void* handle = ::dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
     const char* reason = ::dlerror();
-    throw ModuleError("can not load module '" + path_.string() + "': " + (reason != nullptr ? reason : "unknown error"));
+    throw ModuleError("can not load module '" + path_.string() +
+                      "': " + (reason != nullptr ? reason : "unknown error"));
   }
   void* entry = find_symbol(handle, "IniProc");
   if (entry == nullptr) {
@@ -55,8 +55,6 @@ ModuleLoader::ModuleLoader(std::filesystem::path path) : path_(std::move(path)) 
 
 void ModuleLoader::IniProc() const { ini_proc_(); }
 
-ModuleState ModuleLoader::state() const {
-  return ModuleState{*bo_st_criado_, *bo_prim_vez_, *frm_mapa_ente_paren_};
-}
+ModuleState ModuleLoader::state() const { return ModuleState{*bo_st_criado_, *bo_prim_vez_, *frm_mapa_ente_paren_}; }
 
 }  // namespace app

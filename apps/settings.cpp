@@ -102,8 +102,9 @@ void set_key(Settings& settings, const std::string& section, const std::string& 
     } else if (key == "allowed_functions") {
       db.allowed_functions = name_list(value);
     } else if (key == "password") {
-      throw SettingsError(where + ": passwords are not kept in the settings; put the password in an environment "
-                                  "variable and name it with password_env");
+      throw SettingsError(where +
+                          ": passwords are not kept in the settings; put the password in an environment "
+                          "variable and name it with password_env");
     } else {
       throw SettingsError(where + ": unknown key '" + key + "' in [database]");
     }
@@ -175,14 +176,20 @@ struct OptionKey {
 };
 
 constexpr OptionKey kOptionKeys[] = {
-    {"engine", "database", "engine"},       {"db", "database", "database"},
-    {"host", "database", "host"},           {"port", "database", "port"},
-    {"user", "database", "user"},           {"password-env", "database", "password_env"},
+    {"engine", "database", "engine"},
+    {"db", "database", "database"},
+    {"host", "database", "host"},
+    {"port", "database", "port"},
+    {"user", "database", "user"},
+    {"password-env", "database", "password_env"},
     {"connect-timeout", "database", "connect_timeout"},
-    {"branch", "session", "branch"},        {"operator", "session", "operator"},
+    {"branch", "session", "branch"},
+    {"operator", "session", "operator"},
     {"bound-to-branch", "session", "bound_to_branch"},
-    {"reports", "reports", "dir"},          {"printer", "reports", "printer"},
-    {"print-pdf", "reports", "print_pdf"},  {"preview-dir", "reports", "preview_dir"},
+    {"reports", "reports", "dir"},
+    {"printer", "reports", "printer"},
+    {"print-pdf", "reports", "print_pdf"},
+    {"preview-dir", "reports", "preview_dir"},
     {"module", "module", "path"},
 };
 
@@ -287,17 +294,21 @@ void apply_ini(Settings& settings, std::istream& in, const std::string& source_n
 
 const std::vector<OptionDeclaration>& settings_options() {
   static const std::vector<OptionDeclaration> declarations{
-      {"config", Arity::Required, "FILE", "settings file read in place of the user's (default ~/.config/vmq35000/vmq35000.ini)"},
-      {"db", Arity::Required, "FILE", "database (a file for sqlite, default the bundled sample; name or DSN otherwise)"},
+      {"config", Arity::Required, "FILE",
+       "settings file read in place of the user's (default ~/.config/vmq35000/vmq35000.ini)"},
+      {"db", Arity::Required, "FILE",
+       "database (a file for sqlite, default the bundled sample; name or DSN otherwise)"},
       {"engine", Arity::Required, "NAME", "sqlite (default), postgresql, firebird or odbc"},
       {"host", Arity::Required, "HOST", "database server"},
       {"port", Arity::Required, "PORT", "database server port"},
       {"user", Arity::Required, "USER", "database user"},
       {"password-env", Arity::Required, "VAR", "environment variable that holds the database password"},
       {"connect-timeout", Arity::Required, "SECONDS", "how long connecting to the database may take (default 10)"},
-      {"reports", Arity::Required, "DIR", "the only folder of report definitions, read and written (default: bundled, site and user folders)"},
+      {"reports", Arity::Required, "DIR",
+       "the only folder of report definitions, read and written (default: bundled, site and user folders)"},
       {"branch", Arity::Required, "CODE", "session branch (default 0001)"},
-      {"operator", Arity::Required, "CODE", "operator on a database file (default: the system account); a server's is its login"},
+      {"operator", Arity::Required, "CODE",
+       "operator on a database file (default: the system account); a server's is its login"},
       {"bound-to-branch", Arity::Required, "0|1", "module bound to the session's branch (default 0)"},
       {"printer", Arity::Required, "NAME", "printer for print (default: a PDF file, see --print-pdf)"},
       {"print-pdf", Arity::Required, "FILE", "PDF written by print when no printer is set (default ./VMQ350.pdf)"},
@@ -342,8 +353,7 @@ Settings load_settings(const ParsedOptions& options, const std::filesystem::path
     const char* password = std::getenv(settings.password_env.c_str());
     if (password == nullptr && settings.database.engine == "sqlite") password = "";
     if (password == nullptr)
-      throw SettingsError("the environment variable '" + settings.password_env +
-                          "' named by password_env is not set");
+      throw SettingsError("the environment variable '" + settings.password_env + "' named by password_env is not set");
     settings.database.password = password;
   }
   settings.bundled_sample = settings.database.engine == "sqlite" && !options.get("db") &&
@@ -368,10 +378,9 @@ std::string describe_settings(const Settings& settings) {
        << (settings.bound_to_branch ? ", bound to the branch" : "") << "\nreports:";
   for (const auto& dir : settings.reports.definition_dirs()) text << " " << dir.string();
   text << "\nvariants written to: " << settings.reports.variants_dir().string()
-       << "\nmodule: " << settings.module_path.string()
-       << "\naudit: the system journal" << (settings.audit_file.empty() ? "" : " and " + settings.audit_file.string())
-       << (settings.audit_locked ? " (the site's, " + settings.audit_source + ")" : "")
-       << "\nsettings files:";
+       << "\nmodule: " << settings.module_path.string() << "\naudit: the system journal"
+       << (settings.audit_file.empty() ? "" : " and " + settings.audit_file.string())
+       << (settings.audit_locked ? " (the site's, " + settings.audit_source + ")" : "") << "\nsettings files:";
   for (const auto& file : settings.config_files) text << " " << file.string();
   text << "\n";
   return text.str();

@@ -25,10 +25,11 @@ struct Filter {
   double number;
 };
 const Filter kFilters[] = {
-    {"P_DTINI", "1900-01-01", 0},   {"P_DTFIN", "2999-12-31", 0}, {"P_CDSERVFILI", "", 0},
-    {"P_TCDSERVFILI", "T", 0},      {"P_CDDIETPAD", "", 0},       {"P_TCDDIETPAD", "T", 0},
-    {"P_HRCONSCONFINI", nullptr, 0}, {"P_HRCONSCONFFIM", nullptr, 23.98333333}, {"P_DTINIMAIOR", "N", 0},
-    {"P_HRPREPARO", nullptr, 1.0},
+    {"P_DTINI", "1900-01-01", 0},    {"P_DTFIN", "2999-12-31", 0},
+    {"P_CDSERVFILI", "", 0},         {"P_TCDSERVFILI", "T", 0},
+    {"P_CDDIETPAD", "", 0},          {"P_TCDDIETPAD", "T", 0},
+    {"P_HRCONSCONFINI", nullptr, 0}, {"P_HRCONSCONFFIM", nullptr, 23.98333333},
+    {"P_DTINIMAIOR", "N", 0},        {"P_HRPREPARO", nullptr, 1.0},
 };
 
 // Steps the report's statement, handing each row to `row`.
@@ -41,8 +42,10 @@ long long each_row(const Query& query, const std::function<void(sqlite3_stmt*, i
   std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> statement_owner(statement, sqlite3_finalize);
   for (const auto& filter : kFilters) {
     const int index = sqlite3_bind_parameter_index(statement, (std::string(":") + filter.name).c_str());
-    if (filter.text != nullptr) sqlite3_bind_text(statement, index, filter.text, -1, SQLITE_STATIC);
-    else sqlite3_bind_double(statement, index, filter.number);
+    if (filter.text != nullptr)
+      sqlite3_bind_text(statement, index, filter.text, -1, SQLITE_STATIC);
+    else
+      sqlite3_bind_double(statement, index, filter.number);
   }
   sqlite3_bind_text(statement, sqlite3_bind_parameter_index(statement, ":P_CDFILIAL"), query.branch.c_str(), -1,
                     SQLITE_TRANSIENT);

@@ -30,10 +30,11 @@ struct Binding {
   double number;
 };
 constexpr Binding kBindings[] = {
-    {":P_DTINI", "1900-01-01", 0},  {":P_DTFIN", "2999-12-31", 0},   {":P_CDSERVFILI", "", 0},
-    {":P_TCDSERVFILI", "T", 0},     {":P_CDDIETPAD", "", 0},         {":P_TCDDIETPAD", "T", 0},
-    {":P_HRCONSCONFINI", nullptr, 0}, {":P_HRCONSCONFFIM", nullptr, 23.98333333}, {":P_DTINIMAIOR", "N", 0},
-    {":P_HRPREPARO", nullptr, 1.0},
+    {":P_DTINI", "1900-01-01", 0},    {":P_DTFIN", "2999-12-31", 0},
+    {":P_CDSERVFILI", "", 0},         {":P_TCDSERVFILI", "T", 0},
+    {":P_CDDIETPAD", "", 0},          {":P_TCDDIETPAD", "T", 0},
+    {":P_HRCONSCONFINI", nullptr, 0}, {":P_HRCONSCONFFIM", nullptr, 23.98333333},
+    {":P_DTINIMAIOR", "N", 0},        {":P_HRPREPARO", nullptr, 1.0},
 };
 
 // What a row's cells add up to, so that reading them is not optimised away.
@@ -42,9 +43,12 @@ std::size_t read_cells(sqlite3_stmt* statement, int columns) {
   for (int column = 0; column < columns; ++column) {
     sqlite3_value* value = sqlite3_column_value(statement, column);
     switch (sqlite3_value_type(value)) {
-      case SQLITE_NULL: break;
+      case SQLITE_NULL:
+        break;
       case SQLITE_INTEGER:
-      case SQLITE_FLOAT: seen += static_cast<std::size_t>(sqlite3_value_double(value) != 0); break;
+      case SQLITE_FLOAT:
+        seen += static_cast<std::size_t>(sqlite3_value_double(value) != 0);
+        break;
       default:
         seen += sqlite3_value_text(value) != nullptr ? static_cast<std::size_t>(sqlite3_value_bytes(value)) : 0;
     }
@@ -59,11 +63,16 @@ int main(int argc, char** argv) {
   bool cells = false;
   for (int i = 1; i < argc; ++i) {
     const std::string name = argv[i];
-    if (name == "--cells") cells = true;
-    else if (i + 1 >= argc) break;
-    else if (name == "--db") db_file = argv[++i];
-    else if (name == "--definition") definition = argv[++i];
-    else if (name == "--branch") branch = argv[++i];
+    if (name == "--cells")
+      cells = true;
+    else if (i + 1 >= argc)
+      break;
+    else if (name == "--db")
+      db_file = argv[++i];
+    else if (name == "--definition")
+      definition = argv[++i];
+    else if (name == "--branch")
+      branch = argv[++i];
   }
   if (db_file.empty() || definition.empty()) {
     std::fprintf(stderr, "usage: query_floor --db FILE --definition VMQ350.json [--branch 0001] [--cells]\n");
@@ -94,8 +103,10 @@ int main(int argc, char** argv) {
   const std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> owner(statement, sqlite3_finalize);
   for (const auto& binding : kBindings) {
     const int index = sqlite3_bind_parameter_index(statement, binding.name);
-    if (binding.text != nullptr) sqlite3_bind_text(statement, index, binding.text, -1, SQLITE_STATIC);
-    else sqlite3_bind_double(statement, index, binding.number);
+    if (binding.text != nullptr)
+      sqlite3_bind_text(statement, index, binding.text, -1, SQLITE_STATIC);
+    else
+      sqlite3_bind_double(statement, index, binding.number);
   }
   sqlite3_bind_text(statement, sqlite3_bind_parameter_index(statement, ":P_CDFILIAL"), branch.c_str(), -1,
                     SQLITE_STATIC);

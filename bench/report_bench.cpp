@@ -7,10 +7,10 @@
 //
 // "floor" is query_floor (built next to this program): the statement
 // stepped and nothing else. Every output is also told as a ratio to it.
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <QGuiApplication>
@@ -29,14 +29,15 @@
 
 #include "bare_loops.h"
 #include "host/db/date_time.h"
-#include "host/report/pages/paged_document.h"
 #include "host/report/engine/report_engine.h"
+#include "host/report/pages/paged_document.h"
 
 namespace {
 
 struct Options {
   std::string db, definition, out_dir, branch{"0001"};
-  std::vector<std::string> only{"floor", "sqlite3", "capi", "bare-xlsx", "bare-pdf", "csv", "xlsx", "html", "pdf", "png", "preview"};
+  std::vector<std::string> only{"floor", "sqlite3", "capi", "bare-xlsx", "bare-pdf", "csv",
+                                "xlsx",  "html",    "pdf",  "png",       "preview"};
 };
 
 struct Filter {
@@ -46,10 +47,11 @@ struct Filter {
 
 // The widest selection: every row of the branch.
 const Filter kFilters[] = {
-    {"P_DTINI", "'1900-01-01'"}, {"P_DTFIN", "'2999-12-31'"},   {"P_CDSERVFILI", "''"},
-    {"P_TCDSERVFILI", "'T'"},    {"P_CDDIETPAD", "''"},         {"P_TCDDIETPAD", "'T'"},
-    {"P_HRCONSCONFINI", "0.0"},  {"P_HRCONSCONFFIM", "23.98333333"}, {"P_DTINIMAIOR", "'N'"},
-    {"P_HRPREPARO", "1.0"},
+    {"P_DTINI", "'1900-01-01'"}, {"P_DTFIN", "'2999-12-31'"},
+    {"P_CDSERVFILI", "''"},      {"P_TCDSERVFILI", "'T'"},
+    {"P_CDDIETPAD", "''"},       {"P_TCDDIETPAD", "'T'"},
+    {"P_HRCONSCONFINI", "0.0"},  {"P_HRCONSCONFFIM", "23.98333333"},
+    {"P_DTINIMAIOR", "'N'"},     {"P_HRPREPARO", "1.0"},
 };
 
 std::vector<std::string> split(const std::string& text) {
@@ -62,15 +64,24 @@ std::vector<std::string> split(const std::string& text) {
 void set_params(const Options& options, host::db::TParams& params) {
   for (auto& param : params) {
     const auto& name = param.Name();
-    if (name == "P_DTINI") param.AsDateTime(host::EncodeDate(1900, 1, 1));
-    else if (name == "P_DTFIN") param.AsDateTime(host::EncodeDate(2999, 12, 31));
-    else if (name == "P_CDFILIAL") param.AsString(options.branch);
-    else if (name == "P_TCDSERVFILI" || name == "P_TCDDIETPAD") param.AsString("T");
-    else if (name == "P_HRCONSCONFINI") param.AsFloat(0.0);
-    else if (name == "P_HRCONSCONFFIM") param.AsFloat(23.98333333);
-    else if (name == "P_DTINIMAIOR") param.AsString("N");
-    else if (name == "P_HRPREPARO") param.AsFloat(1.0);
-    else param.AsString("");
+    if (name == "P_DTINI")
+      param.AsDateTime(host::EncodeDate(1900, 1, 1));
+    else if (name == "P_DTFIN")
+      param.AsDateTime(host::EncodeDate(2999, 12, 31));
+    else if (name == "P_CDFILIAL")
+      param.AsString(options.branch);
+    else if (name == "P_TCDSERVFILI" || name == "P_TCDDIETPAD")
+      param.AsString("T");
+    else if (name == "P_HRCONSCONFINI")
+      param.AsFloat(0.0);
+    else if (name == "P_HRCONSCONFFIM")
+      param.AsFloat(23.98333333);
+    else if (name == "P_DTINIMAIOR")
+      param.AsString("N");
+    else if (name == "P_HRPREPARO")
+      param.AsFloat(1.0);
+    else
+      param.AsString("");
   }
 }
 
@@ -109,9 +120,10 @@ long long run_report(const Options& options, const std::string& what) {
     const auto middle = document.page_image(std::max(1, document.pages() / 2), 96);
     const auto again = std::chrono::steady_clock::now();
     auto seconds = [](auto from, auto to) { return std::chrono::duration<double>(to - from).count(); };
-    std::printf("  preview: %d pages; first page %.3f s after the rows were read (reading took %.2f s), "
-                "a middle page %.3f s\n",
-                document.pages(), seconds(read, shown), seconds(start, read), seconds(shown, again));
+    std::printf(
+        "  preview: %d pages; first page %.3f s after the rows were read (reading took %.2f s), "
+        "a middle page %.3f s\n",
+        document.pages(), seconds(read, shown), seconds(start, read), seconds(shown, again));
     std::fflush(stdout);
     return first.isNull() || middle.isNull() ? -1 : document.rows();
   }
@@ -130,7 +142,8 @@ std::string main_sql(const Options& options) {
   {
     std::ofstream file(script);
     file << ".parameter init\n";
-    for (const auto& filter : kFilters) file << ".parameter set :" << filter.name << " \"" << filter.sql_literal << "\"\n";
+    for (const auto& filter : kFilters)
+      file << ".parameter set :" << filter.name << " \"" << filter.sql_literal << "\"\n";
     file << ".parameter set :P_CDFILIAL \"'" << options.branch << "'\"\n";
     file << main_sql(options) << ";\n";
   }
@@ -191,10 +204,14 @@ Measurement measure(const Options& options, const std::string& what) {
     long long rows = -1;
     try {
       const bench::Query query{options.db, main_sql(options), options.branch};
-      if (what == "capi") rows = bench::bare_csv(query, options.out_dir + "/bench-capi.csv");
-      else if (what == "bare-xlsx") rows = bench::bare_xlsx(query, options.out_dir + "/bench-bare.xlsx");
-      else if (what == "bare-pdf") rows = bench::bare_qt_pdf(query, options.out_dir + "/bench-bare.pdf");
-      else rows = run_report(options, what);
+      if (what == "capi")
+        rows = bench::bare_csv(query, options.out_dir + "/bench-capi.csv");
+      else if (what == "bare-xlsx")
+        rows = bench::bare_xlsx(query, options.out_dir + "/bench-bare.xlsx");
+      else if (what == "bare-pdf")
+        rows = bench::bare_qt_pdf(query, options.out_dir + "/bench-bare.pdf");
+      else
+        rows = run_report(options, what);
     } catch (const std::exception& error) {
       std::fprintf(stderr, "%s: %s\n", what.c_str(), error.what());
     }
@@ -211,16 +228,21 @@ Measurement measure(const Options& options, const std::string& what) {
   if (::read(channel[0], &rows, sizeof rows) != sizeof rows) rows = -1;
   ::close(channel[0]);
   static const std::map<std::string, std::string> files{
-      {"floor", "bench-floor.txt"},     {"sqlite3", "bench-sqlite3.csv"}, {"capi", "bench-capi.csv"},       {"csv", "bench.csv"},
-      {"xlsx", "bench.xlsx"},           {"html", "bench.html"},           {"bare-xlsx", "bench-bare.xlsx"}, {"pdf", "bench.pdf"},
-      {"bare-pdf", "bench-bare.pdf"},   {"png", "bench-png/page-0001.png"}, {"preview", "bench.pdf"}};
+      {"floor", "bench-floor.txt"},     {"sqlite3", "bench-sqlite3.csv"},
+      {"capi", "bench-capi.csv"},       {"csv", "bench.csv"},
+      {"xlsx", "bench.xlsx"},           {"html", "bench.html"},
+      {"bare-xlsx", "bench-bare.xlsx"}, {"pdf", "bench.pdf"},
+      {"bare-pdf", "bench-bare.pdf"},   {"png", "bench-png/page-0001.png"},
+      {"preview", "bench.pdf"}};
   const auto file = options.out_dir + "/" + files.at(what);
   if (what == "sqlite3") rows = count_lines(file);
   if (what == "floor") std::ifstream(file) >> rows;
   result.rows = rows;
   result.seconds = seconds;
   result.peak_kib = usage.ru_maxrss;
-  auto seconds_of = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  auto seconds_of = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
   result.cpu_seconds = seconds_of(usage.ru_utime) + seconds_of(usage.ru_stime);
   if (what == "png") {
     result.files = 0;
@@ -247,10 +269,10 @@ struct Ratio {
   const char* baseline;
 };
 constexpr Ratio kRatios[] = {
-    {"csv", "floor"},   {"xlsx", "floor"},   {"html", "floor"},     {"pdf", "floor"},
-    {"png", "floor"},   {"preview", "floor"}, {"sqlite3", "floor"}, {"capi", "floor"},
-    {"csv", "sqlite3"}, {"csv", "capi"},     {"xlsx", "bare-xlsx"}, {"pdf", "bare-pdf"},
-    {"pdf", "capi"},    {"png", "bare-pdf"}, {"png", "capi"},      {"preview", "capi"},
+    {"csv", "floor"},   {"xlsx", "floor"},    {"html", "floor"},     {"pdf", "floor"},
+    {"png", "floor"},   {"preview", "floor"}, {"sqlite3", "floor"},  {"capi", "floor"},
+    {"csv", "sqlite3"}, {"csv", "capi"},      {"xlsx", "bare-xlsx"}, {"pdf", "bare-pdf"},
+    {"pdf", "capi"},    {"png", "bare-pdf"},  {"png", "capi"},       {"preview", "capi"},
 };
 
 }  // namespace
@@ -259,11 +281,16 @@ int main(int argc, char** argv) {
   Options options;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string name = argv[i], value = argv[i + 1];
-    if (name == "--db") options.db = value;
-    else if (name == "--definition") options.definition = value;
-    else if (name == "--out-dir") options.out_dir = value;
-    else if (name == "--branch") options.branch = value;
-    else if (name == "--only") options.only = split(value);
+    if (name == "--db")
+      options.db = value;
+    else if (name == "--definition")
+      options.definition = value;
+    else if (name == "--out-dir")
+      options.out_dir = value;
+    else if (name == "--branch")
+      options.branch = value;
+    else if (name == "--only")
+      options.only = split(value);
     else {
       std::fprintf(stderr, "report_bench: unknown option %s\n", name.c_str());
       return 2;
@@ -277,13 +304,17 @@ int main(int argc, char** argv) {
   }
   std::printf("%-30s %10s %9s %9s %12s %12s %10s\n", "output", "rows", "seconds", "cpu s", "rows/s", "peak RSS MiB",
               "file MiB");
-  static const std::map<std::string, std::string> labels{
-      {"floor", "statement steps only (floor)"},     {"sqlite3", "sqlite3 -csv (baseline)"},       {"capi", "SQLite C API CSV loop (base)"},
-      {"bare-xlsx", "libxlsxwriter loop (baseline)"}, {"bare-pdf", "QPdfWriter loop (baseline)"},
-      {"csv", "report CSV"},                         {"xlsx", "report XLSX"},
-      {"html", "report HTML"},
-      {"pdf", "report PDF (and print to PDF)"},     {"png", "report PNG pages"},
-      {"preview", "preview: rows read, page 1 shown"}};
+  static const std::map<std::string, std::string> labels{{"floor", "statement steps only (floor)"},
+                                                         {"sqlite3", "sqlite3 -csv (baseline)"},
+                                                         {"capi", "SQLite C API CSV loop (base)"},
+                                                         {"bare-xlsx", "libxlsxwriter loop (baseline)"},
+                                                         {"bare-pdf", "QPdfWriter loop (baseline)"},
+                                                         {"csv", "report CSV"},
+                                                         {"xlsx", "report XLSX"},
+                                                         {"html", "report HTML"},
+                                                         {"pdf", "report PDF (and print to PDF)"},
+                                                         {"png", "report PNG pages"},
+                                                         {"preview", "preview: rows read, page 1 shown"}};
   std::map<std::string, Measurement> measured;
   int failures = 0;
   for (const auto& what : options.only) {
@@ -295,11 +326,12 @@ int main(int argc, char** argv) {
     if (!m.ok) ++failures;
     measured.emplace(what, m);
     std::printf("%-30s %10lld %9.2f %9.2f %12.0f %12.1f %10.1f%s\n", labels.at(what).c_str(), m.rows, m.seconds,
-                m.cpu_seconds,
-                m.seconds > 0 ? static_cast<double>(m.rows) / m.seconds : 0.0, static_cast<double>(m.peak_kib) / 1024.0,
-                static_cast<double>(m.bytes) / (1024.0 * 1024.0), m.ok ? "" : "  FAILED");
+                m.cpu_seconds, m.seconds > 0 ? static_cast<double>(m.rows) / m.seconds : 0.0,
+                static_cast<double>(m.peak_kib) / 1024.0, static_cast<double>(m.bytes) / (1024.0 * 1024.0),
+                m.ok ? "" : "  FAILED");
     if (what == "png" && m.files > 0)
-      std::printf("  %lld pages, %.1f KB a page\n", m.files, static_cast<double>(m.bytes) / 1000.0 / static_cast<double>(m.files));
+      std::printf("  %lld pages, %.1f KB a page\n", m.files,
+                  static_cast<double>(m.bytes) / 1000.0 / static_cast<double>(m.files));
     std::fflush(stdout);
   }
   std::printf("\n%-30s %-30s %14s %14s\n", "output", "against", "time ratio", "cpu ratio");

@@ -15,11 +15,11 @@
 
 #include <algorithm>
 #include <charconv>
-#include <stdexcept>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -138,10 +138,10 @@ int main(int argc, char** argv) {
         own.push_back(small_runs(*connection, count, false));
         shared.push_back(small_runs(*connection, count, true));
       }
-      std::printf("%s: %d statements, median of 5: each its own run %.1f ms, all in one run %.1f ms; "
-                  "a run adds %.2f ms\n",
-                  argv[2], count, median(own) * 1e3, median(shared) * 1e3,
-                  (median(own) - median(shared)) * 1e3 / count);
+      std::printf(
+          "%s: %d statements, median of 5: each its own run %.1f ms, all in one run %.1f ms; "
+          "a run adds %.2f ms\n",
+          argv[2], count, median(own) * 1e3, median(shared) * 1e3, (median(own) - median(shared)) * 1e3 / count);
     } catch (const std::exception& error) {
       std::fprintf(stderr, "%s\n", error.what());
       return 1;
@@ -174,8 +174,7 @@ int main(int argc, char** argv) {
       std::printf("round %d: without handler %.3f s, with handler %.3f s, ratio %.3f\n", round + 1, plain.back(),
                   busy.back(), busy.back() / plain.back());
     }
-    std::printf("%.0f rows, median of %d: with handler / without = %.3f\n", rows, rounds,
-                median(busy) / median(plain));
+    std::printf("%.0f rows, median of %d: with handler / without = %.3f\n", rows, rounds, median(busy) / median(plain));
   } catch (const std::exception& error) {
     std::fprintf(stderr, "%s\n", error.what());
     return 1;

@@ -17,8 +17,7 @@ void TfrmMapaEnteParen::branch_defaults() {
 
 void TfrmMapaEnteParen::medFilialChange(vcl::TObject* /*Sender*/) { edtFilial.Text(""); }
 
-void TfrmMapaEnteParen::btpFilialAfterPesq(vcl::TObject* /*Sender*/,
-                                           host::db::TDataSet& /*DataSet*/) {
+void TfrmMapaEnteParen::btpFilialAfterPesq(vcl::TObject* /*Sender*/, host::db::TDataSet& /*DataSet*/) {
   medFilial.Text(qryFilialCDFILIAL.AsString());
   edtFilial.Text(qryFilialNMFILIAL.AsString());
 }

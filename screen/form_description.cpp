@@ -210,9 +210,7 @@ void TfrmMapaEnteParen::wire_handlers() {
   sbtPreview.OnClick = [this](vcl::TObject* s) { sbtPreviewClick(s); };
   sbtSalvarComo.OnClick = [this](vcl::TObject* s) { sbtSalvarComoClick(s); };
   sbtReportEdit.OnClick = [this](vcl::TObject* s) { sbtReportEditClick(s); };
-  rpddPadrao.BeforeGetQueryParams = [this](host::db::TParams& p, bool& h) {
-    rpddPadraoBeforeGetQueryParams(p, h);
-  };
+  rpddPadrao.BeforeGetQueryParams = [this](host::db::TParams& p, bool& h) { rpddPadraoBeforeGetQueryParams(p, h); };
 
   Panel1.OnExit = [this](vcl::TObject* s) { Panel1Exit(s); };
   medFilial.OnChange = [this](vcl::TObject* s) { medFilialChange(s); };

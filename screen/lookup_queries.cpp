@@ -19,8 +19,7 @@ void set_lines(TStrings& target, std::initializer_list<const char*> lines) {
 
 // The four texts hold the same statement; the one-space last line that
 // some queries carry in SQL alone is kept as stored.
-void set_statement(TADOIBQuery& query, std::initializer_list<const char*> lines,
-                   bool trailing_space_line_in_sql) {
+void set_statement(TADOIBQuery& query, std::initializer_list<const char*> lines, bool trailing_space_line_in_sql) {
   set_lines(query.SQL_ORACLE, lines);
   set_lines(query.SQL_MSSQL, lines);
   set_lines(query.SQL_IB, lines);
@@ -50,8 +49,8 @@ void apply_common_settings(TADOIBQuery& query, host::db::TDataSource& source) {
   source.DataSet = &query.Query();
 }
 
-void describe_field(host::db::TADOIBStringField& field, const char* label, int size,
-                    int display_width, bool required, const char* edit_mask) {
+void describe_field(host::db::TADOIBStringField& field, const char* label, int size, int display_width, bool required,
+                    const char* edit_mask) {
   field.DisplayLabel = label;
   field.Size = size;
   field.DisplayWidth = display_width;
@@ -62,22 +61,18 @@ void describe_field(host::db::TADOIBStringField& field, const char* label, int s
 }  // namespace
 
 void TfrmMapaEnteParen::describe_lookup_queries() {
-  set_statement(qryFilial,
-                {"SELECT", "   CDFILIAL,", "   NMFILIAL", "FROM", "   FILIAL"},
-                true);
+  set_statement(qryFilial, {"SELECT", "   CDFILIAL,", "   NMFILIAL", "FROM", "   FILIAL"}, true);
   set_statement(qryAuxFilial,
-                {"SELECT", "   CDFILIAL,", "   NMFILIAL", "FROM", "   FILIAL", "WHERE",
-                 "   CDFILIAL = :P_CDFILIAL"},
+                {"SELECT", "   CDFILIAL,", "   NMFILIAL", "FROM", "   FILIAL", "WHERE", "   CDFILIAL = :P_CDFILIAL"},
                 true);
-  set_statement(qryServico,
-                {"SELECT", "   CDSERVFILI,", "   NMSERVICO", "FROM", "   SERVICO", "WHERE",
-                 "   (CDFILIAL     = :P_CDFILIAL) AND",
-                 "   (IDTIPOSERV   = 'D')         AND",
-                 "   (IDTPSERVHOSP = '1')", "ORDER BY", "   CDSERVFILI"},
-                false);
+  set_statement(
+      qryServico,
+      {"SELECT", "   CDSERVFILI,", "   NMSERVICO", "FROM", "   SERVICO", "WHERE", "   (CDFILIAL     = :P_CDFILIAL) AND",
+       "   (IDTIPOSERV   = 'D')         AND", "   (IDTPSERVHOSP = '1')", "ORDER BY", "   CDSERVFILI"},
+      false);
   set_statement(qryDieta,
-                {"SELECT", "   CDDIETPAD,", "   DSDIETPAD", "FROM", "   DIETPADR", "WHERE",
-                 "   IDFORMDIET = '2'", "ORDER BY", "   CDDIETPAD"},
+                {"SELECT", "   CDDIETPAD,", "   DSDIETPAD", "FROM", "   DIETPADR", "WHERE", "   IDFORMDIET = '2'",
+                 "ORDER BY", "   CDDIETPAD"},
                 true);
 
   using host::db::TFieldType;
@@ -100,8 +95,7 @@ void TfrmMapaEnteParen::describe_lookup_queries() {
   describe_field(qryAuxFilialCDFILIAL, "", 4, 0, true, "");
   describe_field(qryAuxFilialNMFILIAL, "", 30, 0, false, "");
 
-  for (auto* source : {&dtsFilial, &dtsAuxFilial, &dtsServico__, &dtsDieta__})
-    RegisterDataSource(*source);
+  for (auto* source : {&dtsFilial, &dtsAuxFilial, &dtsServico__, &dtsDieta__}) RegisterDataSource(*source);
 }
 
 void TfrmMapaEnteParen::qryServicoBeforeOpen(host::db::TDataSet& /*DataSet*/) {

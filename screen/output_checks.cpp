@@ -1,9 +1,9 @@
 // The checks that gate the four outputs, run over the screen's controls.
-#include "host/fw/mens_erro.h"
-#include "host/fw/text_routines.h"
-#include "host/fw/session.h"
-#include "host/fw/valida_filial.h"
 #include "rules/output_checks.h"
+#include "host/fw/mens_erro.h"
+#include "host/fw/session.h"
+#include "host/fw/text_routines.h"
+#include "host/fw/valida_filial.h"
 #include "screen/frm_mapa_ente_paren.h"
 
 namespace Cli_Vmq35000 {
@@ -16,8 +16,7 @@ class ScreenOutputChecks final : public rules::OutputCheckPort {
 
   void check_valid_date(rules::DateField field) override { date(field).CheckValidDate(); }
   bool lista_checked(rules::ListGroup group) const override {
-    return group == rules::ListGroup::Servico ? screen_.rbtListaServico.Checked()
-                                              : screen_.rbtListaDieta.Checked();
+    return group == rules::ListGroup::Servico ? screen_.rbtListaServico.Checked() : screen_.rbtListaDieta.Checked();
   }
   std::string selection(rules::ListGroup group) const override {
     return group == rules::ListGroup::Servico ? screen_.ListaServico() : screen_.ListaDieta();
@@ -45,12 +44,18 @@ class ScreenOutputChecks final : public rules::OutputCheckPort {
   }
   vcl::TWinControl& control(rules::Control which) const {
     switch (which) {
-      case rules::Control::rbtListaServico: return screen_.rbtListaServico;
-      case rules::Control::rbtListaDieta: return screen_.rbtListaDieta;
-      case rules::Control::depIni: return screen_.depIni;
-      case rules::Control::depFin: return screen_.depFin;
-      case rules::Control::medHoraIni: return screen_.medHoraIni;
-      case rules::Control::medHoraFim: return screen_.medHoraFim;
+      case rules::Control::rbtListaServico:
+        return screen_.rbtListaServico;
+      case rules::Control::rbtListaDieta:
+        return screen_.rbtListaDieta;
+      case rules::Control::depIni:
+        return screen_.depIni;
+      case rules::Control::depFin:
+        return screen_.depFin;
+      case rules::Control::medHoraIni:
+        return screen_.medHoraIni;
+      case rules::Control::medHoraFim:
+        return screen_.medHoraFim;
     }
     return screen_.depIni;
   }

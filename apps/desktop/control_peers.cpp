@@ -111,7 +111,7 @@ class DatePeer final : public MaskPeer {
   void name(PeerSite& site, const vcl::TControl& control, QWidget& widget) const override {
     ControlPeer::name(site, control, widget);
     static_cast<DateLineEdit&>(widget).calendar_button().setAccessibleName(QStringLiteral("Calendário: ") +
-                                                                            site.accessible_label(control));
+                                                                           site.accessible_label(control));
   }
   // The date, its whole weekday and the calendar button.
   QRect bounds(const QRect& designed, const QWidget& widget) const override {
@@ -137,7 +137,8 @@ class RadioAccessible final : public QAccessibleWidget {
     return state;
   }
   QString text(QAccessible::Text kind) const override {
-    if (kind == QAccessible::Name && button().accessibleName().isEmpty()) return button().text().remove(QLatin1Char('&'));
+    if (kind == QAccessible::Name && button().accessibleName().isEmpty())
+      return button().text().remove(QLatin1Char('&'));
     return QAccessibleWidget::text(kind);
   }
   QStringList actionNames() const override { return {QAccessibleActionInterface::pressAction()}; }
@@ -235,9 +236,8 @@ class ComboPeer final : public ControlPeer {
   }
   void connect_input(PeerSite& site, vcl::TControl& control, QWidget& widget) const override {
     auto& box = static_cast<vcl::TComboBox&>(control);
-    QObject::connect(static_cast<QComboBox*>(&widget), &QComboBox::activated, &widget, [&site, &box](int index) {
-      site.user_action_on(box, [&box, index] { box.ItemIndex(index); });
-    });
+    QObject::connect(static_cast<QComboBox*>(&widget), &QComboBox::activated, &widget,
+                     [&site, &box](int index) { site.user_action_on(box, [&box, index] { box.ItemIndex(index); }); });
   }
   void apply(PeerSite& /*site*/, vcl::TControl& control, QWidget& widget) const override {
     auto& box = static_cast<vcl::TComboBox&>(control);

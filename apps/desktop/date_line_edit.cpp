@@ -95,9 +95,10 @@ void DateLineEdit::open_calendar() {
   if (before_key && !before_key()) return;
   if (isReadOnly() || !isEnabled() || popup_ != nullptr) return;
   const QDate shown = QDate::fromString(qt_text(display()), kDateFormat);
-  popup_ = new CalendarPopup(shown, [this](QDate date) {
-    edit_display(model_text(date.toString(kDateFormat)), static_cast<int>(display().size()));
-  }, this);
+  popup_ = new CalendarPopup(
+      shown,
+      [this](QDate date) { edit_display(model_text(date.toString(kDateFormat)), static_cast<int>(display().size())); },
+      this);
   popup_->open_under(*this);
 }
 

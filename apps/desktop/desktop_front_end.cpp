@@ -88,8 +88,9 @@ std::string with_filter_extension(const std::string& chosen, const std::vector<v
                                   const vcl::FileFilter* selected) {
   std::string extension = base::to_lower_ascii(std::filesystem::path(chosen).extension().string());
   if (!extension.empty()) extension.erase(0, 1);
-  const bool known = std::any_of(filters.begin(), filters.end(),
-                                 [&](const vcl::FileFilter& f) { return base::to_lower_ascii(f.extension) == extension; });
+  const bool known = std::any_of(filters.begin(), filters.end(), [&](const vcl::FileFilter& f) {
+    return base::to_lower_ascii(f.extension) == extension;
+  });
   if (known || selected == nullptr) return chosen;
   return chosen + "." + selected->extension;
 }
@@ -111,7 +112,8 @@ std::optional<std::string> DesktopFrontEnd::save_file_name(const std::string& ti
   const std::filesystem::path proposed = proposed_save_path(suggested, filters, last);
   const std::string proposed_extension = base::to_lower_ascii(proposed.extension().string());
   for (const auto& filter : filters)
-    if ("." + base::to_lower_ascii(filter.extension) == proposed_extension) dialog.selectNameFilter(qt_text(filter.description));
+    if ("." + base::to_lower_ascii(filter.extension) == proposed_extension)
+      dialog.selectNameFilter(qt_text(filter.description));
   if (!proposed.parent_path().empty()) dialog.setDirectory(qt_text(proposed.parent_path().string()));
   if (!proposed.filename().empty()) dialog.selectFile(qt_text(proposed.filename().string()));
   // Wide enough for the name, size, type and date columns, within the

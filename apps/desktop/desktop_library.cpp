@@ -6,7 +6,7 @@
 #include "apps/desktop_entry.h"
 
 extern "C" __attribute__((visibility("default"))) int vmq35000_run_desktop(const app::Settings* settings, int argc,
-                                                                            char** argv) {
+                                                                           char** argv) {
   try {
     return app::run_desktop(*settings, argc, argv);
   } catch (const std::exception& error) {

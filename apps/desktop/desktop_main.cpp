@@ -4,9 +4,9 @@
 
 #include <iostream>
 
+#include "apps/desktop/desktop_application.h"
 #include "apps/desktop/desktop_front_end.h"
 #include "apps/desktop/desktop_report_front_end.h"
-#include "apps/desktop/desktop_application.h"
 #include "apps/desktop/login_dialog.h"
 #include "apps/desktop/main_window.h"
 #include "apps/desktop/qt_text.h"
@@ -85,7 +85,9 @@ int run_desktop(const Settings& settings, int argc, char** argv,
     vcl::Application().SetFrontEnd(&dialogs);
     host::report::SetReportFrontEnd(&reports);
     window.show_fitted();
-    if (shown) QMetaObject::invokeMethod(&window, [&window, &shown] { shown(window); }, Qt::QueuedConnection);
+    if (shown)
+      QMetaObject::invokeMethod(
+          &window, [&window, &shown] { shown(window); }, Qt::QueuedConnection);
     status = QApplication::exec();
     // The screens die while their windows, the module's code and the Qt
     // application still exist.

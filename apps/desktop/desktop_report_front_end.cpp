@@ -17,9 +17,9 @@
 #include "apps/desktop/status_line.h"
 #include "apps/desktop/user_actions.h"
 #include "host/report/engine/atomic_file.h"
+#include "host/report/engine/report_engine.h"
 #include "host/report/pages/paged_document.h"
 #include "host/report/pages/paged_outputs.h"
-#include "host/report/engine/report_engine.h"
 #include "host/report/printing/system_printer.h"
 #include "host/vcl/forms.h"
 
@@ -59,8 +59,8 @@ bool DesktopReportFrontEnd::ask_printer(QPrinter& printer, const host::report::R
   printer.setDocName(file_safe(definition.title));
   if (QPrinterInfo::availablePrinters().isEmpty()) {
     // No system printer: the dialog proposes the configured PDF.
-    std::filesystem::path target = settings.print_pdf.empty() ? std::filesystem::path(definition.code + ".pdf")
-                                                              : settings.print_pdf;
+    std::filesystem::path target =
+        settings.print_pdf.empty() ? std::filesystem::path(definition.code + ".pdf") : settings.print_pdf;
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(qt_text(std::filesystem::absolute(target).string()));
   }
@@ -128,8 +128,8 @@ void DesktopReportFrontEnd::preview(host::report::ReportJob& job) {
     show_status(main_window_, output_status(false, {output}));
   };
   outputs.save_pdf = [&](host::report::PagedDocument& pages) {
-    const auto target = vcl::Application().Front().save_file_name(
-        "Salvar relatório como", {{"PDF (*.pdf)", "pdf"}}, job.definition().code + ".pdf");
+    const auto target = vcl::Application().Front().save_file_name("Salvar relatório como", {{"PDF (*.pdf)", "pdf"}},
+                                                                  job.definition().code + ".pdf");
     if (!target) return;
     const ProgressScope progress(*this);
     host::report::save_pdf(pages, *target);
@@ -164,13 +164,14 @@ void DesktopReportFrontEnd::database_done() {
 }
 
 bool DesktopReportFrontEnd::progress(std::int64_t rows) {
-  return show_progress(QStringLiteral("Relatório"), QStringLiteral("Lendo… %1 linhas lidas").arg(QLocale().toString(static_cast<qlonglong>(rows))));
+  return show_progress(QStringLiteral("Relatório"),
+                       QStringLiteral("Lendo… %1 linhas lidas").arg(QLocale().toString(static_cast<qlonglong>(rows))));
 }
 
 bool DesktopReportFrontEnd::page_progress(int page, int pages) {
   const QLocale locale;
   return show_progress(QStringLiteral("Relatório"), QStringLiteral("Paginando página %1…").arg(locale.toString(page)) +
-                       QStringLiteral(" (de %1)").arg(locale.toString(pages)));
+                                                        QStringLiteral(" (de %1)").arg(locale.toString(pages)));
 }
 
 bool DesktopReportFrontEnd::show_progress(const QString& title, const QString& text) {

@@ -1,8 +1,8 @@
 #include "apps/desktop/form_view.h"
 
 #include <QApplication>
-#include <QEvent>
 #include <QComboBox>
+#include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScreen>
@@ -27,11 +27,16 @@ namespace {
 // colours map onto Qt's roles; fixed ones are stored 0xBBGGRR.
 QColor resolve(vcl::TColor colour, const QPalette& palette) {
   switch (colour) {
-    case vcl::TColor::clDefault: return {};
-    case vcl::TColor::clBtnFace: return palette.color(QPalette::Button);
-    case vcl::TColor::clInfoBk: return palette.color(QPalette::ToolTipBase);
-    case vcl::TColor::clWindow: return palette.color(QPalette::Base);
-    default: break;
+    case vcl::TColor::clDefault:
+      return {};
+    case vcl::TColor::clBtnFace:
+      return palette.color(QPalette::Button);
+    case vcl::TColor::clInfoBk:
+      return palette.color(QPalette::ToolTipBase);
+    case vcl::TColor::clWindow:
+      return palette.color(QPalette::Base);
+    default:
+      break;
   }
   const auto bgr = static_cast<std::uint32_t>(colour);
   return QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
@@ -98,9 +103,7 @@ QSize FormView::content_size() const {
 
 FormView::~FormView() = default;
 
-int FormView::scaled(int design_pixels) const {
-  return static_cast<int>(std::lround(design_pixels * scale_));
-}
+int FormView::scaled(int design_pixels) const { return static_cast<int>(std::lround(design_pixels * scale_)); }
 
 QWidget* FormView::peer(const vcl::TControl& control) const {
   const auto found = peers_.find(&control);
@@ -389,7 +392,8 @@ QString FormView::accessible_label(const vcl::TControl& control) const {
   }
   if (dynamic_cast<const vcl::TRadioButton*>(&control) != nullptr)
     return group.isEmpty() ? qt_text(control.Caption()) : group + QStringLiteral(": ") + qt_text(control.Caption());
-  if (dynamic_cast<const vcl::TSpeedButton*>(&control) != nullptr || dynamic_cast<const vcl::TButtonControl*>(&control) != nullptr)
+  if (dynamic_cast<const vcl::TSpeedButton*>(&control) != nullptr ||
+      dynamic_cast<const vcl::TButtonControl*>(&control) != nullptr)
     return control.Caption().empty() ? qt_text(control.Hint()) : qt_text(control.Caption());
   if (const QString fixed = unlabelled_name(control.Name()); !fixed.isEmpty()) return fixed;
   if (parent != nullptr) {

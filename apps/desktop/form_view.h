@@ -53,7 +53,7 @@ class FormView : public QWidget, public PeerSite {
   // The size that shows every control whole.
   QSize content_size() const;
 
- // What the peers ask of their view.
+  // What the peers ask of their view.
   void user_action_on(vcl::TControl& control, const std::function<void()>& action) override;
   bool focus_allows(vcl::TControl& control) override;
   void click_search_button(host::TBtnPesquisa& button) override;

@@ -86,12 +86,24 @@ QIcon button_icon(ButtonImage image) {
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     switch (image) {
-      case ButtonImage::Print: paint_print(painter); break;
-      case ButtonImage::Preview: paint_preview(painter); break;
-      case ButtonImage::SaveAs: paint_save(painter); break;
-      case ButtonImage::Edit: paint_edit(painter); break;
-      case ButtonImage::Search: paint_magnifier(painter); break;
-      case ButtonImage::Calendar: paint_calendar(painter); break;
+      case ButtonImage::Print:
+        paint_print(painter);
+        break;
+      case ButtonImage::Preview:
+        paint_preview(painter);
+        break;
+      case ButtonImage::SaveAs:
+        paint_save(painter);
+        break;
+      case ButtonImage::Edit:
+        paint_edit(painter);
+        break;
+      case ButtonImage::Search:
+        paint_magnifier(painter);
+        break;
+      case ButtonImage::Calendar:
+        paint_calendar(painter);
+        break;
     }
   }
   return QIcon(pixmap);

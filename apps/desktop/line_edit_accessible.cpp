@@ -91,8 +91,8 @@ class LineEditAccessible final : public QAccessibleWidget,
     // cursor, the rectangle moves with it.
     const int cursor = edit().cursorPosition();
     const int cursor_x = edit().inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
-    const int x = cursor_x + metrics.horizontalAdvance(all.mid(0, offset)) -
-                  metrics.horizontalAdvance(all.mid(0, cursor));
+    const int x =
+        cursor_x + metrics.horizontalAdvance(all.mid(0, offset)) - metrics.horizontalAdvance(all.mid(0, cursor));
     const int width = offset < all.size() ? metrics.horizontalAdvance(all.at(offset)) : 1;
     const QRect local(x, inner.top(), width, inner.height());
     return QRect(edit().mapToGlobal(local.topLeft()), local.size());
@@ -128,9 +128,7 @@ class LineEditAccessible final : public QAccessibleWidget,
  private:
   QLineEdit& edit() const { return *static_cast<QLineEdit*>(widget()); }
   // What the reader may have: the characters on screen.
-  QString shown() const {
-    return edit().echoMode() == QLineEdit::Normal ? edit().text() : edit().displayText();
-  }
+  QString shown() const { return edit().echoMode() == QLineEdit::Normal ? edit().text() : edit().displayText(); }
   // -2 stands for the cursor, -1 for the end, as the bridge asks.
   int resolved(int offset) const {
     if (offset == -2) return edit().cursorPosition();
@@ -147,7 +145,8 @@ class LineEditAccessible final : public QAccessibleWidget,
     QStyleOptionFrame option;
     option.initFrom(&edit());
     option.rect = edit().contentsRect();
-    option.lineWidth = edit().hasFrame() ? edit().style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &edit()) : 0;
+    option.lineWidth =
+        edit().hasFrame() ? edit().style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &edit()) : 0;
     return edit().style()->subElementRect(QStyle::SE_LineEditContents, &option, &edit());
   }
 };

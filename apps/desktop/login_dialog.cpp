@@ -49,7 +49,8 @@ std::optional<LoginAnswer> ask_login(const QString& where, const std::string& us
   auto* enter = buttons->addButton(QStringLiteral("&Entrar"), QDialogButtonBox::AcceptRole);
   enter->setObjectName(QStringLiteral("loginEnter"));
   enter->setDefault(true);
-  buttons->addButton(QStringLiteral("&Cancelar"), QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("loginCancel"));
+  buttons->addButton(QStringLiteral("&Cancelar"), QDialogButtonBox::RejectRole)
+      ->setObjectName(QStringLiteral("loginCancel"));
   QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
   QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
   layout->addWidget(buttons);

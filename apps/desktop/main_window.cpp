@@ -6,9 +6,9 @@
 #include <QCloseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QPointer>
 #include <QShortcut>
-#include <QMenuBar>
 #include <QStatusBar>
 #include <QStringList>
 
@@ -153,7 +153,8 @@ void MainWindow::restore_report(vcl::TForm& form) {
   const auto& items = screen->cbbReportNames.Items();
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (qt_text(items[i]) != title) continue;
-    if (screen->cbbReportNames.ItemIndex() != static_cast<int>(i)) screen->cbbReportNames.ItemIndex(static_cast<int>(i));
+    if (screen->cbbReportNames.ItemIndex() != static_cast<int>(i))
+      screen->cbbReportNames.ItemIndex(static_cast<int>(i));
     return;
   }
 }
@@ -171,8 +172,8 @@ void MainWindow::fill_windows_menu() {
   int number = 0;
   for (QMdiSubWindow* window : open) {
     ++number;
-    const QString text = number < 10 ? QStringLiteral("&%1 %2").arg(number).arg(window->windowTitle())
-                                     : window->windowTitle();
+    const QString text =
+        number < 10 ? QStringLiteral("&%1 %2").arg(number).arg(window->windowTitle()) : window->windowTitle();
     QAction* entry = windows_menu_->addAction(text);
     entry->setObjectName(QStringLiteral("actionJanela%1").arg(number));
     entry->setCheckable(true);

@@ -177,9 +177,8 @@ void MaskedLineEdit::keyPressEvent(QKeyEvent* event) {
     paste();
     return;
   }
-  if (event->matches(QKeySequence::Cut) || event->matches(QKeySequence::Undo) ||
-      event->matches(QKeySequence::Redo) || event->matches(QKeySequence::DeleteEndOfWord) ||
-      event->matches(QKeySequence::DeleteStartOfWord)) {
+  if (event->matches(QKeySequence::Cut) || event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo) ||
+      event->matches(QKeySequence::DeleteEndOfWord) || event->matches(QKeySequence::DeleteStartOfWord)) {
     return;  // editing that would bypass the mask
   }
   switch (event->key()) {
@@ -204,7 +203,7 @@ void MaskedLineEdit::keyPressEvent(QKeyEvent* event) {
     return;  // refused keys are swallowed too: the mask decides
   }
   if (plain && !typed.isEmpty() && typed.at(0).isPrint()) return;  // no mask takes other characters
-  QLineEdit::keyPressEvent(event);  // cursor movement, selection, Tab, Enter
+  QLineEdit::keyPressEvent(event);                                 // cursor movement, selection, Tab, Enter
 }
 
 void MaskedLineEdit::inputMethodEvent(QInputMethodEvent* event) { event->ignore(); }

@@ -127,9 +127,7 @@ class OffThreadStatement final : public host::db::Statement {
   void bind_null(std::string_view name) override { inner_->bind_null(name); }
   void bind_text(std::string_view name, std::string_view value) override { inner_->bind_text(name, value); }
   void bind_real(std::string_view name, double value) override { inner_->bind_real(name, value); }
-  void bind_datetime(std::string_view name, host::TDateTime value) override {
-    inner_->bind_datetime(name, value);
-  }
+  void bind_datetime(std::string_view name, host::TDateTime value) override { inner_->bind_datetime(name, value); }
   bool step() override {
     if (stepped_) return inner_->step();
     bool row = false;

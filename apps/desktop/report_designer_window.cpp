@@ -5,13 +5,13 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QScrollArea>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QTableWidget>
@@ -36,9 +36,12 @@ const QString kPlacement = QStringLiteral("editor");
 
 QString type_name(host::report::ParamType type) {
   switch (type) {
-    case host::report::ParamType::DateTime: return QStringLiteral("data");
-    case host::report::ParamType::Float: return QStringLiteral("número");
-    case host::report::ParamType::String: break;
+    case host::report::ParamType::DateTime:
+      return QStringLiteral("data");
+    case host::report::ParamType::Float:
+      return QStringLiteral("número");
+    case host::report::ParamType::String:
+      break;
   }
   return QStringLiteral("texto");
 }
@@ -126,8 +129,8 @@ ReportDesignerWindow::ReportDesignerWindow(host::report::ReportJob& job, Desktop
   layout->addWidget(label_for(QStringLiteral("Colunas"), *columns_));
   columns_->setObjectName(QStringLiteral("columns"));
   columns_->setColumnCount(4);
-  columns_->setHorizontalHeaderLabels({QStringLiteral("Campo"), QStringLiteral("Título"),
-                                       QStringLiteral("Largura (mm)"), QStringLiteral("Formato")});
+  columns_->setHorizontalHeaderLabels(
+      {QStringLiteral("Campo"), QStringLiteral("Título"), QStringLiteral("Largura (mm)"), QStringLiteral("Formato")});
   columns_->horizontalHeader()->setStretchLastSection(true);
   columns_->setItemDelegateForColumn(kFormat, new FormatDelegate(columns_));
   layout->addWidget(columns_, 2);
@@ -155,8 +158,7 @@ ReportDesignerWindow::ReportDesignerWindow(host::report::ReportJob& job, Desktop
   connect(data_button, &QPushButton::clicked, this, [this] { run_user_action([this] { show_data(); }); });
   connect(preview_button, &QPushButton::clicked, this, [this] { run_user_action([this] { preview(); }); });
   connect(save_button, &QPushButton::clicked, this, [this] { run_user_action([this] { save(); }); });
-  connect(variant_button, &QPushButton::clicked, this,
-          [this] { run_user_action([this] { save_as_new_variant(); }); });
+  connect(variant_button, &QPushButton::clicked, this, [this] { run_user_action([this] { save_as_new_variant(); }); });
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   connect(queries_, &QListWidget::currentRowChanged, this, [this](int row) { show_query(row); });
   connect(title_, &QLineEdit::textEdited, this, &ReportDesignerWindow::mark_edited);
@@ -303,8 +305,8 @@ void ReportDesignerWindow::show_data() {
     for (std::size_t c = 0; c < preview.rows[r].size(); ++c)
       data_->setItem(static_cast<int>(r), static_cast<int>(c), new QTableWidgetItem(qt_text(preview.rows[r][c])));
   data_->setToolTip(QStringLiteral("%1 de %2 linhas")
-                          .arg(QLocale().toString(static_cast<qlonglong>(preview.rows.size())),
-                               QLocale().toString(static_cast<qlonglong>(preview.total_rows))));
+                        .arg(QLocale().toString(static_cast<qlonglong>(preview.rows.size())),
+                             QLocale().toString(static_cast<qlonglong>(preview.total_rows))));
 }
 
 void ReportDesignerWindow::save() {

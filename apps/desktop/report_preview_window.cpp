@@ -2,10 +2,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
-#include <QHBoxLayout>
 #include <QMessageBox>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -97,10 +97,10 @@ ReportPreviewWindow::ReportPreviewWindow(host::report::PagedDocument& document, 
   orientation->setAccessibleName(QStringLiteral("Orientação"));
   auto* orientation_layout = new QHBoxLayout(orientation);
   orientation_layout->setContentsMargins(4, 0, 4, 0);
-  for (const auto& [text, name, value] :
-       {std::tuple{QStringLiteral("&Retrato"), QStringLiteral("previewPortrait"), host::report::PageOrientation::Portrait},
-        std::tuple{QStringLiteral("&Paisagem"), QStringLiteral("previewLandscape"),
-                   host::report::PageOrientation::Landscape}}) {
+  for (const auto& [text, name, value] : {std::tuple{QStringLiteral("&Retrato"), QStringLiteral("previewPortrait"),
+                                                     host::report::PageOrientation::Portrait},
+                                          std::tuple{QStringLiteral("&Paisagem"), QStringLiteral("previewLandscape"),
+                                                     host::report::PageOrientation::Landscape}}) {
     auto* choice = new QRadioButton(text, orientation);
     choice->setObjectName(name);
     choice->setChecked(document.page_setup().orientation == value);
@@ -176,8 +176,10 @@ void ReportPreviewWindow::set_orientation(host::report::PageOrientation orientat
   count_->setText(page_counter());
   page_box_->setAccessibleDescription(count_->text().trimmed());
   page_ = std::clamp(page_, 1, std::max(1, document_.pages()));
-  if (fitting_width_) fit_width();
-  else render();
+  if (fitting_width_)
+    fit_width();
+  else
+    render();
 }
 
 void ReportPreviewWindow::render() {

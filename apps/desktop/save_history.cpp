@@ -16,10 +16,10 @@ namespace {
 const QString kFolderKey = QStringLiteral("save_as/folder");
 const QString kFormatKey = QStringLiteral("save_as/format");
 
-
 const vcl::FileFilter* filter_of(const std::string& extension, const std::vector<vcl::FileFilter>& filters) {
-  const auto found = std::find_if(filters.begin(), filters.end(),
-                                  [&](const vcl::FileFilter& f) { return base::to_lower_ascii(f.extension) == base::to_lower_ascii(extension); });
+  const auto found = std::find_if(filters.begin(), filters.end(), [&](const vcl::FileFilter& f) {
+    return base::to_lower_ascii(f.extension) == base::to_lower_ascii(extension);
+  });
   return found == filters.end() ? nullptr : &*found;
 }
 

@@ -166,11 +166,10 @@ void SearchListDialog::fit_columns(const vcl::SearchRequest& request) {
   const QFontMetrics cells(table_->font());
   const QFontMetrics header(table_->horizontalHeader()->font());
   const int padding = 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table_) + 12;
-  if (rows_->checkable())
-    table_->setColumnWidth(0, style()->pixelMetric(QStyle::PM_IndicatorWidth) + padding);
+  if (rows_->checkable()) table_->setColumnWidth(0, style()->pixelMetric(QStyle::PM_IndicatorWidth) + padding);
   for (std::size_t c = 0; c < request.columns.size(); ++c) {
-    const int text = std::max(widest_text(request, c, cells),
-                              header.horizontalAdvance(qt_text(request.columns[c].title)) + 8);
+    const int text =
+        std::max(widest_text(request, c, cells), header.horizontalAdvance(qt_text(request.columns[c].title)) + 8);
     table_->setColumnWidth(view_column(static_cast<int>(c)), text + padding);
   }
 }
@@ -252,7 +251,8 @@ void SearchListDialog::show_filtered() {
   for (int c = 0; c < rows_->columnCount(); ++c) widths.push_back(table_->columnWidth(c));
   filtering_ = true;
   table_->setModel(shown_);
-  for (int c = 0; c < static_cast<int>(widths.size()); ++c) table_->setColumnWidth(c, widths[static_cast<std::size_t>(c)]);
+  for (int c = 0; c < static_cast<int>(widths.size()); ++c)
+    table_->setColumnWidth(c, widths[static_cast<std::size_t>(c)]);
   if (current >= 0) table_->setCurrentIndex(shown_->mapFromSource(rows_->index(current, current_column)));
 }
 

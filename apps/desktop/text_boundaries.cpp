@@ -62,12 +62,11 @@ std::vector<TextSpan> spans_of(const QString& text, QAccessible::TextBoundaryTyp
 
 // The index of the span `offset` falls in; at the end, past the last one
 // for a character, the last one otherwise; -1 outside the text.
-int index_at(const std::vector<TextSpan>& spans, const QString& text, int offset,
-             QAccessible::TextBoundaryType kind) {
+int index_at(const std::vector<TextSpan>& spans, const QString& text, int offset, QAccessible::TextBoundaryType kind) {
   const int size = static_cast<int>(text.size());
   if (offset < 0 || offset > size) return -1;
-  if (offset == size) return kind == QAccessible::CharBoundary ? static_cast<int>(spans.size())
-                                                               : static_cast<int>(spans.size()) - 1;
+  if (offset == size)
+    return kind == QAccessible::CharBoundary ? static_cast<int>(spans.size()) : static_cast<int>(spans.size()) - 1;
   for (std::size_t i = 0; i < spans.size(); ++i)
     if (offset < spans[i].end) return static_cast<int>(i);
   return -1;

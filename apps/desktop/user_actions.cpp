@@ -63,9 +63,9 @@ int add_after_action(std::function<void()> listener) {
 
 void remove_after_action(int ticket) {
   auto& listeners = state().listeners;
-  listeners.erase(std::remove_if(listeners.begin(), listeners.end(),
-                                 [ticket](const Listener& l) { return l.ticket == ticket; }),
-                  listeners.end());
+  listeners.erase(
+      std::remove_if(listeners.begin(), listeners.end(), [ticket](const Listener& l) { return l.ticket == ticket; }),
+      listeners.end());
 }
 
 }  // namespace desktop

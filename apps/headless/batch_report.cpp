@@ -4,15 +4,15 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <optional>
 #include <string>
-#include <ctime>
 
 #include "apps/interrupt.h"
+#include "host/fw/messages.h"
 #include "host/report/engine/definition_shadows.h"
 #include "host/report/engine/report_definition.h"
 #include "host/report/frm_dados_ger_rel.h"
-#include "host/fw/messages.h"
 #include "host/report/report_front_end.h"
 
 namespace app {
@@ -56,7 +56,9 @@ std::string counts(std::int64_t rows, int pages, bool labels) {
 
 const std::vector<OptionDeclaration>& batch_options() {
   static const std::vector<OptionDeclaration> declarations{
-      {"from", Arity::Required, "DATE", "start of the period: DD/MM/YYYY, today, tomorrow, yesterday, today+N, today-N, month-start or month-end (default: month-start)"},
+      {"from", Arity::Required, "DATE",
+       "start of the period: DD/MM/YYYY, today, tomorrow, yesterday, today+N, today-N, month-start or month-end "
+       "(default: month-start)"},
       {"to", Arity::Required, "DATE", "end of the period, in the same forms (default: month-end)"},
       {"time-from", Arity::Required, "HH:MM", "start of the administration-time window"},
       {"time-to", Arity::Required, "HH:MM", "end of the administration-time window"},
@@ -67,7 +69,8 @@ const std::vector<OptionDeclaration>& batch_options() {
       {"print", Arity::Optional, "PRINTER", "print (without a printer: the PDF of --print-pdf)"},
       {"preview", Arity::Required, "DIR", "preview as PNG pages in DIR"},
       {"job", Arity::Required, "FILE", "the options of this run from FILE, one \"option = value\" a line"},
-      {"if-empty", Arity::Required, "output|skip", "a period without rows: output it anyway (default) or output nothing, status 3"},
+      {"if-empty", Arity::Required, "output|skip",
+       "a period without rows: output it anyway (default) or output nothing, status 3"},
   };
   return declarations;
 }
@@ -167,8 +170,8 @@ BatchRequest parse_batch_request(const ParsedOptions& options) {
   return request;
 }
 
-int run_batch_report(const BatchRequest& request, const std::string& branch, Driver& driver,
-                     HeadlessFrontEnd& front, std::ostream& out, std::ostream& err) {
+int run_batch_report(const BatchRequest& request, const std::string& branch, Driver& driver, HeadlessFrontEnd& front,
+                     std::ostream& out, std::ostream& err) {
   auto report_settings = host::report::CurrentReportSettings();
   if (request.output == BatchRequest::Output::Print && !request.target.empty())
     report_settings.printer = request.target;
@@ -218,7 +221,8 @@ int run_batch_report(const BatchRequest& request, const std::string& branch, Dri
       if (found == titles.end())
         found = std::find(titles.begin(), titles.end(), *request.variant + std::string(host::report::kUserCopyMark));
       if (found == titles.end()) {
-        err << "vmq35000: --variant: no report titled \"" << host::EchoText(*request.variant) << "\"; the reports are:\n";
+        err << "vmq35000: --variant: no report titled \"" << host::EchoText(*request.variant)
+            << "\"; the reports are:\n";
         for (const auto& title : titles) err << "  " << title << "\n";
         return 2;
       }
@@ -296,7 +300,9 @@ int run_batch_report(const BatchRequest& request, const std::string& branch, Dri
                                                                     : driver.report_front().pages();
   const std::string held = counts(rows, pages, labels_output);
   switch (request.output) {
-    case BatchRequest::Output::File: out << "VMQ350 saved to " << host::EchoText(outputs.back()) << ": " << held << "\n"; break;
+    case BatchRequest::Output::File:
+      out << "VMQ350 saved to " << host::EchoText(outputs.back()) << ": " << held << "\n";
+      break;
     case BatchRequest::Output::Print:
       if (outputs.back().rfind("printer:", 0) == 0)
         out << "VMQ350 sent to printer " << host::EchoText(outputs.back().substr(8)) << ": " << held << "\n";
@@ -304,7 +310,8 @@ int run_batch_report(const BatchRequest& request, const std::string& branch, Dri
         out << "VMQ350 printed to " << host::EchoText(outputs.back()) << ": " << held << "\n";
       break;
     case BatchRequest::Output::Preview:
-      out << "VMQ350 preview: " << outputs.size() << " page(s) in " << host::EchoText(request.target) << ": " << held << "\n";
+      out << "VMQ350 preview: " << outputs.size() << " page(s) in " << host::EchoText(request.target) << ": " << held
+          << "\n";
       break;
   }
   if (rows == 0) {

@@ -54,7 +54,7 @@ std::string resolve_batch_date(const char* option, const std::string& value, std
 // titles on `err`); kNothingToOutput: no rows with skip_empty;
 // kJobWarned: a job's output was made but a warning was told (a paused
 // printer queue, no rows, a label the margins cut).
-int run_batch_report(const BatchRequest& request, const std::string& branch, Driver& driver,
-                     HeadlessFrontEnd& front, std::ostream& out, std::ostream& err);
+int run_batch_report(const BatchRequest& request, const std::string& branch, Driver& driver, HeadlessFrontEnd& front,
+                     std::ostream& out, std::ostream& err);
 
 }  // namespace app

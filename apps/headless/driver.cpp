@@ -2,10 +2,10 @@
 
 #include "apps/interrupt.h"
 
+#include <strings.h>
 #include <algorithm>
 #include <charconv>
 #include <cstring>
-#include <strings.h>
 #include <utility>
 
 #include "apps/headless/json_writer.h"

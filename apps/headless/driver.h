@@ -33,8 +33,8 @@ struct AnswerError : UsageError {
 
 class Driver {
  public:
-  Driver(const ModuleLoader& module, HeadlessFrontEnd& front, HeadlessReportFrontEnd& report_front,
-         std::ostream& out, std::ostream& notes);
+  Driver(const ModuleLoader& module, HeadlessFrontEnd& front, HeadlessReportFrontEnd& report_front, std::ostream& out,
+         std::ostream& notes);
 
   // Runs the script to its end. An unknown command, a wrong argument or an
   // unknown control stops it with a message on `notes` and status 2.

@@ -34,9 +34,7 @@ void HeadlessFrontEnd::queue_pick(std::optional<int> row) { picks_.push_back({!r
 void HeadlessFrontEnd::queue_choice(std::optional<std::vector<std::string>> keys) {
   choices_.push_back({!keys, keys ? std::move(*keys) : std::vector<std::string>{}});
 }
-void HeadlessFrontEnd::queue_text(std::optional<std::string> text) {
-  texts_.push_back({!text, text.value_or("")});
-}
+void HeadlessFrontEnd::queue_text(std::optional<std::string> text) { texts_.push_back({!text, text.value_or("")}); }
 void HeadlessFrontEnd::queue_file_name(std::optional<std::string> path) {
   file_names_.push_back({!path, path.value_or("")});
 }

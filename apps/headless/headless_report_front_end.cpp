@@ -102,7 +102,8 @@ bool HeadlessReportFrontEnd::show_progress(const std::function<void()>& line) {
 }
 
 void HeadlessReportFrontEnd::finish_progress() {
-  if (line_open_) progress_out_ << "\rvmq35000: " << last_rows_ << " rows read.                         \n" << std::flush;
+  if (line_open_)
+    progress_out_ << "\rvmq35000: " << last_rows_ << " rows read.                         \n" << std::flush;
   line_open_ = false;
   last_call_ = {};
 }

@@ -94,7 +94,8 @@ std::filesystem::path job_module(const std::filesystem::path& module, const std:
   const auto folder = std::filesystem::canonical(module_folder, folder_error);
   if (error || folder_error || file.parent_path() != folder)
     throw UsageError("um job carrega só o módulo instalado com o programa, na pasta '" + module_folder.string() +
-                     "'; '" + module.string() + "' fica fora dela (outro módulo se indica com --module na linha "
+                     "'; '" + module.string() +
+                     "' fica fora dela (outro módulo se indica com --module na linha "
                      "de comando)");
   return file;
 }

@@ -9,9 +9,12 @@ namespace {
 
 const char* window_state_name(vcl::TWindowState state) {
   switch (state) {
-    case vcl::TWindowState::wsMinimized: return "minimized";
-    case vcl::TWindowState::wsMaximized: return "maximized";
-    case vcl::TWindowState::wsNormal: break;
+    case vcl::TWindowState::wsMinimized:
+      return "minimized";
+    case vcl::TWindowState::wsMaximized:
+      return "maximized";
+    case vcl::TWindowState::wsNormal:
+      break;
   }
   return "normal";
 }

@@ -23,8 +23,7 @@ int main(int argc, char** argv) {
         "generate_prescriptions: wrote %s: %lld administrations in %lld prescriptions, %lld admissions, "
         "%lld patients, %d branches, %s to %s, seed %llu\n",
         options.out.c_str(), summary.administrations, summary.prescriptions, summary.admissions, summary.patients,
-        summary.branches, options.from.c_str(), options.to.c_str(),
-        static_cast<unsigned long long>(options.seed));
+        summary.branches, options.from.c_str(), options.to.c_str(), static_cast<unsigned long long>(options.seed));
   } catch (const std::exception& error) {
     std::fprintf(stderr, "generate_prescriptions: %s\n", error.what());
     return 1;

@@ -8,9 +8,9 @@
 namespace vmq::data {
 
 struct GeneratorOptions {
-  long long rows{0};        // administrations to write, 10 to 1,000,000
-  std::string out;          // database file to (re)create
-  int branches{0};          // 0: every branch of the lookup data
+  long long rows{0};  // administrations to write, 10 to 1,000,000
+  std::string out;    // database file to (re)create
+  int branches{0};    // 0: every branch of the lookup data
   std::string from{"2026-11-01"};
   std::string to{"2027-01-31"};
   std::uint64_t seed{35000};

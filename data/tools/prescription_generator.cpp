@@ -29,7 +29,9 @@ class Random {
   // 0 to count - 1; the modulo bias is far below what test data cares about.
   std::size_t below(std::size_t count) { return static_cast<std::size_t>(next() % count); }
   template <typename T>
-  const T& pick(const std::vector<T>& items) { return items[below(items.size())]; }
+  const T& pick(const std::vector<T>& items) {
+    return items[below(items.size())];
+  }
   bool chance(unsigned percent) { return below(100) < percent; }
 
  private:
@@ -54,11 +56,11 @@ const std::vector<std::vector<Minute>> enteral_schedules = {
 const std::vector<std::vector<Minute>> parenteral_schedules = {{{18, 0}}, {{22, 0}}, {{20, 0}, {8, 0}}, {{23, 59}}};
 
 const std::vector<std::string> first_names = {
-    "Maria", "José", "Ana", "João", "Antônio", "Francisca", "Luís", "Márcia", "Sebastião", "Conceição",
-    "Raimundo", "Lúcia", "Inês", "Vitória", "Cecília", "Gonçalo", "Benedito", "Aparecida", "Joaquim", "Helena"};
-const std::vector<std::string> surnames = {
-    "da Silva", "dos Santos", "Conceição", "Araújo", "Gonçalves", "Magalhães", "Assunção", "Ribeiro",
-    "Patrício", "Brandão", "Lemos", "Pereira", "Simões", "Nóbrega", "Guimarães", "Falcão"};
+    "Maria",    "José",  "Ana",  "João",    "Antônio", "Francisca", "Luís",     "Márcia",    "Sebastião", "Conceição",
+    "Raimundo", "Lúcia", "Inês", "Vitória", "Cecília", "Gonçalo",   "Benedito", "Aparecida", "Joaquim",   "Helena"};
+const std::vector<std::string> surnames = {"da Silva", "dos Santos", "Conceição", "Araújo",  "Gonçalves", "Magalhães",
+                                           "Assunção", "Ribeiro",    "Patrício",  "Brandão", "Lemos",     "Pereira",
+                                           "Simões",   "Nóbrega",    "Guimarães", "Falcão"};
 
 const std::vector<double> enteral_volumes = {150.0, 200.0, 250.0, 300.0, 62.5};
 const std::vector<double> enteral_rates = {0.0, 50.0, 62.5, 83.3, 100.0};  // 0: by gravity, no rate
@@ -127,8 +129,7 @@ std::string numbered(const char* prefix, long long number, int width) {
 }
 
 // Every statement lives only here, so the database can be closed after.
-GeneratorSummary insert_rows(const SqliteDatabase& db, const GeneratorOptions& options, long first_day,
-                             long last_day) {
+GeneratorSummary insert_rows(const SqliteDatabase& db, const GeneratorOptions& options, long first_day, long last_day) {
   const auto branches = read_branches(db, options.branches);
 
   const auto diets = read_diets(db);

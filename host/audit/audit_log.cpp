@@ -36,8 +36,6 @@ Settings current_settings() {
   return settings_storage();
 }
 
-
-
 // The record's fields in one order, for every sink.
 std::vector<std::pair<std::string, std::string>> fields_of(const Record& record, const std::string& time,
                                                            const std::string& host) {
@@ -81,7 +79,7 @@ int open_for_append(const std::filesystem::path& file) {
     fd = ::open(file.c_str(), kFlags);
   }
   if (fd < 0) fail(file, errno);
-  struct stat status{};
+  struct stat status {};
   if (::fstat(fd, &status) != 0) {
     const int error = errno;
     ::close(fd);
@@ -193,7 +191,8 @@ void Write(const Record& given, std::chrono::system_clock::time_point at) {
   if (has_system_log(settings)) {
     std::vector<std::pair<std::string, std::string>> journal_fields;
     for (auto& [name, value] : fields_of(record, base::utc_iso_millis(at), host))
-      if (!value.empty() && name != "host" && name != "time") journal_fields.emplace_back("VMQ_" + base::to_upper_ascii(name), value);
+      if (!value.empty() && name != "host" && name != "time")
+        journal_fields.emplace_back("VMQ_" + base::to_upper_ascii(name), value);
     std::string message = record.action + " " + record.result + ": operator " + record.operator_code + " (login " +
                           record.login + ", user " + record.user + "), branch " + record.branch;
     if (!record.period.empty()) message += ", period " + record.period;
@@ -202,9 +201,10 @@ void Write(const Record& given, std::chrono::system_clock::time_point at) {
     if (!record.message.empty()) message += ": " + record.message;
     std::string journal_error;
     std::string syslog_error;
-    const bool taken = (!settings.journal_socket.empty() &&
-                        send_to_journal(settings.journal_socket, journal_fields, message, journal_error)) ||
-                       (!settings.syslog_socket.empty() && send_to_syslog(settings.syslog_socket, message, syslog_error));
+    const bool taken =
+        (!settings.journal_socket.empty() &&
+         send_to_journal(settings.journal_socket, journal_fields, message, journal_error)) ||
+        (!settings.syslog_socket.empty() && send_to_syslog(settings.syslog_socket, message, syslog_error));
     if (!taken) fail_system_log(journal_error, syslog_error);
   }
   if (!settings.file.empty()) append_line(settings.file, JsonLine(record, at, host) + "\n");

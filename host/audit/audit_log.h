@@ -23,12 +23,12 @@ struct Record {
   std::string login;          // what the database authenticated, or the system account
   std::string user;           // the system account that ran the program
   std::string branch;
-  std::string period;     // first and last day, dd/mm/yyyy-dd/mm/yyyy
-  std::string window;     // first and last time of day, hh:mm-hh:mm
-  std::string services;   // codes, comma-separated, or "Todos"
-  std::string diets;      // the same
-  std::string variant;    // the report definition's title and file
-  std::string format;     // pdf, xlsx, csv, html, png, printer, screen, definition
+  std::string period;       // first and last day, dd/mm/yyyy-dd/mm/yyyy
+  std::string window;       // first and last time of day, hh:mm-hh:mm
+  std::string services;     // codes, comma-separated, or "Todos"
+  std::string diets;        // the same
+  std::string variant;      // the report definition's title and file
+  std::string format;       // pdf, xlsx, csv, html, png, printer, screen, definition
   std::string destination;  // the file, folder or printer written to
   std::int64_t rows{-1};    // rows the report read; -1 where none were read
   std::string result;       // done, refused, cancelled, failed

@@ -85,8 +85,9 @@ std::string escaped_line(const std::string& message) {
 
 }  // namespace
 
-bool send_to_journal(const std::filesystem::path& socket, const std::vector<std::pair<std::string, std::string>>& fields,
-                     const std::string& message, std::string& error) {
+bool send_to_journal(const std::filesystem::path& socket,
+                     const std::vector<std::pair<std::string, std::string>>& fields, const std::string& message,
+                     std::string& error) {
   std::string payload;
   append_field(payload, "MESSAGE", message);
   append_field(payload, "SYSLOG_IDENTIFIER", kIdentifier);
@@ -103,8 +104,8 @@ bool send_to_syslog(const std::filesystem::path& socket, const std::string& mess
   ::localtime_r(&now, &local);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%b %e %H:%M:%S", &local);
-  const std::string payload = "<" + std::to_string(LOG_AUTHPRIV | LOG_NOTICE) + ">" + stamp + " " + kIdentifier +
-                              "[" + std::to_string(::getpid()) + "]: " + escaped_line(message);
+  const std::string payload = "<" + std::to_string(LOG_AUTHPRIV | LOG_NOTICE) + ">" + stamp + " " + kIdentifier + "[" +
+                              std::to_string(::getpid()) + "]: " + escaped_line(message);
   return send_datagram(socket, payload, error);
 }
 

@@ -13,8 +13,9 @@ namespace host::audit {
 // `fields`: journal field names (upper case) and their values; `message`
 // the record's line. True when the journal's socket took the datagram;
 // `error` then stays as it was, else holds why not.
-bool send_to_journal(const std::filesystem::path& socket, const std::vector<std::pair<std::string, std::string>>& fields,
-                     const std::string& message, std::string& error);
+bool send_to_journal(const std::filesystem::path& socket,
+                     const std::vector<std::pair<std::string, std::string>>& fields, const std::string& message,
+                     std::string& error);
 
 // The line as one syslog datagram (facility authpriv, identifier
 // vmq35000), control bytes shown as \xNN so a typed code can not start a

@@ -22,8 +22,8 @@ struct BusyWaitTimes {
 };
 
 struct BusyWaitOutcome {
-  bool cancelled{false};           // busy returned false or threw
-  std::exception_ptr busy_error;   // what busy threw
+  bool cancelled{false};          // busy returned false or threw
+  std::exception_ptr busy_error;  // what busy threw
 };
 
 // Returns once `work` has ended, never before: whatever it touches is the

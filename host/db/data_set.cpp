@@ -114,8 +114,8 @@ TADOIBStringField* TDataSet::FindField(std::string_view field_name) const {
 
 TADOIBStringField& TDataSet::FieldByName(std::string_view field_name) const {
   if (TADOIBStringField* field = FindField(field_name)) return *field;
-  throw std::out_of_range((Name.empty() ? std::string("Data set") : Name) + ": field " +
-                          std::string(field_name) + " not found");
+  throw std::out_of_range((Name.empty() ? std::string("Data set") : Name) + ": field " + std::string(field_name) +
+                          " not found");
 }
 
 std::string TDataSet::ColumnName(int column) const {
@@ -139,8 +139,7 @@ std::optional<std::string> TDataSet::Value(int row0, int column) const {
 
 std::optional<std::string_view> TDataSet::ValueView(int row0, int column) const {
   if (row0 < 0 || row0 >= RecordCount() || column < 0 || column >= ColumnCount()) {
-    throw std::out_of_range(Name + ": no value at row " + std::to_string(row0) + ", column " +
-                            std::to_string(column));
+    throw std::out_of_range(Name + ": no value at row " + std::to_string(row0) + ", column " + std::to_string(column));
   }
   return rows_->cell(static_cast<std::size_t>(row0), static_cast<std::size_t>(column));
 }

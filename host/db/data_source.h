@@ -10,8 +10,7 @@ namespace host::db {
 class TDataSource {
  public:
   TDataSource() = default;
-  explicit TDataSource(std::string name, TDataSet* data_set = nullptr)
-      : Name(std::move(name)), DataSet(data_set) {}
+  explicit TDataSource(std::string name, TDataSet* data_set = nullptr) : Name(std::move(name)), DataSet(data_set) {}
 
   std::string Name;
   TDataSet* DataSet{nullptr};  // not owned

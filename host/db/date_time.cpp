@@ -56,8 +56,7 @@ bool is_valid_date(int year, int month, int day) {
 }
 
 TDateTime EncodeDate(int year, int month, int day) {
-  return static_cast<TDateTime>(days_from_civil(year, static_cast<unsigned>(month),
-                                                static_cast<unsigned>(day)) -
+  return static_cast<TDateTime>(days_from_civil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) -
                                 epoch_offset);
 }
 
@@ -104,8 +103,8 @@ Split split(TDateTime value) {
     seconds -= 86400;
     day += value < 0 ? -1 : 1;
   }
-  return {civil_from_days(day + epoch_offset), static_cast<int>(seconds / 3600),
-          static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60)};
+  return {civil_from_days(day + epoch_offset), static_cast<int>(seconds / 3600), static_cast<int>(seconds / 60 % 60),
+          static_cast<int>(seconds % 60)};
 }
 
 }  // namespace
@@ -127,8 +126,8 @@ std::string format_iso_date(TDateTime value) {
 std::string format_iso_datetime(TDateTime value) {
   const Split s = split(value);
   char buffer[48];
-  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", s.date.year, s.date.month,
-                s.date.day, s.hour, s.minute, s.second);
+  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", s.date.year, s.date.month, s.date.day, s.hour,
+                s.minute, s.second);
   return buffer;
 }
 

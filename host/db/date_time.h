@@ -23,8 +23,8 @@ int DayOfWeek(TDateTime value);  // 1 = Sunday ... 7 = Saturday
 
 // "dd/mm/yyyy" -> date; nullopt when the text is not a valid date.
 std::optional<TDateTime> parse_br_date(const std::string& text);
-std::string format_br_date(TDateTime value);     // "dd/mm/yyyy"
-std::string format_iso_date(TDateTime value);    // "yyyy-mm-dd"
+std::string format_br_date(TDateTime value);       // "dd/mm/yyyy"
+std::string format_iso_date(TDateTime value);      // "yyyy-mm-dd"
 std::string format_iso_datetime(TDateTime value);  // "yyyy-mm-dd hh:mm:ss"
 
 // Times of day are rounded to the nearest second.

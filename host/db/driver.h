@@ -155,8 +155,7 @@ struct DatabaseError : std::runtime_error {
   using std::runtime_error::runtime_error;
   // `code`: the engine's own code for the fault where it gives one that
   // does not depend on the server's language (PostgreSQL's SQLSTATE).
-  DatabaseError(const std::string& message, std::string code)
-      : std::runtime_error(message), code_(std::move(code)) {}
+  DatabaseError(const std::string& message, std::string code) : std::runtime_error(message), code_(std::move(code)) {}
   const std::string& code() const noexcept { return code_; }
 
  private:

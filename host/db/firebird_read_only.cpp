@@ -49,8 +49,8 @@ bool ReadOnlyTransactionScope::applied() const { return read_only_started; }
 // the driver) comes first. It hands every call on unchanged, except the one
 // a ReadOnlyTransactionScope asks to be read-only.
 extern "C" __attribute__((visibility("default"))) ISC_STATUS isc_start_transaction(ISC_STATUS* status,
-                                                                                    isc_tr_handle* transaction,
-                                                                                    short count, ...) {
+                                                                                   isc_tr_handle* transaction,
+                                                                                   short count, ...) {
   std::vector<host::db::TransactionEntry> entries(count > 0 ? static_cast<std::size_t>(count) : 0);
   std::va_list arguments;
   va_start(arguments, count);

@@ -15,7 +15,7 @@
 namespace host::db {
 
 template <class T>
-  requires std::is_trivially_copyable_v<T>
+requires std::is_trivially_copyable_v<T>
 class GrowingArray {
  public:
   GrowingArray() = default;
@@ -28,7 +28,8 @@ class GrowingArray {
     return *this;
   }
   GrowingArray(GrowingArray&& other) noexcept
-      : items_(std::move(other.items_)), size_(std::exchange(other.size_, 0)),
+      : items_(std::move(other.items_)),
+        size_(std::exchange(other.size_, 0)),
         capacity_(std::exchange(other.capacity_, 0)) {}
   GrowingArray& operator=(GrowingArray&& other) noexcept {
     items_ = std::move(other.items_);

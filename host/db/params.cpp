@@ -34,10 +34,14 @@ void TParam::Clear() {
 
 std::string TParam::AsString() const {
   switch (value_type_) {
-    case TFieldType::ftString: return std::get<std::string>(value_);
-    case TFieldType::ftDateTime: return format_iso_compact(std::get<double>(value_));
-    case TFieldType::ftFloat: return shortest_number(std::get<double>(value_));
-    case TFieldType::ftUnknown: break;
+    case TFieldType::ftString:
+      return std::get<std::string>(value_);
+    case TFieldType::ftDateTime:
+      return format_iso_compact(std::get<double>(value_));
+    case TFieldType::ftFloat:
+      return shortest_number(std::get<double>(value_));
+    case TFieldType::ftUnknown:
+      break;
   }
   return {};
 }
@@ -105,10 +109,18 @@ void bind_params(Statement& statement, const TParams& params) {
       continue;
     }
     switch (param->ValueType()) {
-      case TFieldType::ftString: statement.bind_text(name, param->AsString()); break;
-      case TFieldType::ftDateTime: statement.bind_datetime(name, param->AsDateTime()); break;
-      case TFieldType::ftFloat: statement.bind_real(name, param->AsFloat()); break;
-      case TFieldType::ftUnknown: statement.bind_null(name); break;
+      case TFieldType::ftString:
+        statement.bind_text(name, param->AsString());
+        break;
+      case TFieldType::ftDateTime:
+        statement.bind_datetime(name, param->AsDateTime());
+        break;
+      case TFieldType::ftFloat:
+        statement.bind_real(name, param->AsFloat());
+        break;
+      case TFieldType::ftUnknown:
+        statement.bind_null(name);
+        break;
     }
   }
 }

@@ -231,15 +231,31 @@ enum class Form { Text, Integer, Real, Boolean, FixedChar, Date, Timestamp, Time
 
 Form form_of(Oid type) {
   switch (type) {
-    case 20: case 21: case 23: case 26: return Form::Integer;  // int8, int2, int4, oid
-    case 700: case 701: case 1700: return Form::Real;          // float4, float8, numeric
-    case 16: return Form::Boolean;
-    case 1042: return Form::FixedChar;                         // bpchar
-    case 1082: return Form::Date;
-    case 1114: case 1184: return Form::Timestamp;
-    case 1083: case 1266: return Form::Time;
-    case 17: return Form::Bytes;
-    default: return Form::Text;
+    case 20:
+    case 21:
+    case 23:
+    case 26:
+      return Form::Integer;  // int8, int2, int4, oid
+    case 700:
+    case 701:
+    case 1700:
+      return Form::Real;  // float4, float8, numeric
+    case 16:
+      return Form::Boolean;
+    case 1042:
+      return Form::FixedChar;  // bpchar
+    case 1082:
+      return Form::Date;
+    case 1114:
+    case 1184:
+      return Form::Timestamp;
+    case 1083:
+    case 1266:
+      return Form::Time;
+    case 17:
+      return Form::Bytes;
+    default:
+      return Form::Text;
   }
 }
 
@@ -271,8 +287,7 @@ class PostgresqlStatement final : public Statement {
         name_(session_->next_statement_name()) {
     const PostgresqlClient& pq = session_->pq();
     session_->settle(this);
-    Result prepared(pq.prepare(session_->conn(), name_.c_str(), numbered.c_str(), 0, nullptr),
-                    ResultDeleter{&pq});
+    Result prepared(pq.prepare(session_->conn(), name_.c_str(), numbered.c_str(), 0, nullptr), ResultDeleter{&pq});
     if (!prepared || pq.result_status(prepared.get()) != PGRES_COMMAND_OK) {
       fail("preparing", prepared.get());
     }
@@ -341,8 +356,8 @@ class PostgresqlStatement final : public Statement {
         out[i] = {};
         continue;
       }
-      out[i] = cell_of(index, {pq.getvalue(result, row_, column),
-                               static_cast<std::size_t>(pq.getlength(result, row_, column))});
+      out[i] = cell_of(
+          index, {pq.getvalue(result, row_, column), static_cast<std::size_t>(pq.getlength(result, row_, column))});
     }
   }
 
@@ -400,15 +415,20 @@ class PostgresqlStatement final : public Statement {
     switch (columns_[index].form) {
       case Form::Text:
       case Form::Integer:
-      case Form::Date: return raw;
+      case Form::Date:
+        return raw;
       case Form::FixedChar: {
         const std::size_t end = raw.find_last_not_of(' ');
         return raw.substr(0, end == std::string_view::npos ? 0 : end + 1);
       }
-      case Form::Timestamp: return raw.substr(0, 19);  // no fraction, no zone
-      case Form::Time: return raw.substr(0, 8);
-      case Form::Boolean: return raw == "t" ? "true" : "false";
-      case Form::Real: return cached(index, [&] { return shortest_number(parse_double(raw)); });
+      case Form::Timestamp:
+        return raw.substr(0, 19);  // no fraction, no zone
+      case Form::Time:
+        return raw.substr(0, 8);
+      case Form::Boolean:
+        return raw == "t" ? "true" : "false";
+      case Form::Real:
+        return cached(index, [&] { return shortest_number(parse_double(raw)); });
       case Form::Bytes:
         return cached(index, [&] {
           std::string bytes;
@@ -536,8 +556,8 @@ class PostgresqlStatement final : public Statement {
     std::vector<const char*> values;
     values.reserve(values_.size());
     for (const auto& value : values_) values.push_back(value ? value->c_str() : nullptr);
-    if (pq.send_query_prepared(session_->conn(), name_.c_str(), static_cast<int>(values.size()), values.data(),
-                               nullptr, nullptr, 0) != 1) {
+    if (pq.send_query_prepared(session_->conn(), name_.c_str(), static_cast<int>(values.size()), values.data(), nullptr,
+                               nullptr, 0) != 1) {
       session_->failed();
       throw DatabaseError(std::string(kEngine) + ": " + trimmed(pq.error_message(session_->conn())) +
                           " (running: " + statement_excerpt(sql_) + ")");
@@ -633,9 +653,9 @@ class PostgresqlConnection final : public Connection {
                             "(standard_conforming_strings is off) (preparing: " +
                             statement_excerpt(sql) + ")");
       }
-      require_read_only_query(numbered, kEngine,
-                              rules_for(kEngine, session_->settings().allowed_procedures,
-                                        session_->settings().allowed_functions));
+      require_read_only_query(
+          numbered, kEngine,
+          rules_for(kEngine, session_->settings().allowed_procedures, session_->settings().allowed_functions));
     }
     return std::make_unique<PostgresqlStatement>(session_, sql, std::move(numbered));
   }

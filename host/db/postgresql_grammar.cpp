@@ -25,12 +25,12 @@ namespace {
 // TABLESAMPLE method, XMLTABLE, XML expressions, COLLATE) is refused by
 // name: the parser knows kinds this list has never needed.
 constexpr std::string_view kQueryNodes[] = {
-    "A_ArrayExpr", "A_Const",   "A_Expr",        "A_Indices",    "A_Indirection", "A_Star",
-    "BoolExpr",    "Boolean",   "BooleanTest",   "CaseExpr",     "CaseWhen",      "CoalesceExpr",
-    "ColumnDef",   "ColumnRef", "CommonTableExpr", "Float",       "FuncCall",      "GroupingFunc",
-    "GroupingSet", "Integer",   "JoinExpr",      "List",         "MinMaxExpr",    "NullTest",
-    "ParamRef",    "RangeFunction", "RangeSubselect", "RangeVar", "ResTarget",     "RowExpr",
-    "SQLValueFunction", "SelectStmt", "SortBy",  "String",       "SubLink",       "TypeCast",
+    "A_ArrayExpr",      "A_Const",       "A_Expr",          "A_Indices", "A_Indirection", "A_Star",
+    "BoolExpr",         "Boolean",       "BooleanTest",     "CaseExpr",  "CaseWhen",      "CoalesceExpr",
+    "ColumnDef",        "ColumnRef",     "CommonTableExpr", "Float",     "FuncCall",      "GroupingFunc",
+    "GroupingSet",      "Integer",       "JoinExpr",        "List",      "MinMaxExpr",    "NullTest",
+    "ParamRef",         "RangeFunction", "RangeSubselect",  "RangeVar",  "ResTarget",     "RowExpr",
+    "SQLValueFunction", "SelectStmt",    "SortBy",          "String",    "SubLink",       "TypeCast",
     "WindowDef",
 };
 
@@ -38,17 +38,48 @@ constexpr std::string_view kQueryNodes[] = {
 // argument only. Another type (a domain, an enum, a type of an extension)
 // runs functions the check has not read.
 constexpr std::string_view kTypes[] = {
-    "bool",  "bpchar", "bytea", "char", "date",        "float4", "float8", "int2",   "int4",   "int8",
-    "interval", "numeric", "text", "time",    "timestamp", "timestamptz", "timetz", "varchar",
+    "bool", "bpchar",   "bytea",   "char", "date", "float4",    "float8",      "int2",   "int4",
+    "int8", "interval", "numeric", "text", "time", "timestamp", "timestamptz", "timetz", "varchar",
 };
 
 // Operators as the parser names them (LIKE is ~~, BETWEEN its own name,
 // SIMILAR TO ~): the built-in ones on numbers, text, dates and booleans.
 // Another name is an operator the database defines, running its function.
 constexpr std::string_view kOperators[] = {
-    "+",  "-",  "*",   "/",    "%",   "^",  "||",  "=",  "<>", "!=", "<",  ">",  "<=", ">=", "~~", "!~~", "~~*", "!~~*",
-    "~",  "!~", "~*",  "!~*",  "@",   "|/", "||/", "&",  "|",  "#",  "<<", ">>", "BETWEEN", "NOT BETWEEN",
-    "BETWEEN SYMMETRIC", "NOT BETWEEN SYMMETRIC",
+    "+",
+    "-",
+    "*",
+    "/",
+    "%",
+    "^",
+    "||",
+    "=",
+    "<>",
+    "!=",
+    "<",
+    ">",
+    "<=",
+    ">=",
+    "~~",
+    "!~~",
+    "~~*",
+    "!~~*",
+    "~",
+    "!~",
+    "~*",
+    "!~*",
+    "@",
+    "|/",
+    "||/",
+    "&",
+    "|",
+    "#",
+    "<<",
+    ">>",
+    "BETWEEN",
+    "NOT BETWEEN",
+    "BETWEEN SYMMETRIC",
+    "NOT BETWEEN SYMMETRIC",
 };
 
 using Found = std::optional<Refusal>;
@@ -59,7 +90,12 @@ Found forbidden(std::string word) { return Refusal{Refusal::Kind::Forbidden, std
 std::vector<std::string> names_of(const QJsonValue& list) {
   std::vector<std::string> names;
   for (const QJsonValue& item : list.toArray()) {
-    names.push_back(item.toObject().value(QStringLiteral("String")).toObject().value(QStringLiteral("sval")).toString().toStdString());
+    names.push_back(item.toObject()
+                        .value(QStringLiteral("String"))
+                        .toObject()
+                        .value(QStringLiteral("sval"))
+                        .toString()
+                        .toStdString());
   }
   return names;
 }
@@ -167,7 +203,8 @@ std::optional<Refusal> postgresql_refusal(std::string_view sql, const QueryRules
   if (text.find('\0') != std::string::npos) return Refusal{Refusal::Kind::Ambiguous, "a NUL character"};
   const ParseResult parsed{pg_query_parse(text.c_str())};
   if (parsed.result.error != nullptr) {
-    return Refusal{Refusal::Kind::Unreadable, parsed.result.error->message != nullptr ? parsed.result.error->message : ""};
+    return Refusal{Refusal::Kind::Unreadable,
+                   parsed.result.error->message != nullptr ? parsed.result.error->message : ""};
   }
   QJsonParseError error{};
   const QJsonDocument tree = QJsonDocument::fromJson(QByteArray(parsed.result.parse_tree), &error);

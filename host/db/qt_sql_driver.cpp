@@ -24,19 +24,17 @@
 #include "host/db/busy_wait.h"
 #include "host/db/firebird_read_only.h"
 #include "host/db/odbc_info.h"
-#include "host/db/run_transaction.h"
 #include "host/db/read_only_check.h"
+#include "host/db/run_transaction.h"
 #include "host/db/server_cancel.h"
-#include "host/db/sqlite_shadow.h"
 #include "host/db/sql_markers.h"
+#include "host/db/sqlite_shadow.h"
 #include "host/db/text_util.h"
 
 namespace host::db {
 namespace {
 
-QString qstring(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
+QString qstring(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 std::string utf8(const QString& text) { return text.toUtf8().toStdString(); }
 
@@ -100,10 +98,14 @@ class Registration final : public RunTransaction {
   std::string sql_engine() const {
     if (engine_ != "odbc") return engine_;
     switch (rules_.dialect) {
-      case SqlDialect::Sqlite: return "sqlite";
-      case SqlDialect::Postgresql: return "postgresql";
-      case SqlDialect::Firebird: return "firebird";
-      default: return "odbc";
+      case SqlDialect::Sqlite:
+        return "sqlite";
+      case SqlDialect::Postgresql:
+        return "postgresql";
+      case SqlDialect::Firebird:
+        return "firebird";
+      default:
+        return "odbc";
     }
   }
   // ODBC over SQLite: where a text is prepared before the driver gets it.
@@ -129,7 +131,8 @@ class Registration final : public RunTransaction {
       dbms_name_ = info.dbms_name;
       login_ = info.user_name;
       shadow_.reset();
-      if (rules_.dialect == SqlDialect::Sqlite) shadow_ = std::make_unique<SqliteShadow>(sqlite_schema(db), rules_.allowed_functions);
+      if (rules_.dialect == SqlDialect::Sqlite)
+        shadow_ = std::make_unique<SqliteShadow>(sqlite_schema(db), rules_.allowed_functions);
     } else if (engine_ == "firebird") {
       QSqlQuery query(db);
       if (query.exec(QStringLiteral("SELECT CURRENT_USER FROM RDB$DATABASE")) && query.next()) {
@@ -194,7 +197,8 @@ class Registration final : public RunTransaction {
     QSqlDatabase db = database();
     if (!db.isOpen()) return false;
     QSqlQuery probe(db);
-    return probe.exec(engine_ == "firebird" ? QStringLiteral("SELECT 1 FROM RDB$DATABASE") : QStringLiteral("SELECT 1"));
+    return probe.exec(engine_ == "firebird" ? QStringLiteral("SELECT 1 FROM RDB$DATABASE")
+                                            : QStringLiteral("SELECT 1"));
   }
   void reconnect() override {
     QSqlDatabase db = database();
@@ -268,9 +272,7 @@ class QtStatement final : public Statement {
   const std::vector<std::string>& parameter_names() const override { return names_; }
 
   void bind_null(std::string_view name) override { value_of(name) = null_value(); }
-  void bind_text(std::string_view name, std::string_view value) override {
-    value_of(name) = QVariant(qstring(value));
-  }
+  void bind_text(std::string_view name, std::string_view value) override { value_of(name) = QVariant(qstring(value)); }
   void bind_real(std::string_view name, double value) override { value_of(name) = QVariant(value); }
   void bind_datetime(std::string_view name, TDateTime value) override {
     // As text, the same form on every engine; the server converts it where
@@ -297,9 +299,7 @@ class QtStatement final : public Statement {
 
   int column_count() const override { return static_cast<int>(columns_.size()); }
   std::string_view column_name(int column) const override { return columns_.at(checked(column)).name; }
-  bool column_is_null(int column) const override {
-    return current(column).isNull();
-  }
+  bool column_is_null(int column) const override { return current(column).isNull(); }
   std::string_view column_text(int column) const override {
     const std::size_t index = checked(column);
     if (!cache_.at(index)) cache_[index] = convert(current(column), columns_[index]);
@@ -315,8 +315,8 @@ class QtStatement final : public Statement {
  private:
   struct Column {
     std::string name;
-    bool trim;     // fixed CHAR padding to drop (all text on Firebird)
-    int scale;     // decimal places the column holds exactly; 0 when not known
+    bool trim;  // fixed CHAR padding to drop (all text on Firebird)
+    int scale;  // decimal places the column holds exactly; 0 when not known
   };
 
   // Firebird keeps NUMERIC(p,s) as a scaled integer, and Qt's double for it
@@ -338,14 +338,19 @@ class QtStatement final : public Statement {
   static std::string convert(const QVariant& value, const Column& column) {
     if (value.isNull()) return {};
     switch (value.typeId()) {
-      case QMetaType::QDate: return utf8(value.toDate().toString(QStringLiteral("yyyy-MM-dd")));
+      case QMetaType::QDate:
+        return utf8(value.toDate().toString(QStringLiteral("yyyy-MM-dd")));
       case QMetaType::QDateTime:
         return utf8(value.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
-      case QMetaType::QTime: return utf8(value.toTime().toString(QStringLiteral("hh:mm:ss")));
+      case QMetaType::QTime:
+        return utf8(value.toTime().toString(QStringLiteral("hh:mm:ss")));
       case QMetaType::Double:
-      case QMetaType::Float: return shortest_number(exact(value.toDouble(), column.scale));
-      case QMetaType::QByteArray: return value.toByteArray().toStdString();
-      default: break;
+      case QMetaType::Float:
+        return shortest_number(exact(value.toDouble(), column.scale));
+      case QMetaType::QByteArray:
+        return value.toByteArray().toStdString();
+      default:
+        break;
     }
     std::string text = utf8(value.toString());
     if (column.trim) {
@@ -406,10 +411,11 @@ class QtStatement final : public Statement {
         const BusyWaitOutcome outcome = wait_while_busy({.work = run,
                                                          .busy = std::move(handler),
                                                          .cancel = [&engine] { engine.cancel(); },
-                                                         .cut = [&] {
-                                                           engine.cut();
-                                                           registration_->failed();
-                                                         }});
+                                                         .cut =
+                                                             [&] {
+                                                               engine.cut();
+                                                               registration_->failed();
+                                                             }});
         if (outcome.busy_error) {
           registration_->failed();
           std::rethrow_exception(outcome.busy_error);
@@ -426,10 +432,10 @@ class QtStatement final : public Statement {
     columns_.clear();
     for (int i = 0; i < record.count(); ++i) {
       const QSqlField field = record.field(i);
-      columns_.push_back({to_upper_ascii(utf8(field.name())),
-                          registration_->engine() == "firebird" ||
-                              is_fixed_char(registration_->engine(), field.typeID()),
-                          decimal_places(registration_->engine(), field)});
+      columns_.push_back(
+          {to_upper_ascii(utf8(field.name())),
+           registration_->engine() == "firebird" || is_fixed_char(registration_->engine(), field.typeID()),
+           decimal_places(registration_->engine(), field)});
     }
     cache_.assign(columns_.size(), std::nullopt);
     on_row_ = row;
@@ -541,8 +547,7 @@ std::unique_ptr<Connection> open_qt_sql(const ConnectionSettings& settings) {
   }
   static std::atomic<unsigned> counter{0};
   const QString name = QStringLiteral("host_db_%1").arg(++counter);
-  auto registration =
-      std::make_shared<Registration>(name, settings.engine, settings.read_only, settings);
+  auto registration = std::make_shared<Registration>(name, settings.engine, settings.read_only, settings);
   {
     QSqlDatabase db = QSqlDatabase::addDatabase(driver, name);
     db.setDatabaseName(qstring(settings.database));

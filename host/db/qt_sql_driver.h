@@ -1,8 +1,7 @@
 #pragma once
-// Server engines through Qt SQL: "firebird" (QIBASE), "odbc" (QODBC). Qt loads its SQL drivers as plugins, which needs the
-// application object: the host creates its QCoreApplication (or
-// QApplication) before it connects; without one this fails with a clear
-// message instead of Qt's warning.
+// Server engines through Qt SQL: "firebird" (QIBASE), "odbc" (QODBC). Qt loads its SQL drivers as plugins, which needs
+// the application object: the host creates its QCoreApplication (or QApplication) before it connects; without one this
+// fails with a clear message instead of Qt's warning.
 #include <memory>
 
 #include "host/db/driver.h"

@@ -8,10 +8,17 @@ namespace {
 
 void copy_value(const TParam& from, TParam& to) {
   switch (from.ValueType()) {
-    case TFieldType::ftString: to.AsString(from.AsString()); break;
-    case TFieldType::ftDateTime: to.AsDateTime(from.AsDateTime()); break;
-    case TFieldType::ftFloat: to.AsFloat(from.AsFloat()); break;
-    case TFieldType::ftUnknown: break;
+    case TFieldType::ftString:
+      to.AsString(from.AsString());
+      break;
+    case TFieldType::ftDateTime:
+      to.AsDateTime(from.AsDateTime());
+      break;
+    case TFieldType::ftFloat:
+      to.AsFloat(from.AsFloat());
+      break;
+    case TFieldType::ftUnknown:
+      break;
   }
 }
 

@@ -22,7 +22,7 @@ namespace {
 // Past the first word a separator ends the text, so every other kind of
 // statement is refused already.
 constexpr std::array<std::string_view, 19> kForbidden{
-    "INSERT", "UPDATE", "DELETE", "MERGE",  "UPSERT", "INTO",    "CREATE", "DROP", "ALTER", "TRUNCATE",
+    "INSERT", "UPDATE", "DELETE", "MERGE",  "UPSERT", "INTO",   "CREATE", "DROP",    "ALTER", "TRUNCATE",
     "GRANT",  "REVOKE", "ATTACH", "DETACH", "VACUUM", "PRAGMA", "CALL",   "EXECUTE", "COPY"};
 
 bool significant(const SqlToken& token) {
@@ -44,9 +44,8 @@ std::string_view name_of(const SqlToken& token) {
 
 // Words that end a FROM list at its own depth.
 bool ends_from_list(const SqlToken& token) {
-  static constexpr std::string_view words[] = {"WHERE",  "GROUP", "HAVING", "ORDER", "UNION",  "EXCEPT",
-                                               "INTERSECT", "ROWS", "PLAN", "WINDOW", "FETCH", "OFFSET",
-                                               "LIMIT", "SELECT"};
+  static constexpr std::string_view words[] = {"WHERE", "GROUP", "HAVING", "ORDER", "UNION",  "EXCEPT", "INTERSECT",
+                                               "ROWS",  "PLAN",  "WINDOW", "FETCH", "OFFSET", "LIMIT",  "SELECT"};
   if (token.kind != SqlToken::Kind::Word) return false;
   return std::any_of(std::begin(words), std::end(words), [&](std::string_view w) { return iequals(token.text, w); });
 }
@@ -54,16 +53,17 @@ bool ends_from_list(const SqlToken& token) {
 // Words that take a parenthesis without being a call: clauses, operators,
 // subqueries, casts' types. Any other name before a "(" is a call.
 bool takes_parenthesis(std::string_view word) {
+  // clang-format off
   static constexpr std::string_view words[] = {
-      "ALL",     "AND",    "ANY",      "ARRAY",   "AS",      "BETWEEN", "BINARY",   "BY",        "CASE",
-      "CAST",    "CHAR",   "CHARACTER", "CONTAINING", "CURRENT_TIME", "CURRENT_TIMESTAMP", "DEC", "DECIMAL",
-      "DISTINCT", "ELSE",  "ESCAPE",
-      "EXCEPT",  "EXISTS", "FETCH",    "FILTER",  "FIRST",   "FLOAT",   "FROM",     "GROUP",     "HAVING",
-      "ILIKE",   "IN",     "INDEX",    "INTERSECT", "INTERVAL", "IS",    "JOIN",     "LATERAL",   "LIKE",
-      "LIMIT",   "LOCALTIME", "LOCALTIMESTAMP", "NATIONAL", "NCHAR",  "NOT",     "NUMERIC", "NVARCHAR", "OFFSET",  "ON",        "OR",
-      "OVER",    "PARTITION", "PLAN",  "ROW",     "ROWS",    "SELECT",  "SIMILAR",  "SINGULAR",  "SKIP",
-      "SOME",    "SORT",   "STARTING", "THEN",    "TIME",    "TIMESTAMP", "TO",     "UNION",     "USING",
-      "VALUES",  "VARBINARY", "VARCHAR", "VARYING", "WHEN",  "WHERE",   "WITH",     "WITHIN"};
+      "ALL", "AND", "ANY", "ARRAY", "AS", "BETWEEN", "BINARY", "BY", "CASE", "CAST", "CHAR", "CHARACTER", "CONTAINING",
+      "CURRENT_TIME", "CURRENT_TIMESTAMP", "DEC", "DECIMAL", "DISTINCT", "ELSE", "ESCAPE", "EXCEPT", "EXISTS", "FETCH",
+      "FILTER", "FIRST", "FLOAT", "FROM", "GROUP", "HAVING", "ILIKE", "IN", "INDEX", "INTERSECT", "INTERVAL", "IS",
+      "JOIN", "LATERAL", "LIKE", "LIMIT", "LOCALTIME", "LOCALTIMESTAMP", "NATIONAL", "NCHAR", "NOT", "NUMERIC",
+      "NVARCHAR", "OFFSET", "ON", "OR", "OVER", "PARTITION", "PLAN", "ROW", "ROWS", "SELECT", "SIMILAR", "SINGULAR",
+      "SKIP", "SOME", "SORT", "STARTING", "THEN", "TIME", "TIMESTAMP", "TO", "UNION", "USING", "VALUES", "VARBINARY",
+      "VARCHAR", "VARYING", "WHEN", "WHERE", "WITH", "WITHIN",
+  };
+  // clang-format on
   return std::any_of(std::begin(words), std::end(words), [&](std::string_view w) { return iequals(word, w); });
 }
 
@@ -129,15 +129,16 @@ class Checker {
           return Refusal{Refusal::Kind::Forbidden, "NEXT VALUE FOR"};
         }
         // A row lock (Firebird), which holds other writers off for the run.
-        if (iequals(token.text, "WITH") && is_word(after, "LOCK")) return Refusal{Refusal::Kind::Forbidden, "WITH LOCK"};
+        if (iequals(token.text, "WITH") && is_word(after, "LOCK"))
+          return Refusal{Refusal::Kind::Forbidden, "WITH LOCK"};
         if (iequals(token.text, "FROM")) {
           in_from.back() = true;
           continue;
         }
         if (ends_from_list(token)) in_from.back() = false;
       }
-      if (reading_ == SqlDialect::Postgresql && token.kind == SqlToken::Kind::QuotedName &&
-          token.text.size() > 1 && token.text[1] == '&') {
+      if (reading_ == SqlDialect::Postgresql && token.kind == SqlToken::Kind::QuotedName && token.text.size() > 1 &&
+          token.text[1] == '&') {
         // Its escapes can spell any name, so no list could read it.
         return Refusal{Refusal::Kind::Forbidden, "U&\"...\""};
       }
@@ -258,17 +259,23 @@ QueryRules rules_for(std::string_view engine, std::vector<std::string> allowed_p
 
 std::string describe(const Refusal& refusal) {
   switch (refusal.kind) {
-    case Refusal::Kind::Unclosed: return "a quote or a comment is not closed";
-    case Refusal::Kind::Empty: return "the statement text is empty";
-    case Refusal::Kind::NotAQuery: return "it starts with " + refusal.word + ", not SELECT or WITH";
-    case Refusal::Kind::Several: return "the text holds more than one statement";
-    case Refusal::Kind::Forbidden: return "it holds " + refusal.word + ", which a query may not";
+    case Refusal::Kind::Unclosed:
+      return "a quote or a comment is not closed";
+    case Refusal::Kind::Empty:
+      return "the statement text is empty";
+    case Refusal::Kind::NotAQuery:
+      return "it starts with " + refusal.word + ", not SELECT or WITH";
+    case Refusal::Kind::Several:
+      return "the text holds more than one statement";
+    case Refusal::Kind::Forbidden:
+      return "it holds " + refusal.word + ", which a query may not";
     case Refusal::Kind::Procedure:
       return "it calls the procedure " + refusal.word + ", which the setting allowed_procedures does not list";
     case Refusal::Kind::Function:
       return "it calls the function " + refusal.word +
              ", which is not known to act on its arguments alone and the setting allowed_functions does not list";
-    case Refusal::Kind::Unreadable: return "the engine's own grammar does not read it: " + refusal.word;
+    case Refusal::Kind::Unreadable:
+      return "the engine's own grammar does not read it: " + refusal.word;
     case Refusal::Kind::Ambiguous:
       return "it holds " + refusal.word + ", which engines and drivers read in more than one way";
   }
@@ -287,7 +294,8 @@ std::string statement_excerpt(std::string_view sql) {
 
 void require_read_only_query(std::string_view sql, std::string_view engine, const QueryRules& rules) {
   if (const auto refusal = read_only_refusal(sql, rules)) {
-    throw DatabaseError(std::string(engine) + ": refused: only one read-only query (SELECT or WITH ... SELECT) may run; " +
+    throw DatabaseError(std::string(engine) +
+                        ": refused: only one read-only query (SELECT or WITH ... SELECT) may run; " +
                         describe(*refusal) + " (preparing: " + statement_excerpt(sql) + ")");
   }
 }

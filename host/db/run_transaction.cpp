@@ -40,8 +40,8 @@ void RunTransaction::revive() {
 
 void RunTransaction::refuse_while_busy(std::string_view sql) const {
   if (busy_) {
-    throw DatabaseError(engine_ + ": the connection is busy with another statement (running: " +
-                        statement_excerpt(sql) + ")");
+    throw DatabaseError(engine_ +
+                        ": the connection is busy with another statement (running: " + statement_excerpt(sql) + ")");
   }
 }
 

@@ -12,7 +12,8 @@ std::string quoted(char c) { return std::string("\"") + c + "\""; }
 std::optional<std::string> control(std::string_view sql) {
   for (std::size_t i = 0; i < sql.size(); ++i) {
     const auto c = static_cast<unsigned char>(sql[i]);
-    if (c == '\r' && (i + 1 >= sql.size() || sql[i + 1] != '\n')) return "a carriage return not followed by a line feed";
+    if (c == '\r' && (i + 1 >= sql.size() || sql[i + 1] != '\n'))
+      return "a carriage return not followed by a line feed";
     if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7f) {
       char text[48];
       std::snprintf(text, sizeof text, "the control character 0x%02X", c);
@@ -43,7 +44,8 @@ std::optional<std::string> ambiguity(std::string_view sql, SqlDialect reading, b
         if (holds("$@#\\`{}", c) || (!sqlite && holds("[]", c)) || (c == '?' && !positional_markers)) return quoted(c);
         break;
       }
-      default: break;
+      default:
+        break;
     }
   }
   return std::nullopt;

@@ -35,8 +35,12 @@ std::string to_positional(std::string_view sql, std::vector<std::string>& order,
         order.emplace_back(token.text.substr(1));
         result += '?';
         break;
-      case SqlToken::Kind::Comment: result += ' '; break;
-      default: result += token.text; break;
+      case SqlToken::Kind::Comment:
+        result += ' ';
+        break;
+      default:
+        result += token.text;
+        break;
     }
   }
   return result;

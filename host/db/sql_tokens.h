@@ -18,7 +18,7 @@ struct SqlToken {
     Word,        // keyword, name or number
     Marker,      // :NAME, colon included
     Semicolon,
-    Symbol,      // anything else, one character, or :: as one
+    Symbol,  // anything else, one character, or :: as one
   };
   Kind kind;
   std::string_view text;

@@ -10,7 +10,8 @@ int authorize_reading(void* context, int action, const char*, const char* second
   switch (action) {
     case SQLITE_SELECT:
     case SQLITE_READ:
-    case SQLITE_RECURSIVE: return SQLITE_OK;
+    case SQLITE_RECURSIVE:
+      return SQLITE_OK;
     case SQLITE_FUNCTION:
       if (second != nullptr &&
           (is_known_function(SqlDialect::Sqlite, second) || is_listed(authorizer.allowed_functions, second))) {
@@ -18,7 +19,8 @@ int authorize_reading(void* context, int action, const char*, const char* second
       }
       authorizer.refused_function = second != nullptr ? second : "";
       return SQLITE_DENY;
-    default: return SQLITE_DENY;
+    default:
+      return SQLITE_DENY;
   }
 }
 

@@ -47,8 +47,8 @@ using BusyHandle = std::shared_ptr<BusyState>;
 // the same connection, in the middle of the one it interrupted.
 void refuse_inside_busy_handler(const BusyState& busy, std::string_view sql) {
   if (busy.calling) {
-    throw DatabaseError("SQLite: the connection is busy with another statement (running: " +
-                        statement_excerpt(sql) + ")");
+    throw DatabaseError("SQLite: the connection is busy with another statement (running: " + statement_excerpt(sql) +
+                        ")");
   }
 }
 
@@ -100,8 +100,7 @@ class SqliteStatement final : public Statement {
   }
   void bind_text(std::string_view name, std::string_view value) override {
     for (int index : indexes_of(name)) {
-      check(sqlite3_bind_text64(stmt_.get(), index, value.data(), value.size(), SQLITE_TRANSIENT,
-                                SQLITE_UTF8),
+      check(sqlite3_bind_text64(stmt_.get(), index, value.data(), value.size(), SQLITE_TRANSIENT, SQLITE_UTF8),
             "binding", name);
     }
   }
@@ -125,8 +124,8 @@ class SqliteStatement final : public Statement {
     done_ = true;
     if (rc == SQLITE_DONE) return false;
     if (busy_->error) std::rethrow_exception(std::exchange(busy_->error, nullptr));
-    throw DatabaseError(std::string("SQLite: ") + sqlite3_errmsg(db_.get()) +
-                        " (running: " + statement_excerpt(sql_) + ")");
+    throw DatabaseError(std::string("SQLite: ") + sqlite3_errmsg(db_.get()) + " (running: " + statement_excerpt(sql_) +
+                        ")");
   }
 
   void reset() override {
@@ -135,9 +134,7 @@ class SqliteStatement final : public Statement {
   }
 
   int column_count() const override { return static_cast<int>(column_names_.size()); }
-  std::string_view column_name(int column) const override {
-    return column_names_.at(checked(column));
-  }
+  std::string_view column_name(int column) const override { return column_names_.at(checked(column)); }
   bool column_is_null(int column) const override {
     return sqlite3_column_type(stmt_.get(), static_cast<int>(checked(column))) == SQLITE_NULL;
   }
@@ -146,7 +143,8 @@ class SqliteStatement final : public Statement {
     // One look-up of the cell for its type and its text (see value_of).
     sqlite3_value* value = sqlite3_column_value(stmt_.get(), static_cast<int>(index));
     switch (sqlite3_value_type(value)) {
-      case SQLITE_NULL: return {};
+      case SQLITE_NULL:
+        return {};
       case SQLITE_FLOAT:
         // SQLite's own text keeps 15 digits; ours reads back exactly.
         number_text_[index] = shortest_number(sqlite3_value_double(value));
@@ -180,15 +178,18 @@ class SqliteStatement final : public Statement {
     // opened SQLITE_OPEN_NOMUTEX (see open_sqlite).
     sqlite3_value* value = sqlite3_column_value(stmt_.get(), column);
     switch (sqlite3_value_type(value)) {
-      case SQLITE_NULL: return {};
+      case SQLITE_NULL:
+        return {};
       case SQLITE_INTEGER:
-      case SQLITE_FLOAT: return {CellValue::Kind::Number, sqlite3_value_double(value), {}};
+      case SQLITE_FLOAT:
+        return {CellValue::Kind::Number, sqlite3_value_double(value), {}};
       case SQLITE_TEXT: {
         const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
         const auto size = static_cast<std::size_t>(sqlite3_value_bytes(value));
         return {CellValue::Kind::Text, 0, text == nullptr ? std::string_view{} : std::string_view(text, size)};
       }
-      default: return {CellValue::Kind::Text, 0, column_text(column)};
+      default:
+        return {CellValue::Kind::Text, 0, column_text(column)};
     }
   }
 
@@ -220,8 +221,8 @@ class SqliteStatement final : public Statement {
 
   void check(int rc, const char* what, std::string_view name) const {
     if (rc != SQLITE_OK) {
-      throw DatabaseError(std::string("SQLite: ") + sqlite3_errmsg(db_.get()) + " (" + what +
-                          " parameter " + std::string(name) + ")");
+      throw DatabaseError(std::string("SQLite: ") + sqlite3_errmsg(db_.get()) + " (" + what + " parameter " +
+                          std::string(name) + ")");
     }
   }
 
@@ -239,7 +240,8 @@ class SqliteStatement final : public Statement {
 
 class SqliteConnection final : public Connection {
  public:
-  SqliteConnection(DbHandle db, SqliteAuthorizer* authorizer, bool read_only, std::vector<std::string> allowed_procedures)
+  SqliteConnection(DbHandle db, SqliteAuthorizer* authorizer, bool read_only,
+                   std::vector<std::string> allowed_procedures)
       : db_(std::move(db)),
         busy_(std::make_shared<BusyState>()),
         authorizer_(authorizer),
@@ -276,8 +278,8 @@ class SqliteConnection final : public Connection {
       sqlite3_prepare_v3(db_.get(), rest.data(), static_cast<int>(rest.size()), 0, &extra, nullptr);
       const StmtHandle extra_handle(extra);
       if (extra_handle) {
-        throw DatabaseError("SQLite: the text holds more than one statement (preparing: " +
-                            statement_excerpt(sql) + ")");
+        throw DatabaseError("SQLite: the text holds more than one statement (preparing: " + statement_excerpt(sql) +
+                            ")");
       }
     }
     // The engine's own verdict, over what the authorizer let through.
@@ -295,8 +297,10 @@ class SqliteConnection final : public Connection {
 
   BusyHandler set_busy_handler(BusyHandler handler) noexcept override {
     BusyHandler previous = std::exchange(busy_->handler, std::move(handler));
-    if (busy_->handler) sqlite3_progress_handler(db_.get(), kBusyEveryOps, on_busy, busy_.get());
-    else sqlite3_progress_handler(db_.get(), 0, nullptr, nullptr);
+    if (busy_->handler)
+      sqlite3_progress_handler(db_.get(), kBusyEveryOps, on_busy, busy_.get());
+    else
+      sqlite3_progress_handler(db_.get(), 0, nullptr, nullptr);
     return previous;
   }
 
@@ -339,16 +343,15 @@ std::unique_ptr<Connection> open_sqlite(const ConnectionSettings& settings) {
   }
   // No SQLITE_OPEN_CREATE: a wrong path must fail, not leave an empty
   // database behind. No SQLITE_OPEN_URI: the setting is a plain path.
-  const int flags = (settings.read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
-                    SQLITE_OPEN_NOMUTEX;
+  const int flags = (settings.read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
   sqlite3* raw = nullptr;
   const int rc = sqlite3_open_v2(settings.database.c_str(), &raw, flags, nullptr);
   auto authorizer = std::make_shared<SqliteAuthorizer>(SqliteAuthorizer{settings.allowed_functions, {}});
   DbHandle db(raw, DbCloser{authorizer});
   if (rc != SQLITE_OK) {
     const std::string reason = raw != nullptr ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
-    throw DatabaseError("SQLite: cannot open the database file \"" + echo_text(settings.database) +
-                        "\": " + reason + " (it must exist; it is never created)");
+    throw DatabaseError("SQLite: cannot open the database file \"" + echo_text(settings.database) + "\": " + reason +
+                        " (it must exist; it is never created)");
   }
   sqlite3_extended_result_codes(db.get(), 1);
   sqlite3_busy_timeout(db.get(), 5000);

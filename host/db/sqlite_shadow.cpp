@@ -16,8 +16,8 @@ using Stmt = std::unique_ptr<sqlite3_stmt, Finalizer>;
 SqliteShadow::SqliteShadow(const std::vector<std::string>& schema, std::vector<std::string> allowed_functions)
     : authorizer_{std::move(allowed_functions), {}} {
   sqlite3* raw = nullptr;
-  const int rc = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                 nullptr);
+  const int rc =
+      sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   db_.reset(raw);
   if (rc != SQLITE_OK) {
     throw DatabaseError(std::string("SQLite: cannot open a private database to check statements in: ") +

@@ -10,13 +10,10 @@ namespace host {
 namespace {
 constexpr const char* kDateMask = "!99/99/9999;1; ";
 
-bool has_digit(const std::string& text) {
-  return text.find_first_of("0123456789") != std::string::npos;
-}
+bool has_digit(const std::string& text) { return text.find_first_of("0123456789") != std::string::npos; }
 }  // namespace
 
-TDateEditPlus::TDateEditPlus(vcl::TComponent* AOwner, std::string name)
-    : vcl::TMaskEdit(AOwner, std::move(name)) {
+TDateEditPlus::TDateEditPlus(vcl::TComponent* AOwner, std::string name) : vcl::TMaskEdit(AOwner, std::move(name)) {
   EditMask(kDateMask);
   MaxLength(10);
 }
@@ -43,9 +40,7 @@ TDateTime TDateEditPlus::GetDate() const {
   return date ? (save_time_ ? *date : std::floor(*date)) : 0.0;
 }
 
-void TDateEditPlus::SetDate(TDateTime value) {
-  Text(value == 0.0 ? std::string{} : format_br_date(value));
-}
+void TDateEditPlus::SetDate(TDateTime value) { Text(value == 0.0 ? std::string{} : format_br_date(value)); }
 
 std::string TDateEditPlus::WeekdayName() const {
   const auto date = parse_br_date(Text());

@@ -43,8 +43,7 @@ class TDateEditPlus : public vcl::TMaskEdit {
  private:
   bool save_time_{true};
   vcl::TColor valid_date_color_{vcl::TColor::clBlue};
-  std::vector<std::string> nome_semana_{"Domingo", "Segunda", "Terça", "Quarta",
-                                        "Quinta",  "Sexta",   "Sábado"};
+  std::vector<std::string> nome_semana_{"Domingo", "Segunda", "Terça", "Quarta", "Quinta", "Sexta", "Sábado"};
 };
 
 }  // namespace host

@@ -18,8 +18,7 @@ const std::string* find_line(const std::vector<std::string>& lines, std::string_
 
 std::string TMessages::Msg(std::string_view key) const {
   const std::string* line = find_line(lines_, key);
-  if (line == nullptr)
-    throw std::out_of_range("message key '" + std::string(key) + "' not in catalogue " + Name());
+  if (line == nullptr) throw std::out_of_range("message key '" + std::string(key) + "' not in catalogue " + Name());
   return line->substr(line->find('|') + 1);
 }
 

@@ -10,7 +10,6 @@
 #include "base/ascii_text.h"
 #include "host/fw/messages.h"
 
-
 namespace host {
 
 namespace {
@@ -42,9 +41,9 @@ bool names_missing_table(const db::DatabaseError& error, const std::string& engi
   if (engine == "postgresql") return false;
   const std::string_view text = error.what();
   if (contains(text, "no such table") || contains(text, "Table unknown")) return true;
-  return engine == "odbc" && (contains(text, "42S02") || contains(text, "42P01") ||
-                              (contains(text, "relation") && contains(text, "does not exist")) ||
-                              contains(text, "Invalid object name"));
+  return engine == "odbc" &&
+         (contains(text, "42S02") || contains(text, "42P01") ||
+          (contains(text, "relation") && contains(text, "does not exist")) || contains(text, "Invalid object name"));
 }
 
 // What to grant for the login to read the table, in the engine's words.
@@ -73,13 +72,18 @@ Mapping mapped_operator(db::Connection& connection, const std::string& login, co
     const std::string engine = connection.engine();
     if (names_missing_table(error, engine)) return {std::nullopt, false};
     if (who.empty())
-      throw db::DatabaseError("A tabela OPERADOR_LOGIN, que diz com que operador cada conta trabalha, existe mas "
-                              "não pôde ser lida (" + EchoText(error.what()) + "); sem ela não se sabe quem é o "
-                              "operador, e nada é feito. Corrija a tabela: OPERADOR_LOGIN (DSLOGIN, CDOPERADOR).");
-    throw db::DatabaseError("A tabela OPERADOR_LOGIN, que diz com que operador cada login trabalha, existe mas o "
-                            "login '" + EchoText(who) + "' não pode lê-la (" + EchoText(error.what()) +
-                            "); sem ela não se sabe quem é o operador, e nada é feito. Conceda a leitura ao login: " +
-                            grant_for(engine, EchoText(who)) + ".");
+      throw db::DatabaseError(
+          "A tabela OPERADOR_LOGIN, que diz com que operador cada conta trabalha, existe mas "
+          "não pôde ser lida (" +
+          EchoText(error.what()) +
+          "); sem ela não se sabe quem é o "
+          "operador, e nada é feito. Corrija a tabela: OPERADOR_LOGIN (DSLOGIN, CDOPERADOR).");
+    throw db::DatabaseError(
+        "A tabela OPERADOR_LOGIN, que diz com que operador cada login trabalha, existe mas o "
+        "login '" +
+        EchoText(who) + "' não pode lê-la (" + EchoText(error.what()) +
+        "); sem ela não se sabe quem é o operador, e nada é feito. Conceda a leitura ao login: " +
+        grant_for(engine, EchoText(who)) + ".");
   }
 }
 
@@ -105,9 +109,10 @@ OperatorIdentity ResolveOperator(db::Connection& connection, const std::string& 
     identity.login_table = mapping.table;
     identity.operator_code = mapping.operator_code.value_or(identity.login);
     if (!asked.empty() && asked != identity.operator_code)
-      throw EOperatorRefused("the operator '" + EchoText(trimmed(named)) + "' named in the settings is not the one "
-                             "the database login '" + EchoText(identity.login) + "' works as ('" +
-                             EchoText(identity.operator_code) +
+      throw EOperatorRefused("the operator '" + EchoText(trimmed(named)) +
+                             "' named in the settings is not the one "
+                             "the database login '" +
+                             EchoText(identity.login) + "' works as ('" + EchoText(identity.operator_code) +
                              "'); on a database server the operator is the login that server authenticated");
     return identity;
   }
@@ -127,12 +132,17 @@ OperatorIdentity ResolveOperator(db::Connection& connection, const std::string& 
 std::string MissingLoginTableHint(const Session& session) {
   if (session.login_table || session.operator_named || session.operator_code != session.login) return {};
   const std::string who = session.authenticated ? "o próprio login" : "a conta do sistema";
-  const std::string row = session.authenticated ? "a linha deste login" : "a linha desta conta (ou a de '*', que vale para todas as contas)";
+  const std::string row = session.authenticated ? "a linha deste login"
+                                                : "a linha desta conta (ou a de '*', que vale para todas as contas)";
   return "Este banco não tem a tabela OPERADOR_LOGIN, que diz com que operador cada login trabalha, e o operador "
-         "é " + who + " '" + EchoText(session.login) + "'. Para trabalhar como um operador com acesso à filial, crie a "
-         "tabela e " + row + ": CREATE TABLE OPERADOR_LOGIN (DSLOGIN VARCHAR(63) NOT NULL PRIMARY KEY, CDOPERADOR "
-         "VARCHAR(10) NOT NULL); INSERT INTO OPERADOR_LOGIN (DSLOGIN, CDOPERADOR) VALUES ('" + EchoText(session.login) +
-         "', 'CÓDIGO DO OPERADOR');";
+         "é " +
+         who + " '" + EchoText(session.login) +
+         "'. Para trabalhar como um operador com acesso à filial, crie a "
+         "tabela e " +
+         row +
+         ": CREATE TABLE OPERADOR_LOGIN (DSLOGIN VARCHAR(63) NOT NULL PRIMARY KEY, CDOPERADOR "
+         "VARCHAR(10) NOT NULL); INSERT INTO OPERADOR_LOGIN (DSLOGIN, CDOPERADOR) VALUES ('" +
+         EchoText(session.login) + "', 'CÓDIGO DO OPERADOR');";
 }
 
 }  // namespace host

@@ -21,9 +21,8 @@ std::pair<std::string, std::string> split_caption(const std::string& caption) {
 
 }  // namespace
 
-vcl::SearchRequest BuildSearchRequest(db::TDataSet& data_set, const std::string& title,
-                                      const std::string& empty_text, int& key_column,
-                                      const std::string& key_field) {
+vcl::SearchRequest BuildSearchRequest(db::TDataSet& data_set, const std::string& title, const std::string& empty_text,
+                                      int& key_column, const std::string& key_field) {
   vcl::SearchRequest request;
   request.title = title;
   request.empty_text = empty_text;
@@ -69,10 +68,9 @@ vcl::SearchRequest BuildSearchRequest(db::TDataSet& data_set, const std::string&
   return request;
 }
 
-void PesquisaLista(db::TDataSource& source, const std::string& key_field,
-                   const std::string& caption, bool single, std::string& list) {
-  if (source.DataSet == nullptr)
-    throw std::invalid_argument("data source '" + source.Name + "' has no data set");
+void PesquisaLista(db::TDataSource& source, const std::string& key_field, const std::string& caption, bool single,
+                   std::string& list) {
+  if (source.DataSet == nullptr) throw std::invalid_argument("data source '" + source.Name + "' has no data set");
   db::TDataSet& data_set = *source.DataSet;
   const auto [title, empty_text] = split_caption(caption);
   int key_column = 0;

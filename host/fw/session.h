@@ -8,8 +8,8 @@
 namespace host {
 
 struct Session {
-  std::string branch;       // FiliProc
-  std::string branch_name;  // NomeFiliProc, read from FILIAL by the host
+  std::string branch;           // FiliProc
+  std::string branch_name;      // NomeFiliProc, read from FILIAL by the host
   bool bound_to_branch{false};  // ModuFili
   std::string operator_code;    // Operador
   std::string login;            // what the database authenticated, or the system account

@@ -4,9 +4,7 @@
 
 namespace host {
 
-bool EmptyString(const std::string& text) {
-  return text.find_first_not_of(' ') == std::string::npos;
-}
+bool EmptyString(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
 
 std::string AllTrim(const std::string& text) {
   const auto first = text.find_first_not_of(' ');

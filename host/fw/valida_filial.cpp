@@ -17,15 +17,13 @@ namespace {
 std::string trim_right(std::string_view text) { return base::trim_right(text, " "); }
 
 std::optional<std::string> find_branch_name(db::Connection& connection, const std::string& code) {
-  auto statement = connection.prepare(
-      "SELECT NMFILIAL FROM FILIAL WHERE CDFILIAL = :P_CDFILIAL");
+  auto statement = connection.prepare("SELECT NMFILIAL FROM FILIAL WHERE CDFILIAL = :P_CDFILIAL");
   statement->bind_text("P_CDFILIAL", code);
   if (!statement->step()) return std::nullopt;
   return trim_right(statement->column_text(0));
 }
 
-bool operator_may_use(db::Connection& connection, const std::string& operator_code,
-                      const std::string& code) {
+bool operator_may_use(db::Connection& connection, const std::string& operator_code, const std::string& code) {
   auto statement = connection.prepare(
       "SELECT CDFILIAL FROM OPERADOR_FILIAL "
       "WHERE CDOPERADOR = :P_CDOPERADOR AND CDFILIAL = :P_CDFILIAL");
@@ -52,8 +50,7 @@ void record_refusal(const std::string& code, const std::string& operator_code, s
 }
 }  // namespace
 
-std::string ValidaFilial(const std::string& code, const std::string& operator_code,
-                         bool raise_on_refusal) {
+std::string ValidaFilial(const std::string& code, const std::string& operator_code, bool raise_on_refusal) {
   auto refuse = [&](const std::string& message) -> std::string {
     if (raise_on_refusal) throw EBranchRefused(message);
     return {};

@@ -5,14 +5,14 @@
 
 #include "host/audit/audit_log.h"
 #include "host/fw/mens_erro.h"
-#include "host/vcl/forms.h"
-#include "host/vcl/placement.h"
 #include "host/report/engine/definition_files.h"
 #include "host/report/engine/definition_shadows.h"
 #include "host/report/engine/report_engine.h"
 #include "host/report/engine/report_error.h"
 #include "host/report/output_record.h"
 #include "host/report/report_front_end.h"
+#include "host/vcl/forms.h"
+#include "host/vcl/placement.h"
 
 namespace host::report {
 
@@ -114,13 +114,15 @@ void TfrmDadosGerRel::ReloadReportNames() {
   cbbReportNames.Items(titles);
   // The same file again, else the same title: a save may have made a
   // user's copy of the selected one, which is listed under its mark.
-  const auto same_file = std::find_if(definition_paths_.begin(), definition_paths_.end(),
-                                      [&](const auto& path) { return !selected_file.empty() && path.filename() == selected_file; });
+  const auto same_file = std::find_if(definition_paths_.begin(), definition_paths_.end(), [&](const auto& path) {
+    return !selected_file.empty() && path.filename() == selected_file;
+  });
   const auto again = std::find(titles.begin(), titles.end(), selected);
-  cbbReportNames.ItemIndex(titles.empty()                        ? -1
-                           : same_file != definition_paths_.end() ? static_cast<int>(same_file - definition_paths_.begin())
-                           : again != titles.end()                ? static_cast<int>(again - titles.begin())
-                                                                  : 0);
+  cbbReportNames.ItemIndex(titles.empty() ? -1
+                           : same_file != definition_paths_.end()
+                               ? static_cast<int>(same_file - definition_paths_.begin())
+                           : again != titles.end() ? static_cast<int>(again - titles.begin())
+                                                   : 0);
 }
 
 std::filesystem::path TfrmDadosGerRel::SelectedDefinitionPath() const {
@@ -179,8 +181,7 @@ void TfrmDadosGerRel::run_output(const std::string& routine) {
   ReportJob job(*this, path, load_definition(path));
   std::optional<std::string> target;
   if (routine == "sbtSalvarComoClick") {
-    target = vcl::Application().Front().save_file_name("Salvar relatório como", save_filters(),
-                                                       ReportCode() + ".pdf");
+    target = vcl::Application().Front().save_file_name("Salvar relatório como", save_filters(), ReportCode() + ".pdf");
     if (!target) return;  // the user gave up: nothing ran, the last run stays on record
   }
   last_run_ = std::make_unique<ReportRunRecord>();
@@ -203,8 +204,7 @@ void TfrmDadosGerRel::run_output(const std::string& routine) {
   }
   const std::string action = output_action(routine);
   // `pending`: an output complete but not yet under its name.
-  const auto record = [&](const std::string& result, const std::string& message,
-                          const std::string& pending = {}) {
+  const auto record = [&](const std::string& result, const std::string& message, const std::string& pending = {}) {
     std::vector<std::string> outputs = own_outputs(*last_run_);
     if (!pending.empty() && std::find(outputs.begin(), outputs.end(), pending) == outputs.end())
       outputs.push_back(pending);

@@ -86,9 +86,7 @@ class TfrmDadosGerRel : public vcl::TForm {
   // Named values of the derived screen that the host's automation may read
   // (the driver prints them); not used by the report.
   void ExposeValue(std::string name, std::function<std::string()> reader);
-  const std::vector<std::pair<std::string, std::function<std::string()>>>& ExposedValues() const {
-    return exposed_;
-  }
+  const std::vector<std::pair<std::string, std::function<std::string()>>>& ExposedValues() const { return exposed_; }
 
   // The report code of this screen (caption of lblCodRel).
   std::string ReportCode() const { return lblCodRel.Caption(); }

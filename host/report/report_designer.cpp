@@ -164,8 +164,7 @@ std::vector<QueryPreview> ReportDesigner::read_preview_data(std::size_t max_rows
       statement = run.connection->prepare(query.sql_for(*run.connection));
       db::bind_params(*statement, params);
     } catch (const db::DatabaseError& error) {
-      throw ReportError("Erro na consulta '" + query.name + "' do relatório " + definition_.code + ": " +
-                        error.what());
+      throw ReportError("Erro na consulta '" + query.name + "' do relatório " + definition_.code + ": " + error.what());
     }
     QueryPreview preview;
     preview.name = query.name;
@@ -266,8 +265,9 @@ std::optional<std::filesystem::path> ReportDesigner::new_variant() {
   form.ReloadReportNames();
   // By position, not by title: a variant may repeat another's title.
   const auto listed = find_definitions(folders, form.ReportCode());
-  const auto found = std::find_if(listed.begin(), listed.end(),
-                                  [&](const std::filesystem::path& item) { return item.filename() == path.filename(); });
+  const auto found = std::find_if(listed.begin(), listed.end(), [&](const std::filesystem::path& item) {
+    return item.filename() == path.filename();
+  });
   if (found != listed.end()) form.cbbReportNames.ItemIndex(static_cast<int>(found - listed.begin()));
   return path;
 }

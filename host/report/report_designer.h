@@ -102,8 +102,7 @@ class ReportDesigner {
   void accept(ReportDefinition changed, bool check_statements);
   void check_statements(const ReportDefinition& definition) const;
   // The audit record of a save of the edited definition to `target`.
-  void write_record(const std::filesystem::path& target, const std::string& result,
-                    const std::string& message) const;
+  void write_record(const std::filesystem::path& target, const std::string& result, const std::string& message) const;
   // The record of what the designer shows (the "Dados" grid, a preview).
   void write_shown_record(const std::string& destination, std::int64_t rows, const std::string& result,
                           const std::string& message) const;

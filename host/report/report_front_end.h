@@ -29,8 +29,7 @@ db::TFieldType field_type(ParamType type);
 // before-query hook raises the screen's designer event.
 class ReportJob {
  public:
-  ReportJob(TfrmDadosGerRel& screen, std::filesystem::path definition_path,
-            ReportDefinition definition);
+  ReportJob(TfrmDadosGerRel& screen, std::filesystem::path definition_path, ReportDefinition definition);
 
   TfrmDadosGerRel& screen() const { return *screen_; }
   const std::filesystem::path& definition_path() const { return definition_path_; }
@@ -83,9 +82,9 @@ struct ReportSettings {
   std::vector<std::filesystem::path> site_reports_dirs;
   // Where the designer writes; empty: into reports_dir.
   std::filesystem::path user_reports_dir;
-  std::string printer;                  // empty: the system's default
-  std::filesystem::path print_pdf;      // headless print target
-  std::filesystem::path preview_dir;    // headless preview pages
+  std::string printer;                // empty: the system's default
+  std::filesystem::path print_pdf;    // headless print target
+  std::filesystem::path preview_dir;  // headless preview pages
   // The site's facts a label prints, reachable in templates as
   // {labels.responsible} and {labels.registration}.
   std::string label_responsible;   // the professional responsible for the kitchen

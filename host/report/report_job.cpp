@@ -14,18 +14,18 @@ namespace host::report {
 
 db::TFieldType field_type(ParamType type) {
   switch (type) {
-    case ParamType::DateTime: return db::TFieldType::ftDateTime;
-    case ParamType::Float: return db::TFieldType::ftFloat;
-    case ParamType::String: break;
+    case ParamType::DateTime:
+      return db::TFieldType::ftDateTime;
+    case ParamType::Float:
+      return db::TFieldType::ftFloat;
+    case ParamType::String:
+      break;
   }
   return db::TFieldType::ftString;
 }
 
-ReportJob::ReportJob(TfrmDadosGerRel& screen, std::filesystem::path definition_path,
-                     ReportDefinition definition)
-    : screen_(&screen),
-      definition_path_(std::move(definition_path)),
-      definition_(std::move(definition)) {}
+ReportJob::ReportJob(TfrmDadosGerRel& screen, std::filesystem::path definition_path, ReportDefinition definition)
+    : screen_(&screen), definition_path_(std::move(definition_path)), definition_(std::move(definition)) {}
 
 // {labels.responsible}, {labels.registration}, {labels.pharmacist},
 // {labels.pharmacist_registration}: the site settings' [labels].
@@ -56,8 +56,7 @@ RunContext ReportJob::context() {
     // Every output runs each query once: one record per raise.
     if (screen->last_run_) screen->last_run_->queries.push_back({query.name, params, 0});
   };
-  context.lookup = [screen](std::string_view source_name,
-                            std::string_view field) -> std::optional<std::string> {
+  context.lookup = [screen](std::string_view source_name, std::string_view field) -> std::optional<std::string> {
     if (const auto site = site_label_fact(source_name, field)) return site;
     const db::TDataSource* source = screen->FindDataSource(source_name);
     if (source == nullptr || source->DataSet == nullptr || !source->DataSet->Active()) return std::nullopt;
@@ -84,8 +83,7 @@ std::int64_t ReportJob::run_queries() {
     std::int64_t rows = 0;
     while (statement->step()) ++rows;
     // The record before_query just made is this run's.
-    if (screen_->last_run_ && !screen_->last_run_->queries.empty())
-      screen_->last_run_->queries.back().rows = rows;
+    if (screen_->last_run_ && !screen_->last_run_->queries.empty()) screen_->last_run_->queries.back().rows = rows;
     total += rows;
   }
   return total;

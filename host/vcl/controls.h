@@ -245,8 +245,8 @@ class TComboBox : public TWinControl {
   const std::vector<std::string>& Items() const { return items_; }
   void Items(std::vector<std::string> value);
   int ItemIndex() const { return item_index_; }  // -1: none
-  void ItemIndex(int value);                       // runs OnChange when it changes
-  std::string Text() const override;               // the selected item, or ""
+  void ItemIndex(int value);                     // runs OnChange when it changes
+  std::string Text() const override;             // the selected item, or ""
   // Selects the item with this text; none matches: no selection.
   void Text(const std::string& value) override;
   TNotifyEvent OnChange;

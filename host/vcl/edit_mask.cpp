@@ -12,8 +12,17 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool is_kind(char c) {
   switch (c) {
-    case 'a': case 'A': case 'L': case 'l': case '9': case '0': case 'C': case 'c': return true;
-    default: return false;
+    case 'a':
+    case 'A':
+    case 'L':
+    case 'l':
+    case '9':
+    case '0':
+    case 'C':
+    case 'c':
+      return true;
+    default:
+      return false;
   }
 }
 bool is_required(char kind) { return kind == 'A' || kind == 'L' || kind == '0' || kind == 'C'; }
@@ -70,11 +79,24 @@ std::optional<char> EditMask::Accept(const Position& position, char key) const {
   if (position.literal) return std::nullopt;
   bool allowed = false;
   switch (position.kind) {
-    case 'a': case 'A': allowed = is_letter(key) || is_digit(key); break;
-    case 'L': case 'l': allowed = is_letter(key); break;
-    case '9': case '0': allowed = is_digit(key); break;
-    case 'C': case 'c': allowed = static_cast<unsigned char>(key) >= 0x20 && key != 0x7F; break;
-    default: break;
+    case 'a':
+    case 'A':
+      allowed = is_letter(key) || is_digit(key);
+      break;
+    case 'L':
+    case 'l':
+      allowed = is_letter(key);
+      break;
+    case '9':
+    case '0':
+      allowed = is_digit(key);
+      break;
+    case 'C':
+    case 'c':
+      allowed = static_cast<unsigned char>(key) >= 0x20 && key != 0x7F;
+      break;
+    default:
+      break;
   }
   if (!allowed) return std::nullopt;
   if (position.case_rule > 0) return base::upper_ascii(key);

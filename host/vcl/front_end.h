@@ -40,8 +40,7 @@ class FrontEnd {
   virtual std::optional<std::vector<int>> choose_many(const SearchRequest& request) = 0;
   virtual std::optional<std::string> input_text(const std::string& caption, const std::string& prompt,
                                                 const std::string& initial) = 0;
-  virtual std::optional<std::string> save_file_name(const std::string& title,
-                                                    const std::vector<FileFilter>& filters,
+  virtual std::optional<std::string> save_file_name(const std::string& title, const std::vector<FileFilter>& filters,
                                                     const std::string& suggested) = 0;
 };
 

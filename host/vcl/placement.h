@@ -6,8 +6,7 @@
 namespace vcl {
 
 template <class T>
-T& Place(TComponent& owner, const char* name, TWinControl& parent, int left, int top, int width,
-         int height) {
+T& Place(TComponent& owner, const char* name, TWinControl& parent, int left, int top, int width, int height) {
   T& control = owner.Make<T>(name);
   control.Parent(&parent);
   control.SetBounds(left, top, width, height);

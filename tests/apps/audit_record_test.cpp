@@ -45,8 +45,8 @@ struct Audited {
   }
 };
 
-const std::vector<std::string> kFilters{"--from",     "01/12/2026", "--to",      "31/12/2026", "--services",
-                                        "UTI01,CLM01", "--time-from", "22:00", "--time-to", "06:00"};
+const std::vector<std::string> kFilters{"--from",      "01/12/2026",  "--to",  "31/12/2026", "--services",
+                                        "UTI01,CLM01", "--time-from", "22:00", "--time-to",  "06:00"};
 
 std::vector<std::string> report(std::vector<std::string> tail) {
   std::vector<std::string> args{"report"};
@@ -105,7 +105,8 @@ TEST(AuditRecord, AFailedOutputAndARefusedBranchAreOnRecordToo) {
   const auto nowhere = audited.dir.path() / "sem-pasta" / "mapa.csv";
   const auto failed = audited.run(report({"--out", nowhere.string()}));
   EXPECT_EQ(failed.status, 1);
-  const auto refused = audited.run(report({"--operator", "RESTRITO", "--out", (audited.dir.path() / "r.csv").string()}));
+  const auto refused =
+      audited.run(report({"--operator", "RESTRITO", "--out", (audited.dir.path() / "r.csv").string()}));
   EXPECT_EQ(refused.status, 1);
   EXPECT_FALSE(fs::exists(audited.dir.path() / "r.csv"));
 
@@ -181,9 +182,10 @@ TEST(AuditRecord, EachOutputReachesTheSystemLogOrIsNotMade) {
     const auto run = apps_test::run_host_with(report({"--out", csv_of(root).string()}), extras);
     ASSERT_EQ(run.status, 0) << run.err;
     const auto datagram = journal.wait_for(1).at(0);
-    for (const std::string& field : std::vector<std::string>{"VMQ_ACTION=save\n", "VMQ_OPERATOR=ADMIN\n", "VMQ_RESULT=done\n",
-                                    "VMQ_LOGIN=" + host::SystemAccount() + "\n", "VMQ_USER=",
-                                    "VMQ_DESTINATION=" + csv_of(root).string() + "\n"})
+    for (const std::string& field :
+         std::vector<std::string>{"VMQ_ACTION=save\n", "VMQ_OPERATOR=ADMIN\n", "VMQ_RESULT=done\n",
+                                  "VMQ_LOGIN=" + host::SystemAccount() + "\n",
+                                  "VMQ_USER=", "VMQ_DESTINATION=" + csv_of(root).string() + "\n"})
       EXPECT_NE(datagram.find(field), std::string::npos) << field << " in " << datagram;
   }
   {

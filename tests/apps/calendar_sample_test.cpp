@@ -35,7 +35,8 @@ std::unique_ptr<sqlite3, CloseDatabase> open_pair(const fs::path& moved) {
 
 std::string text_of(sqlite3* db, const std::string& sql) {
   sqlite3_stmt* raw = nullptr;
-  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) return std::string("error: ") + sqlite3_errmsg(db);
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK)
+    return std::string("error: ") + sqlite3_errmsg(db);
   std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> statement(raw, &sqlite3_finalize);
   if (sqlite3_step(raw) != SQLITE_ROW) return "no row";
   const auto* text = sqlite3_column_text(raw, 0);
@@ -52,9 +53,9 @@ TEST(CalendarSample, MovesEveryDateByTheSameDaysToTheMonthAsked) {
   } cases[] = {
       {{2026, 12}, "2026-12-01", "2026-12-31"},  // the month it was written around: unchanged
       {{2027, 2}, "2027-02-01", "2027-02-28"},
-      {{2028, 2}, "2028-02-01", "2028-02-29"},   // a leap day
+      {{2028, 2}, "2028-02-01", "2028-02-29"},  // a leap day
       {{2031, 6}, "2031-06-01", "2031-06-30"},
-      {{2026, 3}, "2026-03-01", "2026-03-31"},   // before the sample was written
+      {{2026, 3}, "2026-03-01", "2026-03-31"},  // before the sample was written
       {{2099, 12}, "2099-12-01", "2099-12-31"},
   };
   for (const auto& c : cases) {
@@ -74,21 +75,26 @@ TEST(CalendarSample, MovesEveryDateByTheSameDaysToTheMonthAsked) {
     }
     EXPECT_EQ(text_of(db.get(),
                       "SELECT COUNT(*) FROM main.PRESCDIETA M JOIN sample.PRESCDIETA S USING (CDPRESCDIETA) "
-                      "WHERE julianday(M.DTPRESC) - julianday(S.DTPRESC) = " + std::to_string(days) +
-                          " AND M.CDINTERNACAO = S.CDINTERNACAO AND M.CDDIETPAD = S.CDDIETPAD"),
+                      "WHERE julianday(M.DTPRESC) - julianday(S.DTPRESC) = " +
+                          std::to_string(days) + " AND M.CDINTERNACAO = S.CDINTERNACAO AND M.CDDIETPAD = S.CDDIETPAD"),
               text_of(db.get(), "SELECT COUNT(*) FROM sample.PRESCDIETA"));
     EXPECT_EQ(text_of(db.get(),
                       "SELECT COUNT(*) FROM main.INTERNACAO M JOIN sample.INTERNACAO S USING (CDINTERNACAO) "
-                      "WHERE julianday(M.DTINTERNACAO) - julianday(S.DTINTERNACAO) = " + std::to_string(days) +
-                          " AND M.CDPACIENTE = S.CDPACIENTE"),
+                      "WHERE julianday(M.DTINTERNACAO) - julianday(S.DTINTERNACAO) = " +
+                          std::to_string(days) + " AND M.CDPACIENTE = S.CDPACIENTE"),
               text_of(db.get(), "SELECT COUNT(*) FROM sample.INTERNACAO"));
     // Dates keep the form the queries compare, and the whole month has
     // prescriptions from its first day to its last.
-    EXPECT_EQ(text_of(db.get(), "SELECT COUNT(*) FROM main.PRESCDIETA WHERE DTPRESC NOT GLOB "
-                                "'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'"),
+    EXPECT_EQ(text_of(db.get(),
+                      "SELECT COUNT(*) FROM main.PRESCDIETA WHERE DTPRESC NOT GLOB "
+                      "'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'"),
               "0");
-    EXPECT_NE(text_of(db.get(), std::string("SELECT COUNT(*) FROM main.PRESCDIETA WHERE DTPRESC = '") + c.first_day + "'"), "0");
-    EXPECT_NE(text_of(db.get(), std::string("SELECT COUNT(*) FROM main.PRESCDIETA WHERE DTPRESC = '") + c.last_day + "'"), "0");
+    EXPECT_NE(
+        text_of(db.get(), std::string("SELECT COUNT(*) FROM main.PRESCDIETA WHERE DTPRESC = '") + c.first_day + "'"),
+        "0");
+    EXPECT_NE(
+        text_of(db.get(), std::string("SELECT COUNT(*) FROM main.PRESCDIETA WHERE DTPRESC = '") + c.last_day + "'"),
+        "0");
   }
 }
 
@@ -138,8 +144,8 @@ TEST(CalendarSample, TheDefaultDatabaseShowsRowsInTheMonthTheProgramRunsIn) {
 
   // The file named by --db is read as it is: its own fixed dates.
   const auto fixed = dir.path() / "fixed.csv";
-  const auto named = apps_test::run_host({"report", "--db", VMQ_TEST_SAMPLE_DB, "--from", "01/12/2026", "--to",
-                                          "31/12/2026", "--out", fixed.string()});
+  const auto named = apps_test::run_host(
+      {"report", "--db", VMQ_TEST_SAMPLE_DB, "--from", "01/12/2026", "--to", "31/12/2026", "--out", fixed.string()});
   ASSERT_EQ(named.status, 0) << named.err;
   std::ifstream fixed_csv(fixed);
   lines = 0;

@@ -173,8 +173,8 @@ TEST(BatchCrossCheck, QuotesOrSqlInAChosenCodeSelectNothingElse) {
   for (const char* code : {"UTI01' OR '1'='1", "UTI01','CLM01", "UTI01;DROP"}) {
     SCOPED_TRACE(code);
     ScratchDir dir;
-    const auto run = run_host({"report", "--from", "01/12/2026", "--to", "31/12/2026", "--services", code,
-                               "--out", (dir.path() / "x.csv").string()});
+    const auto run = run_host({"report", "--from", "01/12/2026", "--to", "31/12/2026", "--services", code, "--out",
+                               (dir.path() / "x.csv").string()});
     EXPECT_EQ(run.status, 1);  // not a code of the list: refused before any report
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "x.csv"));
   }

@@ -25,15 +25,16 @@ TEST(Driver, StateLineHasExactlyTheDocumentedKeys) {
   ASSERT_EQ(states.size(), 2u);
   const std::vector<std::string> top{"module", "screen", "messages", "base_calls", "searches", "report"};
   EXPECT_EQ(states[0].keys(), top);
-  EXPECT_EQ(states[0]["module"].keys(), (std::vector<std::string>{"loaded", "boStCriado", "boPrimVez", "forms_created"}));
+  EXPECT_EQ(states[0]["module"].keys(),
+            (std::vector<std::string>{"loaded", "boStCriado", "boPrimVez", "forms_created"}));
   EXPECT_TRUE(states[0]["screen"].is_null());
   EXPECT_TRUE(states[0]["report"].is_null());
   EXPECT_TRUE(states[0]["module"]["loaded"].boolean());
   EXPECT_FALSE(states[0]["module"]["boStCriado"].boolean());
 
   const Json& screen = states[1]["screen"];
-  EXPECT_EQ(screen.keys(), (std::vector<std::string>{"caption", "window_state", "focused", "controls",
-                                                      "stListaServico", "stListaDieta"}));
+  EXPECT_EQ(screen.keys(), (std::vector<std::string>{"caption", "window_state", "focused", "controls", "stListaServico",
+                                                     "stListaDieta"}));
   EXPECT_EQ(screen["caption"].str(), "Mapa de Enteral/Parenteral");
   EXPECT_EQ(screen["window_state"].str(), "normal");
   for (const auto& [name, item] : screen["controls"].object()) {

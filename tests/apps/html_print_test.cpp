@@ -39,13 +39,15 @@ struct Word {
 
 std::vector<Word> words_of(const fs::path& pdf) {
   const auto html = output_of("pdftotext -bbox '" + pdf.string() + "' - 2>/dev/null");
-  static const std::regex word(R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="[0-9.]+">([^<]*)</word>)re");
+  static const std::regex word(
+      R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="[0-9.]+">([^<]*)</word>)re");
   std::vector<Word> words;
   int page = 0;
   std::size_t at = 0;
   for (std::size_t next; (next = html.find("<page ", at)) != std::string::npos || at < html.size();) {
     const auto end = next == std::string::npos ? html.size() : next;
-    for (std::sregex_iterator it(html.begin() + static_cast<long>(at), html.begin() + static_cast<long>(end), word), last;
+    for (std::sregex_iterator it(html.begin() + static_cast<long>(at), html.begin() + static_cast<long>(end), word),
+         last;
          it != last; ++it) {
       words.push_back({page, std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), (*it)[4]});
     }
@@ -88,9 +90,10 @@ TEST(HtmlPrint, TheMapPrintsOnA4LandscapeWithItsHeadingsOnEveryPage) {
   const auto profile = dir.path() / "profile";
   // The browser's sandbox refuses to run as root, and only there is it left out.
   const std::string sandbox = geteuid() == 0 ? " --no-sandbox" : "";
-  output_of("HOME='" + dir.path().string() + "' chromium --headless" + sandbox + " --disable-gpu --no-pdf-header-footer"
-            " --user-data-dir='" + profile.string() + "' --print-to-pdf='" + pdf.string() + "' 'file://" + html.string() +
-            "' 2>/dev/null");
+  output_of("HOME='" + dir.path().string() + "' chromium --headless" + sandbox +
+            " --disable-gpu --no-pdf-header-footer"
+            " --user-data-dir='" +
+            profile.string() + "' --print-to-pdf='" + pdf.string() + "' 'file://" + html.string() + "' 2>/dev/null");
   ASSERT_TRUE(fs::exists(pdf));
   const auto info = output_of("pdfinfo '" + pdf.string() + "'");
   EXPECT_NE(info.find("Page size:       841.92 x 594.96 pts (A4)"), std::string::npos) << info;

@@ -9,11 +9,11 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
-#include <map>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -144,10 +144,9 @@ bool server_runs_stalled_query(const std::string& engine, std::map<std::string, 
       "SET HEADING OFF; SELECT COUNT(*) FROM MON$STATEMENTS S JOIN MON$ATTACHMENTS A "
       "ON A.MON$ATTACHMENT_ID = S.MON$ATTACHMENT_ID WHERE S.MON$STATE = 1 AND "
       "A.MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND S.MON$SQL_TEXT CONTAINING 'STALLED';";
-  const auto count =
-      output_of("echo " + shell_quoted(script) + " | isql-fb -q -u " + shell_quoted(dsn["user"]) + " -p " +
-                shell_quoted(dsn["password"]) + " " + shell_quoted(dsn["host"] + "/" + dsn["port"] + ":" + dsn["dbname"]) +
-                " 2>/dev/null");
+  const auto count = output_of("echo " + shell_quoted(script) + " | isql-fb -q -u " + shell_quoted(dsn["user"]) +
+                               " -p " + shell_quoted(dsn["password"]) + " " +
+                               shell_quoted(dsn["host"] + "/" + dsn["port"] + ":" + dsn["dbname"]) + " 2>/dev/null");
   return count.find_first_of("123456789") != std::string::npos;
 }
 
@@ -157,7 +156,7 @@ TEST_P(StalledQuery, TermCancelsItThroughTheEngineAndWritesNothing) {
   const std::string engine = GetParam();
   ScratchDir scratch;
   // A month of the sample's: the slow condition is only reached through a row.
-  std::vector<std::string> args{"report", "--engine", engine, "--reports", scratch.path().string(),
+  std::vector<std::string> args{"report", "--engine",   engine, "--reports", scratch.path().string(),
                                 "--from", "01/12/2026", "--to", "31/12/2026"};
   RunExtras extras;
   std::map<std::string, std::string> server;  // the DSN of a server engine
@@ -173,8 +172,8 @@ TEST_P(StalledQuery, TermCancelsItThroughTheEngineAndWritesNothing) {
     auto dsn = apps_test::server_dsn(engine == "postgresql" ? "VMQ_TEST_PG_DSN" : "VMQ_TEST_FB_DSN");
     if (dsn.empty()) GTEST_SKIP() << "no " << engine << " test server";
     server = dsn;
-    args.insert(args.end(), {"--host", dsn["host"], "--port", dsn["port"], "--db", dsn["dbname"], "--user",
-                             dsn["user"], "--password-env", "VMQ_TEST_PASSWORD"});
+    args.insert(args.end(), {"--host", dsn["host"], "--port", dsn["port"], "--db", dsn["dbname"], "--user", dsn["user"],
+                             "--password-env", "VMQ_TEST_PASSWORD"});
     extras.environment.push_back("VMQ_TEST_PASSWORD=" + dsn["password"]);
   }
   write_stalling_definition(scratch.path(), engine);

@@ -23,9 +23,12 @@ TEST(JsonWriter, QuotesTextSoThatItReadsBackUnchanged) {
 
 TEST(JsonWriter, ReplacesBytesThatAreNotUtf8) {
   const std::pair<std::string, std::string> cases[] = {
-      {"a\xff" "b", "a\xEF\xBF\xBD" "b"},
-      {"\xC3", "\xEF\xBF\xBD"},                 // cut sequence
-      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},  // overlong
+      {"a\xff"
+       "b",
+       "a\xEF\xBF\xBD"
+       "b"},
+      {"\xC3", "\xEF\xBF\xBD"},                                  // cut sequence
+      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                  // overlong
       {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(apps_test::parse_json(base::json_quote(in)).str(), out);
@@ -33,8 +36,14 @@ TEST(JsonWriter, ReplacesBytesThatAreNotUtf8) {
 
 TEST(JsonWriter, WritesDecimalsTrimmed) {
   const std::pair<double, const char*> cases[] = {
-      {8.5, "8.5"},       {23.98333333, "23.98333333"}, {0.0, "0"},  {-0.0, "0"},
-      {24.0, "24"},       {1.0 / 3.0, "0.33333333"},     {-6.25, "-6.25"}, {1e-9, "0"},
+      {8.5, "8.5"},
+      {23.98333333, "23.98333333"},
+      {0.0, "0"},
+      {-0.0, "0"},
+      {24.0, "24"},
+      {1.0 / 3.0, "0.33333333"},
+      {-6.25, "-6.25"},
+      {1e-9, "0"},
       {123456789.0, "123456789"},
   };
   for (const auto& [value, text] : cases) EXPECT_EQ(app::format_decimal(value, 8), text) << value;

@@ -3,10 +3,10 @@
 // layout's bars keep the quiet zones their symbology asks for.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -69,13 +69,20 @@ std::string unescaped(const std::string& text) {
     const auto entity = text.substr(i + 1, end - i - 1);
     i = end;
     unsigned code = 0;
-    if (entity == "amp") code = '&';
-    else if (entity == "lt") code = '<';
-    else if (entity == "gt") code = '>';
-    else if (entity == "quot") code = '"';
-    else if (entity == "apos") code = '\'';
-    else if (entity.starts_with("#x")) code = static_cast<unsigned>(std::stoul(entity.substr(2), nullptr, 16));
-    else if (entity.starts_with("#")) code = static_cast<unsigned>(std::stoul(entity.substr(1)));
+    if (entity == "amp")
+      code = '&';
+    else if (entity == "lt")
+      code = '<';
+    else if (entity == "gt")
+      code = '>';
+    else if (entity == "quot")
+      code = '"';
+    else if (entity == "apos")
+      code = '\'';
+    else if (entity.starts_with("#x"))
+      code = static_cast<unsigned>(std::stoul(entity.substr(2), nullptr, 16));
+    else if (entity.starts_with("#"))
+      code = static_cast<unsigned>(std::stoul(entity.substr(1)));
     if (code < 0x80) {
       plain += static_cast<char>(code);
     } else if (code < 0x800) {
@@ -150,8 +157,8 @@ TEST(LabelFloors, NoLineOfAGeneratedSheetRunIsBelowItsFloor) {
                          " --branches 1 --out '" + db.string() + "' > /dev/null")
                             .c_str()),
             0);
-  const std::vector<std::string> args{"report",  "--db",   db.string(),  "--branch", "0001", "--variant",
-                                      kSheet,    "--from", "01/11/2026", "--to",     "31/01/2027"};
+  const std::vector<std::string> args{"report", "--db",   db.string(),  "--branch", "0001",      "--variant",
+                                      kSheet,   "--from", "01/11/2026", "--to",     "31/01/2027"};
   const auto csv = dir.path() / "labels.csv";
   const auto pdf = dir.path() / "labels.pdf";
   auto with = [&](std::vector<std::string> more) {
@@ -252,10 +259,9 @@ PageInk page_ink(const fs::path& pdf, int page) {
                      } else if (in_path && (is("<moveto ") || is("<lineto "))) {
                        corner(line);
                      } else if (in_path && is("<closepath")) {
-                       ink.symbols.back().push_back({*std::min_element(xs.begin(), xs.end()),
-                                                     *std::min_element(ys.begin(), ys.end()),
-                                                     *std::max_element(xs.begin(), xs.end()),
-                                                     *std::max_element(ys.begin(), ys.end())});
+                       ink.symbols.back().push_back(
+                           {*std::min_element(xs.begin(), xs.end()), *std::min_element(ys.begin(), ys.end()),
+                            *std::max_element(xs.begin(), xs.end()), *std::max_element(ys.begin(), ys.end())});
                        xs.clear();
                        ys.clear();
                      } else if (is("<span ")) {
@@ -264,7 +270,8 @@ PageInk page_ink(const fs::path& pdf, int page) {
                        const double x = std::stod(attribute(line, "x"));
                        const double y = std::stod(attribute(line, "y"));
                        const double advance = std::stod(attribute(line, "adv")) * size;
-                       if (attribute(line, "unicode") != " ") ink.glyphs.push_back({x, y - 0.25 * size, x + advance, y + 0.8 * size});
+                       if (attribute(line, "unicode") != " ")
+                         ink.glyphs.push_back({x, y - 0.25 * size, x + advance, y + 0.8 * size});
                      }
                    });
   return ink;
@@ -288,7 +295,8 @@ std::vector<Box> label_boxes(const std::string& file) {
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const auto labels = QJsonDocument::fromJson(QByteArray::fromStdString(text)).object()["labels"].toObject();
   if (labels["roll"].toBool()) {
-    return {{0, 0, labels["width"].toDouble() * kPointsPerMillimetre, labels["height"].toDouble() * kPointsPerMillimetre}};
+    return {
+        {0, 0, labels["width"].toDouble() * kPointsPerMillimetre, labels["height"].toDouble() * kPointsPerMillimetre}};
   }
   const double page_height = 297;  // A4, portrait
   std::vector<Box> boxes;
@@ -318,8 +326,8 @@ class LabelQuietZones : public testing::TestWithParam<QuietCase> {};
 TEST_P(LabelQuietZones, EveryBarcodeKeepsItsSymbologysQuietZones) {
   ScratchDir dir;
   const auto pdf = dir.path() / "labels.pdf";
-  const auto run = run_host({"report", "--variant", GetParam().title, "--from", "25/11/2026", "--to", "04/12/2026",
-                             "--out", pdf.string()});
+  const auto run = run_host(
+      {"report", "--variant", GetParam().title, "--from", "25/11/2026", "--to", "04/12/2026", "--out", pdf.string()});
   ASSERT_EQ(run.status, 0) << run.err;
   const auto labels = label_boxes(GetParam().file);
   std::size_t bars = 0, matrices = 0;
@@ -387,7 +395,8 @@ TEST(BatchFonts, AScriptTheFontLacksPrintsNoQtWarnings) {
   fs::copy_file(VMQ_TEST_SAMPLE_DB, db);
   sqlite3* handle = nullptr;
   ASSERT_EQ(sqlite3_open(db.c_str(), &handle), SQLITE_OK);
-  EXPECT_EQ(sqlite3_exec(handle, "UPDATE PACIENTE SET NMPACIENTE = 'अनीता शर्मा'", nullptr, nullptr, nullptr), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(handle, "UPDATE PACIENTE SET NMPACIENTE = 'अनीता शर्मा'", nullptr, nullptr, nullptr),
+            SQLITE_OK);
   sqlite3_close(handle);
   for (const char* variant : {"Mapa de Enteral/Parenteral", kSheet}) {
     SCOPED_TRACE(variant);

@@ -60,7 +60,8 @@ TEST_P(LoadOnDemand, PaintingLibrariesComeOnlyWithAPagedOutput) {
   // golden files hold (variants_test.cpp).
   if (const char* saved = GetParam().saved; saved != nullptr && GetParam().same_as_batch) {
     const auto batch_file = dir.path() / (std::string("batch-") + saved);
-    const auto reference = run_host({"report", "--from", "01/12/2026", "--to", "31/12/2026", "--out", batch_file.string()});
+    const auto reference =
+        run_host({"report", "--from", "01/12/2026", "--to", "31/12/2026", "--out", batch_file.string()});
     ASSERT_EQ(reference.status, 0) << reference.err;
     EXPECT_EQ(read_file(dir.path() / saved), read_file(batch_file)) << saved;
   } else if (saved != nullptr) {
@@ -71,12 +72,18 @@ TEST_P(LoadOnDemand, PaintingLibrariesComeOnlyWithAPagedOutput) {
 INSTANTIATE_TEST_SUITE_P(
     Runs, LoadOnDemand,
     testing::Values(
-        LoadCase{"ServiceSearch", kDrive, "open\nclick rbtListaServico\nchoose none\nclick btpServico\nstate\n", false, nullptr, false},
-        LoadCase{"FilterRefused", kDrive, "open\ntype depIni 01/12/2026\nclick sbtPreview\nstate\n", false, nullptr, false},
-        LoadCase{"SaveAsCsv", kDrive, std::string(kPeriod) + "file mapa.csv\nclick sbtSalvarComo\n", false, "mapa.csv", true},
-        LoadCase{"SaveAsXlsx", kDrive, std::string(kPeriod) + "file mapa.xlsx\nclick sbtSalvarComo\n", false, "mapa.xlsx", false},
-        LoadCase{"SaveAsHtml", kDrive, std::string(kPeriod) + "file mapa.html\nclick sbtSalvarComo\n", false, "mapa.html", true},
-        LoadCase{"SaveAsPdf", kDrive, std::string(kPeriod) + "file mapa.pdf\nclick sbtSalvarComo\n", true, "mapa.pdf", false},
+        LoadCase{"ServiceSearch", kDrive, "open\nclick rbtListaServico\nchoose none\nclick btpServico\nstate\n", false,
+                 nullptr, false},
+        LoadCase{"FilterRefused", kDrive, "open\ntype depIni 01/12/2026\nclick sbtPreview\nstate\n", false, nullptr,
+                 false},
+        LoadCase{"SaveAsCsv", kDrive, std::string(kPeriod) + "file mapa.csv\nclick sbtSalvarComo\n", false, "mapa.csv",
+                 true},
+        LoadCase{"SaveAsXlsx", kDrive, std::string(kPeriod) + "file mapa.xlsx\nclick sbtSalvarComo\n", false,
+                 "mapa.xlsx", false},
+        LoadCase{"SaveAsHtml", kDrive, std::string(kPeriod) + "file mapa.html\nclick sbtSalvarComo\n", false,
+                 "mapa.html", true},
+        LoadCase{"SaveAsPdf", kDrive, std::string(kPeriod) + "file mapa.pdf\nclick sbtSalvarComo\n", true, "mapa.pdf",
+                 false},
         LoadCase{"Preview", kDrive, std::string(kPeriod) + "click sbtPreview\nstate\n", true, nullptr, false},
         LoadCase{"BatchCsv", batch("--out", "mapa.csv"), "", false, "mapa.csv", true},
         LoadCase{"BatchPdf", batch("--out", "mapa.pdf"), "", true, "mapa.pdf", false},

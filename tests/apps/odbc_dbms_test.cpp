@@ -31,14 +31,19 @@ class OdbcToPostgresql : public ::testing::Test {
     extras_.environment = {"VMQ_TEST_PASSWORD=" + dsn_["password"]};
   }
   std::vector<std::string> native() const {
-    return {"--engine", "postgresql", "--host", dsn_.at("host"), "--port", dsn_.at("port"), "--db", dsn_.at("dbname"),
-            "--user", dsn_.at("user"), "--password-env", "VMQ_TEST_PASSWORD"};
+    return {"--engine", "postgresql",      "--host", dsn_.at("host"), "--port",         dsn_.at("port"),
+            "--db",     dsn_.at("dbname"), "--user", dsn_.at("user"), "--password-env", "VMQ_TEST_PASSWORD"};
   }
   std::vector<std::string> odbc() const {
-    return {"--engine", "odbc", "--db",
+    return {"--engine",
+            "odbc",
+            "--db",
             "DRIVER={PostgreSQL Unicode};SERVER=" + dsn_.at("host") + ";PORT=" + dsn_.at("port") +
                 ";DATABASE=" + dsn_.at("dbname"),
-            "--user", dsn_.at("user"), "--password-env", "VMQ_TEST_PASSWORD"};
+            "--user",
+            dsn_.at("user"),
+            "--password-env",
+            "VMQ_TEST_PASSWORD"};
   }
   // `subcommand`, then the engine's options, then `rest`.
   apps_test::HostRun run(const std::string& subcommand, std::vector<std::string> engine,

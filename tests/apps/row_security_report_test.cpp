@@ -51,11 +51,30 @@ void write_other_branch_definition(const fs::path& folder) {
 std::string report_of(const std::map<std::string, std::string>& dsn, const fs::path& reports, const fs::path& out) {
   apps_test::RunExtras extras;
   extras.environment = {"VMQ_TEST_PASSWORD=" + dsn.at("password")};
-  const auto run = apps_test::run_host_with(
-      {"report", "--engine", "postgresql", "--host", dsn.at("host"), "--port", dsn.at("port"), "--db",
-       dsn.at("dbname"), "--user", dsn.at("user"), "--password-env", "VMQ_TEST_PASSWORD", "--reports",
-       reports.string(), "--branch", "0001", "--from", "01/12/2026", "--to", "31/12/2026", "--out", out.string()},
-      extras);
+  const auto run = apps_test::run_host_with({"report",
+                                             "--engine",
+                                             "postgresql",
+                                             "--host",
+                                             dsn.at("host"),
+                                             "--port",
+                                             dsn.at("port"),
+                                             "--db",
+                                             dsn.at("dbname"),
+                                             "--user",
+                                             dsn.at("user"),
+                                             "--password-env",
+                                             "VMQ_TEST_PASSWORD",
+                                             "--reports",
+                                             reports.string(),
+                                             "--branch",
+                                             "0001",
+                                             "--from",
+                                             "01/12/2026",
+                                             "--to",
+                                             "31/12/2026",
+                                             "--out",
+                                             out.string()},
+                                            extras);
   EXPECT_EQ(run.status, 0) << run.err;
   return apps_test::read_file(out);
 }

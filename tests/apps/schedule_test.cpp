@@ -33,18 +33,12 @@ TEST(BatchDates, RelativeFormsCountFromTheDayTheRunStarts) {
     chrono::year_month_day today;
     const char* typed;
   } cases[] = {
-      {"today", on(2026, 12, 19), "19/12/2026"},
-      {"tomorrow", on(2026, 12, 31), "01/01/2027"},
-      {"yesterday", on(2027, 3, 1), "28/02/2027"},
-      {"yesterday", on(2028, 3, 1), "29/02/2028"},
-      {"today+2", on(2026, 12, 30), "01/01/2027"},
-      {"today-31", on(2027, 1, 31), "31/12/2026"},
-      {"today+0", on(2026, 12, 19), "19/12/2026"},
-      {"month-start", on(2026, 12, 19), "01/12/2026"},
-      {"month-end", on(2026, 11, 3), "30/11/2026"},
-      {"month-end", on(2028, 2, 10), "29/02/2028"},
-      {"month-end", on(2027, 2, 28), "28/02/2027"},
-      {"05/01/2027", on(2026, 12, 19), "05/01/2027"},
+      {"today", on(2026, 12, 19), "19/12/2026"},    {"tomorrow", on(2026, 12, 31), "01/01/2027"},
+      {"yesterday", on(2027, 3, 1), "28/02/2027"},  {"yesterday", on(2028, 3, 1), "29/02/2028"},
+      {"today+2", on(2026, 12, 30), "01/01/2027"},  {"today-31", on(2027, 1, 31), "31/12/2026"},
+      {"today+0", on(2026, 12, 19), "19/12/2026"},  {"month-start", on(2026, 12, 19), "01/12/2026"},
+      {"month-end", on(2026, 11, 3), "30/11/2026"}, {"month-end", on(2028, 2, 10), "29/02/2028"},
+      {"month-end", on(2027, 2, 28), "28/02/2027"}, {"05/01/2027", on(2026, 12, 19), "05/01/2027"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
@@ -53,8 +47,8 @@ TEST(BatchDates, RelativeFormsCountFromTheDayTheRunStarts) {
 }
 
 TEST(BatchDates, AnyOtherFormIsRefusedNamingTheAcceptedOnes) {
-  for (const char* value : {"", "Tomorrow", "today+", "today+x", "today + 1", "today+-1", "today+99999",
-                            "2026-12-01", "1/12/2026", "month-start+1", "next-month"}) {
+  for (const char* value : {"", "Tomorrow", "today+", "today+x", "today + 1", "today+-1", "today+99999", "2026-12-01",
+                            "1/12/2026", "month-start+1", "next-month"}) {
     SCOPED_TRACE(value);
     try {
       (void)app::resolve_batch_date("to", value, on(2026, 12, 19));
@@ -62,8 +56,8 @@ TEST(BatchDates, AnyOtherFormIsRefusedNamingTheAcceptedOnes) {
     } catch (const app::UsageError& error) {
       const std::string message = error.what();
       EXPECT_NE(message.find("--to '" + std::string(value) + "'"), std::string::npos) << message;
-      for (const char* form : {"DD/MM/YYYY", "today", "tomorrow", "yesterday", "today+N", "today-N", "month-start",
-                               "month-end"}) {
+      for (const char* form :
+           {"DD/MM/YYYY", "today", "tomorrow", "yesterday", "today+N", "today-N", "month-start", "month-end"}) {
         EXPECT_NE(message.find(form), std::string::npos) << form << " in " << message;
       }
     }
@@ -81,11 +75,11 @@ void write(const std::filesystem::path& file, const std::string& text) { std::of
 TEST(JobFile, KeysBecomeTheOptionsTheyName) {
   ScratchDir dir;
   const auto job = dir.path() / "etiquetas.ini";
-  write(job, "\xEF\xBB\xBF# labels for tonight\n[report]\nfrom = tomorrow\n  to=tomorrow  \n"
-             "variant = Etiquetas de administração\n; printed on the default printer\nprint =\n");
-  EXPECT_EQ(app::job_arguments(job),
-            (std::vector<std::string>{"--from=tomorrow", "--to=tomorrow", "--variant=Etiquetas de administração",
-                                      "--print="}));
+  write(job,
+        "\xEF\xBB\xBF# labels for tonight\n[report]\nfrom = tomorrow\n  to=tomorrow  \n"
+        "variant = Etiquetas de administração\n; printed on the default printer\nprint =\n");
+  EXPECT_EQ(app::job_arguments(job), (std::vector<std::string>{"--from=tomorrow", "--to=tomorrow",
+                                                               "--variant=Etiquetas de administração", "--print="}));
   EXPECT_EQ(app::expand_job({"--branch", "0002", "--job", job.string()}),
             (std::vector<std::string>{"--branch", "0002", "--from=tomorrow", "--to=tomorrow",
                                       "--variant=Etiquetas de administração", "--print="}));
@@ -181,8 +175,12 @@ TEST(JobFile, AJobLoadsOnlyTheModuleInstalledWithTheProgram) {
       {"through the job's settings file", "config = " + settings.string() + "\n" + period, {}, {}, 2, refused},
       {"the job's module, the installed one", "module = " + installed.string() + "\n" + period, {}, {}, 0, ""},
       {"typed on the command line", period, {"--module", elsewhere.string()}, {}, 1, opened},
-      {"typed over the job's settings file", "config = " + settings.string() + "\n" + period,
-       {"--module", installed.string()}, {}, 0, ""},
+      {"typed over the job's settings file",
+       "config = " + settings.string() + "\n" + period,
+       {"--module", installed.string()},
+       {},
+       0,
+       ""},
       {"named by the site's settings", "config = " + plain.string() + "\n" + period, {}, site, 1, opened},
   };
   for (const auto& c : cases) {
@@ -228,25 +226,26 @@ TEST(ScheduledReport, TheUnitsJobGivesTheFileItsOptionsGive) {
   std::filesystem::create_directory(jobs);
   const auto by_job = dir.path() / "by-job.csv";
   const auto by_options = dir.path() / "by-options.csv";
-  write(jobs / "noite.ini", "[report]\nfrom = 01/12/2026\nto = 03/12/2026\ntime-from = 22:00\ntime-to = 06:00\n"
-                            "services = UTI01,CLM01\nvariant = Consolidado para preparo\nout = " +
-                                by_job.string() + "\n");
+  write(jobs / "noite.ini",
+        "[report]\nfrom = 01/12/2026\nto = 03/12/2026\ntime-from = 22:00\ntime-to = 06:00\n"
+        "services = UTI01,CLM01\nvariant = Consolidado para preparo\nout = " +
+            by_job.string() + "\n");
   // The unit's words, with the instance named and the jobs' folder here.
   std::vector<std::string> args(command.begin() + 1, command.end());
   args.back() = std::regex_replace(args.back(), std::regex("^/etc/vmq35000/jobs/%i"), (jobs / "noite").string());
   const auto scheduled = run_host(args);
   ASSERT_EQ(scheduled.status, 0) << scheduled.err;
-  const auto typed = run_host({"report", "--from", "01/12/2026", "--to", "03/12/2026", "--time-from", "22:00",
-                               "--time-to", "06:00", "--services", "UTI01,CLM01", "--variant",
-                               "Consolidado para preparo", "--out", by_options.string()});
+  const auto typed =
+      run_host({"report", "--from", "01/12/2026", "--to", "03/12/2026", "--time-from", "22:00", "--time-to", "06:00",
+                "--services", "UTI01,CLM01", "--variant", "Consolidado para preparo", "--out", by_options.string()});
   ASSERT_EQ(typed.status, 0) << typed.err;
   const auto expected = apps_test::read_file(by_options);
   EXPECT_GT(std::count(expected.begin(), expected.end(), '\n'), 2) << expected;
   EXPECT_EQ(apps_test::read_file(by_job), expected);
 
   // A run that fails leaves a non-zero status for systemd to record.
-  write(jobs / "noite.ini", "[report]\nfrom = 01/12/2026\nto = 03/12/2026\nservices = NADA1\nout = " +
-                                by_job.string() + "\n");
+  write(jobs / "noite.ini",
+        "[report]\nfrom = 01/12/2026\nto = 03/12/2026\nservices = NADA1\nout = " + by_job.string() + "\n");
   EXPECT_EQ(run_host(args).status, 1);
   write(jobs / "noite.ini", "[report]\nfrom = depois de amanhã\nout = " + by_job.string() + "\n");
   EXPECT_EQ(run_host(args).status, 2);
@@ -273,27 +272,41 @@ TEST(ScheduledReport, ARunSaysWhatItOutputAndAnEmptyJobDoesNotLookLikeAGoodOne) 
     const char* what;
     std::vector<std::string> args;
     int status;
-    std::string said;          // a regular expression over standard output
-    bool warned;               // "no rows" on standard error
-    std::string written;       // a file the run leaves; empty: none looked for
-    std::string not_written;   // a file it must not leave
+    std::string said;         // a regular expression over standard output
+    bool warned;              // "no rows" on standard error
+    std::string written;      // a file the run leaves; empty: none looked for
+    std::string not_written;  // a file it must not leave
   } cases[] = {
-      {"rows of the map", {"report", "--from", "01/12/2026", "--to", "31/12/2026", "--out", file("mapa.csv")}, 0,
-       "saved to " + file("mapa.csv") + ": [1-9][0-9]* rows\n", false, file("mapa.csv"), ""},
+      {"rows of the map",
+       {"report", "--from", "01/12/2026", "--to", "31/12/2026", "--out", file("mapa.csv")},
+       0,
+       "saved to " + file("mapa.csv") + ": [1-9][0-9]* rows\n",
+       false,
+       file("mapa.csv"),
+       ""},
       {"labels on pages",
-       job("etiquetas.ini", december + "variant = Etiquetas de administração\nout = " + file("etiquetas.pdf") + "\n"), 0,
-       "saved to " + file("etiquetas.pdf") + ": [1-9][0-9]* labels on [1-9][0-9]* pages?\n", false,
+       job("etiquetas.ini", december + "variant = Etiquetas de administração\nout = " + file("etiquetas.pdf") + "\n"),
+       0, "saved to " + file("etiquetas.pdf") + ": [1-9][0-9]* labels on [1-9][0-9]* pages?\n", false,
        file("etiquetas.pdf"), ""},
-      {"typed, no rows", {"report", "--from", "01/01/2001", "--to", "01/01/2001", "--out", file("vazio.csv")}, 0,
-       ": 0 rows\n", true, file("vazio.csv"), ""},
+      {"typed, no rows",
+       {"report", "--from", "01/01/2001", "--to", "01/01/2001", "--out", file("vazio.csv")},
+       0,
+       ": 0 rows\n",
+       true,
+       file("vazio.csv"),
+       ""},
       {"a job, no rows", job("vazio.ini", empty_day + "out = " + file("vazio-job.pdf") + "\n"), 4, ": 0 rows", true,
        file("vazio-job.pdf"), ""},
       {"a job, no rows, told to skip",
        job("pular.ini", empty_day + "if-empty = skip\nprint-pdf = " + file("impresso.pdf") + "\nprint =\n"), 3,
        "no rows from 01/01/2001 to 01/01/2001: nothing printed", false, "", file("impresso.pdf")},
       {"told to skip, rows there",
-       {"report", "--from", "01/12/2026", "--to", "31/12/2026", "--if-empty", "skip", "--out", file("cheio.csv")}, 0,
-       ": [1-9][0-9]* rows\n", false, file("cheio.csv"), ""},
+       {"report", "--from", "01/12/2026", "--to", "31/12/2026", "--if-empty", "skip", "--out", file("cheio.csv")},
+       0,
+       ": [1-9][0-9]* rows\n",
+       false,
+       file("cheio.csv"),
+       ""},
       {"not a choice", {"report", "--if-empty", "never", "--out", file("x.csv")}, 2, "", false, "", file("x.csv")},
   };
   for (const auto& c : cases) {

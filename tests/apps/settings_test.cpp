@@ -36,8 +36,10 @@ class ScopedEnvironment {
 
  private:
   static void set(const std::string& name, const std::optional<std::string>& value) {
-    if (value) ::setenv(name.c_str(), value->c_str(), 1);
-    else ::unsetenv(name.c_str());
+    if (value)
+      ::setenv(name.c_str(), value->c_str(), 1);
+    else
+      ::unsetenv(name.c_str());
   }
   std::map<std::string, std::optional<std::string>> saved_;
 };
@@ -195,13 +197,13 @@ TEST(Settings, SystemFilesThenTheUsersThenTheCommandLine) {
 
   app::ParsedOptions none;
   const auto files = app::load_settings(none, "/nonexistent/bin");
-  EXPECT_EQ(files.database.engine, "postgresql");             // only the vendor's file says it
-  EXPECT_EQ(files.database.host, "standby.hospital");         // the site's file over the vendor's
+  EXPECT_EQ(files.database.engine, "postgresql");      // only the vendor's file says it
+  EXPECT_EQ(files.database.host, "standby.hospital");  // the site's file over the vendor's
   EXPECT_EQ(files.operator_code, "VENDOR");
-  EXPECT_EQ(files.branch, "0003");                            // the user's file over both
-  EXPECT_EQ(files.config_files, (std::vector<fs::path>{vendor / "vmq35000" / "vmq35000.ini",
-                                                       site / "vmq35000" / "vmq35000.ini",
-                                                       user / "vmq35000" / "vmq35000.ini"}));
+  EXPECT_EQ(files.branch, "0003");  // the user's file over both
+  EXPECT_EQ(files.config_files,
+            (std::vector<fs::path>{vendor / "vmq35000" / "vmq35000.ini", site / "vmq35000" / "vmq35000.ini",
+                                   user / "vmq35000" / "vmq35000.ini"}));
 
   app::ParsedOptions options;
   options.add("branch", "0004");
@@ -225,9 +227,9 @@ TEST(Settings, SystemFilesThenTheUsersThenTheCommandLine) {
 TEST(Settings, TheSitesAuditSectionIsFinal) {
   struct Case {
     const char* what;
-    std::string site;  // the site's file; empty: none
-    std::string xdg;   // the file of an XDG_CONFIG_DIRS entry the user chose
-    std::string user;  // --config
+    std::string site;        // the site's file; empty: none
+    std::string xdg;         // the file of an XDG_CONFIG_DIRS entry the user chose
+    std::string user;        // --config
     std::string refused_in;  // the file named in the refusal; empty: read
     std::string file;        // the records' file the settings then name
   };
@@ -285,7 +287,7 @@ TEST(Settings, AValueEndsWhereAnInlineCommentStarts) {
   for (const Case& c : std::initializer_list<Case>{
            {"database = hospital           ; an alias of databases.conf", "hospital"},
            {"database = DSN=hospital\t# a data source", "DSN=hospital"},
-           {"database = /srv/db/a;b.fdb", "/srv/db/a;b.fdb"},              // no white space before ';'
+           {"database = /srv/db/a;b.fdb", "/srv/db/a;b.fdb"},  // no white space before ';'
            {"database = sample#2.db", "sample#2.db"},
            {"database = \"hospital ; not a comment\"  ; a comment", "hospital ; not a comment"},
            {"database = \" padded \"", " padded "},
@@ -370,7 +372,9 @@ TEST(Settings, AFileStartingWithAByteOrderMarkIsRead) {
   const auto settings = from_ini("\xEF\xBB\xBF[session]\r\nbranch = 0002\r\n");
   EXPECT_EQ(settings.branch, "0002");
   // Only at the very start: elsewhere it is no key of ours.
-  EXPECT_THROW(from_ini("[session]\n\xEF\xBB\xBF" "branch = 0002\n"), app::SettingsError);
+  EXPECT_THROW(from_ini("[session]\n\xEF\xBB\xBF"
+                        "branch = 0002\n"),
+               app::SettingsError);
 }
 
 TEST(Settings, FindsWhatItShipsWithRelativeToTheExecutable) {
@@ -448,7 +452,8 @@ TEST(Settings, OptionsTakeTheirValuesAsDeclared) {
   const std::vector<std::vector<std::string>> refused{
       {"--nope"}, {"--db"}, {"stray"}, {"--help=1"}, {"--db", "a.db", "--db=b.db"},
   };
-  for (const auto& args : refused) EXPECT_THROW(app::parse_options(args, declarations), app::UsageError) << args.front();
+  for (const auto& args : refused)
+    EXPECT_THROW(app::parse_options(args, declarations), app::UsageError) << args.front();
 }
 
 }  // namespace
@@ -483,18 +488,16 @@ TEST(ControlBytes, AreShownEscapedInEveryMessageThatQuotesThem) {
        {"report", "--config", file("nul.ini", "[database]\ndatabase = a\0b.db\n"s)},
        2,
        "a\\x00b.db"},
-      {"an escape in a settings key", {"report", "--config", file("esc.ini", "[session]\n\x1b[31mbranch = 1\n")}, 2,
-       "'\\x1b[31mbranch'"},
-      {"a NUL in a job line",
-       {"report", "--job", file("nul-job.ini", "[report]\nvariant = a\0b\n"s)},
+      {"an escape in a settings key",
+       {"report", "--config", file("esc.ini", "[session]\n\x1b[31mbranch = 1\n")},
        2,
-       "a\\x00b"},
+       "'\\x1b[31mbranch'"},
+      {"a NUL in a job line", {"report", "--job", file("nul-job.ini", "[report]\nvariant = a\0b\n"s)}, 2, "a\\x00b"},
       {"a module's path", with_period({"report", "--module", "/nowhere/\x1b[2J.so"}), 1, "'/nowhere/\\x1b[2J.so'"},
       {"a server's login",
-       with_period({"report", "--engine", "postgresql", "--host", "127.0.0.1", "--port", "1", "--user",
-                    "\x1b[2Jnutri"}),
-       1,
-       "as \\x1b[2Jnutri:"},
+       with_period(
+           {"report", "--engine", "postgresql", "--host", "127.0.0.1", "--port", "1", "--user", "\x1b[2Jnutri"}),
+       1, "as \\x1b[2Jnutri:"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -505,8 +508,8 @@ TEST(ControlBytes, AreShownEscapedInEveryMessageThatQuotesThem) {
     EXPECT_EQ(run.err.find('\0'), std::string::npos) << run.err;
   }
   // What a run that worked says of its output.
-  const auto saved = apps_test::run_host({"report", "--from", "01/12/2026", "--to", "01/12/2026", "--out",
-                                          (dir.path() / "m\x1b[2J.csv").string()});
+  const auto saved = apps_test::run_host(
+      {"report", "--from", "01/12/2026", "--to", "01/12/2026", "--out", (dir.path() / "m\x1b[2J.csv").string()});
   EXPECT_EQ(saved.status, 0) << saved.err;
   EXPECT_NE(saved.out.find("m\\x1b[2J.csv"), std::string::npos) << saved.out;
   EXPECT_EQ(saved.out.find('\x1b'), std::string::npos) << saved.out;

@@ -36,9 +36,12 @@ std::optional<Server> server(const char* variable) {
     const auto equals = word.find('=');
     const std::string key = word.substr(0, equals);
     const std::string value = word.substr(equals + 1);
-    if (key == "password") found.environment.push_back("VMQ_TEST_SERVER_PASSWORD=" + value);
-    else if (key == "dbname") found.options.insert(found.options.end(), {"--db", value});
-    else found.options.insert(found.options.end(), {"--" + key, value});
+    if (key == "password")
+      found.environment.push_back("VMQ_TEST_SERVER_PASSWORD=" + value);
+    else if (key == "dbname")
+      found.options.insert(found.options.end(), {"--db", value});
+    else
+      found.options.insert(found.options.end(), {"--" + key, value});
   }
   return found;
 }
@@ -67,9 +70,9 @@ std::string content(const fs::path& output) {
   return apps_test::read_file(output);
 }
 
-const std::vector<std::string> kFilters{"report", "--reports", VMQ_TEST_REPORTS_DIR, "--from", "01/12/2026",
-                                        "--to", "31/12/2026", "--services", "UTI01,CLM01", "--time-from",
-                                        "06:00", "--time-to", "22:00"};
+const std::vector<std::string> kFilters{
+    "report",     "--reports",   VMQ_TEST_REPORTS_DIR, "--from", "01/12/2026", "--to", "31/12/2026",
+    "--services", "UTI01,CLM01", "--time-from",        "06:00",  "--time-to",  "22:00"};
 
 class Standby : public testing::Test {
  protected:
@@ -93,8 +96,12 @@ TEST_F(Standby, EveryOutputEqualsThePrimarys) {
     const char* name;
     std::vector<std::string> options;  // {} : --out NAME
   };
-  const std::vector<Output> outputs{{"mapa.csv", {}},  {"mapa.html", {}}, {"mapa.xlsx", {}}, {"mapa.pdf", {}},
-                                    {"printed.pdf", {"--print", "--print-pdf"}}, {"pages", {"--preview"}}};
+  const std::vector<Output> outputs{{"mapa.csv", {}},
+                                    {"mapa.html", {}},
+                                    {"mapa.xlsx", {}},
+                                    {"mapa.pdf", {}},
+                                    {"printed.pdf", {"--print", "--print-pdf"}},
+                                    {"pages", {"--preview"}}};
   for (const auto& output : outputs) {
     SCOPED_TRACE(output.name);
     ScratchDir dir;
@@ -103,8 +110,10 @@ TEST_F(Standby, EveryOutputEqualsThePrimarys) {
       const auto target = dir.path() / (on == &*primary_ ? "primary" : "standby") / output.name;
       fs::create_directories(target.parent_path());
       auto args = kFilters;
-      if (output.options.empty()) args.insert(args.end(), {"--out", target.string()});
-      else args.insert(args.end(), output.options.begin(), output.options.end());
+      if (output.options.empty())
+        args.insert(args.end(), {"--out", target.string()});
+      else
+        args.insert(args.end(), output.options.begin(), output.options.end());
       if (!output.options.empty()) args.push_back(target.string());
       const auto result = run(*on, args);
       ASSERT_EQ(result.status, 0) << result.err;

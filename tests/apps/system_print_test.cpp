@@ -2,9 +2,8 @@
 // print service that does not run and an unknown queue fail the run with
 // their reason (status 1); the bundled label sheet prints whole on a
 // printer with 5 mm margins, and a sheet such margins cut prints, at its
-// own positions and with a warning, only where the site accepts it. The queues print to PDF files (cups-pdf) on the machine's
-// print service (tests/print_service); without one, the cases that need
-// it are skipped.
+// own positions and with a warning, only where the site accepts it. The queues print to PDF files (cups-pdf) on the
+// machine's print service (tests/print_service); without one, the cases that need it are skipped.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -45,8 +44,8 @@ class SystemPrint : public testing::Test {
   static inline std::unique_ptr<PrintService> service_;
 };
 
-const std::vector<std::string> kOneNight{"report", "--from", "18/12/2026", "--to", "18/12/2026", "--time-from",
-                                         "22:00", "--time-to", "06:00"};
+const std::vector<std::string> kOneNight{"report",      "--from", "18/12/2026", "--to", "18/12/2026",
+                                         "--time-from", "22:00",  "--time-to",  "06:00"};
 
 HostRun report(std::vector<std::string> extra, const std::vector<std::string>& environment = {}) {
   std::vector<std::string> args = kOneNight;
@@ -100,11 +99,12 @@ struct Word {
 std::vector<Word> words_of(const fs::path& pdf) {
   const auto [ok, out] = shell("pdftotext -bbox -f 1 -l 1 '" + pdf.string() + "' -");
   EXPECT_TRUE(ok) << out;
-  static const std::regex word(R"re(<word xMin="(-?[0-9.]+)" yMin="(-?[0-9.]+)" xMax="(-?[0-9.]+)" yMax="(-?[0-9.]+)">)re");
+  static const std::regex word(
+      R"re(<word xMin="(-?[0-9.]+)" yMin="(-?[0-9.]+)" xMax="(-?[0-9.]+)" yMax="(-?[0-9.]+)">)re");
   std::vector<Word> words;
   for (std::sregex_iterator it(out.begin(), out.end(), word), end; it != end; ++it)
-    words.push_back({std::stod((*it)[1].str()), std::stod((*it)[3].str()), std::stod((*it)[2].str()),
-                     std::stod((*it)[4].str())});
+    words.push_back(
+        {std::stod((*it)[1].str()), std::stod((*it)[3].str()), std::stod((*it)[2].str()), std::stod((*it)[4].str())});
   return words;
 }
 
@@ -153,8 +153,9 @@ TEST_F(SystemPrint, BundledSheetPrintsWholeOnAPrinterWithFiveMillimetreMargins) 
   const auto queue = service_->add_queue("five", ppd_with_margins(scratch.path(), 5 * 72 / 25.4));
   // A month: several sheets.
   const auto month = [&](const std::vector<std::string>& more) {
-    return apps_test::run_host_with(with(with({"report", "--from", "01/12/2026", "--to", "31/12/2026"}, kLabelVariant), more),
-                                    RunExtras{{}, false, {}, {}, false});
+    return apps_test::run_host_with(
+        with(with({"report", "--from", "01/12/2026", "--to", "31/12/2026"}, kLabelVariant), more),
+        RunExtras{{}, false, {}, {}, false});
   };
   const auto csv = scratch.path() / "labels.csv";
   ASSERT_EQ(month({"--out", csv.string()}).status, 0);
@@ -201,7 +202,8 @@ TEST_F(SystemPrint, BundledSheetPrintsWholeOnAPrinterWithFiveMillimetreMargins) 
       for (const QRect& part : blank) painter.fillRect(part, Qt::white);
     }
     ASSERT_TRUE(page.save(QString::fromStdString(entry.path().string())));
-    const auto codes = shell("zbarimg --quiet --raw -Sdisable -Scode128.enable '" + entry.path().string() + "' 2>/dev/null").second;
+    const auto codes =
+        shell("zbarimg --quiet --raw -Sdisable -Scode128.enable '" + entry.path().string() + "' 2>/dev/null").second;
     std::istringstream lines(codes);
     // Only the codes: the reader may say more on its output (a missing
     // message bus).
@@ -226,11 +228,13 @@ TEST_F(SystemPrint, CutLabelsPrintUnattendedOnlyWhereTheSiteAcceptsThem) {
   const auto queue = service_->add_queue("margins", ppd_with_margins(scratch.path(), 12));
   const auto reports = scratch.path() / "reports";
   fs::create_directory(reports);
-  for (const auto& entry : fs::directory_iterator(VMQ_TEST_REPORTS_DIR)) fs::copy_file(entry.path(), reports / entry.path().filename());
+  for (const auto& entry : fs::directory_iterator(VMQ_TEST_REPORTS_DIR))
+    fs::copy_file(entry.path(), reports / entry.path().filename());
   {
     // Edge to edge: 3 x 8 labels of 70 x 37 mm, centred.
     std::string sheet = apps_test::read_file(reports / "VMQ350.2.json");
-    const std::regex grid(R"re("rows": 6,\s*"width": 63.5,\s*"height": 46.6,\s*"margin_left": 7.25,\s*"margin_top": 8.7,\s*"gap_x": 2.5,)re");
+    const std::regex grid(
+        R"re("rows": 6,\s*"width": 63.5,\s*"height": 46.6,\s*"margin_left": 7.25,\s*"margin_top": 8.7,\s*"gap_x": 2.5,)re");
     ASSERT_TRUE(std::regex_search(sheet, grid));
     sheet = std::regex_replace(sheet, grid, R"("rows": 8, "width": 70, "height": 37, "gap_x": 0,)");
     std::ofstream(reports / "VMQ350.2.json") << sheet;
@@ -289,7 +293,8 @@ TEST_F(SystemPrint, APausedQueueIsAWarningWithItsReasonAndFailsAJob) {
   const auto job_for = [&](const std::string& queue) {
     const auto job = scratch.path() / (queue + ".ini");
     std::ofstream(job) << "[report]\nfrom = 18/12/2026\nto = 18/12/2026\ntime-from = 22:00\ntime-to = 06:00\n"
-                          "print = " << queue << "\n";
+                          "print = "
+                       << queue << "\n";
     return std::vector<std::string>{"report", "--job", job.string()};
   };
   const struct {
@@ -299,8 +304,11 @@ TEST_F(SystemPrint, APausedQueueIsAWarningWithItsReasonAndFailsAJob) {
     int status;
     bool warned;
   } cases[] = {
-      {"typed, a paused queue", {"report", "--from", "18/12/2026", "--to", "18/12/2026", "--print", paused}, paused,
-       0, true},
+      {"typed, a paused queue",
+       {"report", "--from", "18/12/2026", "--to", "18/12/2026", "--print", paused},
+       paused,
+       0,
+       true},
       {"a job, a paused queue", job_for(paused), paused, 4, true},
       {"a job, a queue that prints", job_for(printing), printing, 0, false},
   };
@@ -308,7 +316,8 @@ TEST_F(SystemPrint, APausedQueueIsAWarningWithItsReasonAndFailsAJob) {
     SCOPED_TRACE(c.what);
     const auto run = apps_test::run_host(c.args);
     EXPECT_EQ(run.status, c.status) << run.err;
-    EXPECT_TRUE(std::regex_search(run.out, std::regex("VMQ350 sent to printer " + c.queue + ": [1-9][0-9]* rows, [1-9][0-9]* pages?\n")))
+    EXPECT_TRUE(std::regex_search(
+        run.out, std::regex("VMQ350 sent to printer " + c.queue + ": [1-9][0-9]* rows, [1-9][0-9]* pages?\n")))
         << run.out;
     const bool warned = run.err.find("A impressora '" + c.queue + "' está pausada: Tampa aberta.") != std::string::npos;
     EXPECT_EQ(warned, c.warned) << run.err;

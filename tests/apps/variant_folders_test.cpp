@@ -138,8 +138,8 @@ TEST(VariantFolders, AnOlderVariantUnderABundledNameIsRenamedOnceWithAMessage) {
   add_user_definition(folders.user_reports, "VMQ350.json", "VMQ350.3.json", "Etiquetas da cozinha", "");
   const auto first = open_screen(folders);
   ASSERT_EQ(first.messages.size(), 1u);
-  for (const char* part : {"\"Etiquetas da cozinha\" (VMQ350.3.json)", "Etiquetas de administração em rolo",
-                           "VMQ350.u1.json"})
+  for (const char* part :
+       {"\"Etiquetas da cozinha\" (VMQ350.3.json)", "Etiquetas de administração em rolo", "VMQ350.u1.json"})
     EXPECT_NE(first.messages[0].find(part), std::string::npos) << first.messages[0];
   EXPECT_EQ(first.items,
             (std::vector<std::string>{"Mapa de Enteral/Parenteral", "Consolidado para preparo",
@@ -153,10 +153,10 @@ TEST(VariantFolders, AnOlderVariantUnderABundledNameIsRenamedOnceWithAMessage) {
 
   // The bundled roll labels are reachable by their title again.
   const auto out = folders.scratch.path() / "rolo.csv";
-  const auto batch = apps_test::run_host_with_folders(
-      {"report", "--variant", "Etiquetas de administração em rolo", "--from", "01/12/2026", "--to", "31/12/2026",
-       "--out", out.string()},
-      folders.environment, "");
+  const auto batch =
+      apps_test::run_host_with_folders({"report", "--variant", "Etiquetas de administração em rolo", "--from",
+                                        "01/12/2026", "--to", "31/12/2026", "--out", out.string()},
+                                       folders.environment, "");
   EXPECT_EQ(batch.status, 0) << batch.err;
   EXPECT_TRUE(fs::exists(out));
 }
@@ -174,10 +174,9 @@ TEST(VariantFolders, AUsersOldCopyOfTheMapIsListedAsTheirsAndToldOfTheNewerOne) 
   // Asked for by its title, the copy runs, and the run says a newer
   // definition is installed.
   const auto out = folders.scratch.path() / "mapa.csv";
-  const auto batch = apps_test::run_host_with_folders(
-      {"report", "--variant", "Mapa de Enteral/Parenteral", "--from", "01/12/2026", "--to", "31/12/2026", "--out",
-       out.string()},
-      folders.environment, "");
+  const auto batch = apps_test::run_host_with_folders({"report", "--variant", "Mapa de Enteral/Parenteral", "--from",
+                                                       "01/12/2026", "--to", "31/12/2026", "--out", out.string()},
+                                                      folders.environment, "");
   EXPECT_EQ(batch.status, 0) << batch.err;
   EXPECT_TRUE(fs::exists(out));
   EXPECT_NE(batch.err.find("sua cópia de VMQ350.json"), std::string::npos) << batch.err;

@@ -47,9 +47,10 @@ void expect_golden(const std::string& name, const std::string& actual) {
     std::ofstream(file, std::ios::binary) << actual;
     return;
   }
-  ASSERT_TRUE(fs::exists(file)) << "missing reference " << file << "; create it with: VMQ_UPDATE_GOLDEN=1 ctest -L apps";
-  EXPECT_EQ(apps_test::read_file(file), actual) << "differs from " << file
-                                                << "; if the change is intended: VMQ_UPDATE_GOLDEN=1 ctest -L apps";
+  ASSERT_TRUE(fs::exists(file)) << "missing reference " << file
+                                << "; create it with: VMQ_UPDATE_GOLDEN=1 ctest -L apps";
+  EXPECT_EQ(apps_test::read_file(file), actual)
+      << "differs from " << file << "; if the change is intended: VMQ_UPDATE_GOLDEN=1 ctest -L apps";
 }
 
 // One CSV record of ours: ';' between fields, quotes doubled inside quoted fields.
@@ -102,7 +103,8 @@ const Filters kFilters[] = {
     {"WholeSampleAllDay", {"--from", "01/11/2026", "--to", "31/01/2027"}},
     {"NightWindow", {"--from", "01/12/2026", "--to", "31/12/2026", "--time-from", "22:00", "--time-to", "06:00"}},
     {"TwoDietsDaytime",
-     {"--from", "01/12/2026", "--to", "31/01/2027", "--time-from", "06:00", "--time-to", "18:00", "--diets", "EP01,NP01"}},
+     {"--from", "01/12/2026", "--to", "31/01/2027", "--time-from", "06:00", "--time-to", "18:00", "--diets",
+      "EP01,NP01"}},
     {"TwoServices", {"--from", "01/11/2026", "--to", "31/12/2026", "--services", "UTI01,CLM01"}},
 };
 
@@ -164,11 +166,13 @@ TEST_P(SummaryAgainstMap, EveryLineSumsTheMapsRows) {
 
   std::map<Key, std::pair<long long, long long>> from_summary;
   const auto summary = csv_records(summary_file);
-  ASSERT_EQ(summary.at(0), (std::vector<std::string>{"Data", "Horário", "Código", "Dieta", "Via", "Administrações", "Volume (ml)"}));
+  ASSERT_EQ(summary.at(0),
+            (std::vector<std::string>{"Data", "Horário", "Código", "Dieta", "Via", "Administrações", "Volume (ml)"}));
   for (std::size_t i = 1; i < summary.size(); ++i) {
     const auto& r = summary[i];
-    const bool fresh = from_summary.emplace(Key{r.at(0), r.at(1), r.at(3), r.at(4)},
-                                            std::pair{std::stoll(r.at(5)), tenths(r.at(6))}).second;
+    const bool fresh =
+        from_summary.emplace(Key{r.at(0), r.at(1), r.at(3), r.at(4)}, std::pair{std::stoll(r.at(5)), tenths(r.at(6))})
+            .second;
     EXPECT_TRUE(fresh) << "line repeated: " << r.at(0) << " " << r.at(1) << " " << r.at(3);
   }
   EXPECT_EQ(from_summary, from_map);
@@ -181,7 +185,8 @@ TEST_P(SummaryAgainstMap, EveryLineSumsTheMapsRows) {
   ASSERT_EQ(run.status, 0) << run.err;
   const auto html = apps_test::read_file(html_file);
   std::string shown = std::to_string(volume / 10);
-  for (auto at = static_cast<long long>(shown.size()) - 3; at > 0; at -= 3) shown.insert(static_cast<std::size_t>(at), ".");
+  for (auto at = static_cast<long long>(shown.size()) - 3; at > 0; at -= 3)
+    shown.insert(static_cast<std::size_t>(at), ".");
   const auto total = "Total geral — administrações: " + std::to_string(map_rows) + " · volume: " + shown + "," +
                      std::to_string(volume % 10) + " ml";
   EXPECT_NE(html.find(total), std::string::npos) << total;
@@ -213,9 +218,12 @@ TEST_P(BottlesAgainstMap, EveryLineCountsTheMapsBottlesOfItsVolume) {
     bool by_service;
   };
   const Case cases[] = {
-      {"Frascos para preparo", {"Data", "Horário", "Código", "Dieta", "Via", "Frascos", "Frasco (ml)", "Volume (ml)"}, false},
+      {"Frascos para preparo",
+       {"Data", "Horário", "Código", "Dieta", "Via", "Frascos", "Frasco (ml)", "Volume (ml)"},
+       false},
       {"Entrega por serviço",
-       {"Data", "Serviço", "Nome do serviço", "Horário", "Código", "Dieta", "Via", "Frascos", "Frasco (ml)", "Volume (ml)"},
+       {"Data", "Serviço", "Nome do serviço", "Horário", "Código", "Dieta", "Via", "Frascos", "Frasco (ml)",
+        "Volume (ml)"},
        true},
   };
   for (const auto& c : cases) {
@@ -362,8 +370,8 @@ constexpr struct {
 TEST(LabelPreview, EverySlotOfAFullSheetHoldsALabelAndNothingLeavesIt) {
   ScratchDir dir;
   const auto preview = dir.path() / "preview";
-  const auto run = run_host({"report", "--variant", kLabels, "--from", "01/11/2026", "--to", "31/01/2027", "--preview",
-                             preview.string()});
+  const auto run = run_host(
+      {"report", "--variant", kLabels, "--from", "01/11/2026", "--to", "31/01/2027", "--preview", preview.string()});
   ASSERT_EQ(run.status, 0) << run.err;
   const QImage page((preview / "page-0001.png").c_str());
   ASSERT_EQ(page.width(), 793);  // A4 at 96 dpi
@@ -506,7 +514,8 @@ std::vector<Word> pdf_words(const fs::path& pdf) {
     const auto close = html.find('>', at);
     const auto end = html.find("</word>", close);
     const auto tag = html.substr(at, close - at);
-    words.push_back({page, attribute(tag, "xMin"), attribute(tag, "yMin"), unescaped(html.substr(close + 1, end - close - 1))});
+    words.push_back(
+        {page, attribute(tag, "xMin"), attribute(tag, "yMin"), unescaped(html.substr(close + 1, end - close - 1))});
   }
   return words;
 }
@@ -523,8 +532,8 @@ std::string an_hour_before(const std::string& date, const std::string& time) {
   const std::chrono::hh_mm_ss clock{at - days};
   char text[24];
   std::snprintf(text, sizeof text, "%02u/%02u/%04d %02d:%02d", static_cast<unsigned>(ymd.day()),
-                static_cast<unsigned>(ymd.month()), static_cast<int>(ymd.year()), static_cast<int>(clock.hours().count()),
-                static_cast<int>(clock.minutes().count()));
+                static_cast<unsigned>(ymd.month()), static_cast<int>(ymd.year()),
+                static_cast<int>(clock.hours().count()), static_cast<int>(clock.minutes().count()));
   return text;
 }
 
@@ -542,8 +551,8 @@ class LabelContents : public testing::TestWithParam<LabelLayoutCase> {
     const auto config = dir / "site.ini";
     std::ofstream(config) << "[labels]\nresponsible = Marta Nutricionista\nregistration = CRN-3 4567\n"
                              "pharmacist = Paulo Farmacêutico\npharmacist_registration = CRF-SP 98765\n";
-    return {"report", "--config", config.string(), "--variant", GetParam().title,
-            "--from", "25/11/2026", "--to", "04/12/2026"};
+    return {"report", "--config",   config.string(), "--variant", GetParam().title,
+            "--from", "25/11/2026", "--to",          "04/12/2026"};
   }
   // The text of label `index` (from 0), its words in the order drawn.
   static std::vector<std::string> label_texts(const std::vector<Word>& words, bool roll) {
@@ -572,10 +581,10 @@ TEST_P(LabelContents, EveryLabelCarriesEveryFieldOfItsAdministration) {
   const auto run = run_host(with(args, {"--out", pdf.string()}));
   ASSERT_EQ(run.status, 0) << run.err;
   const auto records = csv_records(csv);
-  ASSERT_EQ(records.at(0), (std::vector<std::string>{"Paciente", "Cód. paciente", "Leito", "Serviço", "Dieta", "Via",
-                                                     "Volume (ml)", "Vazão (ml/h)", "Data", "Horário",
-                                                     "Densidade (kcal/ml)", "Validade", "Conservação", "Controle",
-                                                     "Preparo previsto"}));
+  ASSERT_EQ(records.at(0),
+            (std::vector<std::string>{"Paciente", "Cód. paciente", "Leito", "Serviço", "Dieta", "Via", "Volume (ml)",
+                                      "Vazão (ml/h)", "Data", "Horário", "Densidade (kcal/ml)", "Validade",
+                                      "Conservação", "Controle", "Preparo previsto"}));
   ASSERT_GT(records.size(), 25u) << "fewer labels than a sheet holds: the test would prove less";
   const auto labels = label_texts(pdf_words(pdf), GetParam().roll);
   ASSERT_EQ(labels.size(), records.size() - 1);
@@ -587,14 +596,14 @@ TEST_P(LabelContents, EveryLabelCarriesEveryFieldOfItsAdministration) {
     // The flat export's "1500,0" is "1.500,0 ml" on the label.
     const auto with_unit = [](std::string value, const char* unit) {
       if (value.find_first_of("0123456789") != 0) return value;
-      for (auto at = static_cast<long>(value.find(',')) - 3; at > 0; at -= 3) value.insert(static_cast<std::size_t>(at), ".");
+      for (auto at = static_cast<long>(value.find(',')) - 3; at > 0; at -= 3)
+        value.insert(static_cast<std::size_t>(at), ".");
       return value + unit;
     };
     for (const std::string& field :
          {r[0], "Pront. " + r[1], "Leito " + r[2], r[3], r[4], r[5], with_unit(r[6], " ml"), with_unit(r[7], " ml/h"),
           "Administração " + r[8] + " às " + r[9], "Preparo previsto " + r[14], with_unit(r[10], " kcal/ml"),
-          "Validade " + r[11], r[12],
-          std::string("Preparo: ___/___ ___:___ Resp.: ________"), "Controle " + r[13]}) {
+          "Validade " + r[11], r[12], std::string("Preparo: ___/___ ___:___ Resp.: ________"), "Controle " + r[13]}) {
       EXPECT_NE(label.find(field), std::string::npos) << field;
     }
     const bool warned = label.find("USO ENTERAL EXCLUSIVO — NÃO INJETAR") != std::string::npos;
@@ -630,7 +639,8 @@ TEST_P(LabelContents, BarcodesScanAsTheControlNumbers) {
   const auto records = csv_records(csv);
   const std::size_t per_page = GetParam().roll ? 1 : kSheet.per_page();
   const auto scanned = [](const fs::path& image) {
-    std::istringstream lines(command_output("zbarimg --quiet --raw -Sdisable -Scode128.enable '" + image.string() + "' 2>/dev/null"));
+    std::istringstream lines(
+        command_output("zbarimg --quiet --raw -Sdisable -Scode128.enable '" + image.string() + "' 2>/dev/null"));
     std::vector<std::string> codes;
     for (std::string line; std::getline(lines, line);)
       if (!line.empty()) codes.push_back(line);
@@ -659,7 +669,8 @@ TEST_P(LabelContents, BarcodesScanAsTheControlNumbers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, LabelContents,
-                         testing::Values(LabelLayoutCase{"Sheet", kLabels, false}, LabelLayoutCase{"Roll", kRoll, true}),
+                         testing::Values(LabelLayoutCase{"Sheet", kLabels, false},
+                                         LabelLayoutCase{"Roll", kRoll, true}),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace

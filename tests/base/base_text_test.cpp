@@ -87,7 +87,10 @@ TEST(BaseText, JsonQuoting) {
       {"nul \0 bs \b ff \f esc \x1b us \x1f"s, R"("nul \u0000 bs \u0008 ff \u000c esc \u001b us \u001f")"},
       {"del \x7f", R"("del \u007f")"},
       {"São Cristóvão — 😀", "\"São Cristóvão — 😀\""},
-      {"a\xff" "b", "\"a\xEF\xBF\xBD" "b\""},
+      {"a\xff"
+       "b",
+       "\"a\xEF\xBF\xBD"
+       "b\""},
       {"\xC0\xAF", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},
       {"\xC3", "\"\xEF\xBF\xBD\""},
   };

@@ -55,8 +55,9 @@ TEST(Generator, WritesExactlyTheRowsAskedFor) {
     EXPECT_EQ(single_number(db, "SELECT count(*) FROM INTERNACAO"), summary.admissions);
     EXPECT_EQ(single_number(db, "SELECT count(*) FROM PACIENTE"), summary.patients);
     EXPECT_EQ(single_number(db, "SELECT count(*) FROM pragma_foreign_key_check"), 0);
-    EXPECT_EQ(single_number(db, "SELECT count(*) FROM PRESCDIETA P WHERE NOT EXISTS "
-                                "(SELECT 1 FROM PRESCDIETAHOR H WHERE H.CDPRESCDIETA = P.CDPRESCDIETA)"),
+    EXPECT_EQ(single_number(db,
+                            "SELECT count(*) FROM PRESCDIETA P WHERE NOT EXISTS "
+                            "(SELECT 1 FROM PRESCDIETAHOR H WHERE H.CDPRESCDIETA = P.CDPRESCDIETA)"),
               0);
   }
 }
@@ -68,7 +69,8 @@ TEST(Generator, SameSeedSameRowsOtherSeedOtherRows) {
   auto other = options_for(folder, 500, "other.db");
   first.seed = again.seed = 42;
   other.seed = 43;
-  for (const auto* options : {&first, &again, &other}) write_prescription_database(*options, schema_sql(), lookup_sql());
+  for (const auto* options : {&first, &again, &other})
+    write_prescription_database(*options, schema_sql(), lookup_sql());
   EXPECT_EQ(content(first.out), content(again.out));
   EXPECT_NE(content(first.out), content(other.out));
 }
@@ -89,9 +91,10 @@ TEST(Generator, KeepsToThePeriodTheBranchesAndTheRounding) {
                           "WITH T AS (SELECT HRCONSCONF AS H, CAST(round(HRCONSCONF * 60) AS INTEGER) AS M "
                           "FROM PRESCDIETAHOR) SELECT count(*) FROM T WHERE H <> round(M / 60 + (M % 60) / 60.0, 8)"),
             0);
-  EXPECT_EQ(single_number(db, "SELECT count(*) FROM PRESCDIETA P JOIN DIETPADR D ON D.CDDIETPAD = P.CDDIETPAD "
-                              "WHERE P.IDVIA <> CASE WHEN D.IDFORMDIET <> '2' THEN 'O' "
-                              "WHEN D.DSDIETPAD LIKE '%parenteral%' THEN 'P' ELSE 'E' END"),
+  EXPECT_EQ(single_number(db,
+                          "SELECT count(*) FROM PRESCDIETA P JOIN DIETPADR D ON D.CDDIETPAD = P.CDDIETPAD "
+                          "WHERE P.IDVIA <> CASE WHEN D.IDFORMDIET <> '2' THEN 'O' "
+                          "WHEN D.DSDIETPAD LIKE '%parenteral%' THEN 'P' ELSE 'E' END"),
             0);
   EXPECT_GT(single_number(db, "SELECT count(*) FROM PRESCDIETAHOR WHERE HRCONSCONF >= 22"), 0);
   EXPECT_GT(single_number(db, "SELECT count(*) FROM PRESCDIETAHOR WHERE HRCONSCONF <= 6"), 0);
@@ -126,16 +129,14 @@ TEST(Generator, AFailureLeavesTheTargetAsItWas) {
   options.branches = 0;
   write_prescription_database(options, schema_sql(), lookup_sql());
   const auto before = content(options.out);
-  EXPECT_THROW(write_prescription_database(options, schema_sql(), "INSERT INTO NADA VALUES (1);"),
-               std::runtime_error);
+  EXPECT_THROW(write_prescription_database(options, schema_sql(), "INSERT INTO NADA VALUES (1);"), std::runtime_error);
   EXPECT_EQ(content(options.out), before);
   EXPECT_EQ(folder.file_names(), Strings{"out.db"});
 }
 
 TEST(GeneratorOptions, ReadsEveryOptionAndRefusesWhatItCannotUse) {
-  const auto parsed = parse_generator_options(
-      {"--rows", "3000000", "--out", "x.db", "--branches", "3", "--from", "2026-12-01", "--to", "2026-12-31", "--seed",
-       "18446744073709551615"});
+  const auto parsed = parse_generator_options({"--rows", "3000000", "--out", "x.db", "--branches", "3", "--from",
+                                               "2026-12-01", "--to", "2026-12-31", "--seed", "18446744073709551615"});
   ASSERT_TRUE(std::holds_alternative<GeneratorOptions>(parsed)) << std::get<std::string>(parsed);
   const auto& options = std::get<GeneratorOptions>(parsed);
   EXPECT_EQ(options.rows, 3000000);
@@ -157,7 +158,8 @@ TEST(GeneratorOptions, ReadsEveryOptionAndRefusesWhatItCannotUse) {
       {{"--rows", "10", "--out", "x.db", "--branches", "0"}, "--branches must be a whole number from 1, not \"0\""},
       {{"--rows", "10", "--out", "x.db", "--from", "2026-02-29"},
        "--from must be a date as YYYY-MM-DD, not \"2026-02-29\""},
-      {{"--rows", "10", "--out", "x.db", "--to", "31/01/2027"}, "--to must be a date as YYYY-MM-DD, not \"31/01/2027\""},
+      {{"--rows", "10", "--out", "x.db", "--to", "31/01/2027"},
+       "--to must be a date as YYYY-MM-DD, not \"31/01/2027\""},
       {{"--rows", "10", "--out", "x.db", "--from", "2027-01-02", "--to", "2027-01-01"}, "--from is after --to"},
       {{"--rows", "10", "--out", "x.db", "--seed", "-1"}, "--seed must be a whole number, not \"-1\""},
       {{"--rows", "10", "--out"}, "--out needs a value"},

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "data_test_support.h"
-#include "prescription_generator.h"
 #include "embedded_sql.h"
+#include "prescription_generator.h"
 
 namespace vmq::data::testing {
 namespace {
@@ -93,7 +93,8 @@ TEST(MainQuery, AllServicesAreTheServicesTheListOffers) {
   const auto db = open_sample_database();
   const auto services = distinct(run_main_query(db, {}), [](const auto& r) { return r.service; });
   const auto offered = column_values(
-      db, "SELECT CDSERVFILI FROM SERVICO WHERE CDFILIAL = '0001' AND IDTIPOSERV = 'D' AND IDTPSERVHOSP = '1' ORDER BY 1");
+      db,
+      "SELECT CDSERVFILI FROM SERVICO WHERE CDFILIAL = '0001' AND IDTIPOSERV = 'D' AND IDTPSERVHOSP = '1' ORDER BY 1");
   for (const auto& service : services) {
     EXPECT_NE(std::find(offered.begin(), offered.end(), service), offered.end()) << service;
   }

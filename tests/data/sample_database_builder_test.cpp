@@ -25,7 +25,8 @@ TEST(SampleDatabaseBuilder, RefusesABrokenSeedAndKeepsThePreviousDatabase) {
                                    "CREATE TABLE A (K TEXT PRIMARY KEY);"
                                    "CREATE TABLE B (K TEXT PRIMARY KEY, A TEXT NOT NULL REFERENCES A (K));");
   const auto good = write_script(folder, "good.sql", "INSERT INTO A VALUES ('1'); INSERT INTO B VALUES ('x', '1');");
-  const auto orphan = write_script(folder, "orphan.sql", "INSERT INTO A VALUES ('2'); INSERT INTO B VALUES ('y', '9');");
+  const auto orphan =
+      write_script(folder, "orphan.sql", "INSERT INTO A VALUES ('2'); INSERT INTO B VALUES ('y', '9');");
   const auto syntax = write_script(folder, "syntax.sql", "INSERT INTO A VALUES ('3'); INSERTX;");
   const auto out = folder.path() / "sample.db";
 

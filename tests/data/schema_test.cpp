@@ -74,8 +74,8 @@ std::vector<Column> columns_of(const SqliteDatabase& db, const std::string& tabl
   auto rows = db.prepare("SELECT name, type, \"notnull\", pk FROM pragma_table_info(?1) ORDER BY cid");
   rows.bind(1, table);
   while (rows.step()) {
-    columns.push_back({rows.column_text(0), rows.column_text(1), rows.column_int(2) != 0,
-                       static_cast<int>(rows.column_int(3))});
+    columns.push_back(
+        {rows.column_text(0), rows.column_text(1), rows.column_int(2) != 0, static_cast<int>(rows.column_int(3))});
   }
   return columns;
 }

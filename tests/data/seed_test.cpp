@@ -59,14 +59,17 @@ TEST(SampleLookups, ServiceListOffersOnlyDietServicesOfHospitalTypeOfTheBranchIn
 TEST(SampleLookups, EveryServiceFilterHasServicesItDrops) {
   const auto db = open_sample_database();
   // Branch 0001 holds one service dropped by each condition alone.
-  EXPECT_EQ(column_values(db, "SELECT CDSERVFILI FROM SERVICO WHERE CDFILIAL = '0001' AND IDTIPOSERV <> 'D' "
-                              "AND IDTPSERVHOSP = '1' ORDER BY 1"),
+  EXPECT_EQ(column_values(db,
+                          "SELECT CDSERVFILI FROM SERVICO WHERE CDFILIAL = '0001' AND IDTIPOSERV <> 'D' "
+                          "AND IDTPSERVHOSP = '1' ORDER BY 1"),
             (Strings{"AMB01", "LAB01"}));
-  EXPECT_EQ(column_values(db, "SELECT CDSERVFILI FROM SERVICO WHERE CDFILIAL = '0001' AND IDTIPOSERV = 'D' "
-                              "AND IDTPSERVHOSP <> '1' ORDER BY 1"),
+  EXPECT_EQ(column_values(db,
+                          "SELECT CDSERVFILI FROM SERVICO WHERE CDFILIAL = '0001' AND IDTIPOSERV = 'D' "
+                          "AND IDTPSERVHOSP <> '1' ORDER BY 1"),
             (Strings{"HDI01", "PSA01"}));
-  EXPECT_GT(single_number(db, "SELECT count(*) FROM SERVICO WHERE CDFILIAL <> '0001' AND IDTIPOSERV = 'D' "
-                              "AND IDTPSERVHOSP = '1'"),
+  EXPECT_GT(single_number(db,
+                          "SELECT count(*) FROM SERVICO WHERE CDFILIAL <> '0001' AND IDTIPOSERV = 'D' "
+                          "AND IDTPSERVHOSP = '1'"),
             0);
 }
 
@@ -120,12 +123,14 @@ TEST(SamplePrescriptions, AreConsistentAndWithinTheSamplePeriod) {
   EXPECT_EQ(single_number(db, "SELECT count(*) FROM pragma_foreign_key_check"), 0);
   EXPECT_EQ(column_values(db, "SELECT min(DTPRESC) || ' ' || max(DTPRESC) FROM PRESCDIETA"),
             Strings{"2026-11-01 2027-01-31"});
-  EXPECT_EQ(single_number(db, "SELECT count(*) FROM PRESCDIETA P WHERE NOT EXISTS "
-                              "(SELECT 1 FROM PRESCDIETAHOR H WHERE H.CDPRESCDIETA = P.CDPRESCDIETA)"),
+  EXPECT_EQ(single_number(db,
+                          "SELECT count(*) FROM PRESCDIETA P WHERE NOT EXISTS "
+                          "(SELECT 1 FROM PRESCDIETAHOR H WHERE H.CDPRESCDIETA = P.CDPRESCDIETA)"),
             0);
   // Each admission's prescriptions belong to its own branch's services.
-  EXPECT_EQ(single_number(db, "SELECT count(*) FROM INTERNACAO I JOIN SERVICO S ON S.CDSERVFILI = I.CDSERVFILI "
-                              "WHERE S.CDFILIAL <> I.CDFILIAL"),
+  EXPECT_EQ(single_number(db,
+                          "SELECT count(*) FROM INTERNACAO I JOIN SERVICO S ON S.CDSERVFILI = I.CDSERVFILI "
+                          "WHERE S.CDFILIAL <> I.CDFILIAL"),
             0);
 }
 
@@ -143,8 +148,8 @@ TEST(SamplePrescriptions, TimesAreWholeMinutesRoundedToEightDecimals) {
   const struct {
     const char* time;
     double hours;
-  } cases[] = {{"23:59", 23.98333333}, {"08:30", 8.5}, {"00:00", 0.0}, {"23:30", 23.5},
-               {"22:00", 22.0},        {"02:00", 2.0}, {"06:00", 6.0}, {"14:00", 14.0}, {"18:00", 18.0}};
+  } cases[] = {{"23:59", 23.98333333}, {"08:30", 8.5}, {"00:00", 0.0},  {"23:30", 23.5}, {"22:00", 22.0},
+               {"02:00", 2.0},         {"06:00", 6.0}, {"14:00", 14.0}, {"18:00", 18.0}};
   auto rows = db.prepare("SELECT count(*) FROM PRESCDIETAHOR WHERE HRCONSCONF = ?1");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.time);

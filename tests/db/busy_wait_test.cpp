@@ -106,7 +106,9 @@ TEST(BusyWait, FalseFromTheHandlerCancelsAndTheWaitLastsUntilTheWorkEnds) {
 TEST(BusyWait, ACancelWithoutAnswerIsFollowedByOneCut) {
   Blocked blocked;
   Counts counts;
-  const BusyWaitOutcome outcome = wait_while_busy(counted(blocked, counts, [] { return false; }, Frees::Cut), kQuick);
+  const BusyWaitOutcome outcome = wait_while_busy(counted(
+                                                      blocked, counts, [] { return false; }, Frees::Cut),
+                                                  kQuick);
   EXPECT_TRUE(outcome.cancelled);
   EXPECT_TRUE(blocked.ended());
   EXPECT_EQ(counts.cancel, 1);
@@ -117,7 +119,9 @@ TEST(BusyWait, AStalledWorkIsCutOnceAndStillWaitedFor) {
   Blocked blocked;
   Counts counts;
   const std::jthread late = release_later(blocked, 400ms);
-  wait_while_busy(counted(blocked, counts, [] { return false; }, Frees::Nothing), kQuick);
+  wait_while_busy(counted(
+                      blocked, counts, [] { return false; }, Frees::Nothing),
+                  kQuick);
   EXPECT_TRUE(blocked.ended());
   EXPECT_EQ(counts.cut, 1);
 }
@@ -126,7 +130,9 @@ TEST(BusyWait, AnExceptionOfTheHandlerCancelsAndIsHandedBack) {
   Blocked blocked;
   Counts counts;
   const BusyWaitOutcome outcome =
-      wait_while_busy(counted(blocked, counts, []() -> bool { throw HandlerAbort{}; }, Frees::Cancel), kQuick);
+      wait_while_busy(counted(
+                          blocked, counts, []() -> bool { throw HandlerAbort{}; }, Frees::Cancel),
+                      kQuick);
   EXPECT_TRUE(outcome.cancelled);
   ASSERT_TRUE(outcome.busy_error);
   EXPECT_THROW(std::rethrow_exception(outcome.busy_error), HandlerAbort);
@@ -137,7 +143,9 @@ TEST(BusyWait, TrueLetsTheWorkFinishWithoutACancel) {
   Blocked blocked;
   Counts counts;
   const std::jthread answer = release_later(blocked, 100ms);
-  const BusyWaitOutcome outcome = wait_while_busy(counted(blocked, counts, [] { return true; }, Frees::Nothing), kQuick);
+  const BusyWaitOutcome outcome = wait_while_busy(counted(
+                                                      blocked, counts, [] { return true; }, Frees::Nothing),
+                                                  kQuick);
   EXPECT_FALSE(outcome.cancelled);
   EXPECT_GT(counts.busy, 0);
   EXPECT_EQ(counts.cancel, 0);

@@ -14,10 +14,9 @@ struct KnownDay {
 // Serials and weekdays checked against the calendar: the epoch, the turn of
 // a century that is not leap (1900), one that is (2000), and leap days.
 const KnownDay known_days[] = {
-    {1899, 12, 30, 0, 7},     {1899, 12, 31, 1, 1},     {1900, 1, 1, 2, 2},
-    {1900, 3, 1, 61, 5},      {2000, 2, 29, 36585, 3},  {2000, 3, 1, 36586, 4},
-    {2024, 2, 29, 45351, 5},  {2024, 12, 31, 45657, 3}, {1800, 1, 1, -36522, 4},
-    {9999, 12, 31, 2958465, 6},
+    {1899, 12, 30, 0, 7},    {1899, 12, 31, 1, 1},       {1900, 1, 1, 2, 2},      {1900, 3, 1, 61, 5},
+    {2000, 2, 29, 36585, 3}, {2000, 3, 1, 36586, 4},     {2024, 2, 29, 45351, 5}, {2024, 12, 31, 45657, 3},
+    {1800, 1, 1, -36522, 4}, {9999, 12, 31, 2958465, 6},
 };
 
 TEST(DateTime, EncodesDecodesAndNamesTheWeekdayOfKnownDays) {
@@ -53,10 +52,9 @@ TEST(DateTime, ValidatesLeapYearsAndMonthLengths) {
     int year, month, day;
     bool valid;
   };
-  const Case cases[] = {{2024, 2, 29, true}, {2023, 2, 29, false}, {1900, 2, 29, false},
-                        {2000, 2, 29, true}, {2024, 4, 31, false}, {2024, 12, 31, true},
-                        {2024, 13, 1, false}, {2024, 0, 1, false}, {2024, 1, 0, false},
-                        {0, 1, 1, false}};
+  const Case cases[] = {{2024, 2, 29, true},  {2023, 2, 29, false}, {1900, 2, 29, false}, {2000, 2, 29, true},
+                        {2024, 4, 31, false}, {2024, 12, 31, true}, {2024, 13, 1, false}, {2024, 0, 1, false},
+                        {2024, 1, 0, false},  {0, 1, 1, false}};
   for (const Case& c : cases) {
     EXPECT_EQ(is_valid_date(c.year, c.month, c.day), c.valid) << c.year << "-" << c.month << "-" << c.day;
   }
@@ -65,8 +63,8 @@ TEST(DateTime, ValidatesLeapYearsAndMonthLengths) {
 TEST(DateTime, ParsesOnlyValidBrazilianDates) {
   EXPECT_EQ(parse_br_date("29/02/2024"), EncodeDate(2024, 2, 29));
   EXPECT_EQ(parse_br_date(" 01/01/2000 "), EncodeDate(2000, 1, 1));
-  for (const char* bad : {"", "  /  /    ", "29/02/2023", "31/04/2024", "1/1/2024", "01-01-2024",
-                          "01/01/24", "aa/bb/cccc", "00/01/2024"}) {
+  for (const char* bad : {"", "  /  /    ", "29/02/2023", "31/04/2024", "1/1/2024", "01-01-2024", "01/01/24",
+                          "aa/bb/cccc", "00/01/2024"}) {
     EXPECT_FALSE(parse_br_date(bad).has_value()) << '"' << bad << '"';
   }
 }

@@ -120,8 +120,8 @@ void LoopbackForwarder::run(int listener, int wake) {
     for (std::size_t i = 0; i < links.size(); ++i) {
       const auto [client, server] = links[i];
       bool alive = true;
-      for (const auto& [from, to, events] :
-           {std::tuple{client, server, watched[2 + 2 * i].revents}, std::tuple{server, client, watched[3 + 2 * i].revents}}) {
+      for (const auto& [from, to, events] : {std::tuple{client, server, watched[2 + 2 * i].revents},
+                                             std::tuple{server, client, watched[3 + 2 * i].revents}}) {
         if (!alive || events == 0) continue;
         const ssize_t got = ::read(from, buffer.data(), buffer.size());
         alive = got > 0 && write_all(to, buffer.data(), got);
@@ -138,8 +138,10 @@ void LoopbackForwarder::run(int listener, int wake) {
     if (watched[1].revents & POLLIN) {
       const int client = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
       const int server = client < 0 ? -1 : connect_to(server_host_, server_port_);
-      if (server >= 0) links.emplace_back(client, server);
-      else if (client >= 0) ::close(client);
+      if (server >= 0)
+        links.emplace_back(client, server);
+      else if (client >= 0)
+        ::close(client);
     }
   }
   for (const auto& [client, server] : links) {

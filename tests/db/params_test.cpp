@@ -96,8 +96,7 @@ TEST(Params, BindParamsBindsEachMarkerByTheSetterThatGaveItsValue) {
   RecordingStatement statement({"p_text", "P_DATE", "P_HOUR", "P_UNSET", "P_NOT_IN_LIST"});
   bind_params(statement, params);
   EXPECT_EQ(statement.calls, (std::vector<std::string>{"text p_text=", "datetime P_DATE=2024-01-31",
-                                                       "real P_HOUR=8.500000", "null P_UNSET",
-                                                       "null P_NOT_IN_LIST"}));
+                                                       "real P_HOUR=8.500000", "null P_UNSET", "null P_NOT_IN_LIST"}));
 }
 
 }  // namespace

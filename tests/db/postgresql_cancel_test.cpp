@@ -44,8 +44,9 @@ TEST(PostgresqlCancel, ARequestNobodyAnswersEndsAfterItsBoundAndIsJoined) {
   const PostgresqlClient& pq = postgresql_client();
   const std::string port = std::to_string(network.port());
   const char* keys[] = {"host", "port", "dbname", "user", "password", nullptr};
-  const char* values[] = {"127.0.0.1", port.c_str(), settings->database.c_str(), settings->user.c_str(),
-                          settings->password.c_str(), nullptr};
+  const char* values[] = {
+      "127.0.0.1", port.c_str(), settings->database.c_str(), settings->user.c_str(), settings->password.c_str(),
+      nullptr};
   PGconn* connection = pq.connectdb_params(keys, values, 0);
   ASSERT_EQ(pq.status(connection), CONNECTION_OK) << pq.error_message(connection);
   network.stop();

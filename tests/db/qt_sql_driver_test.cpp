@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <QCoreApplication>
 
 #include <functional>
 #include <string>
@@ -63,9 +63,8 @@ TEST(QtSqlDriver, RefusesToConnectBeforeTheApplicationObjectExists) {
     EXPECT_EQ(output.find("SKIPPED"), std::string::npos) << output;
     return;
   }
-  const std::string message = message_of([] {
-    open_connection({.engine = "firebird", .database = "x", .password = "s3cret-pw"});
-  });
+  const std::string message =
+      message_of([] { open_connection({.engine = "firebird", .database = "x", .password = "s3cret-pw"}); });
   EXPECT_NE(message.find("application object"), std::string::npos) << message;
   EXPECT_EQ(message.find("s3cret-pw"), std::string::npos) << message;
 }
@@ -78,8 +77,10 @@ TEST(QtSqlDriver, AMissingDriverIsNamedWithItsPackage) {
   const std::string firebird = message_of([] { open_connection({.engine = "firebird", .database = "x"}); });
   const std::string odbc = message_of([] { open_connection({.engine = "odbc", .database = "DSN=x"}); });
   QCoreApplication::setLibraryPaths(paths);
-  if (firebird.find("is not installed") == std::string::npos) GTEST_SKIP() << "the plugin was loaded already: " << firebird;
-  EXPECT_EQ(firebird, "firebird: the Qt SQL driver QIBASE is not installed; it comes with the package libqt6sql6-ibase");
+  if (firebird.find("is not installed") == std::string::npos)
+    GTEST_SKIP() << "the plugin was loaded already: " << firebird;
+  EXPECT_EQ(firebird,
+            "firebird: the Qt SQL driver QIBASE is not installed; it comes with the package libqt6sql6-ibase");
   EXPECT_EQ(odbc, "odbc: the Qt SQL driver QODBC is not installed; it comes with the package libqt6sql6-odbc");
 }
 

@@ -161,8 +161,8 @@ TEST_F(Query, FailureLeavesTheQueryClosedAndThrowsUnchanged) {
   };
   const Failure failures[] = {
       {"bad statement", [](TADOIBQuery& q) { q.SQL.SetText("SELECT * FROM NOWHERE"); }, "no such table"},
-      {"field without column",
-       [](TADOIBQuery& q) { q.SQL.SetText("SELECT CDSERVFILI FROM SERVICO"); }, "qryServicoNMSERVICO"},
+      {"field without column", [](TADOIBQuery& q) { q.SQL.SetText("SELECT CDSERVFILI FROM SERVICO"); },
+       "qryServicoNMSERVICO"},
       {"empty text", [](TADOIBQuery& q) { q.SQL.SetText(" "); }, "no statement text"},
   };
   const TStrings original = query.SQL;
@@ -289,8 +289,8 @@ TEST_F(Query, FirebirdRunsTheInterBaseTextAndOthersTheMainText) {
                         {"sqlite", true, "main"}};
   for (const Case& c : cases) {
     TdtmDBGeral named;
-    named.Connect(std::make_unique<EngineNamed>(
-        open_connection({.engine = "sqlite", .database = fixture.path()}), c.engine));
+    named.Connect(
+        std::make_unique<EngineNamed>(open_connection({.engine = "sqlite", .database = fixture.path()}), c.engine));
     TADOIBQuery query("q");
     query.ADOConnection = &named.adcGeral;
     query.DataBase = &named.dtbGeral;

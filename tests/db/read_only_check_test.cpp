@@ -99,8 +99,8 @@ TEST(ReadOnlyCheck, OneQueryPassesAndAnythingElseIsRefusedAsTheEngineReadsIt) {
   };
   for (const auto& c : cases) {
     const auto refusal = read_only_refusal(c.sql, c.engine);
-    EXPECT_EQ(!refusal.has_value(), c.accepted) << c.engine << ": " << c.sql
-                                                << (refusal ? " refused: " + describe(*refusal) : " accepted");
+    EXPECT_EQ(!refusal.has_value(), c.accepted)
+        << c.engine << ": " << c.sql << (refusal ? " refused: " + describe(*refusal) : " accepted");
   }
 }
 
@@ -126,14 +126,16 @@ TEST(ReadOnlyCheck, EachEngineReadsTheTextAsItsGrammarDoesAndAllowsOnlyKnownFunc
       {"postgresql", "WITH d AS (UPDATE t SET n = 2 RETURNING n) SELECT n FROM d", false},
       {"postgresql", "WITH w AS (SELECT n FROM t) SELECT n FROM w", true},
       {"postgresql", "SELECT 1 OPERATOR(public.+) 1", false},
-      {"postgresql", "SELECT 1 + 1, 'a' || 'b', 2 BETWEEN 1 AND 3, 'x' LIKE 'x%', 'x' SIMILAR TO 'y', 1 IN (1, 2)", true},
+      {"postgresql", "SELECT 1 + 1, 'a' || 'b', 2 BETWEEN 1 AND 3, 'x' LIKE 'x%', 'x' SIMILAR TO 'y', 1 IN (1, 2)",
+       true},
       {"postgresql", "SELECT 'a' <-> 'b'", false},
       {"postgresql", "SELECT 'a_b' LIKE 'a!_b' ESCAPE '!', 'x' AT TIME ZONE 'UTC', CURRENT_DATE, CURRENT_USER", true},
       {"postgresql", "SELECT n FROM t WHERE n === 1", false},
       {"postgresql", "SELECT 'x' COLLATE \"C\"", false},
       {"postgresql", "SELECT 'pg_advisory_lock'::regproc", false},
       {"postgresql", "SELECT CAST(1 AS my_domain)", false},
-      {"postgresql", "SELECT CAST($1 AS VARCHAR(4)), CAST($2 AS DATE) + 1, $3::double precision, INTERVAL '1 minute'", true},
+      {"postgresql", "SELECT CAST($1 AS VARCHAR(4)), CAST($2 AS DATE) + 1, $3::double precision, INTERVAL '1 minute'",
+       true},
       {"postgresql", "SELECT * FROM t TABLESAMPLE SYSTEM (10)", false},
       {"postgresql", "SELECT * FROM generate_series(1, 3) g, LATERAL unnest(ARRAY[1, 2]) u", true},
       {"postgresql", "SELECT * FROM dblink('h', 'SELECT 1') AS r(n int)", false},
@@ -171,8 +173,10 @@ TEST(ReadOnlyCheck, EachEngineReadsTheTextAsItsGrammarDoesAndAllowsOnlyKnownFunc
       {"firebird", "SELECT MY_UDF(N) FROM T", false},
       {"firebird", "SELECT \"UPPER\"(N) FROM T", false},
       {"firebird", "SELECT PKG.FN(N) FROM T", false},
-      {"firebird", "SELECT LPAD(CAST(EXTRACT(DAY FROM D) AS VARCHAR(2)), 2, '0'), POSITION('a' IN X), "
-                   "LEFT(CAST(DATEADD(MINUTE, 1, CAST(D AS TIMESTAMP)) AS VARCHAR(24)), 16) FROM T", true},
+      {"firebird",
+       "SELECT LPAD(CAST(EXTRACT(DAY FROM D) AS VARCHAR(2)), 2, '0'), POSITION('a' IN X), "
+       "LEFT(CAST(DATEADD(MINUTE, 1, CAST(D AS TIMESTAMP)) AS VARCHAR(24)), 16) FROM T",
+       true},
       {"firebird", "WITH X (A) AS (SELECT 1 FROM RDB$DATABASE) SELECT A FROM X", true},
       {"firebird", "SELECT N FROM T PLAN (T INDEX (T_PK)) ORDER BY N", true},
       {"firebird", "SELECT T.A FROM (SELECT 1 FROM RDB$DATABASE) AS T (A)", true},
@@ -182,8 +186,8 @@ TEST(ReadOnlyCheck, EachEngineReadsTheTextAsItsGrammarDoesAndAllowsOnlyKnownFunc
   };
   for (const auto& c : cases) {
     const auto refusal = read_only_refusal(c.sql, c.engine);
-    EXPECT_EQ(!refusal.has_value(), c.accepted) << c.engine << ": " << c.sql
-                                                << (refusal ? " refused: " + describe(*refusal) : " accepted");
+    EXPECT_EQ(!refusal.has_value(), c.accepted)
+        << c.engine << ": " << c.sql << (refusal ? " refused: " + describe(*refusal) : " accepted");
   }
 }
 
@@ -275,7 +279,8 @@ TEST(ReadOnlyCheck, ASelectableProcedureRunsOnlyWhereTheSiteListsIt) {
   const char* sql = "SELECT R.N FROM RDB$DATABASE D JOIN REPORT_ROWS(1) R ON 1 = 1";
   const auto refused = read_only_refusal(sql, none);
   ASSERT_TRUE(refused.has_value());
-  EXPECT_EQ(describe(*refused), "it calls the procedure REPORT_ROWS, which the setting allowed_procedures does not list");
+  EXPECT_EQ(describe(*refused),
+            "it calls the procedure REPORT_ROWS, which the setting allowed_procedures does not list");
   EXPECT_FALSE(read_only_refusal(sql, listed).has_value());
   EXPECT_TRUE(read_only_refusal("SELECT * FROM OTHER_ROWS(1)", listed).has_value());
   EXPECT_TRUE(read_only_refusal("SELECT GEN_ID(G, 1) FROM REPORT_ROWS(1)", listed).has_value());
@@ -304,8 +309,9 @@ TEST(ReadOnlySqlite, TheEngineRefusesWhatTheTextCheckCanNotSee) {
   test::TempDatabase fixture{test::lookup_schema};
   const auto connection = open_connection({.engine = "sqlite", .database = fixture.path()});
   const auto copy = fixture.directory() / "copy.db";
-  for (const char* sql : {"SELECT load_extension('/lib/x86_64-linux-gnu/libc.so.6')",
-                          "SELECT * FROM pragma_wal_checkpoint", "SELECT * FROM pragma_table_info('FILIAL')", "SELECT writefile('/tmp/x', 'y')"}) {
+  for (const char* sql :
+       {"SELECT load_extension('/lib/x86_64-linux-gnu/libc.so.6')", "SELECT * FROM pragma_wal_checkpoint",
+        "SELECT * FROM pragma_table_info('FILIAL')", "SELECT writefile('/tmp/x', 'y')"}) {
     EXPECT_THROW(
         {
           const auto statement = connection->prepare(sql);
@@ -314,8 +320,9 @@ TEST(ReadOnlySqlite, TheEngineRefusesWhatTheTextCheckCanNotSee) {
         DatabaseError)
         << sql;
   }
-  const auto reading = connection->prepare("WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < 3) "
-                                           "SELECT COUNT(*) FROM N, FILIAL");
+  const auto reading = connection->prepare(
+      "WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < 3) "
+      "SELECT COUNT(*) FROM N, FILIAL");
   ASSERT_TRUE(reading->step());
   EXPECT_EQ(reading->column_text(0), "9");
   EXPECT_THROW(connection->prepare("VACUUM INTO '" + copy.string() + "'"), DatabaseError);

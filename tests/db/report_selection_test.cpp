@@ -93,8 +93,9 @@ TEST_P(TodosMeansEveryOfferedCode, InEveryVariant) {
       SCOPED_TRACE(std::string(file) + ", " + s.name);
       const auto services = offered_services(s.branch);
       const auto run = [&](const std::string& service_list, const std::string& diet_list) {
-        const MapFilter filter{s.name, s.from, s.to, s.branch, service_list.c_str(), diet_list.c_str(),
-                               s.time_from, s.time_to, s.start_after_end};
+        const MapFilter filter{
+            s.name,    s.from,           s.to, s.branch, service_list.c_str(), diet_list.c_str(), s.time_from,
+            s.time_to, s.start_after_end};
         return run_map(database_->connection(), definition.main_query(), filter);
       };
       const auto every_code = run(services, diets);
@@ -182,8 +183,10 @@ std::vector<Administration> expected_night_rows(const Night& night) {
     const auto date = day_of(std::string(statement->column_text(0)));
     const int minute = minute_of(std::string(statement->column_text(1)));
     std::optional<chrono::sys_days> shift;
-    if (minute >= start) shift = date;
-    else if (minute <= end) shift = date - chrono::days{1};
+    if (minute >= start)
+      shift = date;
+    else if (minute <= end)
+      shift = date - chrono::days{1};
     if (!shift || *shift < first || *shift > last) continue;
     rows.push_back({*shift, date, minute, std::string(statement->column_text(2)),
                     std::lround(std::stod(std::string(statement->column_text(3))) * 10)});
@@ -222,7 +225,8 @@ TEST_P(NightShift, IsADatesEveningAndTheNextMorningInTimeOrder) {
           EXPECT_EQ(cell(row, heading),
                     "Noite de " + brazilian(night_of) + " para " + brazilian(night_of + chrono::days{1}));
         }
-        actual.push_back({night_of, real_date, minute, cell(row, diet), std::lround(std::stod(cell(row, volume)) * 10)});
+        actual.push_back(
+            {night_of, real_date, minute, cell(row, diet), std::lround(std::stod(cell(row, volume)) * 10)});
       }
       // In time order: by night, then from the start time through midnight,
       // within each admission (a delivery summary: within each service; the

@@ -32,22 +32,21 @@ TEST_P(RowSecurity, ALoginSeesOnlyTheRowsOfItsOperatorsBranches) {
 
   struct Case {
     const char* what;
-    std::string asked;        // what a hand-written definition could ask for
-    std::string of_branch1;   // the rows of branch 0001 alone, on the full copy
+    std::string asked;       // what a hand-written definition could ask for
+    std::string of_branch1;  // the rows of branch 0001 alone, on the full copy
   };
   const std::string branch1 = "SELECT CDINTERNACAO FROM INTERNACAO WHERE CDFILIAL = '0001'";
   const Case cases[] = {
-      {"admissions of branch 0003", "SELECT COUNT(*) FROM INTERNACAO WHERE CDFILIAL = '0003'",
-       "SELECT 0"},
-      {"every admission", "SELECT COUNT(*) FROM INTERNACAO",
-       "SELECT COUNT(*) FROM INTERNACAO WHERE CDFILIAL = '0001'"},
+      {"admissions of branch 0003", "SELECT COUNT(*) FROM INTERNACAO WHERE CDFILIAL = '0003'", "SELECT 0"},
+      {"every admission", "SELECT COUNT(*) FROM INTERNACAO", "SELECT COUNT(*) FROM INTERNACAO WHERE CDFILIAL = '0001'"},
       {"every patient", "SELECT COUNT(*) FROM PACIENTE",
        "SELECT COUNT(DISTINCT CDPACIENTE) FROM INTERNACAO WHERE CDFILIAL = '0001'"},
       {"every prescription", "SELECT COUNT(*) FROM PRESCDIETA",
        "SELECT COUNT(*) FROM PRESCDIETA WHERE CDINTERNACAO IN (" + branch1 + ")"},
       {"every administration time", "SELECT COUNT(*) FROM PRESCDIETAHOR",
        "SELECT COUNT(*) FROM PRESCDIETAHOR H JOIN PRESCDIETA P ON P.CDPRESCDIETA = H.CDPRESCDIETA "
-       "WHERE P.CDINTERNACAO IN (" + branch1 + ")"},
+       "WHERE P.CDINTERNACAO IN (" +
+           branch1 + ")"},
       {"branch 0003's prescriptions joined by hand",
        "SELECT COUNT(*) FROM PRESCDIETA P JOIN INTERNACAO I ON I.CDINTERNACAO = P.CDINTERNACAO "
        "WHERE I.CDFILIAL = '0003'",
@@ -65,7 +64,7 @@ TEST_P(RowSecurity, ALoginSeesOnlyTheRowsOfItsOperatorsBranches) {
 INSTANTIATE_TEST_SUITE_P(Logins, RowSecurity, ::testing::Values("VMQ_TEST_PG_RLS_DSN", "VMQ_TEST_PG_RLS_OWNER_DSN"),
                          [](const ::testing::TestParamInfo<const char*>& param) {
                            return std::string(param.param) == "VMQ_TEST_PG_RLS_DSN" ? "AGrantedLogin"
-                                                                                     : "TheTablesOwner";
+                                                                                    : "TheTablesOwner";
                          });
 
 }  // namespace

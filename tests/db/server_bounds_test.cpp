@@ -24,7 +24,7 @@ class RawSession {
   explicit RawSession(const ConnectionSettings& settings) : pq_(postgresql_client()) {
     const std::string port = std::to_string(settings.port);
     const char* keys[] = {"host", "port", "dbname", "user", "password", nullptr};
-    const char* values[] = {settings.host.c_str(), port.c_str(), settings.database.c_str(), settings.user.c_str(),
+    const char* values[] = {settings.host.c_str(),     port.c_str(), settings.database.c_str(), settings.user.c_str(),
                             settings.password.c_str(), nullptr};
     conn_ = pq_.connectdb_params(keys, values, 0);
   }
@@ -37,16 +37,16 @@ class RawSession {
   std::string run(const char* sql) {
     PGresult* result = pq_.exec(conn_, sql);
     const ExecStatusType status = pq_.result_status(result);
-    std::string reason = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK ? "" : pq_.result_error_message(result);
+    std::string reason =
+        status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK ? "" : pq_.result_error_message(result);
     pq_.clear(result);
     return reason;
   }
   // The first column of the first row, "" for none.
   std::string value(const char* sql) {
     PGresult* result = pq_.exec(conn_, sql);
-    std::string text = pq_.result_status(result) == PGRES_TUPLES_OK && pq_.ntuples(result) > 0
-                           ? pq_.getvalue(result, 0, 0)
-                           : "";
+    std::string text =
+        pq_.result_status(result) == PGRES_TUPLES_OK && pq_.ntuples(result) > 0 ? pq_.getvalue(result, 0, 0) : "";
     pq_.clear(result);
     return text;
   }

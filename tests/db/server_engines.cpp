@@ -1,7 +1,7 @@
 #include "server_engines.h"
 
-#include <cstdlib>
 #include <unistd.h>
+#include <cstdlib>
 
 #include "server_fixture.h"
 
@@ -60,8 +60,7 @@ EngineDatabase::~EngineDatabase() {
 
 std::string stalling_query(const std::string& engine) {
   if (engine == "postgresql") return "SELECT COUNT(*) AS N FROM pg_sleep(300)";
-  if (engine == "firebird")
-    return "SELECT COUNT(*) AS N FROM RDB$FIELDS A, RDB$FIELDS B, RDB$FIELDS C, RDB$FIELDS D";
+  if (engine == "firebird") return "SELECT COUNT(*) AS N FROM RDB$FIELDS A, RDB$FIELDS B, RDB$FIELDS C, RDB$FIELDS D";
   return "WITH RECURSIVE C(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM C WHERE I < 5000000000) "
          "SELECT COUNT(*) AS N FROM C";
 }

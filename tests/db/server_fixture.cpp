@@ -73,19 +73,19 @@ ResultRows read_all(Statement& statement) {
 
 std::string first_difference(const ResultRows& expected, const ResultRows& actual) {
   if (expected.columns != actual.columns) {
-    return "columns differ: expected " + row_text(as_row(expected.columns)) +
-           ", got " + row_text(as_row(actual.columns));
+    return "columns differ: expected " + row_text(as_row(expected.columns)) + ", got " +
+           row_text(as_row(actual.columns));
   }
   const std::size_t common = std::min(expected.rows.size(), actual.rows.size());
   for (std::size_t i = 0; i < common; ++i) {
     if (expected.rows[i] != actual.rows[i]) {
-      return "row " + std::to_string(i) + " differs:\n  expected " + row_text(expected.rows[i]) +
-             "\n  got      " + row_text(actual.rows[i]);
+      return "row " + std::to_string(i) + " differs:\n  expected " + row_text(expected.rows[i]) + "\n  got      " +
+             row_text(actual.rows[i]);
     }
   }
   if (expected.rows.size() != actual.rows.size()) {
-    return "expected " + std::to_string(expected.rows.size()) + " rows, got " +
-           std::to_string(actual.rows.size()) + " (the first " + std::to_string(common) + " agree)";
+    return "expected " + std::to_string(expected.rows.size()) + " rows, got " + std::to_string(actual.rows.size()) +
+           " (the first " + std::to_string(common) + " agree)";
   }
   return {};
 }

@@ -21,7 +21,7 @@ std::optional<ConnectionSettings> server_settings_from(const std::string& engine
 std::string server_variable(const std::string& engine, bool reader = false);
 
 struct ResultRows {
-  std::vector<std::string> columns;                          // upper case
+  std::vector<std::string> columns;                           // upper case
   std::vector<std::vector<std::optional<std::string>>> rows;  // nullopt: SQL null
 };
 

@@ -71,8 +71,8 @@ TEST_P(ServerLookups, BranchSearchListsEveryBranch) {
 TEST_P(ServerLookups, BranchOfTheHeaderFollowsTheTypedCode) {
   TADOIBQuery query("qryAuxFilial");
   attach(query);
-  set_statement(query, {"SELECT", "   CDFILIAL,", "   NMFILIAL", "FROM", "   FILIAL", "WHERE",
-                        "   CDFILIAL = :P_CDFILIAL"});
+  set_statement(query,
+                {"SELECT", "   CDFILIAL,", "   NMFILIAL", "FROM", "   FILIAL", "WHERE", "   CDFILIAL = :P_CDFILIAL"});
   query.SQL.Add(" ");
   query.DeclareParam("P_CDFILIAL", TFieldType::ftString, TParamType::ptUnknown);
   std::string typed = "0003";

@@ -23,17 +23,30 @@ namespace {
 const MapFilter filters[] = {
     {"WholeSampleBlankWindow", {2026, 11, 1}, {2027, 1, 31}, "0001", "", "", midnight, last_minute, "N"},
     {"TwoServices", {2026, 12, 1}, {2026, 12, 31}, "0001", "'UTI01','CLM01'", "", midnight, last_minute, "N"},
-    {"ThreeDiets", {2026, 12, 1}, {2026, 12, 31}, "0001", "", "'EP01','NP01','ED01'", midnight, last_minute,
+    {"ThreeDiets", {2026, 12, 1}, {2026, 12, 31}, "0001", "", "'EP01','NP01','ED01'", midnight, last_minute, "N"},
+    {"ServicesAndDiets",
+     {2026, 11, 1},
+     {2027, 1, 31},
+     "0001",
+     "'UTI01','CLM01'",
+     "'EP01','NP01'",
+     midnight,
+     last_minute,
      "N"},
-    {"ServicesAndDiets", {2026, 11, 1}, {2027, 1, 31}, "0001", "'UTI01','CLM01'", "'EP01','NP01'", midnight,
-     last_minute, "N"},
     {"NightWindow", {2026, 12, 1}, {2026, 12, 31}, "0001", "", "", 22, 6, "S"},
     {"NightsAcrossTheYearsEnd", {2026, 12, 30}, {2026, 12, 31}, "0001", "", "", 23.5, 5.66666667, "S"},
     {"MorningWindowBoundsIncluded", {2026, 12, 1}, {2026, 12, 31}, "0001", "", "", 8.5, 12, "N"},
     // A key holding the separator and quotes must neither match another
     // key nor break the statement on any engine.
-    {"QuotedKeyMatchesOnlyItself", {2026, 12, 1}, {2026, 12, 31}, "0001", "'UTI01','X'',''CLM01'", "",
-     midnight, last_minute, "N"},
+    {"QuotedKeyMatchesOnlyItself",
+     {2026, 12, 1},
+     {2026, 12, 31},
+     "0001",
+     "'UTI01','X'',''CLM01'",
+     "",
+     midnight,
+     last_minute,
+     "N"},
     {"OtherBranch", {2026, 11, 1}, {2027, 1, 31}, "0002", "", "", midnight, last_minute, "N"},
 };
 
@@ -79,8 +92,7 @@ std::string case_name(const ::testing::TestParamInfo<ServerMap::ParamType>& info
 }
 
 INSTANTIATE_TEST_SUITE_P(Filters, ServerMap,
-                         ::testing::Combine(::testing::Values("postgresql", "firebird"),
-                                            ::testing::ValuesIn(filters)),
+                         ::testing::Combine(::testing::Values("postgresql", "firebird"), ::testing::ValuesIn(filters)),
                          case_name);
 
 // A selection list of any length selects exactly its codes: the real

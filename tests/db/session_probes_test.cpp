@@ -79,8 +79,7 @@ std::string lasting_state(const ConnectionSettings& settings, const std::string&
     inspector.read_only = false;
     const auto connection = open_connection(inspector);
     return "advisory locks " +
-           single_value(*connection,
-                        "SELECT COUNT(*) FROM pg_locks WHERE locktype = 'advisory' AND pid = " + session);
+           single_value(*connection, "SELECT COUNT(*) FROM pg_locks WHERE locktype = 'advisory' AND pid = " + session);
   }
   if (settings.engine == "firebird") {
     ConnectionSettings inspector = settings;

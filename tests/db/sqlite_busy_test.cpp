@@ -72,7 +72,9 @@ TEST_F(SqliteBusy, TheScopePutsBackTheHandlerBefore) {
 
 TEST_F(SqliteBusy, NoHandlerOnceTheScopeEnds) {
   int calls = 0;
-  { const BusyScope scope(*connection, [&] { return ++calls < 0; }); }
+  {
+    const BusyScope scope(*connection, [&] { return ++calls < 0; });
+  }
   auto statement = connection->prepare(slow_count(200'000));
   ASSERT_TRUE(statement->step());
   EXPECT_EQ(calls, 0);

@@ -39,8 +39,8 @@ class SqliteDriver : public ::testing::Test {
 
 TEST_F(SqliteDriver, ReadOnlyConnectionRefusesWrites) {
   EXPECT_EQ(connection->engine(), "sqlite");
-  for (const char* write : {"INSERT INTO FILIAL VALUES ('9', 'x')", "DELETE FROM FILIAL",
-                            "CREATE TABLE X (A INTEGER)"}) {
+  for (const char* write :
+       {"INSERT INTO FILIAL VALUES ('9', 'x')", "DELETE FROM FILIAL", "CREATE TABLE X (A INTEGER)"}) {
     // Refused before it reaches the engine, which would refuse it too.
     const std::string message = message_of([&] { connection->prepare(write)->step(); });
     EXPECT_NE(message.find("refused"), std::string::npos) << write << ": " << message;
@@ -81,8 +81,8 @@ TEST_F(SqliteDriver, UnknownEngineListsTheKnownOnes) {
 }
 
 TEST_F(SqliteDriver, BindsTextRealNullAndDatetimeByName) {
-  const auto statement = connection->prepare(
-      "SELECT :TEXT, typeof(:TEXT), :REAL, typeof(:REAL), :NOTHING IS NULL, :DAY, :MOMENT");
+  const auto statement =
+      connection->prepare("SELECT :TEXT, typeof(:TEXT), :REAL, typeof(:REAL), :NOTHING IS NULL, :DAY, :MOMENT");
   EXPECT_EQ(statement->parameter_names(), (std::vector<std::string>{"TEXT", "REAL", "NOTHING", "DAY", "MOMENT"}));
   statement->bind_text("text", "0001");  // any case
   statement->bind_real("REAL", 23.98333333);
@@ -90,8 +90,8 @@ TEST_F(SqliteDriver, BindsTextRealNullAndDatetimeByName) {
   statement->bind_datetime("DAY", EncodeDate(2024, 2, 29));
   statement->bind_datetime("MOMENT", EncodeDate(2024, 2, 29) + EncodeTime(23, 59, 0));
   ASSERT_TRUE(statement->step());
-  const std::vector<std::string> expected{"0001", "text", "23.98333333", "real", "1", "2024-02-29",
-                                          "2024-02-29 23:59:00"};
+  const std::vector<std::string> expected{"0001", "text",       "23.98333333",        "real",
+                                          "1",    "2024-02-29", "2024-02-29 23:59:00"};
   ASSERT_EQ(statement->column_count(), static_cast<int>(expected.size()));
   for (int i = 0; i < statement->column_count(); ++i) EXPECT_EQ(statement->column_text(i), expected[i]) << i;
   EXPECT_DOUBLE_EQ(statement->column_real(2), 23.98333333);

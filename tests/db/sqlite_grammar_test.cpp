@@ -76,10 +76,10 @@ TEST(SqliteAuthorizer, LetsThroughWhatTheSiteLists) {
 }
 
 TEST(SqliteShadow, PreparesEachTextOnTheSchemaUnderTheAuthorizer) {
-  SqliteShadow shadow({"CREATE TABLE FILIAL (CDFILIAL TEXT, NMFILIAL TEXT)",
-                       "CREATE VIEW FILIAL_NOMES AS SELECT NMFILIAL FROM FILIAL",
-                       "CREATE VIRTUAL TABLE BUSCA USING no_such_module(A)"},
-                      {});
+  SqliteShadow shadow(
+      {"CREATE TABLE FILIAL (CDFILIAL TEXT, NMFILIAL TEXT)", "CREATE VIEW FILIAL_NOMES AS SELECT NMFILIAL FROM FILIAL",
+       "CREATE VIRTUAL TABLE BUSCA USING no_such_module(A)"},
+      {});
   for (const auto& c : kSwallowed) {
     const auto refusal = shadow.refusal(c.sql);
     if (*c.refused == '\0') {

@@ -2,14 +2,14 @@
 // a search list, walked through Qt's own QAccessibleInterface, as AT-SPI
 // sees it. Every control the user can reach has a name of its own, taken
 // from its label, and the role of what it is.
-#include <QAccessible>
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
-#include <QPushButton>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSet>
 #include <QTableView>
@@ -65,8 +65,8 @@ std::map<QString, QString> check_tree(QWidget& window) {
       return;
     reached.insert(widget);
     const QString name = node.text(QAccessible::Name);
-    const QString who = widget->objectName() + QStringLiteral(" (") + widget->metaObject()->className() +
-                        QStringLiteral(")");
+    const QString who =
+        widget->objectName() + QStringLiteral(" (") + widget->metaObject()->className() + QStringLiteral(")");
     if (name.isEmpty()) QTest::qFail(qPrintable(who + QStringLiteral(" has no name")), __FILE__, __LINE__);
     if (seen.contains(name))
       QTest::qFail(qPrintable(who + QStringLiteral(" shares its name ") + name), __FILE__, __LINE__);
@@ -83,9 +83,9 @@ std::map<QString, QString> check_tree(QWidget& window) {
   return names;
 }
 
-constexpr QAccessible::TextBoundaryType kBoundaries[] = {
-    QAccessible::CharBoundary,      QAccessible::WordBoundary, QAccessible::SentenceBoundary,
-    QAccessible::ParagraphBoundary, QAccessible::LineBoundary, QAccessible::NoBoundary};
+constexpr QAccessible::TextBoundaryType kBoundaries[] = {QAccessible::CharBoundary,     QAccessible::WordBoundary,
+                                                         QAccessible::SentenceBoundary, QAccessible::ParagraphBoundary,
+                                                         QAccessible::LineBoundary,     QAccessible::NoBoundary};
 
 // Asks a field's text interface what a screen reader asks, at every offset
 // (the cursor's and the end's stand-ins too) and every boundary kind: each
@@ -95,7 +95,8 @@ void check_boundaries(QLineEdit& edit) {
   const QString who = edit.objectName() + QStringLiteral(" (") + edit.metaObject()->className() + QStringLiteral(")");
   QAccessibleInterface* node = QAccessible::queryAccessibleInterface(&edit);
   QAccessibleTextInterface* text = node != nullptr ? node->textInterface() : nullptr;
-  if (text == nullptr) return QTest::qFail(qPrintable(who + QStringLiteral(" has no text interface")), __FILE__, __LINE__);
+  if (text == nullptr)
+    return QTest::qFail(qPrintable(who + QStringLiteral(" has no text interface")), __FILE__, __LINE__);
   const int count = text->characterCount();
   for (int offset = -2; offset <= count; ++offset) {
     for (const auto kind : kBoundaries) {
@@ -159,8 +160,7 @@ void AccessibilityTest::every_control_of_the_screen_has_its_own_name_and_role() 
   QCOMPARE(host().peer("cbbReportNames").accessibleName(), QStringLiteral("Relatório"));
   QAccessibleInterface* reports = QAccessible::queryAccessibleInterface(&host().peer("cbbReportNames"));
   QStringList labels;
-  for (const auto& [label, relation] : reports->relations(QAccessible::Label))
-    labels << label->text(QAccessible::Name);
+  for (const auto& [label, relation] : reports->relations(QAccessible::Label)) labels << label->text(QAccessible::Name);
   QCOMPARE(labels, QStringList{QStringLiteral("Relatório")});
   // The calendar buttons, inside their date fields.
   auto& start = host().peer_as<desktop::DateLineEdit>("depIni");
@@ -207,8 +207,9 @@ void AccessibilityTest::search_list_names_its_parts_and_reads_the_checks_where_t
   QTest::keyClick(&lista, Qt::Key_F2);
   QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
   QVERIFY(!QTest::currentTestFailed());
-  QVERIFY2(checked, "the focused code cell reads the row's checked state, and says it; "
-                    "the check cell and its column have names");
+  QVERIFY2(checked,
+           "the focused code cell reads the row's checked state, and says it; "
+           "the check cell and its column have names");
 }
 
 void AccessibilityTest::designer_names_its_lists_text_and_tables() {
@@ -228,8 +229,8 @@ void AccessibilityTest::designer_names_its_lists_text_and_tables() {
     modal.resize(640, 360);
     QApplication::processEvents();
     auto* close = modal.findChild<QPushButton*>(QStringLiteral("close"));
-    buttons_in_sight = close->isVisible() &&
-                       modal.rect().contains(QRect(close->mapTo(&modal, QPoint(0, 0)), close->size()));
+    buttons_in_sight =
+        close->isVisible() && modal.rect().contains(QRect(close->mapTo(&modal, QPoint(0, 0)), close->size()));
     static_cast<QDialog&>(modal).reject();
     return true;
   });
@@ -263,11 +264,19 @@ void AccessibilityTest::text_spans_data() {
   const int line = QAccessible::LineBoundary;
   const QString ward = QStringLiteral("UTI Adulto, 2º andar");
   QTest::newRow("word at the start") << ward << 0 << word << "UTI" << QString() << " ";
-  QTest::newRow("word inside") << ward << 6 << word << "Adulto" << " " << ",";
-  QTest::newRow("punctuation alone") << ward << 10 << word << "," << "Adulto" << " ";
-  QTest::newRow("word at the end") << ward << int(ward.size()) << word << "andar" << " " << QString();
-  QTest::newRow("char at the end") << ward << int(ward.size()) << character << "" << "r" << QString();
-  QTest::newRow("char inside") << ward << 1 << character << "T" << "U" << "I";
+  QTest::newRow("word inside") << ward << 6 << word << "Adulto"
+                               << " "
+                               << ",";
+  QTest::newRow("punctuation alone") << ward << 10 << word << ","
+                                     << "Adulto"
+                                     << " ";
+  QTest::newRow("word at the end") << ward << int(ward.size()) << word << "andar"
+                                   << " " << QString();
+  QTest::newRow("char at the end") << ward << int(ward.size()) << character << ""
+                                   << "r" << QString();
+  QTest::newRow("char inside") << ward << 1 << character << "T"
+                               << "U"
+                               << "I";
   QTest::newRow("line is the whole field") << ward << 4 << line << ward << QString() << QString();
   QTest::newRow("empty field, word") << QString() << 0 << word << "" << QString() << QString();
   QTest::newRow("blanks only") << QStringLiteral("   ") << 3 << word << "   " << QString() << QString();
@@ -275,7 +284,8 @@ void AccessibilityTest::text_spans_data() {
                              << "Sem dieta. " << QString();
   QTest::newRow("past the end") << ward << int(ward.size()) + 1 << word << QString() << QString() << QString();
   QTest::newRow("surrogate pair") << QStringLiteral("a\U0001F600b") << 1 << character << QStringLiteral("\U0001F600")
-                                  << "a" << "b";
+                                  << "a"
+                                  << "b";
 }
 
 void AccessibilityTest::text_spans() {

@@ -18,8 +18,8 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QSpinBox>
-#include <QTableView>
 #include <QStatusBar>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -31,8 +31,8 @@
 #include "apps/desktop/report_preview_window.h"
 #include "apps/desktop/search_list_dialog.h"
 #include "apps/version.h"
-#include "host/report/report_front_end.h"
 #include "desktop_fixture.h"
+#include "host/report/report_front_end.h"
 #include "screen_test_case.h"
 
 using desktop_test::active_control;
@@ -76,33 +76,35 @@ void DailyUseTest::preview_outputs_reach_the_status_bar_and_a_refusal_clears_it(
   QSize dialog_size;
   int after_end = 0, after_home = 0, pages = 0;
   bool done = false;
-  on_next_modal([&](QWidget& modal) {
-    auto* preview = dynamic_cast<desktop::ReportPreviewWindow*>(&modal);
-    if (preview == nullptr) return false;
-    QApplication::setActiveWindow(preview);
-    if (!QTest::qWaitForWindowActive(preview)) return false;
-    // The page number box has the focus as the window opens.
-    auto* page_box = preview->findChild<QSpinBox*>(QStringLiteral("previewPage"));
-    page_box->setFocus();
-    pages = page_box->maximum();
-    QTest::keyClick(page_box, Qt::Key_End, Qt::ControlModifier);
-    after_end = preview->current_page();
-    QTest::keyClick(page_box, Qt::Key_Home, Qt::ControlModifier);
-    after_home = preview->current_page();
-    on_next_modal([&](QWidget& inner) {
-      auto* dialog = dynamic_cast<QFileDialog*>(&inner);
-      if (dialog == nullptr) return false;
-      dialog_size = dialog->size();
-      desktop_test::choose_file(*dialog, saved);
-      static_cast<QDialog*>(dialog)->accept();
-      return true;
-    });
-    QTest::keyClick(preview, Qt::Key_S, Qt::ControlModifier);
-    status_after_save = status_of(host());
-    preview->reject();
-    done = true;
-    return true;
-  }, 30000);
+  on_next_modal(
+      [&](QWidget& modal) {
+        auto* preview = dynamic_cast<desktop::ReportPreviewWindow*>(&modal);
+        if (preview == nullptr) return false;
+        QApplication::setActiveWindow(preview);
+        if (!QTest::qWaitForWindowActive(preview)) return false;
+        // The page number box has the focus as the window opens.
+        auto* page_box = preview->findChild<QSpinBox*>(QStringLiteral("previewPage"));
+        page_box->setFocus();
+        pages = page_box->maximum();
+        QTest::keyClick(page_box, Qt::Key_End, Qt::ControlModifier);
+        after_end = preview->current_page();
+        QTest::keyClick(page_box, Qt::Key_Home, Qt::ControlModifier);
+        after_home = preview->current_page();
+        on_next_modal([&](QWidget& inner) {
+          auto* dialog = dynamic_cast<QFileDialog*>(&inner);
+          if (dialog == nullptr) return false;
+          dialog_size = dialog->size();
+          desktop_test::choose_file(*dialog, saved);
+          static_cast<QDialog*>(dialog)->accept();
+          return true;
+        });
+        QTest::keyClick(preview, Qt::Key_S, Qt::ControlModifier);
+        status_after_save = status_of(host());
+        preview->reject();
+        done = true;
+        return true;
+      },
+      30000);
   QTest::mouseClick(&host().peer("sbtPreview"), Qt::LeftButton);
   QTRY_VERIFY_WITH_TIMEOUT(done, 30000);
   QVERIFY(pages > 1);
@@ -168,7 +170,8 @@ void DailyUseTest::arrows_select_within_a_radio_group_and_f2_lists_at_once() {
   // How many were chosen, in sight beside "Lista".
   QTRY_COMPARE(lista.text(), QStringLiteral("Lista (2)"));
   // And heard: the count is in the name a screen reader reads.
-  QCOMPARE(QAccessible::queryAccessibleInterface(&lista)->text(QAccessible::Name), QStringLiteral("Serviço: Lista (2)"));
+  QCOMPARE(QAccessible::queryAccessibleInterface(&lista)->text(QAccessible::Name),
+           QStringLiteral("Serviço: Lista (2)"));
   QTest::keyClick(&lista, Qt::Key_Up);
   QTRY_VERIFY(host().screen().rbtTodosServico.Checked());
   QCOMPARE(active_control(host()), std::string("rbtTodosServico"));

@@ -13,8 +13,8 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include <csignal>
 #include <sys/types.h>
+#include <csignal>
 
 #include <chrono>
 #include <filesystem>
@@ -70,23 +70,27 @@ void print_then_cancel(const fs::path& target, std::shared_ptr<Seen> seen) {
     if (printers == nullptr || file_name == nullptr) return false;
     printers->setCurrentIndex(printers->count() - 1);  // "Print to File (PDF)"
     file_name->setText(QString::fromStdString(target.string()));
-    on_next_modal([seen](QWidget& window) {
-      auto* progress = dynamic_cast<QProgressDialog*>(&window);
-      if (progress == nullptr) return false;
-      seen->label = progress->labelText();
-      on_next_modal([seen](QWidget& inner) {
-        auto* box = dynamic_cast<QMessageBox*>(&inner);
-        if (box == nullptr) return false;
-        seen->answered = std::chrono::steady_clock::now();
-        seen->icon = box->icon();
-        seen->message = box->text();
-        QTest::keyClick(box, Qt::Key_Return);
-        return true;
-      }, 30000);
-      seen->clicked = std::chrono::steady_clock::now();
-      QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
-      return true;
-    }, 30000);
+    on_next_modal(
+        [seen](QWidget& window) {
+          auto* progress = dynamic_cast<QProgressDialog*>(&window);
+          if (progress == nullptr) return false;
+          seen->label = progress->labelText();
+          on_next_modal(
+              [seen](QWidget& inner) {
+                auto* box = dynamic_cast<QMessageBox*>(&inner);
+                if (box == nullptr) return false;
+                seen->answered = std::chrono::steady_clock::now();
+                seen->icon = box->icon();
+                seen->message = box->text();
+                QTest::keyClick(box, Qt::Key_Return);
+                return true;
+              },
+              30000);
+          seen->clicked = std::chrono::steady_clock::now();
+          QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
+          return true;
+        },
+        30000);
     dialog->accept();
     return true;
   });
@@ -142,8 +146,9 @@ void DesktopBusyCancelTest::cancel_inside_the_first_step_writes_nothing() {
   std::optional<host::db::ConnectionSettings> server;
   if (engine != QStringLiteral("sqlite")) {
     server = host::db::testing::server_settings(engine.toStdString());
-    if (!server) QSKIP(qPrintable(QString::fromStdString(host::db::testing::server_variable(engine.toStdString())) +
-                                  QStringLiteral(" is not set")));
+    if (!server)
+      QSKIP(qPrintable(QString::fromStdString(host::db::testing::server_variable(engine.toStdString())) +
+                       QStringLiteral(" is not set")));
   }
   const desktop_test::ReportsCopy reports;
   desktop_test::DesktopHost host(reports.dir());
@@ -201,8 +206,9 @@ void DesktopBusyCancelTest::a_stalled_server_leaves_the_window_answering_data() 
 void DesktopBusyCancelTest::a_stalled_server_leaves_the_window_answering() {
   QFETCH(QString, action);
   const auto server = host::db::testing::server_settings("postgresql");
-  if (!server) QSKIP(qPrintable(QString::fromStdString(host::db::testing::server_variable("postgresql")) +
-                                QStringLiteral(" is not set")));
+  if (!server)
+    QSKIP(qPrintable(QString::fromStdString(host::db::testing::server_variable("postgresql")) +
+                     QStringLiteral(" is not set")));
   const desktop_test::ReportsCopy reports;
   desktop_test::DesktopHost host(reports.dir());
   host::db::dtmDBGeral().Connect(*server);
@@ -224,35 +230,41 @@ void DesktopBusyCancelTest::a_stalled_server_leaves_the_window_answering() {
   // Esc ends the wait with a message of its own.
   auto seen = std::make_shared<Seen>();
   const auto cancel_the_wait = [seen] {
-    on_next_modal([seen](QWidget& window) {
-      auto* progress = dynamic_cast<QProgressDialog*>(&window);
-      if (progress == nullptr) return false;
-      seen->label = progress->labelText();
-      on_next_modal([seen](QWidget& inner) {
-        auto* box = dynamic_cast<QMessageBox*>(&inner);
-        if (box == nullptr) return false;
-        seen->answered = std::chrono::steady_clock::now();
-        seen->message = box->text();
-        QTest::keyClick(box, Qt::Key_Return);
-        return true;
-      }, 30000);
-      seen->clicked = std::chrono::steady_clock::now();
-      QTest::keyClick(progress, Qt::Key_Escape);
-      return true;
-    }, 30000);
+    on_next_modal(
+        [seen](QWidget& window) {
+          auto* progress = dynamic_cast<QProgressDialog*>(&window);
+          if (progress == nullptr) return false;
+          seen->label = progress->labelText();
+          on_next_modal(
+              [seen](QWidget& inner) {
+                auto* box = dynamic_cast<QMessageBox*>(&inner);
+                if (box == nullptr) return false;
+                seen->answered = std::chrono::steady_clock::now();
+                seen->message = box->text();
+                QTest::keyClick(box, Qt::Key_Return);
+                return true;
+              },
+              30000);
+          seen->clicked = std::chrono::steady_clock::now();
+          QTest::keyClick(progress, Qt::Key_Escape);
+          return true;
+        },
+        30000);
   };
   std::optional<Paused> paused;
   if (action == QStringLiteral("showData")) {
     // The designer's data, asked for inside the designer's own window.
-    on_next_modal([&](QWidget& modal) {
-      if (modal.objectName() != QStringLiteral("reportDesigner")) return false;
-      paused.emplace(backend);
-      cancel_the_wait();
-      QTest::mouseClick(modal.findChild<QPushButton*>(QStringLiteral("showData")), Qt::LeftButton);
-      paused->resume();
-      static_cast<QDialog&>(modal).reject();
-      return true;
-    }, 30000);
+    on_next_modal(
+        [&](QWidget& modal) {
+          if (modal.objectName() != QStringLiteral("reportDesigner")) return false;
+          paused.emplace(backend);
+          cancel_the_wait();
+          QTest::mouseClick(modal.findChild<QPushButton*>(QStringLiteral("showData")), Qt::LeftButton);
+          paused->resume();
+          static_cast<QDialog&>(modal).reject();
+          return true;
+        },
+        30000);
     QTest::mouseClick(&host.peer("sbtReportEdit"), Qt::LeftButton);
   } else {
     paused.emplace(backend);

@@ -140,29 +140,33 @@ void use_the_screen(desktop::MainWindow& window, const fs::path& saved, int& lis
   QTest::mouseClick(lista, Qt::LeftButton, {}, QPoint(4, lista->height() / 2));
   check(QTest::qWaitFor([&] { return view->peer("btpServico")->isEnabled(); }), "\"Lista\" enabled its search");
   bool chose = false;
-  desktop_test::on_next_modal([&](QWidget& modal) {
-    auto* list = dynamic_cast<desktop::SearchListDialog*>(&modal);
-    if (list == nullptr) return false;
-    listed = list->row_count();
-    for (int row = 0; row < list->row_count(); ++row)
-      if (std::find(kServices.begin(), kServices.end(), list->cell(row, 0)) != kServices.end())
-        list->set_checked(row, true);
-    chose = list->checked_rows().size() == kServices.size();
-    QTest::keyClick(&list->table(), Qt::Key_Return);
-    return true;
-  }, 30000);
+  desktop_test::on_next_modal(
+      [&](QWidget& modal) {
+        auto* list = dynamic_cast<desktop::SearchListDialog*>(&modal);
+        if (list == nullptr) return false;
+        listed = list->row_count();
+        for (int row = 0; row < list->row_count(); ++row)
+          if (std::find(kServices.begin(), kServices.end(), list->cell(row, 0)) != kServices.end())
+            list->set_checked(row, true);
+        chose = list->checked_rows().size() == kServices.size();
+        QTest::keyClick(&list->table(), Qt::Key_Return);
+        return true;
+      },
+      30000);
   QTest::mouseClick(view->peer("btpServico"), Qt::LeftButton);
   check(QTest::qWaitFor([&] { return chose && QApplication::activeModalWidget() == nullptr; }, 30000),
         "the search list offered and took both services");
 
-  desktop_test::on_next_modal([&](QWidget& modal) {
-    auto* dialog = dynamic_cast<QFileDialog*>(&modal);
-    if (dialog == nullptr) return false;
-    dialog->selectNameFilter(dialog->nameFilters().at(2));  // CSV
-    desktop_test::choose_file(*dialog, QString::fromStdString(saved.string()));
-    static_cast<QDialog*>(dialog)->accept();
-    return true;
-  }, 30000);
+  desktop_test::on_next_modal(
+      [&](QWidget& modal) {
+        auto* dialog = dynamic_cast<QFileDialog*>(&modal);
+        if (dialog == nullptr) return false;
+        dialog->selectNameFilter(dialog->nameFilters().at(2));  // CSV
+        desktop_test::choose_file(*dialog, QString::fromStdString(saved.string()));
+        static_cast<QDialog*>(dialog)->accept();
+        return true;
+      },
+      30000);
   QTest::mouseClick(view->peer("sbtSalvarComo"), Qt::LeftButton);
   check(QTest::qWaitFor([&] { return fs::exists(saved); }, 60000), "Save As wrote " + saved.string());
 }
@@ -177,8 +181,9 @@ int main(int argc, char** argv) {
   const std::string engine = argv[1];
   const auto connection = connection_for(engine);
   if (!connection) {
-    std::cerr << "skipped: " << (engine == "odbc" ? std::string("no SQLite3 ODBC driver")
-                                                  : host::db::testing::server_variable(engine) + " is not set")
+    std::cerr << "skipped: "
+              << (engine == "odbc" ? std::string("no SQLite3 ODBC driver")
+                                   : host::db::testing::server_variable(engine) + " is not set")
               << "\n";
     return kSkipped;
   }

@@ -7,10 +7,10 @@
 #include <QMdiArea>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTest>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <cstdlib>
@@ -26,8 +26,7 @@
 
 namespace desktop_test {
 
-DesktopHost::ModelStart::ModelStart(const std::filesystem::path& reports_dir,
-                                    const std::filesystem::path& database) {
+DesktopHost::ModelStart::ModelStart(const std::filesystem::path& reports_dir, const std::filesystem::path& database) {
   // The user's own settings stay out of the tests (and theirs out of his),
   // and each test process keeps its own: several run at once, and one's
   // last Save As folder must not become another's.

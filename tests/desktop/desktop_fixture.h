@@ -31,8 +31,7 @@ class DesktopHost {
 
  public:
   // On the bundled sample unless another database is given (a bench's).
-  explicit DesktopHost(const std::filesystem::path& reports_dir,
-                       const std::filesystem::path& database = VMQ_SAMPLE_DB);
+  explicit DesktopHost(const std::filesystem::path& reports_dir, const std::filesystem::path& database = VMQ_SAMPLE_DB);
   ~DesktopHost();
   DesktopHost(const DesktopHost&) = delete;
   DesktopHost& operator=(const DesktopHost&) = delete;
@@ -73,7 +72,6 @@ std::shared_ptr<QString> answer_message();
 void forget_report_choice();
 // The name of the model's active control ("" for none).
 std::string active_control(const DesktopHost& host);
-
 
 // A fresh copy of the bundled report definitions, removed with the object.
 class ReportsCopy {

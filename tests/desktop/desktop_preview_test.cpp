@@ -2,23 +2,23 @@
 // setup laid out again from it, print and save from it without a second
 // query, and a progress window that says its pass, closes with its run and
 // reports a cancel as information. Real key and mouse events throughout.
+#include <QAccessible>
 #include <QComboBox>
 #include <QFileDialog>
-#include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinterInfo>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
 #include <QScrollArea>
+#include <QSpinBox>
 #include <QToolBar>
 #include <QToolButton>
-#include <QAccessible>
-#include <QSpinBox>
-#include <QLocale>
-#include <QRadioButton>
 #include <QtTest>
 
 #include <filesystem>
@@ -254,21 +254,23 @@ void DesktopPreviewTest::cancel_is_information_and_closes_the_progress() {
 
   QString label, text;
   QMessageBox::Icon icon = QMessageBox::NoIcon;
-  on_next_modal([&](QWidget& modal) {
-    auto* progress = dynamic_cast<QProgressDialog*>(&modal);
-    if (progress == nullptr) return false;
-    label = progress->labelText();
-    on_next_modal([&](QWidget& inner) {
-      auto* box = dynamic_cast<QMessageBox*>(&inner);
-      if (box == nullptr) return false;
-      icon = box->icon();
-      text = box->text();
-      QTest::keyClick(box, Qt::Key_Return);
-      return true;
-    });
-    QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
-    return true;
-  }, 20000);
+  on_next_modal(
+      [&](QWidget& modal) {
+        auto* progress = dynamic_cast<QProgressDialog*>(&modal);
+        if (progress == nullptr) return false;
+        label = progress->labelText();
+        on_next_modal([&](QWidget& inner) {
+          auto* box = dynamic_cast<QMessageBox*>(&inner);
+          if (box == nullptr) return false;
+          icon = box->icon();
+          text = box->text();
+          QTest::keyClick(box, Qt::Key_Return);
+          return true;
+        });
+        QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
+        return true;
+      },
+      20000);
   QTest::mouseClick(&host_->peer("sbtPreview"), Qt::LeftButton);
   QTRY_VERIFY_WITH_TIMEOUT(!text.isEmpty(), 20000);
   std::ofstream(definition, std::ios::binary) << good;
@@ -303,7 +305,8 @@ void DesktopPreviewTest::preview_reads_by_ear_and_by_keys() {
     all_tools_in_sight = true;
     for (auto* bar : window->findChildren<QToolBar*>())
       for (QAction* action : bar->actions())
-        if (QWidget* tool = bar->widgetForAction(action); tool != nullptr && !tool->isVisible()) all_tools_in_sight = false;
+        if (QWidget* tool = bar->widgetForAction(action); tool != nullptr && !tool->isVisible())
+          all_tools_in_sight = false;
     QAccessibleInterface* box =
         QAccessible::queryAccessibleInterface(window->findChild<QSpinBox*>(QStringLiteral("previewPage")));
     page_name = box->text(QAccessible::Name);

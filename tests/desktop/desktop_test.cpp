@@ -14,8 +14,8 @@
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -27,14 +27,14 @@
 #include "apps/desktop/date_line_edit.h"
 #include "apps/desktop/masked_line_edit.h"
 #include "apps/desktop/report_designer_window.h"
-#include "apps/desktop/search_list_dialog.h"
-#include "apps/desktop/ward_messages.h"
-#include "host/db/driver.h"
-#include "apps/desktop/user_actions.h"
 #include "apps/desktop/report_preview_window.h"
+#include "apps/desktop/search_list_dialog.h"
+#include "apps/desktop/user_actions.h"
+#include "apps/desktop/ward_messages.h"
 #include "desktop_fixture.h"
-#include "screen_test_case.h"
+#include "host/db/driver.h"
 #include "module/cli_vmq35000.h"
+#include "screen_test_case.h"
 
 using desktop_test::answer_message;
 using desktop_test::on_next_modal;
@@ -111,7 +111,8 @@ void DesktopTest::screen_opens_as_designed() {
            QRect(qRound(57 * scale), qRound(6 * scale), qRound(56 * scale), qRound(21 * scale)));
 
   QCOMPARE(display_of(host().peer("medHoraIni")), QStringLiteral("  :  "));
-  QCOMPARE(host().peer("medFilial").palette().color(QPalette::Base), QApplication::palette().color(QPalette::ToolTipBase));
+  QCOMPARE(host().peer("medFilial").palette().color(QPalette::Base),
+           QApplication::palette().color(QPalette::ToolTipBase));
   QCOMPARE(host().peer("edtFilial").palette().color(QPalette::Base), QApplication::palette().color(QPalette::Button));
   QCOMPARE(display_of(host().peer("edtFilial")), QStringLiteral("Hospital Central"));
   QVERIFY(!host().peer("edtFilial").isEnabled());
@@ -133,16 +134,46 @@ void DesktopTest::masked_fields_keep_the_model_rules_data() {
   // Whether the headless host's typing gives the same: it knows no
   // separator that ends a section early.
   QTest::addColumn<bool>("like_headless");
-  QTest::newRow("time, four digits") << "medHoraIni" << "0830" << "0830" << "08:30" << true;
-  QTest::newRow("time, letters refused") << "medHoraFim" << "a1b2" << "12" << "12:  " << true;
-  QTest::newRow("time, colon typed at its place") << "medHoraIni" << "07:45" << "0745" << "07:45" << true;
-  QTest::newRow("time, colon ends the hours") << "medHoraIni" << "7:45" << "0745" << "07:45" << false;
-  QTest::newRow("time, backspace") << "medHoraIni" << "2400\b" << "240" << "24:0 " << true;
-  QTest::newRow("branch, upper case, at most four") << "medFilial" << "ab12c" << "AB12" << "AB12" << true;
-  QTest::newRow("date") << "depIni" << "01112026" << "01/11/2026" << "01/11/2026" << true;
-  QTest::newRow("date, slashes end day and month") << "depIni" << "1/12/2026" << "01/12/2026" << "01/12/2026" << false;
-  QTest::newRow("date, slash after a full day") << "depFin" << "31/1/2027" << "31/01/2027" << "31/01/2027" << false;
-  QTest::newRow("date, slash in an empty section") << "depIni" << "/1" << "1" << "1 /  /    " << false;
+  QTest::newRow("time, four digits") << "medHoraIni"
+                                     << "0830"
+                                     << "0830"
+                                     << "08:30" << true;
+  QTest::newRow("time, letters refused") << "medHoraFim"
+                                         << "a1b2"
+                                         << "12"
+                                         << "12:  " << true;
+  QTest::newRow("time, colon typed at its place") << "medHoraIni"
+                                                  << "07:45"
+                                                  << "0745"
+                                                  << "07:45" << true;
+  QTest::newRow("time, colon ends the hours") << "medHoraIni"
+                                              << "7:45"
+                                              << "0745"
+                                              << "07:45" << false;
+  QTest::newRow("time, backspace") << "medHoraIni"
+                                   << "2400\b"
+                                   << "240"
+                                   << "24:0 " << true;
+  QTest::newRow("branch, upper case, at most four") << "medFilial"
+                                                    << "ab12c"
+                                                    << "AB12"
+                                                    << "AB12" << true;
+  QTest::newRow("date") << "depIni"
+                        << "01112026"
+                        << "01/11/2026"
+                        << "01/11/2026" << true;
+  QTest::newRow("date, slashes end day and month") << "depIni"
+                                                   << "1/12/2026"
+                                                   << "01/12/2026"
+                                                   << "01/12/2026" << false;
+  QTest::newRow("date, slash after a full day") << "depFin"
+                                                << "31/1/2027"
+                                                << "31/01/2027"
+                                                << "31/01/2027" << false;
+  QTest::newRow("date, slash in an empty section") << "depIni"
+                                                   << "/1"
+                                                   << "1"
+                                                   << "1 /  /    " << false;
 }
 
 void DesktopTest::masked_fields_keep_the_model_rules() {
@@ -209,9 +240,15 @@ void DesktopTest::leaving_the_branch_panel_validates_the_code_data() {
   QTest::addColumn<QString>("code");
   QTest::addColumn<QString>("name");
   QTest::addColumn<bool>("refused");
-  QTest::newRow("short code padded") << "2" << "0002" << "Unidade Norte" << false;
-  QTest::newRow("letters upper-cased") << "a001" << "A001" << "Anexo Ambulatorial Ipê" << false;
-  QTest::newRow("unknown branch") << "9" << "0009" << "" << true;
+  QTest::newRow("short code padded") << "2"
+                                     << "0002"
+                                     << "Unidade Norte" << false;
+  QTest::newRow("letters upper-cased") << "a001"
+                                       << "A001"
+                                       << "Anexo Ambulatorial Ipê" << false;
+  QTest::newRow("unknown branch") << "9"
+                                  << "0009"
+                                  << "" << true;
 }
 
 void DesktopTest::leaving_the_branch_panel_validates_the_code() {
@@ -304,7 +341,8 @@ void DesktopTest::label_variant_previews_its_sheets() {
   QVERIFY(labels > 0);
   combo.setFocus();
   for (int i = combo.currentIndex(); i < labels; ++i) QTest::keyClick(&combo, Qt::Key_Down);
-  QTRY_COMPARE(QString::fromStdString(host().screen().cbbReportNames.Text()), QStringLiteral("Etiquetas de administração"));
+  QTRY_COMPARE(QString::fromStdString(host().screen().cbbReportNames.Text()),
+               QStringLiteral("Etiquetas de administração"));
   QString counter;
   on_next_modal([&](QWidget& modal) {
     auto* preview = dynamic_cast<desktop::ReportPreviewWindow*>(&modal);
@@ -426,7 +464,7 @@ void DesktopTest::saved_name_gets_the_filter_extension() {
   const std::vector<vcl::FileFilter> filters{
       {"PDF (*.pdf)", "pdf"}, {"XLSX (*.xlsx)", "xlsx"}, {"CSV (*.csv)", "csv"}, {"HTML (*.html)", "html"}};
   QCOMPARE(QString::fromStdString(desktop::with_filter_extension(chosen.toStdString(), filters,
-                                                                  &filters[static_cast<std::size_t>(filter)])),
+                                                                 &filters[static_cast<std::size_t>(filter)])),
            expected);
 }
 
@@ -478,8 +516,7 @@ void DesktopTest::database_failures_read_in_portuguese_first_data() {
       << login;
   QTest::newRow("wrong password, firebird")
       << "firebird: Your user name and password are not defined. Ask your database administrator" << login;
-  QTest::newRow("server not reachable")
-      << "postgresql: could not connect to server: Connection refused" << reach;
+  QTest::newRow("server not reachable") << "postgresql: could not connect to server: Connection refused" << reach;
   QTest::newRow("operator mismatch")
       << "the operator 'NUTRI' named in the settings is not the one the database login 'ADMIN' stands for"
       << QStringLiteral("O operador das configurações não é o do usuário");

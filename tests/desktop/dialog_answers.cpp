@@ -42,7 +42,6 @@ void press(QWidget* button) {
   if (button != nullptr) QTest::mouseClick(button, Qt::LeftButton);
 }
 
-
 }  // namespace
 
 DialogAnswers::DialogAnswers(std::filesystem::path print_dir) : print_dir_(std::move(print_dir)) {
@@ -115,7 +114,8 @@ void DialogAnswers::answer_search(desktop::SearchListDialog& dialog) {
   const auto cell_text = [&dialog](int row, int column) { return dialog.cell(row, column).toStdString(); };
   ShownSearch shown;
   shown.title = dialog.windowTitle().toStdString();
-  if (auto* empty = dialog.findChild<QLabel*>(QStringLiteral("emptyText"))) shown.empty_text = empty->text().toStdString();
+  if (auto* empty = dialog.findChild<QLabel*>(QStringLiteral("emptyText")))
+    shown.empty_text = empty->text().toStdString();
   for (int r = 0; r < dialog.row_count(); ++r) {
     std::vector<std::string> row;
     for (int c = 0; c < dialog.column_count(); ++c) row.push_back(cell_text(r, c));

@@ -45,8 +45,7 @@ void differences(const QJsonValue& headless, const QJsonValue& desktop, const QS
   if (headless.isArray() && desktop.isArray() && headless.toArray().size() == desktop.toArray().size()) {
     const QJsonArray a = headless.toArray();
     const QJsonArray b = desktop.toArray();
-    for (qsizetype i = 0; i < a.size(); ++i)
-      differences(a.at(i), b.at(i), path + '[' + QString::number(i) + ']', out);
+    for (qsizetype i = 0; i < a.size(); ++i) differences(a.at(i), b.at(i), path + '[' + QString::number(i) + ']', out);
     return;
   }
   if (headless != desktop) out << path + ": headless " + json_text(headless) + ", desktop " + json_text(desktop);
@@ -58,7 +57,8 @@ void drop_unshown_empty_texts(QJsonObject& state) {
   QJsonArray searches = state.value(QStringLiteral("searches")).toArray();
   for (auto search : searches) {
     QJsonObject object = search.toObject();
-    if (!object.value(QStringLiteral("rows")).toArray().isEmpty()) object.insert(QStringLiteral("empty_text"), QString());
+    if (!object.value(QStringLiteral("rows")).toArray().isEmpty())
+      object.insert(QStringLiteral("empty_text"), QString());
     search = object;
   }
   state.insert(QStringLiteral("searches"), searches);
@@ -122,53 +122,37 @@ void EquivalenceTest::cleanupTestCase() {
 void EquivalenceTest::same_model_state_data() {
   QTest::addColumn<QStringList>("script");
   QTest::newRow("branch code, leaving the panel") << QStringList{
-      "open", "state",
-      "type medFilial 2", "focus rbtTodosServico", "state",
-      "type medFilial a001", "focus rbtTodosServico", "state",
-      "type medFilial 9", "focus rbtTodosServico", "state",
-      "type medFilial 0001", "focus rbtTodosServico", "state",
-      "type medFilial \"\"", "focus rbtTodosServico", "state",
+      "open", "state", "type medFilial 2", "focus rbtTodosServico", "state", "type medFilial a001",
+      "focus rbtTodosServico", "state", "type medFilial 9", "focus rbtTodosServico", "state", "type medFilial 0001",
+      "focus rbtTodosServico", "state", "type medFilial \"\"", "focus rbtTodosServico", "state",
       // The name field is closed to the user.
       "type medFilial 2", "type edtFilial x", "state"};
   QTest::newRow("invalid start time, then Tab") << QStringList{
-      "open",
-      "type medHoraIni 2400", "focus medHoraFim", "state",
-      "type medHoraIni 08:30", "focus medHoraFim", "state",
-      "type medHoraFim 2460", "focus medHoraIni", "state"};
+      "open",  "type medHoraIni 2400", "focus medHoraFim", "state", "type medHoraIni 08:30", "focus medHoraFim",
+      "state", "type medHoraFim 2460", "focus medHoraIni", "state"};
   QTest::newRow("service list, two codes chosen") << QStringList{
-      "open",
-      "type medFilial 2", "click rbtListaServico", "state",
-      "choose CLMN1,UTIN1", "click btpServico", "state",
+      "open", "type medFilial 2", "click rbtListaServico", "state", "choose CLMN1,UTIN1", "click btpServico", "state",
       // Cancelling the list again keeps what was chosen.
-      "choose cancel", "click btpServico", "state",
-      "click rbtTodosServico", "state"};
+      "choose cancel", "click btpServico", "state", "click rbtTodosServico", "state"};
   QTest::newRow("dates, times and print") << QStringList{
-      "open",
-      "type depIni 01122026", "type depFin 31122026",
-      "type medHoraIni 0800", "type medHoraFim 1800", "state",
-      "click rbtListaDieta", "choose EF01 NP01", "click btpDieta",
-      "click sbtPrint", "state"};
+      "open",  "type depIni 01122026", "type depFin 31122026", "type medHoraIni 0800", "type medHoraFim 1800",
+      "state", "click rbtListaDieta",  "choose EF01 NP01",     "click btpDieta",       "click sbtPrint",
+      "state"};
   QTest::newRow("dates typed with separators, save as") << QStringList{
-      "open",
-      "type depIni 01/12/2026", "type depFin 15/12/2026", "type medHoraFim 06:00", "type medHoraIni 22:00",
-      "state",
-      "file " + saved_->filePath(QStringLiteral("mapa.csv")), "click sbtSalvarComo", "state",
+      "open", "type depIni 01/12/2026", "type depFin 15/12/2026", "type medHoraFim 06:00", "type medHoraIni 22:00",
+      "state", "file " + saved_->filePath(QStringLiteral("mapa.csv")), "click sbtSalvarComo", "state",
       // No answer: the file dialog is cancelled and nothing runs.
       "click sbtSalvarComo", "state"};
   QTest::newRow("output refused without a period") << QStringList{
-      "open", "click sbtPrint", "state",
-      "type depIni 31122026", "type depFin 01122026", "click sbtPrint", "state"};
+      "open", "click sbtPrint", "state", "type depIni 31122026", "type depFin 01122026", "click sbtPrint", "state"};
   QTest::newRow("close and reopen") << QStringList{
-      "open", "type medFilial 2", "type medHoraIni 0800", "state",
-      "close", "state",
-      "open", "state",
+      "open", "type medFilial 2", "type medHoraIni 0800", "state", "close", "state", "open", "state",
       // A second request brings the minimized screen back as it was.
-      "type medHoraFim 1200", "minimize", "state", "open", "state",
-      "maximize", "state"};
+      "type medHoraFim 1200", "minimize", "state", "open", "state", "maximize", "state"};
   // Qt hands the focus on while it hides a minimized window's widgets; the
   // model must not see that as the user leaving the field.
-  QTest::newRow("minimizing moves no focus") << QStringList{
-      "open", "type medHoraFim 2400", "minimize", "state", "open", "state", "focus medHoraIni", "state"};
+  QTest::newRow("minimizing moves no focus")
+      << QStringList{"open", "type medHoraFim 2400", "minimize", "state", "open", "state", "focus medHoraIni", "state"};
 }
 
 void EquivalenceTest::same_model_state() {

@@ -172,12 +172,26 @@ void KeyboardTest::f2_opens_the_search_of_the_field_data() {
   QTest::addColumn<QString>("list_radio");  // clicked first
   QTest::addColumn<QString>("window");      // "" when F2 opens nothing
   QTest::addColumn<QString>("title");
-  QTest::newRow("branch") << "medFilial" << "" << "pickOneDialog" << "Filial";
-  QTest::newRow("services, Lista checked") << "rbtListaServico" << "rbtListaServico" << "chooseManyDialog"
+  QTest::newRow("branch") << "medFilial"
+                          << ""
+                          << "pickOneDialog"
+                          << "Filial";
+  QTest::newRow("services, Lista checked") << "rbtListaServico"
+                                           << "rbtListaServico"
+                                           << "chooseManyDialog"
                                            << "Serviço";
-  QTest::newRow("diets, Lista checked") << "rbtListaDieta" << "rbtListaDieta" << "chooseManyDialog" << "Dieta";
-  QTest::newRow("services, Todos checked") << "rbtTodosServico" << "" << "" << "";
-  QTest::newRow("a time field") << "medHoraIni" << "" << "" << "";
+  QTest::newRow("diets, Lista checked") << "rbtListaDieta"
+                                        << "rbtListaDieta"
+                                        << "chooseManyDialog"
+                                        << "Dieta";
+  QTest::newRow("services, Todos checked") << "rbtTodosServico"
+                                           << ""
+                                           << ""
+                                           << "";
+  QTest::newRow("a time field") << "medHoraIni"
+                                << ""
+                                << ""
+                                << "";
 }
 
 void KeyboardTest::f2_opens_the_search_of_the_field() {
@@ -260,9 +274,18 @@ void KeyboardTest::empty_masked_field_fills_from_its_start_data() {
   QTest::addColumn<QString>("reach");  // "click end" or "tab"
   QTest::addColumn<QString>("keys");
   QTest::addColumn<QString>("text");
-  QTest::newRow("time, click past the mask") << "medHoraIni" << "click end" << "0830" << "0830";
-  QTest::newRow("date, click in the middle") << "depIni" << "click middle" << "01122026" << "01/12/2026";
-  QTest::newRow("date, Tab into it") << "depFin" << "tab" << "1/2/2027" << "01/02/2027";
+  QTest::newRow("time, click past the mask") << "medHoraIni"
+                                             << "click end"
+                                             << "0830"
+                                             << "0830";
+  QTest::newRow("date, click in the middle") << "depIni"
+                                             << "click middle"
+                                             << "01122026"
+                                             << "01/12/2026";
+  QTest::newRow("date, Tab into it") << "depFin"
+                                     << "tab"
+                                     << "1/2/2027"
+                                     << "01/02/2027";
 }
 
 void KeyboardTest::empty_masked_field_fills_from_its_start() {
@@ -314,7 +337,8 @@ void KeyboardTest::list_shows_codes_and_checks_by_space() {
         if (metrics.horizontalAdvance(dialog->cell(r, c)) >= table.columnWidth(dialog->view_column(c)))
           seen->cut << dialog->cell(r, c);
     const QFontMetrics header(table.horizontalHeader()->font());
-    if (header.horizontalAdvance(seen->code_title) >= table.columnWidth(seen->code_column)) seen->cut << seen->code_title;
+    if (header.horizontalAdvance(seen->code_title) >= table.columnWidth(seen->code_column))
+      seen->cut << seen->code_title;
     // Down from the filter into the list, Space checks, Space again unchecks.
     QTest::keyClick(&dialog->filter_box(), Qt::Key_Down);
     seen->list_focused = table.hasFocus();

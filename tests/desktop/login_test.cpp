@@ -34,20 +34,22 @@ struct Asked {
 // Answers the next login dialog with `user` and `password`, recording
 // what it showed; a null password gives up.
 void answer_login(const QString& user, const QString* password, std::vector<Asked>& asked) {
-  on_next_modal([user, password, &asked](QWidget& modal) {
-    if (modal.objectName() != QStringLiteral("loginDialog")) return false;
-    auto* reason = modal.findChild<QLabel*>(QStringLiteral("loginReason"));
-    auto* name = modal.findChild<QLineEdit*>(QStringLiteral("loginUser"));
-    asked.push_back({name->text(), reason != nullptr ? reason->text() : QString()});
-    if (password == nullptr) {
-      static_cast<QDialog&>(modal).reject();
-      return true;
-    }
-    name->setText(user);
-    modal.findChild<QLineEdit*>(QStringLiteral("loginPassword"))->setText(*password);
-    static_cast<QDialog&>(modal).accept();
-    return true;
-  }, 30000);
+  on_next_modal(
+      [user, password, &asked](QWidget& modal) {
+        if (modal.objectName() != QStringLiteral("loginDialog")) return false;
+        auto* reason = modal.findChild<QLabel*>(QStringLiteral("loginReason"));
+        auto* name = modal.findChild<QLineEdit*>(QStringLiteral("loginUser"));
+        asked.push_back({name->text(), reason != nullptr ? reason->text() : QString()});
+        if (password == nullptr) {
+          static_cast<QDialog&>(modal).reject();
+          return true;
+        }
+        name->setText(user);
+        modal.findChild<QLineEdit*>(QStringLiteral("loginPassword"))->setText(*password);
+        static_cast<QDialog&>(modal).accept();
+        return true;
+      },
+      30000);
 }
 
 // Every text the user's settings hold.
@@ -80,8 +82,9 @@ class LoginTest : public QObject {
 
 void LoginTest::initTestCase() {
   const auto server = host::db::testing::server_settings("postgresql");
-  if (!server) QSKIP(qPrintable(QString::fromStdString(host::db::testing::server_variable("postgresql")) +
-                                QStringLiteral(" is not set")));
+  if (!server)
+    QSKIP(qPrintable(QString::fromStdString(host::db::testing::server_variable("postgresql")) +
+                     QStringLiteral(" is not set")));
   server_ = *server;
   password_ = server_.password;
   server_.password.clear();
@@ -133,9 +136,8 @@ void LoginTest::a_wrong_password_is_asked_again_with_the_reason() {
   again.user.clear();
   std::vector<Asked> next;
   answer_login(user, &right, next);
-  QVERIFY(desktop::connect_with_login(again, [](const host::db::ConnectionSettings& db) {
-    host::db::dtmDBGeral().Connect(db);
-  }));
+  QVERIFY(desktop::connect_with_login(
+      again, [](const host::db::ConnectionSettings& db) { host::db::dtmDBGeral().Connect(db); }));
   QCOMPARE(next.size(), std::size_t{1});
   QCOMPARE(next[0].user, user);
 }
@@ -144,18 +146,18 @@ void LoginTest::giving_up_connects_nothing() {
   host::db::ConnectionSettings database = server_;
   std::vector<Asked> asked;
   answer_login({}, nullptr, asked);
-  QVERIFY(!desktop::connect_with_login(database, [](const host::db::ConnectionSettings& db) {
-    host::db::dtmDBGeral().Connect(db);
-  }));
+  QVERIFY(!desktop::connect_with_login(
+      database, [](const host::db::ConnectionSettings& db) { host::db::dtmDBGeral().Connect(db); }));
   QCOMPARE(asked.size(), std::size_t{1});
   QVERIFY(!host::db::dtmDBGeral().Connected());
   // Any other failure is no question of a login: it comes as it is.
   host::db::ConnectionSettings elsewhere = server_;
   elsewhere.port = 1;  // nothing listens there
   std::vector<Asked> none;
-  QVERIFY_THROWS_EXCEPTION(std::exception, desktop::connect_with_login(elsewhere, [](const host::db::ConnectionSettings& db) {
-    host::db::dtmDBGeral().Connect(db);
-  }));
+  QVERIFY_THROWS_EXCEPTION(std::exception,
+                           desktop::connect_with_login(elsewhere, [](const host::db::ConnectionSettings& db) {
+                             host::db::dtmDBGeral().Connect(db);
+                           }));
   QVERIFY(none.empty());
 }
 

@@ -4,11 +4,11 @@
 // image is checked before it is kept: the form whole, and not blank.
 #include <QApplication>
 #include <QDialog>
-#include <QScreen>
 #include <QImage>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QPixmap>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSet>
 #include <QTest>
@@ -135,7 +135,9 @@ int main(int argc, char** argv) {
     if (page.isNull() || !looks_drawn(page)) return fail("the preview page is blank");
     const auto preview_path = out / "screenshot-preview.png";
     std::filesystem::copy_file(summary.files.front(), preview_path, std::filesystem::copy_options::overwrite_existing);
-    std::cout << main_path.string() << "\n" << list_path.string() << "\n" << calendar_path.string() << "\n"
+    std::cout << main_path.string() << "\n"
+              << list_path.string() << "\n"
+              << calendar_path.string() << "\n"
               << preview_path.string() << "\n";
   } catch (const std::exception& error) {
     return fail(error.what());

@@ -110,27 +110,30 @@ void SmallScreenTest::preview_and_designer_fit_with_their_buttons_in_reach() {
   });
   QString preview_seen, designer_seen;
   bool preview_fits = false, designer_fits = false;
-  on_next_modal([&](QWidget& modal) {
-    auto* preview = dynamic_cast<desktop::ReportPreviewWindow*>(&modal);
-    if (preview == nullptr || !preview->isVisible()) return false;
-    preview_fits = QTest::qWaitFor([preview] { return within_screen(*preview); });
-    preview_seen = describe(*preview);
-    preview->reject();
-    return true;
-  }, 30000);
+  on_next_modal(
+      [&](QWidget& modal) {
+        auto* preview = dynamic_cast<desktop::ReportPreviewWindow*>(&modal);
+        if (preview == nullptr || !preview->isVisible()) return false;
+        preview_fits = QTest::qWaitFor([preview] { return within_screen(*preview); });
+        preview_seen = describe(*preview);
+        preview->reject();
+        return true;
+      },
+      30000);
   QTest::mouseClick(&host_->peer("sbtPreview"), Qt::LeftButton);
   QTRY_VERIFY_WITH_TIMEOUT(!preview_seen.isEmpty(), 30000);
   QVERIFY2(preview_fits, qPrintable(preview_seen));
 
-  on_next_modal([&](QWidget& modal) {
-    auto* designer = dynamic_cast<desktop::ReportDesignerWindow*>(&modal);
-    if (designer == nullptr || !designer->isVisible()) return false;
-    designer_fits =
-        QTest::qWaitFor([designer] { return within_screen(*designer) && buttons_in_reach(*designer); });
-    designer_seen = describe(*designer);
-    designer->reject();
-    return true;
-  }, 30000);
+  on_next_modal(
+      [&](QWidget& modal) {
+        auto* designer = dynamic_cast<desktop::ReportDesignerWindow*>(&modal);
+        if (designer == nullptr || !designer->isVisible()) return false;
+        designer_fits = QTest::qWaitFor([designer] { return within_screen(*designer) && buttons_in_reach(*designer); });
+        designer_seen = describe(*designer);
+        designer->reject();
+        return true;
+      },
+      30000);
   QTest::mouseClick(&host_->peer("sbtReportEdit"), Qt::LeftButton);
   QTRY_VERIFY_WITH_TIMEOUT(!designer_seen.isEmpty(), 30000);
   QVERIFY2(designer_fits, qPrintable(designer_seen));

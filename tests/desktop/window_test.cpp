@@ -222,7 +222,8 @@ void WindowTest::masked_field_opens_its_edit_menu() {
     QStringList texts;
     for (QAction* action : menu->actions())
       if (!action->isSeparator()) texts << action->text();
-    offered = texts == QStringList{QStringLiteral("&Copiar"), QStringLiteral("C&olar"), QStringLiteral("Selecionar &tudo")};
+    offered =
+        texts == QStringList{QStringLiteral("&Copiar"), QStringLiteral("C&olar"), QStringLiteral("Selecionar &tudo")};
     menu->close();
   });
   look.start();
@@ -311,7 +312,8 @@ void WindowTest::small_window_scrolls_to_the_focus() {
 
 void WindowTest::windows_carry_the_program_icon() {
   QVERIFY(QFile::exists(QStringLiteral(":/vmq35000.svg")));
-  for (const QIcon& icon : {QApplication::windowIcon(), host().window.windowIcon(), host().screen_window().windowIcon()}) {
+  for (const QIcon& icon :
+       {QApplication::windowIcon(), host().window.windowIcon(), host().screen_window().windowIcon()}) {
     QVERIFY(!icon.isNull());
     QVERIFY(!icon.pixmap(32, 32).isNull());
   }
@@ -334,7 +336,7 @@ void WindowTest::designer_formats_in_portuguese() {
     editor->setCurrentIndex(editor->findText(QStringLiteral("data e hora")));
     QTest::keyClick(editor, Qt::Key_Return);
     QTest::keyClick(&designer, Qt::Key_S, Qt::AltModifier);  // "Salvar"
-    QTest::qWait(300);  // the button clicks a moment after its key
+    QTest::qWait(300);                                       // the button clicks a moment after its key
     designer.reject();
   });
   const std::string saved = read_file(definition);

@@ -36,9 +36,7 @@ using test_system_log::SystemLogStub;
 
 class Scratch {
  public:
-  Scratch() {
-    path_ = test_support::make_temp_folder("vmq-audit-");
-  }
+  Scratch() { path_ = test_support::make_temp_folder("vmq-audit-"); }
   ~Scratch() {
     std::error_code ignored;
     fs::remove_all(path_, ignored);
@@ -160,8 +158,7 @@ TEST(AuditSinks, SyslogTakesTheRecordWhereNoJournalListensAndNeitherRefuses) {
     const auto line = syslog_log->wait_for(1).at(0);
     // authpriv.notice, the identifier and the pid, as syslog(3) writes it.
     EXPECT_TRUE(line.starts_with("<85>")) << line;
-    EXPECT_NE(line.find(" vmq35000[" + std::to_string(::getpid()) + "]: print done: operator NUTRI"),
-              std::string::npos)
+    EXPECT_NE(line.find(" vmq35000[" + std::to_string(::getpid()) + "]: print done: operator NUTRI"), std::string::npos)
         << line;
   }
 }
@@ -175,7 +172,7 @@ TEST(AuditFile, AFileMadeForTheRecordsIsGroupWritableWhateverTheUmask) {
   const mode_t old = ::umask(077);
   host::audit::Write(sample_record());
   ::umask(old);
-  struct stat status{};
+  struct stat status {};
   ASSERT_EQ(::stat(file.c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 07777, 0660u);
   // A file the site made keeps the mode the site gave it.
@@ -194,11 +191,13 @@ TEST(AuditFile, OnlyARegularFileTakesRecords) {
     std::function<void(const fs::path& file, const fs::path& elsewhere)> make;
   };
   const Case cases[] = {
-      {"a link to another file", [](const fs::path& file, const fs::path& elsewhere) {
+      {"a link to another file",
+       [](const fs::path& file, const fs::path& elsewhere) {
          std::ofstream(elsewhere) << "alheio\n";
          fs::create_symlink(elsewhere, file);
        }},
-      {"a FIFO nobody reads", [](const fs::path& file, const fs::path&) { ASSERT_EQ(::mkfifo(file.c_str(), 0660), 0); }},
+      {"a FIFO nobody reads",
+       [](const fs::path& file, const fs::path&) { ASSERT_EQ(::mkfifo(file.c_str(), 0660), 0); }},
       {"a folder", [](const fs::path& file, const fs::path&) { fs::create_directory(file); }},
   };
   for (const auto& c : cases) {

@@ -29,9 +29,9 @@ TEST(TextRoutines, AjustaAllTrimEmptyString) {
     int width;
     const char* adjusted;
   };
-  const Case cases[] = {{"", 2, ""},      {"  ", 2, ""},    {"8", 2, "08"},      {" 8", 2, "08"},
-                        {"8 ", 2, "08"},  {"12", 2, "12"},  {"1", 4, "0001"},    {"  12", 4, "0012"},
-                        {"AB", 4, "AB"},  {"123", 2, "23"}, {"0001", 4, "0001"}, {"A001", 4, "A001"}};
+  const Case cases[] = {{"", 2, ""},     {"  ", 2, ""},    {"8", 2, "08"},      {" 8", 2, "08"},
+                        {"8 ", 2, "08"}, {"12", 2, "12"},  {"1", 4, "0001"},    {"  12", 4, "0012"},
+                        {"AB", 4, "AB"}, {"123", 2, "23"}, {"0001", 4, "0001"}, {"A001", 4, "A001"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("'") + c.text + "'");
     EXPECT_EQ(host::Ajusta(c.text, c.width), c.adjusted);
@@ -62,7 +62,10 @@ TEST(Messages, LooksUpByExactKeyAndFormats) {
 }
 
 TEST(Messages, EchoedTextShowsControlBytesEscaped) {
-  EXPECT_EQ(host::Format("'%s' inválido.", {std::string("0\0\x01\n\x7f" "9ã", 8)}), "'0\\x00\\x01\\x0a\\x7f9ã' inválido.");
+  EXPECT_EQ(host::Format("'%s' inválido.", {std::string("0\0\x01\n\x7f"
+                                                        "9ã",
+                                                        8)}),
+            "'0\\x00\\x01\\x0a\\x7f9ã' inválido.");
   const struct {
     const char* what;
     std::string text;
@@ -142,7 +145,9 @@ TEST_F(FrameworkTest, ValidaFilialNamesOrRefuses) {
       {"0009", "ADMIN", "Filial '0009' não cadastrada."},
       {"", "ADMIN", "Filial deve ser informada."},
       {"0001' OR '1'='1", "ADMIN", "Filial '0001' OR '1'='1' não cadastrada."},
-      {"00\x01" "9\r", "ADMIN", "Filial '00\\x019\\x0d' não cadastrada."},
+      {"00\x01"
+       "9\r",
+       "ADMIN", "Filial '00\\x019\\x0d' não cadastrada."},
       {"0001", "ADMIN' OR '1'='1", "O operador 'ADMIN' OR '1'='1' não tem acesso à filial '0001'."},
   };
   for (const auto& r : refusals) {
@@ -339,11 +344,13 @@ TEST(OperatorIdentity, ARefusalOnADatabaseWithoutTheTableSaysWhatToAdd) {
     return s;
   };
   const Case cases[] = {
-      {"a server's login, no table", session(true, false, false, "DEPLOY1"),
+      {"a server's login, no table",
+       session(true, false, false, "DEPLOY1"),
        {"não tem a tabela OPERADOR_LOGIN", "o próprio login 'DEPLOY1'", "a linha deste login",
         "CREATE TABLE OPERADOR_LOGIN (DSLOGIN VARCHAR(63) NOT NULL PRIMARY KEY, CDOPERADOR VARCHAR(10) NOT NULL);",
         "INSERT INTO OPERADOR_LOGIN (DSLOGIN, CDOPERADOR) VALUES ('DEPLOY1', "}},
-      {"an account on a file, no table", session(false, false, false, "DEPLOY1"),
+      {"an account on a file, no table",
+       session(false, false, false, "DEPLOY1"),
        {"a conta do sistema 'DEPLOY1'", "a linha desta conta (ou a de '*'"}},
       {"the table is there", session(true, false, true, "DEPLOY1"), {}},
       {"an operator named on a file", session(false, true, false, "DEPLOY1"), {}},

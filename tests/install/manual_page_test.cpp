@@ -35,9 +35,12 @@ std::string manual_page() {
 std::string roff(const std::string& text) {
   std::string escaped;
   for (const char c : text) {
-    if (c == '\\') escaped += "\\e";
-    else if (c == '-') escaped += "\\-";
-    else escaped += c;
+    if (c == '\\')
+      escaped += "\\e";
+    else if (c == '-')
+      escaped += "\\-";
+    else
+      escaped += c;
   }
   return escaped;
 }
@@ -106,9 +109,12 @@ std::string verbatim_blocks(const std::string& page) {
   std::string blocks;
   bool inside = false;
   for (const auto& line : lines_of(page)) {
-    if (line == ".nf") inside = true;
-    else if (line == ".fi") inside = false;
-    else if (inside) blocks += line + "\n";
+    if (line == ".nf")
+      inside = true;
+    else if (line == ".fi")
+      inside = false;
+    else if (inside)
+      blocks += line + "\n";
   }
   return blocks;
 }

@@ -45,7 +45,8 @@ TEST(Version, EverySubcommandAnswersWithThePackageVersion) {
     // The count: commits since the version line last changed, so the next
     // commit's build sorts after this one's.
     // (or since the tag of the version, when there is one).
-    const Output tag = git("describe --tags --long --match v" VMQ_PROJECT_VERSION " " + match[3].str() + " 2>/dev/null");
+    const Output tag =
+        git("describe --tags --long --match v" VMQ_PROJECT_VERSION " " + match[3].str() + " 2>/dev/null");
     if (tag.status == 0) {
       EXPECT_NE(tag.text.find("-" + match[2].str() + "-g"), std::string::npos) << tag.text;
     } else {

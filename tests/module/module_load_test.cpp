@@ -32,9 +32,7 @@ class LoadedPackage : public ::testing::Test {
     return reinterpret_cast<T*>(dlsym(handle, name));
   }
   static bool created() { return *symbol<bool>("_ZN12Cli_Vmq3500010boStCriadoE"); }
-  static vcl::TForm* screen() {
-    return *symbol<vcl::TForm*>("_ZN12Cli_Vmq3500016frmMapaEnteParenE");
-  }
+  static vcl::TForm* screen() { return *symbol<vcl::TForm*>("_ZN12Cli_Vmq3500016frmMapaEnteParenE"); }
   static void ini_proc() {
     auto* entry = reinterpret_cast<void (*)()>(dlsym(handle, "IniProc"));
     ASSERT_NE(entry, nullptr);

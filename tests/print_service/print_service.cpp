@@ -66,31 +66,31 @@ PrintService::PrintService() {
     return;
   }
   folder_ = pattern;
-  for (const char* sub : {"spool", "spool/tmp", "cache", "state", "log", "ppd", "ssl"}) fs::create_directories(folder_ / sub);
+  for (const char* sub : {"spool", "spool/tmp", "cache", "state", "log", "ppd", "ssl"})
+    fs::create_directories(folder_ / sub);
   const auto socket = folder_ / "cups.sock";
-  write_text(folder_ / "cupsd.conf",
-             "Listen " + socket.string() +
-                 "\nLogLevel warn\nWebInterface No\nDefaultAuthType None\nBrowsing No\n"
-                 "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
-                 "<Location /admin>\n  Order allow,deny\n  Allow all\n</Location>\n"
-                 "<Policy default>\n  JobPrivateAccess all\n  JobPrivateValues none\n"
-                 "  SubscriptionPrivateAccess all\n  SubscriptionPrivateValues none\n"
-                 "  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n");
+  write_text(folder_ / "cupsd.conf", "Listen " + socket.string() +
+                                         "\nLogLevel warn\nWebInterface No\nDefaultAuthType None\nBrowsing No\n"
+                                         "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+                                         "<Location /admin>\n  Order allow,deny\n  Allow all\n</Location>\n"
+                                         "<Policy default>\n  JobPrivateAccess all\n  JobPrivateValues none\n"
+                                         "  SubscriptionPrivateAccess all\n  SubscriptionPrivateValues none\n"
+                                         "  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n");
   write_text(folder_ / "cups-files.conf",
              "ServerRoot " + folder_.string() + "\nRequestRoot " + (folder_ / "spool").string() + "\nTempDir " +
                  (folder_ / "spool/tmp").string() + "\nCacheDir " + (folder_ / "cache").string() + "\nStateDir " +
-                 (folder_ / "state").string() + "\nErrorLog " + (folder_ / "log/error_log").string() +
-                 "\nAccessLog " + (folder_ / "log/access_log").string() + "\nPageLog " +
-                 (folder_ / "log/page_log").string() + "\nPrintcap " + (folder_ / "printcap").string() +
+                 (folder_ / "state").string() + "\nErrorLog " + (folder_ / "log/error_log").string() + "\nAccessLog " +
+                 (folder_ / "log/access_log").string() + "\nPageLog " + (folder_ / "log/page_log").string() +
+                 "\nPrintcap " + (folder_ / "printcap").string() +
                  "\nServerBin /usr/lib/cups\nDataDir /usr/share/cups\nSystemGroup root\n");
   // Job numbers of their own: cups-pdf names its files after them, in
   // folders that every service of the machine shares.
-  write_text(folder_ / "cache" / "job.cache",
-             "# Job cache file for CUPS v2.4\nNextJobId " + std::to_string(static_cast<long>(::getpid()) * 100 + 1) + "\n");
+  write_text(folder_ / "cache" / "job.cache", "# Job cache file for CUPS v2.4\nNextJobId " +
+                                                  std::to_string(static_cast<long>(::getpid()) * 100 + 1) + "\n");
   // This process's shell commands and every program it starts speak to
   // this service only.
-  for (const auto& [name, value] : {std::pair<std::string, std::string>{"CUPS_SERVER", socket.string()},
-                                    {"CUPS_SERVERROOT", folder_.string()}}) {
+  for (const auto& [name, value] :
+       {std::pair<std::string, std::string>{"CUPS_SERVER", socket.string()}, {"CUPS_SERVERROOT", folder_.string()}}) {
     const char* old = std::getenv(name.c_str());
     saved_environment_.emplace_back(name, old == nullptr ? std::string(1, '\0') : std::string(old));
     ::setenv(name.c_str(), value.c_str(), 1);
@@ -132,7 +132,8 @@ PrintService::~PrintService() {
 
 std::string PrintService::add_queue(const std::string& name, const fs::path& ppd) {
   const std::string queue = prefix_ + name;
-  const auto [ok, out] = shell("lpadmin -p " + queue + " -E -v cups-pdf:/ -P " + (ppd.empty() ? kCupsPdfPpd : ppd).string());
+  const auto [ok, out] =
+      shell("lpadmin -p " + queue + " -E -v cups-pdf:/ -P " + (ppd.empty() ? kCupsPdfPpd : ppd).string());
   if (!ok) std::fprintf(stderr, "lpadmin: %s\n", out.c_str());
   queues_.push_back(queue);
   return queue;
@@ -150,8 +151,8 @@ fs::path PrintService::printed_file(const std::string& job) {
     const bool done = shell("lpstat -o").second.find(job + " ") == std::string::npos;
     for (const auto& folder : folders) {
       std::error_code error;
-      for (auto it = fs::recursive_directory_iterator(folder, error); done && !error && it != fs::recursive_directory_iterator();
-           it.increment(error)) {
+      for (auto it = fs::recursive_directory_iterator(folder, error);
+           done && !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
         if (ends_with(it->path().filename().string(), suffix)) return it->path();
       }
     }

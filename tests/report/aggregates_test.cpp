@@ -28,9 +28,9 @@ TEST(ExactSums, AddDecimalTextsWithoutBinaryError) {
       {{"1.1", "2.2"}, "3.3"},
       {{"250.5", "-0.5"}, "250"},
       {{"-2.25", "1"}, "-1.25"},
-      {{"1e3", "0.5"}, "1000.5"},           // an exponent goes through a double
-      {{"abc", "", "7"}, "7"},              // what is not a number adds nothing
-      {{"0.0000005"}, "0.000001"},          // the seventh decimal rounds
+      {{"1e3", "0.5"}, "1000.5"},   // an exponent goes through a double
+      {{"abc", "", "7"}, "7"},      // what is not a number adds nothing
+      {{"0.0000005"}, "0.000001"},  // the seventh decimal rounds
       {{"+3", "000.50"}, "3.5"},
       {{}, "0"},
   };
@@ -100,8 +100,7 @@ TEST(SummaryTrees, OrderTimesByTheWindowWhateverTheQueryOrder) {
   // As the query orders them: by the time of day.
   for (const char* hour : {"0", "2", "6", "22", "23.5", "23.98333333"}) tree.add(Row({"2026-12-01", hour, "A", "1"}));
   tree.sort();
-  EXPECT_EQ(keys(tree.root().children.at(0)),
-            (std::vector<std::string>{"22", "23.5", "23.98333333", "0", "2", "6"}));
+  EXPECT_EQ(keys(tree.root().children.at(0)), (std::vector<std::string>{"22", "23.5", "23.98333333", "0", "2", "6"}));
 }
 
 TEST(SummaryTrees, NullKeysAndNullValuesAreLinesAndAddNothing) {

@@ -32,10 +32,9 @@ class BusyCancel : public ReportTest {
     ASSERT_NE(main, definition_.queries.end());
     std::string sql = main->sql_for("sqlite");
     while (!sql.empty() && (sql.back() == ';' || std::isspace(static_cast<unsigned char>(sql.back())))) sql.pop_back();
-    main->sql =
-        "SELECT m.* FROM (" + sql +
-        ") AS m, (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 30000000) "
-        "SELECT count(*) AS c FROM n) AS slow WHERE slow.c > 0";
+    main->sql = "SELECT m.* FROM (" + sql +
+                ") AS m, (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 30000000) "
+                "SELECT count(*) AS c FROM n) AS slow WHERE slow.c > 0";
     main->engine_sql.clear();
   }
   std::filesystem::path existing(const char* name) {
@@ -62,7 +61,10 @@ TEST_F(BusyCancel, NoFromProgressInsideTheFirstStepCancelsTheRun) {
       counts.push_back(rows);
       return false;
     };
-    run.page_progress = [](int, int) -> bool { ADD_FAILURE() << "paginated a cancelled run"; return false; };
+    run.page_progress = [](int, int) -> bool {
+      ADD_FAILURE() << "paginated a cancelled run";
+      return false;
+    };
     EXPECT_THROW(save_report(definition_, run, file), host::report::RunCancelled);
     // Asked once, before any row was read, and not again after its "no".
     EXPECT_EQ(counts, std::vector<std::int64_t>{0});

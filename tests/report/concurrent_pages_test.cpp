@@ -99,12 +99,12 @@ TEST(PageThreads, OneACoreWithinTheBudget) {
   using host::report::detail::PageFileWriter;
   constexpr std::size_t a4_at_96_dpi = 3'566'448, a4_at_600_dpi = 557'000'000, budget = std::size_t{96} << 20;
   for (const auto& [image_bytes, cores, expected] : std::initializer_list<Threads>{
-           {a4_at_96_dpi, 15, 15},   // every core, not a fixed few
+           {a4_at_96_dpi, 15, 15},  // every core, not a fixed few
            {a4_at_96_dpi, 4, 4},
-           {a4_at_96_dpi, 64, 18},   // 18 pages and their buffers fit
+           {a4_at_96_dpi, 64, 18},  // 18 pages and their buffers fit
            {a4_at_96_dpi, 1, 1},
-           {a4_at_96_dpi, 0, 1},     // cores unknown
-           {a4_at_600_dpi, 15, 1},   // past the budget alone
+           {a4_at_96_dpi, 0, 1},    // cores unknown
+           {a4_at_600_dpi, 15, 1},  // past the budget alone
            {budget / 3, 15, 2},
            {0, 15, 15},
            {0, 1000, PageFileWriter::kMaxThreads},

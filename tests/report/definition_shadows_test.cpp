@@ -90,7 +90,8 @@ TEST(DefinitionShadows, ACopyOfAnEarlierEditionIsToldOfTheNewerOne) {
     Folders folders;
     write_definition(folders.bundled() / "VMQ350.json", "Mapa", c.shipped_revision, "instalada");
     write_definition(folders.user() / "VMQ350.json", "Mapa", c.copy_revision, c.same_content ? "instalada" : "minha");
-    const auto newer = host::report::newer_shipped_definition(folders.all, folders.user(), folders.user() / "VMQ350.json");
+    const auto newer =
+        host::report::newer_shipped_definition(folders.all, folders.user(), folders.user() / "VMQ350.json");
     EXPECT_EQ(newer.has_value(), c.told) << c.what;
     if (newer) {
       EXPECT_EQ(*newer, folders.bundled() / "VMQ350.json") << c.what;
@@ -131,13 +132,13 @@ TEST(DefinitionShadows, OlderUserVariantsUnderShippedNamesGetTheirOwn) {
   EXPECT_EQ(renamed[1].to, folders.user() / "VMQ350.u3.json");
   EXPECT_EQ(renamed[1].shadowed_title, "");
   EXPECT_EQ(names_in(folders.user()), (std::set<std::string>{"VMQ350.json", "VMQ350.2.json", "VMQ350.u1.json",
-                                                               "VMQ350.u2.json", "VMQ350.u3.json"}));
+                                                             "VMQ350.u2.json", "VMQ350.u3.json"}));
   EXPECT_EQ(host::report::load_definition(folders.user() / "VMQ350.u2.json").title, "Etiquetas da cozinha");
   EXPECT_EQ(host::report::load_definition(folders.user() / "VMQ350.u1.json").title, "Mapa noturno");
 
   const std::string hid = host::report::renamed_message(renamed[0]);
-  for (const char* part : {"\"Etiquetas da cozinha\" (VMQ350.3.json)", "\"Etiquetas de administração em rolo\"",
-                           "VMQ350.u2.json"})
+  for (const char* part :
+       {"\"Etiquetas da cozinha\" (VMQ350.3.json)", "\"Etiquetas de administração em rolo\"", "VMQ350.u2.json"})
     EXPECT_NE(hid.find(part), std::string::npos) << hid;
   EXPECT_NE(host::report::renamed_message(renamed[1]).find("VMQ350.u3.json"), std::string::npos);
 
@@ -145,9 +146,9 @@ TEST(DefinitionShadows, OlderUserVariantsUnderShippedNamesGetTheirOwn) {
   std::vector<std::string> titles;
   for (const auto& file : host::report::find_definitions(folders.all, "VMQ350"))
     titles.push_back(host::report::load_definition(file).title);
-  EXPECT_EQ(titles, (std::vector<std::string>{"Mapa", "Etiquetas de administração",
-                                              "Etiquetas de administração em rolo", "Mapa noturno",
-                                              "Etiquetas da cozinha", "Mapa da tarde"}));
+  EXPECT_EQ(titles,
+            (std::vector<std::string>{"Mapa", "Etiquetas de administração", "Etiquetas de administração em rolo",
+                                      "Mapa noturno", "Etiquetas da cozinha", "Mapa da tarde"}));
   // Done once: the next start finds nothing to rename.
   EXPECT_TRUE(host::report::adopt_user_variants(folders.all, folders.user(), "VMQ350").empty());
   EXPECT_TRUE(host::report::adopt_user_variants(folders.all, fs::path{}, "VMQ350").empty());
@@ -198,9 +199,9 @@ TEST(BundledEditions, EachContentHasItsOwnRevision) {
     const fs::path file = fs::path(VMQ_REPORTS_DIR) / edition.file;
     listed.insert(edition.file);
     const std::string text = report_test::read_file(file);
-    const QByteArray digest =
-        QCryptographicHash::hash(QByteArray(text.data(), static_cast<qsizetype>(text.size())), QCryptographicHash::Sha256)
-            .toHex();
+    const QByteArray digest = QCryptographicHash::hash(QByteArray(text.data(), static_cast<qsizetype>(text.size())),
+                                                       QCryptographicHash::Sha256)
+                                  .toHex();
     EXPECT_EQ(host::report::definition_revision(host::report::load_definition(file)), edition.revision) << edition.file;
     EXPECT_EQ(digest.toStdString(), edition.sha256)
         << edition.file << " changed: raise its \"revision\" above " << edition.revision << " and note the new digest";

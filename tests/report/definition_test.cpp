@@ -23,11 +23,10 @@ TEST(SampleDefinition, DeclaresTheTenParametersAndTheLayout) {
   const auto& main = definition.main_query();
   EXPECT_EQ(main.name, "qryMapa");
   const std::vector<std::pair<std::string, ParamType>> expected{
-      {"P_DTINI", ParamType::DateTime},       {"P_DTFIN", ParamType::DateTime},
-      {"P_CDFILIAL", ParamType::String},      {"P_CDSERVFILI", ParamType::String},
-      {"P_TCDSERVFILI", ParamType::String},   {"P_CDDIETPAD", ParamType::String},
-      {"P_TCDDIETPAD", ParamType::String},    {"P_HRCONSCONFINI", ParamType::Float},
-      {"P_HRCONSCONFFIM", ParamType::Float},  {"P_DTINIMAIOR", ParamType::String}};
+      {"P_DTINI", ParamType::DateTime},    {"P_DTFIN", ParamType::DateTime},      {"P_CDFILIAL", ParamType::String},
+      {"P_CDSERVFILI", ParamType::String}, {"P_TCDSERVFILI", ParamType::String},  {"P_CDDIETPAD", ParamType::String},
+      {"P_TCDDIETPAD", ParamType::String}, {"P_HRCONSCONFINI", ParamType::Float}, {"P_HRCONSCONFFIM", ParamType::Float},
+      {"P_DTINIMAIOR", ParamType::String}};
   ASSERT_EQ(main.params.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(main.params[i].name, expected[i].first);
@@ -50,8 +49,8 @@ TEST(SampleDefinition, DeclaresTheTenParametersAndTheLayout) {
 
 TEST(DefinitionFile, SaveAndLoadKeepEverythingIncludingUnknownKeys) {
   TempDir dir;
-  auto object = QJsonDocument::fromJson(QByteArray::fromStdString(read_file(
-                                            std::filesystem::path(VMQ_REPORTS_DIR) / "VMQ350.json")))
+  auto object = QJsonDocument::fromJson(
+                    QByteArray::fromStdString(read_file(std::filesystem::path(VMQ_REPORTS_DIR) / "VMQ350.json")))
                     .object();
   object.insert("designer", QJsonObject{{"zoom", 150}});
   auto columns = object.value("columns").toArray();
@@ -106,24 +105,39 @@ std::string replace(std::string text, const std::string& from, const std::string
 }
 
 const BadDefinition kBadDefinitions[] = {
-    {"malformed JSON", [](std::string t) { return replace(t, "\"code\": \"VMQ350\",", "\"code\": \"VMQ350\""); },
+    {"malformed JSON",
+     [](std::string t) { return replace(t, "\"code\": \"VMQ350\",", "\"code\": \"VMQ350\""); },
      {"JSON malformado", "linha"}},
-    {"no main query", [](std::string t) { return replace(t, "\"main\": true", "\"main\": false"); },
+    {"no main query",
+     [](std::string t) { return replace(t, "\"main\": true", "\"main\": false"); },
      {"'queries'", "main"}},
-    {"unknown format", [](std::string t) { return replace(t, "\"format\": \"date\"", "\"format\": \"money\""); },
+    {"unknown format",
+     [](std::string t) { return replace(t, "\"format\": \"date\"", "\"format\": \"money\""); },
      {"'columns[0].format'", "money", "text, date, datetime, number, hours, map"}},
     {"map without values",
-     [](std::string t) { return replace(t, "\"map\": {\n        \"E\": \"Enteral\",\n        \"P\": \"Parenteral\",\n        \"O\": \"Oral\"\n      }", "\"map\": {}"); },
+     [](std::string t) {
+       return replace(
+           t,
+           "\"map\": {\n        \"E\": \"Enteral\",\n        \"P\": \"Parenteral\",\n        \"O\": \"Oral\"\n      }",
+           "\"map\": {}");
+     },
      {"'columns[2].map'"}},
-    {"unknown parameter type", [](std::string t) { return replace(t, "\"type\": \"float\"", "\"type\": \"real\""); },
+    {"unknown parameter type",
+     [](std::string t) { return replace(t, "\"type\": \"float\"", "\"type\": \"real\""); },
      {"'queries[0].params[7].type'", "real"}},
     {"broken template", [](std::string t) { return replace(t, "{P_DTFIN}", "{P_DTFIN"); }, {"'header[0]'", "'{'"}},
     {"unknown page size", [](std::string t) { return replace(t, "\"A4\"", "\"B9\""); }, {"'page.size'", "B9"}},
-    {"code of another report", [](std::string t) { return replace(t, "\"code\": \"VMQ350\"", "\"code\": \"VMQ351\""); },
+    {"code of another report",
+     [](std::string t) { return replace(t, "\"code\": \"VMQ350\"", "\"code\": \"VMQ351\""); },
      {"'code'", "VMQ351"}},
-    {"no columns", [](std::string t) { return replace(t, "\"columns\": [\n    {\n      \"field\": \"DTPRESC\"", "\"xcolumns\": [\n    {\n      \"field\": \"DTPRESC\""); },
+    {"no columns",
+     [](std::string t) {
+       return replace(t, "\"columns\": [\n    {\n      \"field\": \"DTPRESC\"",
+                      "\"xcolumns\": [\n    {\n      \"field\": \"DTPRESC\"");
+     },
      {"'columns'", "ausente"}},
-    {"empty SQL", [](std::string t) { return replace(t, "\"sql\": \"SELECT", "\"sql\": \"\", \"old\": \"SELECT"); },
+    {"empty SQL",
+     [](std::string t) { return replace(t, "\"sql\": \"SELECT", "\"sql\": \"\", \"old\": \"SELECT"); },
      {"'queries[0].sql'"}},
 };
 
@@ -159,7 +173,8 @@ TEST(DefinitionFiles, StandardFirstThenShippedThenUsersVariantsByNumber) {
   }
   std::filesystem::create_directory(dir / "VMQ350.3.json");
   std::vector<std::string> found;
-  for (const auto& path : host::report::find_definitions(dir.path(), "VMQ350")) found.push_back(path.filename().string());
+  for (const auto& path : host::report::find_definitions(dir.path(), "VMQ350"))
+    found.push_back(path.filename().string());
   EXPECT_EQ(found, (std::vector<std::string>{"VMQ350.json", "VMQ350.1.json", "VMQ350.2.json", "VMQ350.10.json",
                                              "VMQ350.u2.json", "VMQ350.u10.json"}));
   // Above the users' own numbers only: the shipped ones are another list.
@@ -171,7 +186,8 @@ TEST(DefinitionFiles, ShippedVariantNames) {
       {"VMQ350.1.json", true},  {"VMQ350.27.json", true}, {"VMQ350.json", false},    {"VMQ350.u1.json", false},
       {"VMQ350.0.json", false}, {"VMQ351.1.json", false}, {"VMQ350.1.json~", false}, {"VMQ350.1a.json", false},
   };
-  for (const auto& [name, shipped] : cases) EXPECT_EQ(host::report::shipped_variant_name(name, "VMQ350"), shipped) << name;
+  for (const auto& [name, shipped] : cases)
+    EXPECT_EQ(host::report::shipped_variant_name(name, "VMQ350"), shipped) << name;
 }
 
 TEST(DefinitionFiles, NoneFound) {

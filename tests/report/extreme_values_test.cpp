@@ -110,12 +110,15 @@ TEST_F(ExtremeOutputs, CsvWritesHugeNumbersExactlyInfinityEmptyAndDefusesFormula
   const auto csv = read_file(dir_ / "v.csv");
   const auto huge = reference_fixed(1e70, 1);
   const auto hours = reference_fixed(1e300, 0).substr(0, 301) + ":00";
-  const std::string expected = "\xEF\xBB\xBFT;N;H\r\n"
-                               "\"'=HYPERLINK(\"\"http://x\"\")\";" + huge + ";" + hours + "\r\n"
-                               "'-2;;\r\n"
-                               "'@SUM(A1);-12,5;\r\n"
-                               "'\ttab;0,0;08:30\r\n"
-                               "Ana;0,0;\r\n";
+  const std::string expected =
+      "\xEF\xBB\xBFT;N;H\r\n"
+      "\"'=HYPERLINK(\"\"http://x\"\")\";" +
+      huge + ";" + hours +
+      "\r\n"
+      "'-2;;\r\n"
+      "'@SUM(A1);-12,5;\r\n"
+      "'\ttab;0,0;08:30\r\n"
+      "Ana;0,0;\r\n";
   EXPECT_EQ(csv, expected);
 }
 

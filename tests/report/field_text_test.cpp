@@ -30,7 +30,8 @@ TEST(FieldText, DropsTheEmbeddingOverrideAndIsolateControlsOnly) {
       {"a control at the very end", "21-MLC\u202E", "21-MLC"},
       {"neighbours of the controls", "\u2065\u206A\u2029\u202F", "\u2065\u206A\u2029\u202F"},
       {"marks and dashes", "a\u200Fb\u200Ec \u2013 d\u2026", "a\u200Fb\u200Ec \u2013 d\u2026"},
-      {"right-to-left letters", "\u05D3\u05D9\u05D0\u05E1 \u0639\u0644\u064A", "\u05D3\u05D9\u05D0\u05E1 \u0639\u0644\u064A"},
+      {"right-to-left letters", "\u05D3\u05D9\u05D0\u05E1 \u0639\u0644\u064A",
+       "\u05D3\u05D9\u05D0\u05E1 \u0639\u0644\u064A"},
       {"a cut sequence", "ab\xE2\x80", "ab\xE2\x80"},
   };
   for (const auto& c : cases) {
@@ -125,8 +126,7 @@ TEST_F(FieldTextOutputs, EveryOutputShowsTheStoredOrderWithoutTheControls) {
     const std::string text = text_of(c.output);
     for (const auto& part : c.shown) EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
     // The controls stored; a PDF's text holds pdftotext's own marks besides.
-    for (const char* control : {"\u202E", "\u2067", "\u2069"})
-      EXPECT_EQ(text.find(control), std::string::npos) << text;
+    for (const char* control : {"\u202E", "\u2067", "\u2069"}) EXPECT_EQ(text.find(control), std::string::npos) << text;
     if (fs::path(c.output).extension() != ".pdf") {
       EXPECT_FALSE(host::report::has_bidi_controls(text)) << text;
     }

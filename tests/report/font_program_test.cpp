@@ -53,8 +53,8 @@ TEST_P(CutFontFile, HoldsTheGlyphsAskedForUnderTheirOwnNumbers) {
   for (int round = 0; round < 3; ++round) {
     const std::string file = program->subset(wanted);
     ASSERT_FALSE(file.empty());
-    hb_blob_t* blob = hb_blob_create(file.data(), static_cast<unsigned>(file.size()), HB_MEMORY_MODE_READONLY,
-                                     nullptr, nullptr);
+    hb_blob_t* blob =
+        hb_blob_create(file.data(), static_cast<unsigned>(file.size()), HB_MEMORY_MODE_READONLY, nullptr, nullptr);
     hb_face_t* face = hb_face_create(blob, 0);
     hb_font_t* cut = hb_font_create(face);
     // Numbers kept: the file reaches the highest glyph asked for.
@@ -77,10 +77,11 @@ TEST_P(CutFontFile, HoldsTheGlyphsAskedForUnderTheirOwnNumbers) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faces, CutFontFile,
-    ::testing::Values(FaceCase{"DejaVu Sans", "Prescrição 12,50 mL/h", false},
-                      FaceCase{"Noto Sans CJK JP", "経腸栄養", true}),
-    [](const ::testing::TestParamInfo<FaceCase>& face) { return face.param.postscript_outlines ? "Cff" : "TrueType"; });
+INSTANTIATE_TEST_SUITE_P(Faces, CutFontFile,
+                         ::testing::Values(FaceCase{"DejaVu Sans", "Prescrição 12,50 mL/h", false},
+                                           FaceCase{"Noto Sans CJK JP", "経腸栄養", true}),
+                         [](const ::testing::TestParamInfo<FaceCase>& face) {
+                           return face.param.postscript_outlines ? "Cff" : "TrueType";
+                         });
 
 }  // namespace

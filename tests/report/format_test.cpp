@@ -10,10 +10,9 @@ using host::report::OutputFormat;
 
 TEST(FormatForPath, ChoosesByExtensionIgnoringCase) {
   const std::pair<const char*, OutputFormat> cases[] = {
-      {"/tmp/mapa.pdf", OutputFormat::Pdf},   {"MAPA.PDF", OutputFormat::Pdf},
-      {"mapa.xlsx", OutputFormat::Xlsx},      {"mapa.XlSx", OutputFormat::Xlsx},
-      {"mapa.csv", OutputFormat::Csv},        {"a.b/mapa.CSV", OutputFormat::Csv},
-      {"mapa.html", OutputFormat::Html},      {"mapa.htm", OutputFormat::Html},
+      {"/tmp/mapa.pdf", OutputFormat::Pdf}, {"MAPA.PDF", OutputFormat::Pdf},  {"mapa.xlsx", OutputFormat::Xlsx},
+      {"mapa.XlSx", OutputFormat::Xlsx},    {"mapa.csv", OutputFormat::Csv},  {"a.b/mapa.CSV", OutputFormat::Csv},
+      {"mapa.html", OutputFormat::Html},    {"mapa.htm", OutputFormat::Html},
   };
   for (const auto& [path, format] : cases) EXPECT_EQ(host::report::format_for_path(path), format) << path;
 }

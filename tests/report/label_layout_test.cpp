@@ -18,8 +18,8 @@ constexpr double kPointsPerMillimetre = 72.0 / 25.4;
 TEST(LabelFit, NamesWrapThenShrinkThenEndInAnEllipsis) {
   struct Case {
     const char* name;
-    int lines;           // lines the name takes
-    bool full_size;      // still at the line's own size
+    int lines;       // lines the name takes
+    bool full_size;  // still at the line's own size
     bool elided;
   };
   const Case cases[] = {
@@ -40,7 +40,8 @@ TEST(LabelFit, NamesWrapThenShrinkThenEndInAnEllipsis) {
     ASSERT_EQ(static_cast<int>(fitted.lines.size()), c.lines) << shown;
     EXPECT_EQ(fitted.points == 12.0, c.full_size) << fitted.points;
     EXPECT_GE(fitted.points, 12 * host::report::kSmallestShare - 1e-9);
-    for (const auto& line : fitted.lines) EXPECT_LE(typesetter.measure().width(line, fitted.points, true), width) << line;
+    for (const auto& line : fitted.lines)
+      EXPECT_LE(typesetter.measure().width(line, fitted.points, true), width) << line;
     EXPECT_EQ(fitted.lines.back().ends_with("\xE2\x80\xA6"), c.elided) << fitted.lines.back();
     if (!c.elided) {
       std::string joined;
@@ -97,7 +98,9 @@ TEST(LabelFit, LinesTakeTheLargestShareOfTheirSizesThatFits) {
       // The wrapped lines' height overstates what the label needs: a
       // one-way estimate from it would stop near 70 %.
       {"a line that stops wrapping", wrapping, 25 / kPointsPerMillimetre, narrow},
-      {"lines without floors", {{"Gonçalo Assunção de Magalhães", 14, true, 2}, {"10/12/2026 às 22:00", 13, true, 1}}, 8,
+      {"lines without floors",
+       {{"Gonçalo Assunção de Magalhães", 14, true, 2}, {"10/12/2026 às 22:00", 13, true, 1}},
+       8,
        width},
   };
   for (const auto& c : cases) {
@@ -128,8 +131,8 @@ TEST(LabelFit, LinesTakeTheLargestShareOfTheirSizesThatFits) {
       EXPECT_LE(fitted[i].points, start + 1e-9) << line.text;
       EXPECT_GE(fitted[i].points, line.smallest() - 1e-9) << line.text;
       // A line fitted from its start shrinks only if it must to fit its width.
-      EXPECT_EQ(fitted[i].points, typesetter.fit_text(line.text, start, line.bold, line.max_lines, box.width(),
-                                                      line.smallest()).points)
+      EXPECT_EQ(fitted[i].points,
+                typesetter.fit_text(line.text, start, line.bold, line.max_lines, box.width(), line.smallest()).points)
           << line.text;
     }
   }
@@ -163,7 +166,7 @@ TEST(LabelFit, TooLittleRoomShortensTheMarkedLinesFromTheLastUp) {
   ASSERT_GT(full[3], one[3]);
   struct Case {
     const char* name;
-    double height;  // points
+    double height;                 // points
     std::vector<int> shown_lines;  // per input line; 0: left out
   };
   const double slack = 0.01;
@@ -255,7 +258,8 @@ TEST_F(LabelDevices, PreviewBreaksNamesWhereThePdfDoes) {
       "Wolfeschlegelsteinhausenbergerdorff Welchevoralternwarengewissenhaft Schaferswessenschafewarenwohlgepflege",
   };
   std::string sql;
-  for (const char* name : names) sql += std::string(sql.empty() ? "SELECT " : " UNION ALL SELECT ") + "'" + name + "' AS NMPACIENTE";
+  for (const char* name : names)
+    sql += std::string(sql.empty() ? "SELECT " : " UNION ALL SELECT ") + "'" + name + "' AS NMPACIENTE";
   definition_ = host::report::load_definition(std::filesystem::path(VMQ_REPORTS_DIR) / "VMQ350.2.json");
   auto& query = definition_.queries.at(0);
   query.sql = sql;
@@ -279,7 +283,8 @@ TEST_F(LabelDevices, PreviewBreaksNamesWhereThePdfDoes) {
   const QImage preview = document.page_image(1, 96);
   if (std::getenv("VMQ_KEEP_LABEL_PAGES")) {
     preview.save("/tmp/labels-preview.png");
-    std::filesystem::copy_file(dir_ / "poppler.png", "/tmp/labels-poppler.png", std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(dir_ / "poppler.png", "/tmp/labels-poppler.png",
+                               std::filesystem::copy_options::overwrite_existing);
   }
   // The same page, to the pixel's rounding of its size.
   ASSERT_LE(std::abs(preview.width() - from_pdf.width()), 1);

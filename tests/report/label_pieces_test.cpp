@@ -52,8 +52,8 @@ class WholeShaper {
     const auto* positions = hb_buffer_get_glyph_positions(buffer, &count);
     std::vector<Glyph> glyphs;
     for (unsigned i = 0; i < count; ++i) {
-      glyphs.push_back({info[i].codepoint, info[i].cluster, positions[i].x_advance, positions[i].x_offset,
-                        positions[i].y_offset});
+      glyphs.push_back(
+          {info[i].codepoint, info[i].cluster, positions[i].x_advance, positions[i].x_offset, positions[i].y_offset});
     }
     hb_buffer_destroy(buffer);
     return glyphs;
@@ -96,9 +96,9 @@ const char* const kTexts[] = {
     "Preparo: ___/___ ___:___  Resp.: ________",
     "12",
     "1 2  3",
-    "Dose 1\xCC\x81 e 2\xCC\xA7",       // combining acute and cedilla on digits
+    "Dose 1\xCC\x81 e 2\xCC\xA7",  // combining acute and cedilla on digits
     "Nº 12ª Ω 3 Ж 4",
-    "Leito 山田 12",                      // characters the face lacks
+    "Leito 山田 12",                                 // characters the face lacks
     "Leito 12 \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D 34",  // Hebrew amid digits, the line left to right
     "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D 12 Leito",     // a right-to-left line
 };

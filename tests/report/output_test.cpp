@@ -81,11 +81,13 @@ TEST_F(Outputs, EachPatientDayTotalsTheRowsOfThatDay) {
     }
     ASSERT_GE(order.size(), 2u);
     const auto html = read_file(dir_ / "mapa.html");
-    static const std::regex footer(R"(level-2"><td colspan="6">Total de (\d\d/\d\d/\d{4}) — administrações: (\d+) · volume: ([\d.]+),(\d) ml<)");
+    static const std::regex footer(
+        R"(level-2"><td colspan="6">Total de (\d\d/\d\d/\d{4}) — administrações: (\d+) · volume: ([\d.]+),(\d) ml<)");
     std::vector<std::pair<int, long long>> shown;
     for (std::sregex_iterator it(html.begin(), html.end(), footer), end; it != end; ++it) {
-      shown.emplace_back(std::stoi((*it)[2]),
-                         std::stoll(std::regex_replace((*it)[3].str(), std::regex("\\."), "")) * 10 + std::stoi((*it)[4]));
+      shown.emplace_back(
+          std::stoi((*it)[2]),
+          std::stoll(std::regex_replace((*it)[3].str(), std::regex("\\."), "")) * 10 + std::stoi((*it)[4]));
     }
     ASSERT_EQ(shown.size(), order.size());
     for (std::size_t i = 0; i < order.size(); ++i) {

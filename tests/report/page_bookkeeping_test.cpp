@@ -25,8 +25,8 @@ using host::report::detail::PagePosition;
 using host::report::detail::PageStarts;
 
 TEST(ObjectOffsets, KeepsEveryOffsetUpToItsLimitInAnyOrder) {
-  const std::vector<std::uint64_t> offsets{0, 1, 255, 256, 0xffffffffull, 0x100000000ull, 0x123456789aull,
-                                           ObjectOffsets::kLimit - 1};
+  const std::vector<std::uint64_t> offsets{
+      0, 1, 255, 256, 0xffffffffull, 0x100000000ull, 0x123456789aull, ObjectOffsets::kLimit - 1};
   ObjectOffsets table;
   for (std::size_t i = 0; i < offsets.size(); ++i) EXPECT_EQ(table.add(), static_cast<int>(i) + 1);
   // Set from the last to the first, as a PDF sets its fixed objects last.
@@ -46,17 +46,27 @@ TEST(ObjectOffsets, RefusesAnOffsetPastItsLimitAndKeepsTheOldOne) {
 
 TEST(PageStarts, GivesBackEveryPositionWithItsOwnGroups) {
   const std::vector<PagePosition> positions{
-      {0, 0, {}},          {10, 2, {0}},        {20, 0, {0}},     {30, 1, {0, 25}}, {40, 0, {0, 25}},
-      {50, 0, {0, 26}},    {60, 3, {}},         {70, 0, {55}},    {80, 0, {0, 25}}, {1ll << 40, 7, {1ll << 39, 1}},
+      {0, 0, {}},
+      {10, 2, {0}},
+      {20, 0, {0}},
+      {30, 1, {0, 25}},
+      {40, 0, {0, 25}},
+      {50, 0, {0, 26}},
+      {60, 3, {}},
+      {70, 0, {55}},
+      {80, 0, {0, 25}},
+      {1ll << 40, 7, {1ll << 39, 1}},
       // Past the last row (the report's footer), and groups named by rows
       // past the page's own: the distances wrap, the rows come back.
-      {90, 0, {95, -1}},   {INT64_MAX, 1, {0, INT64_MAX}},
+      {90, 0, {95, -1}},
+      {INT64_MAX, 1, {0, INT64_MAX}},
   };
   // Past one mark of sixteen pages and into the next, so pages are found
   // from a mark as well as at one.
   PageStarts starts;
   auto all = positions;
-  for (std::int64_t page = 0; page < 40; ++page) all.push_back({100 + 3 * page, static_cast<std::uint32_t>(page % 3), {90, 100 + page}});
+  for (std::int64_t page = 0; page < 40; ++page)
+    all.push_back({100 + 3 * page, static_cast<std::uint32_t>(page % 3), {90, 100 + page}});
   for (const auto& position : all) starts.push_back(position);
   ASSERT_EQ(starts.size(), all.size());
   for (std::size_t i = all.size(); i-- > 0;) {

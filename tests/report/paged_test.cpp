@@ -118,8 +118,7 @@ TEST_F(Paged, LongGroupsContinueOnNumberedPages) {
   const std::regex title("Mapa de Enteral/Parenteral");
   EXPECT_EQ(std::distance(std::sregex_iterator(text.begin(), text.end(), title), std::sregex_iterator()),
             summary.pages);
-  EXPECT_EQ(run_command("pdfinfo '" + file.string() + "' | grep '^Pages:' | tr -s ' ' | cut -d' ' -f2"),
-            pages + "\n");
+  EXPECT_EQ(run_command("pdfinfo '" + file.string() + "' | grep '^Pages:' | tr -s ' ' | cut -d' ' -f2"), pages + "\n");
 }
 
 // The map's outline: every service, each opening to its patients, each
@@ -186,7 +185,8 @@ TEST_F(Paged, PreviewAndPdfBreakPagesAlike) {
   for (int dpi : {72, 96, 150}) {
     SCOPED_TRACE(dpi);
     auto png_run = context();
-    const auto pages = host::report::render_png_pages(definition_, png_run, dir_ / ("preview-" + std::to_string(dpi)), dpi);
+    const auto pages =
+        host::report::render_png_pages(definition_, png_run, dir_ / ("preview-" + std::to_string(dpi)), dpi);
     EXPECT_EQ(pages.pages, pdf.pages);
   }
 }
@@ -279,7 +279,8 @@ TEST_F(Paged, PngPagesReplaceThoseOfAnEarlierRun) {
   ASSERT_EQ(one.pages, 1);
   EXPECT_EQ(one.files, std::vector<std::filesystem::path>{pages_dir / "page-0001.png"});
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(pages_dir)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : std::filesystem::directory_iterator(pages_dir))
+    names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"notas.txt", "page-0001.png"}));
   QImage page(QString::fromStdString((pages_dir / "page-0001.png").string()));
@@ -298,7 +299,8 @@ TEST_F(Paged, FailedPreviewKeepsTheEarlierPages) {
   run.progress = [](std::int64_t) { return false; };
   EXPECT_THROW(host::report::render_png_pages(definition_, run, pages_dir), host::report::RunCancelled);
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(pages_dir)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : std::filesystem::directory_iterator(pages_dir))
+    names.push_back(entry.path().filename().string());
   EXPECT_EQ(names, std::vector<std::string>{"page-0001.png"});
   EXPECT_EQ(read_file(pages_dir / "page-0001.png"), before);
 }

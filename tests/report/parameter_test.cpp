@@ -30,21 +30,81 @@ std::string first_fields_after_header(const std::string& csv, std::set<std::stri
 
 const Selection kSelections[] = {
     {"all services and diets", [](Filters&) {}, {"S01", "S02", "S2'"}, 10},
-    {"one service", [](Filters& f) { f.all_services = false; f.services = "'S01'"; }, {"S01"}, 6},
-    {"two services", [](Filters& f) { f.all_services = false; f.services = "'S02','S2'''"; }, {"S02", "S2'"}, 4},
-    {"code holding a quote", [](Filters& f) { f.all_services = false; f.services = "'S2'''"; }, {"S2'"}, 1},
+    {"one service",
+     [](Filters& f) {
+       f.all_services = false;
+       f.services = "'S01'";
+     },
+     {"S01"},
+     6},
+    {"two services",
+     [](Filters& f) {
+       f.all_services = false;
+       f.services = "'S02','S2'''";
+     },
+     {"S02", "S2'"},
+     4},
+    {"code holding a quote",
+     [](Filters& f) {
+       f.all_services = false;
+       f.services = "'S2'''";
+     },
+     {"S2'"},
+     1},
     {"list mode with nothing chosen", [](Filters& f) { f.all_services = false; }, {}, 0},
-    {"list pretending to be SQL", [](Filters& f) { f.all_services = false; f.services = "' OR 1=1 --"; }, {}, 0},
-    {"list closing the quote", [](Filters& f) { f.all_services = false; f.services = "'S01'') OR (''1''=''1"; }, {}, 0},
-    {"separator inside a code", [](Filters& f) { f.all_services = false; f.services = "'S01,S02'"; }, {}, 0},
+    {"list pretending to be SQL",
+     [](Filters& f) {
+       f.all_services = false;
+       f.services = "' OR 1=1 --";
+     },
+     {},
+     0},
+    {"list closing the quote",
+     [](Filters& f) {
+       f.all_services = false;
+       f.services = "'S01'') OR (''1''=''1";
+     },
+     {},
+     0},
+    {"separator inside a code",
+     [](Filters& f) {
+       f.all_services = false;
+       f.services = "'S01,S02'";
+     },
+     {},
+     0},
     {"branch pretending to be SQL", [](Filters& f) { f.branch = "F001' OR '1'='1"; }, {}, 0},
-    {"one diet", [](Filters& f) { f.all_diets = false; f.diets = "'D03'"; }, {"S01"}, 2},
-    {"diet list as SQL", [](Filters& f) { f.all_diets = false; f.diets = "'D01') OR ('x'='x"; }, {}, 0},
-    {"morning window", [](Filters& f) { f.hour_start = 8.5; f.hour_end = 17.0; }, {"S01", "S02", "S2'"}, 4},
+    {"one diet",
+     [](Filters& f) {
+       f.all_diets = false;
+       f.diets = "'D03'";
+     },
+     {"S01"},
+     2},
+    {"diet list as SQL",
+     [](Filters& f) {
+       f.all_diets = false;
+       f.diets = "'D01') OR ('x'='x";
+     },
+     {},
+     0},
+    {"morning window",
+     [](Filters& f) {
+       f.hour_start = 8.5;
+       f.hour_end = 17.0;
+     },
+     {"S01", "S02", "S2'"},
+     4},
     // The nights of 01/03 and 02/03: the early hours of 01/03 belong to the
     // night before the period, those of 02/03 to the night of 01/03.
     {"window across midnight",
-     [](Filters& f) { f.hour_start = 22.0; f.hour_end = 6.0; f.starts_after_end = "S"; }, {"S01"}, 2},
+     [](Filters& f) {
+       f.hour_start = 22.0;
+       f.hour_end = 6.0;
+       f.starts_after_end = "S";
+     },
+     {"S01"},
+     2},
     {"one day", [](Filters& f) { f.end = host::EncodeDate(2024, 3, 1); }, {"S01", "S02", "S2'"}, 9},
 };
 

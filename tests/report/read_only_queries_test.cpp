@@ -27,8 +27,10 @@ TEST(ReadOnlyQueries, ADefinitionThatWouldWriteIsNotSaved) {
     TempDir dir;
     auto definition = sample_definition();
     auto& query = definition.queries.front();
-    if (*c.engine == '\0') query.sql = c.sql;
-    else query.engine_sql[c.engine] = c.sql;
+    if (*c.engine == '\0')
+      query.sql = c.sql;
+    else
+      query.engine_sql[c.engine] = c.sql;
     try {
       host::report::save_definition(definition, dir / "VMQ350.json");
       ADD_FAILURE() << "saved";

@@ -17,9 +17,7 @@
 
 namespace report_test {
 
-TempDir::TempDir() {
-  path_ = test_support::make_temp_folder("vmq-report-test-");
-}
+TempDir::TempDir() { path_ = test_support::make_temp_folder("vmq-report-test-"); }
 
 TempDir::~TempDir() {
   std::error_code ignored;
@@ -28,7 +26,8 @@ TempDir::~TempDir() {
 
 std::vector<std::string> TempDir::names() const {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(path_)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : std::filesystem::directory_iterator(path_))
+    names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }

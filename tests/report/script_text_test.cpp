@@ -84,7 +84,8 @@ class ScriptText : public ReportTest {
       exec(db, "INSERT INTO PACIENTE VALUES ('X" + n + "', " + quoted(name.text) + ")");
       exec(db, "INSERT INTO INTERNACAO VALUES ('J" + n + "', 'X" + n + "', 'F001', 'S02', 'M" + n + "', '2024-02-20')");
       // Form 2: a diet the diet list offers, as "Todos" selects.
-      exec(db, "INSERT INTO DIETPADR (CDDIETPAD, DSDIETPAD, IDFORMDIET) VALUES ('E" + n + "', " + quoted(name.text) + ", '2')");
+      exec(db, "INSERT INTO DIETPADR (CDDIETPAD, DSDIETPAD, IDFORMDIET) VALUES ('E" + n + "', " + quoted(name.text) +
+                   ", '2')");
       exec(db, "INSERT INTO PRESCDIETA VALUES (" + std::to_string(1000 + id) + ", 'J" + n + "', '2024-03-01', 'E" + n +
                    "', 'E', 100.0, NULL)");
       exec(db, "INSERT INTO PRESCDIETAHOR VALUES (" + std::to_string(1000 + id) + ", 10.0)");
@@ -125,7 +126,8 @@ TEST_F(ScriptText, FallbackFacesKeepTheirBold) {
   std::set<std::string> faces;
   std::istringstream fonts(run_command("pdffonts '" + file.string() + "'"));
   for (std::string line; std::getline(fonts, line);) {
-    if (const auto plus = line.find('+'); plus != std::string::npos) faces.insert(line.substr(plus + 1, line.find(' ') - plus - 1));
+    if (const auto plus = line.find('+'); plus != std::string::npos)
+      faces.insert(line.substr(plus + 1, line.find(' ') - plus - 1));
   }
   int fallbacks = 0;
   for (const auto& face : faces) {

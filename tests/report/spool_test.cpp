@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "host/report/pages/paged_document.h"
 #include "host/report/engine/report_error.h"
 #include "host/report/engine/row_spool.h"
+#include "host/report/pages/paged_document.h"
 #include "report_fixture.h"
 
 namespace report_test {

@@ -19,7 +19,8 @@ using host::report::ReportError;
 // A connection that only says what it is.
 class ConnectionOfKind final : public host::db::Connection {
  public:
-  ConnectionOfKind(std::string sql_engine, std::string dbms) : sql_engine_(std::move(sql_engine)), dbms_(std::move(dbms)) {}
+  ConnectionOfKind(std::string sql_engine, std::string dbms)
+      : sql_engine_(std::move(sql_engine)), dbms_(std::move(dbms)) {}
   std::unique_ptr<host::db::Statement> prepare(std::string_view) override { throw std::logic_error("not here"); }
   std::string engine() const override { return dbms_.empty() ? sql_engine_ : "odbc"; }
   std::string sql_engine() const override { return sql_engine_; }
@@ -39,7 +40,8 @@ QueryDefinition query_with(std::map<std::string, std::string> own) {
 }
 
 TEST(StatementChoice, EachConnectionRunsTheTextForTheDatabaseItReaches) {
-  const auto query = query_with({{"postgresql", "SELECT 'postgresql' AS X"}, {"firebird", "SELECT 'firebird' AS X FROM RDB$DATABASE"}});
+  const auto query = query_with(
+      {{"postgresql", "SELECT 'postgresql' AS X"}, {"firebird", "SELECT 'firebird' AS X FROM RDB$DATABASE"}});
   const struct {
     const char* sql_engine;
     const char* dbms;

@@ -29,9 +29,13 @@ using host::report::RowCells;
 class DriverCells final : public RowCells {
  public:
   explicit DriverCells(std::vector<CellValue> values) : values_(std::move(values)) {
-    for (const auto& value : values_) texts_.push_back(value.kind == CellValue::Kind::Number ? host::db::shortest_number(value.number) : std::string(value.text));
+    for (const auto& value : values_)
+      texts_.push_back(value.kind == CellValue::Kind::Number ? host::db::shortest_number(value.number)
+                                                             : std::string(value.text));
   }
-  bool is_null(int column) const override { return values_.at(static_cast<std::size_t>(column)).kind == CellValue::Kind::Null; }
+  bool is_null(int column) const override {
+    return values_.at(static_cast<std::size_t>(column)).kind == CellValue::Kind::Null;
+  }
   std::string_view text(int column) const override { return texts_.at(static_cast<std::size_t>(column)); }
   CellValue value(int column) const override { return values_.at(static_cast<std::size_t>(column)); }
 
@@ -47,10 +51,18 @@ TEST(RowBatches, EveryKindOfCellReadsBackAsTheDriverGaveIt) {
   // Columns: read as a number, as a text, as a text, as a text, not read, as a number.
   RowBatch batch({Use::Number, Use::Text, Use::Text, Use::Text, Use::None, Use::Number});
   const std::vector<std::vector<CellValue>> rows{
-      {{CellValue::Kind::Number, 8.5, {}}, {CellValue::Kind::Number, 0.1, {}}, {CellValue::Kind::Text, 0, huge},
-       {CellValue::Kind::Null, 0, {}}, {CellValue::Kind::Text, 0, "never copied"}, {CellValue::Kind::Text, 0, "12,5"}},
-      {{CellValue::Kind::Null, 0, {}}, {CellValue::Kind::Text, 0, ""}, {CellValue::Kind::Text, 0, with_nul},
-       {CellValue::Kind::Number, -1e300, {}}, {CellValue::Kind::Null, 0, {}}, {CellValue::Kind::Number, -0.0, {}}},
+      {{CellValue::Kind::Number, 8.5, {}},
+       {CellValue::Kind::Number, 0.1, {}},
+       {CellValue::Kind::Text, 0, huge},
+       {CellValue::Kind::Null, 0, {}},
+       {CellValue::Kind::Text, 0, "never copied"},
+       {CellValue::Kind::Text, 0, "12,5"}},
+      {{CellValue::Kind::Null, 0, {}},
+       {CellValue::Kind::Text, 0, ""},
+       {CellValue::Kind::Text, 0, with_nul},
+       {CellValue::Kind::Number, -1e300, {}},
+       {CellValue::Kind::Null, 0, {}},
+       {CellValue::Kind::Number, -0.0, {}}},
   };
   // Filled twice: a batch is cleared and filled again with its buffers.
   for (int fill = 0; fill < 2; ++fill) {
@@ -70,7 +82,8 @@ TEST(RowBatches, EveryKindOfCellReadsBackAsTheDriverGaveIt) {
         EXPECT_EQ(row.text(column), given.text(column));
         if (column == 1 || column == 2 || column == 3) {
           // Read as a text: a number is copied as its text.
-          EXPECT_EQ(copied.kind, expected.kind == CellValue::Kind::Null ? CellValue::Kind::Null : CellValue::Kind::Text);
+          EXPECT_EQ(copied.kind,
+                    expected.kind == CellValue::Kind::Null ? CellValue::Kind::Null : CellValue::Kind::Text);
           if (copied.kind == CellValue::Kind::Text) {
             EXPECT_EQ(copied.text, given.text(column));
           }
@@ -145,9 +158,12 @@ class GroupedRows : public testing::Test {
     const auto path = dir_ / name;
     host::report::AtomicFile file(path);
     std::int64_t rows = 0;
-    if (name.ends_with(".csv")) rows = host::report::detail::write_csv(run, file, cpus);
-    else if (name.ends_with(".html")) rows = host::report::detail::write_html(run, file, cpus);
-    else rows = host::report::detail::write_xlsx(run, file, cpus);
+    if (name.ends_with(".csv"))
+      rows = host::report::detail::write_csv(run, file, cpus);
+    else if (name.ends_with(".html"))
+      rows = host::report::detail::write_html(run, file, cpus);
+    else
+      rows = host::report::detail::write_xlsx(run, file, cpus);
     file.commit();
     EXPECT_EQ(rows, kRows);
     if (name.ends_with(".xlsx")) return run_command("unzip -p '" + path.string() + "' xl/worksheets/sheet1.xml");
@@ -188,13 +204,18 @@ TEST_F(GroupedRows, HtmlTellsEachGroupBetweenExactlyItsRows) {
     expected.push_back("row " + std::to_string(i));
   }
   std::vector<std::string> told;
-  const std::regex event(R"(<h2 class="group">([^<]*)</h2>|</section>|<tr class="group-(header|footer) level-1"><t[hd][^>]* colspan="3">([^<]*)</t[hd]>|<tr><td>(\d+)</td>)");
+  const std::regex event(
+      R"(<h2 class="group">([^<]*)</h2>|</section>|<tr class="group-(header|footer) level-1"><t[hd][^>]* colspan="3">([^<]*)</t[hd]>|<tr><td>(\d+)</td>)");
   for (auto it = std::sregex_iterator(html.begin(), html.end(), event); it != std::sregex_iterator(); ++it) {
     const auto& match = *it;
-    if (match[1].matched) told.push_back("section " + match[1].str());
-    else if (match[2].matched) told.push_back(match[2].str() + " " + match[3].str());
-    else if (match[4].matched) told.push_back("row " + match[4].str());
-    else told.push_back("section end");
+    if (match[1].matched)
+      told.push_back("section " + match[1].str());
+    else if (match[2].matched)
+      told.push_back(match[2].str() + " " + match[3].str());
+    else if (match[4].matched)
+      told.push_back("row " + match[4].str());
+    else
+      told.push_back("section end");
   }
   EXPECT_EQ(told, expected);
   EXPECT_NE(html.find("<p class=\"total\">Total: 3.000</p>"), std::string::npos);
@@ -212,7 +233,8 @@ TEST_F(GroupedRows, CsvHasEveryRowInOrderAndNoGroupLines) {
   for (int i = 0; i < kRows; ++i) {
     ASSERT_TRUE(std::getline(lines, line));
     std::ostringstream expected;
-    expected << group_of(i, 7, 'g') << ';' << i << ';' << i << ",25;" << (i % 5 == 0 ? std::string("nada") : "texto <" + std::to_string(i) + ">") << '\r';
+    expected << group_of(i, 7, 'g') << ';' << i << ';' << i << ",25;"
+             << (i % 5 == 0 ? std::string("nada") : "texto <" + std::to_string(i) + ">") << '\r';
     ASSERT_EQ(line, expected.str());
   }
   EXPECT_FALSE(std::getline(lines, line));

@@ -84,7 +84,8 @@ struct BadKey {
 };
 
 // Edits one element of an array member and puts it back.
-void edit_element(QJsonObject& object, const char* key, qsizetype index, const std::function<void(QJsonObject&)>& edit) {
+void edit_element(QJsonObject& object, const char* key, qsizetype index,
+                  const std::function<void(QJsonObject&)>& edit) {
   auto holder = object[key].toArray();
   auto item = holder[index].toObject();
   edit(item);
@@ -99,50 +100,66 @@ void edit_member(QJsonObject& object, const char* key, const std::function<void(
 }
 
 const BadKey kBadKeys[] = {
-    {"aggregate outside a summary", "VMQ350.json",
+    {"aggregate outside a summary",
+     "VMQ350.json",
      [](QJsonObject& d) { edit_element(d, "columns", 3, [](QJsonObject& c) { c["aggregate"] = "sum"; }); },
      {"'columns[3].aggregate'", "summary"}},
-    {"unknown aggregate", "VMQ350.1.json",
+    {"unknown aggregate",
+     "VMQ350.1.json",
      [](QJsonObject& d) { edit_element(d, "columns", 3, [](QJsonObject& c) { c["aggregate"] = "avg"; }); },
      {"'columns[3].aggregate'", "avg", "count, sum"}},
-    {"sum without a field", "VMQ350.1.json",
+    {"sum without a field",
+     "VMQ350.1.json",
      [](QJsonObject& d) { edit_element(d, "columns", 4, [](QJsonObject& c) { c.remove("field"); }); },
      {"'columns[4].field'"}},
-    {"aggregate in a group's columns", "VMQ350.1.json",
+    {"aggregate in a group's columns",
+     "VMQ350.1.json",
      [](QJsonObject& d) {
        edit_element(d, "groups", 0, [](QJsonObject& g) {
          edit_element(g, "columns", 0, [](QJsonObject& c) { c["aggregate"] = "count"; });
        });
      },
      {"'groups[0].columns[0].aggregate'", "rodapé"}},
-    {"group order outside a summary", "VMQ350.json",
+    {"group order outside a summary",
+     "VMQ350.json",
      [](QJsonObject& d) { edit_element(d, "groups", 0, [](QJsonObject& g) { g["order"] = "CDSERVFILI"; }); },
      {"'groups[0].order'", "summary"}},
-    {"malformed order", "VMQ350.1.json",
+    {"malformed order",
+     "VMQ350.1.json",
      [](QJsonObject& d) { edit_element(d, "groups", 1, [](QJsonObject& g) { g["order"] = "HRCONSCONF +"; }); },
      {"'groups[1].order'", "expressão inválida", "posição"}},
-    {"summary without a key", "VMQ350.1.json",
+    {"summary without a key",
+     "VMQ350.1.json",
      [](QJsonObject& d) { edit_member(d, "summary", [](QJsonObject& s) { s["key"] = QJsonArray(); }); },
      {"'summary.key'"}},
-    {"totals outside a summary", "VMQ350.2.json",
-     [](QJsonObject& d) { d["totals"] = QJsonObject{{"key", QJsonArray{"CDDIETPAD"}}}; },
+    {"totals outside a summary",
+     "VMQ350.2.json",
+     [](QJsonObject& d) {
+       d["totals"] = QJsonObject{{"key", QJsonArray{"CDDIETPAD"}}};
+     },
      {"'totals'", "summary"}},
-    {"labels wider than the page", "VMQ350.2.json",
+    {"labels wider than the page",
+     "VMQ350.2.json",
      [](QJsonObject& d) { edit_member(d, "labels", [](QJsonObject& l) { l["gap_x"] = 10.0; }); },
      {"'labels'", "largura"}},
-    {"labels taller than the page", "VMQ350.2.json",
+    {"labels taller than the page",
+     "VMQ350.2.json",
      [](QJsonObject& d) { edit_member(d, "labels", [](QJsonObject& l) { l["rows"] = 9; }); },
      {"'labels'", "altura"}},
-    {"label without lines", "VMQ350.2.json",
+    {"label without lines",
+     "VMQ350.2.json",
      [](QJsonObject& d) { edit_member(d, "labels", [](QJsonObject& l) { l["lines"] = QJsonArray(); }); },
      {"'labels.lines'"}},
-    {"fractional label columns", "VMQ350.2.json",
+    {"fractional label columns",
+     "VMQ350.2.json",
      [](QJsonObject& d) { edit_member(d, "labels", [](QJsonObject& l) { l["columns"] = 2.5; }); },
      {"'labels.columns'", "inteiro"}},
-    {"padding that leaves no room", "VMQ350.2.json",
+    {"padding that leaves no room",
+     "VMQ350.2.json",
      [](QJsonObject& d) { edit_member(d, "labels", [](QJsonObject& l) { l["padding"] = 24; }); },
      {"'labels.padding'"}},
-    {"broken label template", "VMQ350.2.json",
+    {"broken label template",
+     "VMQ350.2.json",
      [](QJsonObject& d) {
        edit_member(d, "labels", [](QJsonObject& l) {
          edit_element(l, "lines", 0, [](QJsonObject& line) { line["text"] = "{NMPACIENTE"; });

@@ -59,12 +59,11 @@ TEST_F(Variants, SummaryTakesANightFromItsEveningThroughTheNextMorning) {
               "INSERT INTO PRESCDIETAHOR VALUES (9, 2.0), (10, 2.0), (10, 22.0);");
   // 00:00 and 06:00 of 01/03 belong to the night before the period.
   EXPECT_EQ(csv_lines(save("consolidado.csv")),
-            (std::vector<std::string>{
-                "Data;Horário;Código;Dieta;Via;Administrações;Volume (ml)",
-                "01/03/2024;22:00;D01;Nutrison Energy;Enteral;1;250,0",
-                "01/03/2024;23:59;D03;NPT Adulto;Parenteral;1;1000,0",
-                "01/03/2024;02:00;D01;Nutrison Energy;Enteral;1;250,0",
-                "02/03/2024;02:00;D01;Nutrison Energy;Enteral;1;250,0"}));
+            (std::vector<std::string>{"Data;Horário;Código;Dieta;Via;Administrações;Volume (ml)",
+                                      "01/03/2024;22:00;D01;Nutrison Energy;Enteral;1;250,0",
+                                      "01/03/2024;23:59;D03;NPT Adulto;Parenteral;1;1000,0",
+                                      "01/03/2024;02:00;D01;Nutrison Energy;Enteral;1;250,0",
+                                      "02/03/2024;02:00;D01;Nutrison Energy;Enteral;1;250,0"}));
   EXPECT_EQ(summary_.rows, 4);
   const auto text = pdf_text("consolidado.pdf");
   for (const char* expected :
@@ -96,9 +95,10 @@ TEST_F(Variants, SummaryPagesCarrySubtotalsDayTotalsAndTheTotalPerDiet) {
   use_variant("VMQ350.1.json");
   const auto text = pdf_text("consolidado.pdf");
   for (const char* expected :
-       {"Consolidado para preparo", "Data: 01/03/2024", "Horário 08:00", "Subtotal do horário 08:00 — administrações: 1 · volume: 250,0 ml",
-        "Total do dia 01/03/2024 — administrações: 9 · volume: 3.500,5 ml", "Data: 02/03/2024", "Total do período por dieta",
-        "Total geral — administrações: 10 · volume: 3.750,5 ml", "página 1 de 1"}) {
+       {"Consolidado para preparo", "Data: 01/03/2024", "Horário 08:00",
+        "Subtotal do horário 08:00 — administrações: 1 · volume: 250,0 ml",
+        "Total do dia 01/03/2024 — administrações: 9 · volume: 3.500,5 ml", "Data: 02/03/2024",
+        "Total do período por dieta", "Total geral — administrações: 10 · volume: 3.750,5 ml", "página 1 de 1"}) {
     EXPECT_TRUE(contains(text, expected)) << expected << "\n" << text;
   }
   // Times of a day in the order of the day when no window is given.
@@ -111,7 +111,8 @@ TEST_F(Variants, SummaryHtmlKeepsTheTotalPerDietInItsOwnTable) {
   use_variant("VMQ350.1.json");
   const auto html = save("consolidado.html");
   EXPECT_TRUE(contains(html, "<section class=\"totals\">\n<h2>Total do período por dieta</h2>")) << html;
-  EXPECT_TRUE(contains(html, "<td>NPT Adulto</td><td>Parenteral</td><td class=\"right\">2</td><td class=\"right\">2.000,0</td>"))
+  EXPECT_TRUE(contains(
+      html, "<td>NPT Adulto</td><td>Parenteral</td><td class=\"right\">2</td><td class=\"right\">2.000,0</td>"))
       << html;
   EXPECT_TRUE(contains(html, "Total geral — administrações: 10 · volume: 3.750,5 ml"));
 }
@@ -128,11 +129,13 @@ TEST_F(Variants, LabelsExportOneRowPerAdministrationWithTheLabelsFields) {
   use_variant("VMQ350.2.json");
   const auto lines = csv_lines(save("etiquetas.csv"));
   ASSERT_EQ(lines.size(), 11u);
-  EXPECT_EQ(lines[0], "Paciente;Cód. paciente;Leito;Serviço;Dieta;Via;Volume (ml);Vazão (ml/h);Data;Horário;"
-                      "Densidade (kcal/ml);Validade;Conservação;Controle;Preparo previsto");
+  EXPECT_EQ(lines[0],
+            "Paciente;Cód. paciente;Leito;Serviço;Dieta;Via;Volume (ml);Vazão (ml/h);Data;Horário;"
+            "Densidade (kcal/ml);Validade;Conservação;Controle;Preparo previsto");
   // In the map's order; a null rate is a gravity or bolus administration.
-  EXPECT_EQ(lines[1], "Ana Souza;P001;L101;UTI Adulto;Nutrison Energy;Enteral;250,0;62,5;01/03/2024;08:00;"
-                      "1,5;02/03/2024 07:00;Temperatura ambiente;10800;01/03/2024 07:00");
+  EXPECT_EQ(lines[1],
+            "Ana Souza;P001;L101;UTI Adulto;Nutrison Energy;Enteral;250,0;62,5;01/03/2024;08:00;"
+            "1,5;02/03/2024 07:00;Temperatura ambiente;10800;01/03/2024 07:00");
   EXPECT_TRUE(contains(lines[7], "Carla Dias;P003;L201;Clínica Médica;")) << lines[7];
   EXPECT_TRUE(contains(lines[7], ";200,0;gravitacional/bolus;01/03/2024;06:00")) << lines[7];
   // Pages and HTML show the units the flat exports keep in the titles.
@@ -156,7 +159,7 @@ TEST_F(Variants, LabelSheetsHoldTwentyOneLabelsAndShowTheirFields) {
   const auto pages = host::report::render_png_pages(definition_, run, dir_ / "preview", 72);
   ASSERT_EQ(pages.files.size(), 4u);
   const QImage first(QString::fromStdString(pages.files[0].string()));
-  EXPECT_EQ(first.width(), 595);   // A4 at 72 dpi, from the sheet's edge
+  EXPECT_EQ(first.width(), 595);  // A4 at 72 dpi, from the sheet's edge
   EXPECT_EQ(first.height(), 842);
 }
 
@@ -205,7 +208,8 @@ TEST_F(Variants, LabelsExpireAfterTheDietsHangTimeFromThePlannedPreparation) {
   filters_.start = host::EncodeDate(2023, 1, 1);
   filters_.end = host::EncodeDate(2025, 12, 31);
   filters_.all_diets = false;
-  for (const auto& c : cases) filters_.diets += std::string(filters_.diets.empty() ? "" : ",") + "'X" + std::to_string(c.prescription) + "'";
+  for (const auto& c : cases)
+    filters_.diets += std::string(filters_.diets.empty() ? "" : ",") + "'X" + std::to_string(c.prescription) + "'";
   const auto lines = csv_lines(save("validade.csv"));
   ASSERT_EQ(lines.size(), std::size(cases) + 1) << save("validade.csv");
   for (const auto& c : cases) {
@@ -221,7 +225,9 @@ TEST_F(Variants, LabelsExpireAfterTheDietsHangTimeFromThePlannedPreparation) {
   {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open((dir_ / "fixture-0.db").c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, "UPDATE DIETPADR SET QTHRVALIDADE = NULL WHERE CDDIETPAD = 'X901'", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(db, "UPDATE DIETPADR SET QTHRVALIDADE = NULL WHERE CDDIETPAD = 'X901'", nullptr, nullptr, nullptr),
+        SQLITE_OK);
     sqlite3_close(db);
   }
   use_database(0);

@@ -12,10 +12,10 @@
 #include <cstring>
 #include <functional>
 
-#include "host/report/pages/paged_document.h"
-#include "host/report/pages/paged_outputs.h"
 #include "host/report/engine/report_error.h"
 #include "host/report/engine/system_error_text.h"
+#include "host/report/pages/paged_document.h"
+#include "host/report/pages/paged_outputs.h"
 #include "report_fixture.h"
 
 namespace report_test {
@@ -47,7 +47,8 @@ std::string in_child(const std::function<void(const std::function<void()>& limit
   ::close(channel[1]);
   std::string message;
   char buffer[512];
-  for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;) message.append(buffer, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+    message.append(buffer, static_cast<std::size_t>(n));
   ::close(channel[0]);
   int status = 0;
   ::waitpid(child, &status, 0);
@@ -80,8 +81,8 @@ class WriteErrors : public ReportTest {
 
   // Writes each output into `folder` with its files limited, and checks
   // what must hold of a failed write there.
-  void expect_failure_kept_nothing(const std::vector<Output>& outputs, const std::filesystem::path& folder, rlim_t limit,
-                                   const std::string& reason) {
+  void expect_failure_kept_nothing(const std::vector<Output>& outputs, const std::filesystem::path& folder,
+                                   rlim_t limit, const std::string& reason) {
     for (const auto& output : outputs) {
       SCOPED_TRACE(output.what);
       const auto target = folder / output.name;
@@ -111,13 +112,15 @@ class WriteErrors : public ReportTest {
       if (is_folder) {
         EXPECT_EQ(read_file(target / "page-0001.png"), "previous");
         std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(target)) names.push_back(entry.path().filename().string());
+        for (const auto& entry : std::filesystem::directory_iterator(target))
+          names.push_back(entry.path().filename().string());
         EXPECT_EQ(names, std::vector<std::string>{"page-0001.png"}) << "a staging folder or a page stayed";
       } else {
         EXPECT_EQ(read_file(target), "previous");
       }
       std::vector<std::string> left;
-      for (const auto& entry : std::filesystem::directory_iterator(folder)) left.push_back(entry.path().filename().string());
+      for (const auto& entry : std::filesystem::directory_iterator(folder))
+        left.push_back(entry.path().filename().string());
       for (const auto& name : left) {
         const bool known = name == "mapa.pdf" || name == "pages" || name == "mapa.csv" || name == "mapa.xlsx";
         EXPECT_TRUE(known || name.starts_with("fixture-")) << name << " left behind";

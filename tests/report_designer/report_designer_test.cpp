@@ -176,10 +176,20 @@ TEST_F(DesignerTest, BrokenEditsAreRefusedAndNothingChanges) {
       {"empty SQL", [](ReportDesigner& d) { d.set_query_sql(0, ""); }, "sql"},
       {"blank title", [](ReportDesigner& d) { d.set_title("   "); }, "título"},
       {"broken title template", [](ReportDesigner& d) { d.set_title("Mapa {P_DTINI"); }, "title"},
-      {"zero width", [](ReportDesigner& d) { d.set_column(0, ColumnEdit{"Data", 0, ColumnFormat::Date}); }, "width"},
+      {"zero width",
+       [](ReportDesigner& d) {
+         d.set_column(0, ColumnEdit{"Data", 0, ColumnFormat::Date});
+       },
+       "width"},
       {"map without values",
-       [](ReportDesigner& d) { d.set_column(1, ColumnEdit{"Dieta", 40, ColumnFormat::Map}); }, "map"},
-      {"no such column", [](ReportDesigner& d) { d.set_column(99, ColumnEdit{"X", 10, ColumnFormat::Text}); },
+       [](ReportDesigner& d) {
+         d.set_column(1, ColumnEdit{"Dieta", 40, ColumnFormat::Map});
+       },
+       "map"},
+      {"no such column",
+       [](ReportDesigner& d) {
+         d.set_column(99, ColumnEdit{"X", 10, ColumnFormat::Text});
+       },
        "coluna número 100"},
   };
   for (const auto& c : cases) {
@@ -256,7 +266,7 @@ TEST_F(DesignerTest, NewVariantTakesTheTitleAskedAndIsSelected) {
   EXPECT_EQ(designer.definition_path(), *first);
   const auto variant = host::report::load_definition(*first);
   EXPECT_EQ(variant.title, "Mapa noturno");
-  EXPECT_EQ(variant.columns[0].title, "Dia");  // the edits so far go into the variant
+  EXPECT_EQ(variant.columns[0].title, "Dia");                 // the edits so far go into the variant
   EXPECT_EQ(read_file(reports_ / "VMQ350.json"), original_);  // the standard one stays as it was
   EXPECT_EQ(form_->cbbReportNames.Items(), (std::vector<std::string>{"Mapa de Enteral/Parenteral", "Mapa noturno"}));
   EXPECT_EQ(form_->cbbReportNames.Text(), "Mapa noturno");

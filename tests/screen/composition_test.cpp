@@ -41,7 +41,15 @@ const ControlRow kControls[] = {
     {"Label2", "TLabel", "gpbPeriodo", {6, 48, 19, 13}, "até", true, -1, TColor::clDefault, true},
     {"depIni", "TDateEditPlus", "gpbPeriodo", {28, 20, 100, 21}, "", true, 0, TColor::clInfoBk, false},
     {"depFin", "TDateEditPlus", "gpbPeriodo", {28, 45, 100, 21}, "", true, 1, TColor::clInfoBk, false},
-    {"grbHorario", "TGroupBox", "grbDadosRel", {5, 164, 363, 46}, "Horário de Administração", true, 4, TColor::clDefault, true},
+    {"grbHorario",
+     "TGroupBox",
+     "grbDadosRel",
+     {5, 164, 363, 46},
+     "Horário de Administração",
+     true,
+     4,
+     TColor::clDefault,
+     true},
     {"Label3", "TLabel", "grbHorario", {9, 21, 15, 13}, "de", true, -1, TColor::clDefault, true},
     {"Label4", "TLabel", "grbHorario", {96, 21, 19, 13}, "até", true, -1, TColor::clDefault, true},
     {"medHoraIni", "TMaskEdit", "grbHorario", {29, 18, 40, 21}, "", true, 0, TColor::clDefault, false},
@@ -108,8 +116,8 @@ TEST_F(ScreenTest, FreshFilterState) {
   for (auto* field : {&screen().depIni, &screen().depFin}) {
     EXPECT_FALSE(field->SaveTime());
     EXPECT_EQ(field->ValidDateColor(), TColor::clBlue);
-    EXPECT_EQ(field->NomeSemana(), (std::vector<std::string>{"Domingo", "Segunda", "Terça", "Quarta",
-                                                             "Quinta", "Sexta", "Sábado"}));
+    EXPECT_EQ(field->NomeSemana(),
+              (std::vector<std::string>{"Domingo", "Segunda", "Terça", "Quarta", "Quinta", "Sexta", "Sábado"}));
   }
   EXPECT_EQ(screen().btpFilial.Hint(), "Pesquisar");
   EXPECT_EQ(screen().btpFilial.Title(), "Filial");
@@ -191,12 +199,12 @@ TEST_F(ScreenTest, LookupStatementsLineByLine) {
   const Statement statements[] = {
       {&screen().qryServico,
        {"SELECT", "   CDSERVFILI,", "   NMSERVICO", "FROM", "   SERVICO", "WHERE",
-        "   (CDFILIAL     = :P_CDFILIAL) AND", "   (IDTIPOSERV   = 'D')         AND",
-        "   (IDTPSERVHOSP = '1')", "ORDER BY", "   CDSERVFILI"},
+        "   (CDFILIAL     = :P_CDFILIAL) AND", "   (IDTIPOSERV   = 'D')         AND", "   (IDTPSERVHOSP = '1')",
+        "ORDER BY", "   CDSERVFILI"},
        false},
       {&screen().qryDieta,
-       {"SELECT", "   CDDIETPAD,", "   DSDIETPAD", "FROM", "   DIETPADR", "WHERE", "   IDFORMDIET = '2'",
-        "ORDER BY", "   CDDIETPAD"},
+       {"SELECT", "   CDDIETPAD,", "   DSDIETPAD", "FROM", "   DIETPADR", "WHERE", "   IDFORMDIET = '2'", "ORDER BY",
+        "   CDDIETPAD"},
        true},
       {&screen().qryFilial, {"SELECT", "   CDFILIAL,", "   NMFILIAL", "FROM", "   FILIAL"}, true},
       {&screen().qryAuxFilial,

@@ -17,8 +17,8 @@ host::db::TParams declared(std::initializer_list<const char*> names) {
 }
 
 host::db::TParams all_ten() {
-  return declared({"P_DTINI", "P_DTFIN", "P_CDFILIAL", "P_CDSERVFILI", "P_TCDSERVFILI", "P_CDDIETPAD",
-                   "P_TCDDIETPAD", "P_HRCONSCONFINI", "P_HRCONSCONFFIM", "P_DTINIMAIOR"});
+  return declared({"P_DTINI", "P_DTFIN", "P_CDFILIAL", "P_CDSERVFILI", "P_TCDSERVFILI", "P_CDDIETPAD", "P_TCDDIETPAD",
+                   "P_HRCONSCONFINI", "P_HRCONSCONFFIM", "P_DTINIMAIOR"});
 }
 
 class ParametersTest : public ScreenTest {
@@ -43,9 +43,8 @@ TEST_F(ParametersTest, TimeWindowAndMidnightFlag) {
     const char* flag;
   };
   const Case cases[] = {
-      {"0830", "1700", 8.5, 17.0, "N"},  {"2200", "0600", 22.0, 6.0, "S"},
-      {"0800", "0800", 8.0, 8.0, "N"},   {"2200", "", 22.0, 23.98333333, "S"},
-      {"", "", 0.0, 23.98333333, "N"},   {"", "0600", 0.0, 6.0, "N"},
+      {"0830", "1700", 8.5, 17.0, "N"},     {"2200", "0600", 22.0, 6.0, "S"}, {"0800", "0800", 8.0, 8.0, "N"},
+      {"2200", "", 22.0, 23.98333333, "S"}, {"", "", 0.0, 23.98333333, "N"},  {"", "0600", 0.0, 6.0, "N"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.start) + "-" + c.end);

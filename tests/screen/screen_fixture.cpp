@@ -7,7 +7,8 @@ void ScreenTest::start(const SessionSetup& session) {
   settings.engine = "sqlite";
   settings.database = VMQ_SAMPLE_DB;
   host::db::dtmDBGeral().Connect(settings);
-  host::SetSession({session.branch, session.branch_name, session.bound_to_branch, session.operator_code, session.operator_code});
+  host::SetSession(
+      {session.branch, session.branch_name, session.bound_to_branch, session.operator_code, session.operator_code});
   host::report::ReportSettings report_settings;
   report_settings.reports_dir = VMQ_REPORTS_DIR;
   host::report::SetReportSettings(report_settings);

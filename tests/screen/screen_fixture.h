@@ -47,8 +47,7 @@ class QueueFrontEnd final : public vcl::FrontEnd {
     choices.pop_front();
     return rows;
   }
-  std::optional<std::string> input_text(const std::string&, const std::string&,
-                                        const std::string&) override {
+  std::optional<std::string> input_text(const std::string&, const std::string&, const std::string&) override {
     return std::nullopt;
   }
   std::optional<std::string> save_file_name(const std::string&, const std::vector<vcl::FileFilter>&,

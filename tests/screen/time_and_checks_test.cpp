@@ -15,10 +15,17 @@ TEST_F(ScreenTest, LeavingATimeFieldNormalisesOrRefuses) {
     const char* message;  // "" when none
   };
   const Case cases[] = {
-      {"", "", ""},           {"0000", "0000", ""},     {"0830", "0830", ""},
-      {"08:30", "0830", ""},  {"2359", "2359", ""},     {"083", "0803", ""},
-      {"  45", "0045", ""},   {"08", "0800", ""},       {"2300", "2300", ""},
-      {"2400", "2400", "'24:00' hora inválida."},       {"2360", "2360", "'23:60' hora inválida."},
+      {"", "", ""},
+      {"0000", "0000", ""},
+      {"0830", "0830", ""},
+      {"08:30", "0830", ""},
+      {"2359", "2359", ""},
+      {"083", "0803", ""},
+      {"  45", "0045", ""},
+      {"08", "0800", ""},
+      {"2300", "2300", ""},
+      {"2400", "2400", "'24:00' hora inválida."},
+      {"2360", "2360", "'23:60' hora inválida."},
       {"0975", "0975", "'09:75' hora inválida."},
   };
   for (const auto& c : cases) {
@@ -46,9 +53,19 @@ TEST_F(ScreenTest, ConversionToDecimalHours) {
     const char* text;
     long double hours;
   };
-  const Case cases[] = {{"", 0}, {"    ", 0}, {"0000", 0}, {"0830", 8.5L}, {"1200", 12},
-                        {"2359", 23.98333333L}, {"0001", 0.01666667L}, {"0759", 7.98333333L},
-                        {"083", 8.05L}, {"  45", 0.75L}, {"08", 8}, {"2400", 24}, {"2360", 24}};
+  const Case cases[] = {{"", 0},
+                        {"    ", 0},
+                        {"0000", 0},
+                        {"0830", 8.5L},
+                        {"1200", 12},
+                        {"2359", 23.98333333L},
+                        {"0001", 0.01666667L},
+                        {"0759", 7.98333333L},
+                        {"083", 8.05L},
+                        {"  45", 0.75L},
+                        {"08", 8},
+                        {"2400", 24},
+                        {"2360", 24}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_NEAR(static_cast<double>(screen().StTimeToReal(c.text)), static_cast<double>(c.hours), 1e-9);
@@ -108,16 +125,25 @@ TEST_F(OutputChecksTest, FirstFailingCheckWithItsFocus) {
       {"invalid end date", {.end_date = "32/12/2026"}, "'32/12/2026' não é uma data válida.", "depFin"},
       {"both lists empty", {.service_list = true, .diet_list = true}, "Serviço deve ser informado.", "rbtListaServico"},
       {"diet list empty", {.diet_list = true}, "Dieta deve ser informada.", "rbtListaDieta"},
-      {"list before dates", {.start_date = "", .end_date = "", .service_list = true}, "Serviço deve ser informado.", "rbtListaServico"},
+      {"list before dates",
+       {.start_date = "", .end_date = "", .service_list = true},
+       "Serviço deve ser informado.",
+       "rbtListaServico"},
       {"start date blank", {.start_date = ""}, "Data inicial deve ser informado.", "depIni"},
       {"end date blank", {.end_date = ""}, "Data final deve ser informada.", "depFin"},
-      {"end before start", {.start_date = "02/12/2026", .end_date = "01/12/2026"}, "Data inicial deve ser menor ou igual a data final.", "depIni"},
+      {"end before start",
+       {.start_date = "02/12/2026", .end_date = "01/12/2026"},
+       "Data inicial deve ser menor ou igual a data final.",
+       "depIni"},
       {"window across midnight", {.start_time = "2200", .end_time = "0600"}, "", ""},
       {"start time only", {.start_time = "0800"}, "Hora de administração final deve ser informada.", "medHoraFim"},
       {"end time only", {.end_time = "0600"}, "Hora de administração inicial deve ser informada.", "medHoraIni"},
       {"invalid start, blank end", {.start_time = "2500"}, "'25:00' hora inválida.", "medHoraIni"},
       {"valid start, invalid end", {.start_time = "0800", .end_time = "0975"}, "'09:75' hora inválida.", "medHoraFim"},
-      {"lists chosen", {.service_list = true, .services = {"UTI01", "CLM01"}, .diet_list = true, .diets = {"EP01"}}, "", ""},
+      {"lists chosen",
+       {.service_list = true, .services = {"UTI01", "CLM01"}, .diet_list = true, .diets = {"EP01"}},
+       "",
+       ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -183,7 +209,9 @@ TEST_F(OutputChecksTest, LeavingADateFieldChecksItsDate) {
 
 TEST_F(OutputChecksTest, AnOutputRefusesABranchTheOperatorMayNotUse) {
   close();
-  start({.operator_code = "RESTRITO", });
+  start({
+      .operator_code = "RESTRITO",
+  });
   fill({});
   // Typed into the field and never left: tool buttons take no focus.
   ASSERT_TRUE(type(screen().medFilial, "0001"));
@@ -209,8 +237,10 @@ TEST_F(OutputChecksTest, AMissingDefinitionNamesCodeAndDirectory) {
   open();
   fill({});
   click(screen().sbtPrint);
-  EXPECT_EQ(last_message(), "O arquivo contendo a definição do relatório de código 'VMQ350' não foi encontrado "
-                            "no diretório '" + empty_dir.string() + "'.");
+  EXPECT_EQ(last_message(),
+            "O arquivo contendo a definição do relatório de código 'VMQ350' não foi encontrado "
+            "no diretório '" +
+                empty_dir.string() + "'.");
   EXPECT_TRUE(screen().cbbReportNames.Items().empty());
   std::filesystem::remove(empty_dir);
 }

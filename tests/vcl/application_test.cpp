@@ -76,10 +76,9 @@ TEST_F(ApplicationTest, DispatchEndsEveryActionCleanly) {
       {"error", [] { throw std::runtime_error("Filial não cadastrada."); }, false, {"Filial não cadastrada."}},
       {"non-standard", [] { throw 42; }, false, {"Unknown error"}},
       {"nested error handled inside",
-       [this] {
-         EXPECT_FALSE(app.Dispatch([] { throw std::runtime_error("inner"); }));
-       },
-       true, {"inner"}},
+       [this] { EXPECT_FALSE(app.Dispatch([] { throw std::runtime_error("inner"); })); },
+       true,
+       {"inner"}},
   };
   for (const Case& c : cases) {
     front.messages.clear();
@@ -165,9 +164,7 @@ TEST_F(ApplicationTest, ActivationRunsOnlyWhenAFormBecomesActive) {
   auto& second = app.Make<TForm>("second");
   for (TForm* form : {&first, &second}) {
     form->OnActivate = [](TObject* sender) { g_log.push_back("activate:" + dynamic_cast<TForm*>(sender)->Name()); };
-    form->OnDeactivate = [](TObject* sender) {
-      g_log.push_back("deactivate:" + dynamic_cast<TForm*>(sender)->Name());
-    };
+    form->OnDeactivate = [](TObject* sender) { g_log.push_back("deactivate:" + dynamic_cast<TForm*>(sender)->Name()); };
   }
   struct ShownObserver : ModelObserver {
     void form_shown(TForm& form) override { shown.push_back(form.Name()); }
@@ -185,8 +182,8 @@ TEST_F(ApplicationTest, ActivationRunsOnlyWhenAFormBecomesActive) {
   first.Show();
   app.RemoveObserver(&observer);
 
-  EXPECT_EQ(g_log, (Log{"activate:first", "deactivate:first", "activate:second", "deactivate:second",
-                        "activate:first"}));
+  EXPECT_EQ(g_log,
+            (Log{"activate:first", "deactivate:first", "activate:second", "deactivate:second", "activate:first"}));
   EXPECT_EQ(observer.shown, (Log{"first", "first", "second", "first"}));
   EXPECT_EQ(observer.states, (std::vector<TWindowState>{TWindowState::wsMinimized, TWindowState::wsNormal}));
   EXPECT_TRUE(first.Visible());

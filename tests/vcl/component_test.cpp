@@ -30,7 +30,7 @@ TEST(OwnerTree, DestroysOwnedComponentsNewestFirst) {
     root.Make<Tracked>("c", log);
     EXPECT_EQ(root.ComponentCount(), 3);
     EXPECT_EQ(root.FindComponent("B"), &root.Components(1));  // names are case-insensitive
-    EXPECT_EQ(root.FindComponent("a1"), nullptr);            // direct children only
+    EXPECT_EQ(root.FindComponent("a1"), nullptr);             // direct children only
   }
   // Each destructor starts before the components it owns go.
   EXPECT_EQ(log, (Log{"c", "b", "a", "a2", "a1"}));

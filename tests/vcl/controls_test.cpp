@@ -76,8 +76,12 @@ TEST(Control, ClickRunsOnlyWhenUsable) {
 
 TEST(Graphics, ColourNames) {
   const std::pair<TColor, const char*> cases[] = {
-      {TColor::clDefault, "clDefault"}, {TColor::clBtnFace, "clBtnFace"}, {TColor::clInfoBk, "clInfoBk"},
-      {TColor::clWindow, "clWindow"},   {TColor::clBlue, "clBlue"},       {TColor::clBlack, "clBlack"},
+      {TColor::clDefault, "clDefault"},
+      {TColor::clBtnFace, "clBtnFace"},
+      {TColor::clInfoBk, "clInfoBk"},
+      {TColor::clWindow, "clWindow"},
+      {TColor::clBlue, "clBlue"},
+      {TColor::clBlack, "clBlack"},
       {static_cast<TColor>(0x00123456), "$00123456"},
   };
   for (const auto& [color, name] : cases) EXPECT_EQ(ColorToString(color), name);

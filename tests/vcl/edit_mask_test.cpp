@@ -22,29 +22,17 @@ struct KeysCase {
 
 const KeysCase kTypedKeys[] = {
     // branch code: letters or digits, upper case, at most four, no trailing blanks
-    KeysCase{kBranch, "ab1", "AB1"},
-    KeysCase{kBranch, "a-b", "AB"},     // '-' refused, the cursor stays
-    KeysCase{kBranch, "abcde", "ABCD"},
-    KeysCase{kBranch, "", ""},
-    KeysCase{kBranch, "0001", "0001"},
-    KeysCase{kBranch, "a b", "A B"},    // a blank leaves its position unfilled
-    KeysCase{kBranch, "ab  ", "AB"},
-    KeysCase{kBranch, "çab", "AB"},     // bytes of a non-ASCII letter are refused
+    KeysCase{kBranch, "ab1", "AB1"}, KeysCase{kBranch, "a-b", "AB"},  // '-' refused, the cursor stays
+    KeysCase{kBranch, "abcde", "ABCD"}, KeysCase{kBranch, "", ""}, KeysCase{kBranch, "0001", "0001"},
+    KeysCase{kBranch, "a b", "A B"},                                  // a blank leaves its position unfilled
+    KeysCase{kBranch, "ab  ", "AB"}, KeysCase{kBranch, "çab", "AB"},  // bytes of a non-ASCII letter are refused
     // time of day: digits only; the colon shows but is not text
-    KeysCase{kTime, "0830", "0830"},
-    KeysCase{kTime, "08:30", "0830"},
-    KeysCase{kTime, "2400", "2400"},
-    KeysCase{kTime, "083", "083"},
-    KeysCase{kTime, "  45", "  45"},
-    KeysCase{kTime, "08", "08"},
-    KeysCase{kTime, "ab", ""},
-    KeysCase{kTime, "0a8b3c0", "0830"},
-    KeysCase{kTime, "083099", "0830"},
+    KeysCase{kTime, "0830", "0830"}, KeysCase{kTime, "08:30", "0830"}, KeysCase{kTime, "2400", "2400"},
+    KeysCase{kTime, "083", "083"}, KeysCase{kTime, "  45", "  45"}, KeysCase{kTime, "08", "08"},
+    KeysCase{kTime, "ab", ""}, KeysCase{kTime, "0a8b3c0", "0830"}, KeysCase{kTime, "083099", "0830"},
     KeysCase{kTime, ":", ""},
     // literals kept in the text when the mask saves them
-    KeysCase{"99:99;1;_", "0830", "08:30"},
-    KeysCase{"99:99;1;_", "08", "08"},
-    KeysCase{"<LL", "AB", "ab"},
+    KeysCase{"99:99;1;_", "0830", "08:30"}, KeysCase{"99:99;1;_", "08", "08"}, KeysCase{"<LL", "AB", "ab"},
     KeysCase{"\\A99;0;_", "A12", "12"},  // an escaped picture letter is a literal
 };
 

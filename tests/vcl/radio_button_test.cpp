@@ -65,12 +65,12 @@ TEST_F(RadioTest, CheckingOneUnchecksItsSiblingsOnly) {
 }
 
 TEST_F(RadioTest, OnClickRunsOnlyWhenAButtonBecomesChecked) {
-  services[0]->Click();           // already checked
-  services[0]->Checked(true);     // the state it has
-  services[1]->Checked(false);    // already unchecked
+  services[0]->Click();         // already checked
+  services[0]->Checked(true);   // the state it has
+  services[1]->Checked(false);  // already unchecked
   EXPECT_TRUE(log.empty());
 
-  services[0]->Checked(false);    // unchecking: no click, nobody else checked
+  services[0]->Checked(false);  // unchecking: no click, nobody else checked
   EXPECT_EQ(states(services), (std::vector<bool>{false, false, false}));
   EXPECT_TRUE(log.empty());
 

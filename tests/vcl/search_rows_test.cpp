@@ -54,9 +54,7 @@ struct HeldCells {
   std::string text = "S01ClínicaS02x";
   std::vector<std::size_t> ends = {3, 11, 11, 14, 14, 15};
 
-  SharedCells cells(std::shared_ptr<const void> owner = {}) const {
-    return {std::move(owner), text, ends, 3, 2};
-  }
+  SharedCells cells(std::shared_ptr<const void> owner = {}) const { return {std::move(owner), text, ends, 3, 2}; }
 };
 
 TEST(SearchRows, ShowsHeldCellsInTheColumnsAskedFor) {
@@ -89,7 +87,8 @@ TEST(SearchRows, HeldCellsStayAliveWithTheRowsAndAChangeCopiesThemFirst) {
   held.reset();
   ASSERT_FALSE(watch.expired()) << "the rows keep what they show alive";
   changed.push_back({"Pediatria", "S03"});
-  EXPECT_EQ(texts(changed), (std::vector<std::vector<std::string>>{{"Clínica", "S01"}, {"", "S02"}, {"Pediatria", "S03"}}));
+  EXPECT_EQ(texts(changed),
+            (std::vector<std::vector<std::string>>{{"Clínica", "S01"}, {"", "S02"}, {"Pediatria", "S03"}}));
   EXPECT_EQ(texts(shown), (std::vector<std::vector<std::string>>{{"Clínica", "S01"}, {"", "S02"}}));
 }
 

@@ -37,7 +37,6 @@ class FormTest : public ::testing::Test {
     return control;
   }
 
-
  public:  // case tables in the tests reach these through the fixture
   TForm* form{nullptr};
   std::vector<std::string> log;

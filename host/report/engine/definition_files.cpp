@@ -117,8 +117,8 @@ void create_private_directories(const std::filesystem::path& directory) {
   }
   std::error_code error;
   if (!std::filesystem::is_directory(directory, error))
-    throw ReportError("Não foi possível criar a pasta '" + directory.string() + "': " +
-                      system_error_text(ENOTDIR) + ".");
+    throw ReportError("Não foi possível criar a pasta '" + directory.string() + "': " + system_error_text(ENOTDIR) +
+                      ".");
 }
 
 }  // namespace host::report

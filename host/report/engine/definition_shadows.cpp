@@ -40,8 +40,7 @@ QJsonObject without_revision(const ReportDefinition& definition) {
 // Renames `from` to the first free user variant's name in its folder,
 // never over a file that is there. Returns the new name, or the error.
 std::filesystem::path rename_to_own_name(std::span<const std::filesystem::path> folders,
-                                         const std::filesystem::path& from, std::string_view code,
-                                         std::string& error) {
+                                         const std::filesystem::path& from, std::string_view code, std::string& error) {
   for (long long number = next_variant_number(folders, code);; ++number) {
     const auto to = variant_path(from.parent_path(), code, number);
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return to;
@@ -89,8 +88,8 @@ std::optional<std::filesystem::path> newer_shipped_definition(std::span<const st
 
 std::string newer_shipped_message(const std::filesystem::path& copy, const std::filesystem::path& shipped) {
   return "Este relatório é a sua cópia de " + copy.filename().string() + " (em '" + copy.parent_path().string() +
-         "'), feita de uma versão anterior da definição instalada. Há uma versão mais nova em '" +
-         shipped.string() + "': para usá-la, renomeie ou apague a sua cópia.";
+         "'), feita de uma versão anterior da definição instalada. Há uma versão mais nova em '" + shipped.string() +
+         "': para usá-la, renomeie ou apague a sua cópia.";
 }
 
 std::vector<RenamedVariant> adopt_user_variants(std::span<const std::filesystem::path> folders,
@@ -127,8 +126,7 @@ std::string renamed_message(const RenamedVariant& renamed) {
     return variant + " não pôde receber um nome próprio em '" + renamed.from.parent_path().string() +
            "': " + renamed.error + ".";
   const std::string now = " passou a se chamar " + renamed.to.filename().string();
-  if (renamed.shadowed_title.empty())
-    return variant + now + ", um nome que nenhuma definição instalada usará.";
+  if (renamed.shadowed_title.empty()) return variant + now + ", um nome que nenhuma definição instalada usará.";
   return variant + " escondia a definição instalada \"" + renamed.shadowed_title + "\", de mesmo nome; ela" + now +
          " e as duas aparecem na lista de relatórios.";
 }

@@ -114,9 +114,9 @@ class Expression::Parser {
 
   std::size_t comparison() {
     const auto left = sum();
-    static constexpr std::pair<std::string_view, Op> kComparisons[] = {
-        {"<=", Op::LessEqual}, {">=", Op::GreaterEqual}, {"<>", Op::NotEqual},
-        {"=", Op::Equal},      {"<", Op::Less},          {">", Op::Greater}};
+    static constexpr std::pair<std::string_view, Op> kComparisons[] = {{"<=", Op::LessEqual}, {">=", Op::GreaterEqual},
+                                                                       {"<>", Op::NotEqual},  {"=", Op::Equal},
+                                                                       {"<", Op::Less},       {">", Op::Greater}};
     for (const auto& [token, op] : kComparisons) {
       if (symbol(token)) return add(op, {left, sum()});
     }
@@ -126,18 +126,24 @@ class Expression::Parser {
   std::size_t sum() {
     auto left = product();
     while (true) {
-      if (symbol("+")) left = add(Op::Add, {left, product()});
-      else if (symbol("-")) left = add(Op::Subtract, {left, product()});
-      else return left;
+      if (symbol("+"))
+        left = add(Op::Add, {left, product()});
+      else if (symbol("-"))
+        left = add(Op::Subtract, {left, product()});
+      else
+        return left;
     }
   }
 
   std::size_t product() {
     auto left = sign();
     while (true) {
-      if (symbol("*")) left = add(Op::Multiply, {left, sign()});
-      else if (symbol("/")) left = add(Op::Divide, {left, sign()});
-      else return left;
+      if (symbol("*"))
+        left = add(Op::Multiply, {left, sign()});
+      else if (symbol("/"))
+        left = add(Op::Divide, {left, sign()});
+      else
+        return left;
     }
   }
 
@@ -241,13 +247,20 @@ ExprValue Expression::evaluate(std::size_t index, const Lookup& lookup) const {
   const auto operand = [&](std::size_t i) { return evaluate(node.operands[i], lookup); };
   const auto boolean = [](bool value) { return ExprValue{value ? 1.0 : 0.0}; };
   switch (node.op) {
-    case Op::Number: return {node.number};
-    case Op::Text: return {node.text};
-    case Op::Name: return lookup ? lookup(node.text) : ExprValue{};
-    case Op::Not: return boolean(!operand(0).truthy());
-    case Op::And: return boolean(operand(0).truthy() && operand(1).truthy());
-    case Op::Or: return boolean(operand(0).truthy() || operand(1).truthy());
-    case Op::If: return operand(0).truthy() ? operand(1) : operand(2);
+    case Op::Number:
+      return {node.number};
+    case Op::Text:
+      return {node.text};
+    case Op::Name:
+      return lookup ? lookup(node.text) : ExprValue{};
+    case Op::Not:
+      return boolean(!operand(0).truthy());
+    case Op::And:
+      return boolean(operand(0).truthy() && operand(1).truthy());
+    case Op::Or:
+      return boolean(operand(0).truthy() || operand(1).truthy());
+    case Op::If:
+      return operand(0).truthy() ? operand(1) : operand(2);
     case Op::Negate: {
       const auto value = operand(0);
       const auto* number = std::get_if<double>(&value.value);
@@ -278,12 +291,18 @@ ExprValue Expression::evaluate(std::size_t index, const Lookup& lookup) const {
       if (left.is_null() || right.is_null()) return boolean(false);
       const int order = compare_values(left, right);
       switch (node.op) {
-        case Op::Equal: return boolean(order == 0);
-        case Op::NotEqual: return boolean(order != 0);
-        case Op::Less: return boolean(order < 0);
-        case Op::LessEqual: return boolean(order <= 0);
-        case Op::Greater: return boolean(order > 0);
-        default: return boolean(order >= 0);
+        case Op::Equal:
+          return boolean(order == 0);
+        case Op::NotEqual:
+          return boolean(order != 0);
+        case Op::Less:
+          return boolean(order < 0);
+        case Op::LessEqual:
+          return boolean(order <= 0);
+        case Op::Greater:
+          return boolean(order > 0);
+        default:
+          return boolean(order >= 0);
       }
     }
   }

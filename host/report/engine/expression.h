@@ -45,8 +45,26 @@ class Expression {
   const std::vector<std::string>& names() const { return names_; }
 
  private:
-  enum class Op { Number, Text, Name, Negate, Not, Add, Subtract, Multiply, Divide,
-                  Equal, NotEqual, Less, LessEqual, Greater, GreaterEqual, And, Or, If };
+  enum class Op {
+    Number,
+    Text,
+    Name,
+    Negate,
+    Not,
+    Add,
+    Subtract,
+    Multiply,
+    Divide,
+    Equal,
+    NotEqual,
+    Less,
+    LessEqual,
+    Greater,
+    GreaterEqual,
+    And,
+    Or,
+    If
+  };
   struct Node {
     Op op{Op::Number};
     double number{0};

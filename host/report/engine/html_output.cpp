@@ -38,9 +38,12 @@ constexpr const char* kStyle =
 
 const char* align_class(Alignment align) {
   switch (align) {
-    case Alignment::Right: return " class=\"right\"";
-    case Alignment::Center: return " class=\"center\"";
-    case Alignment::Left: break;
+    case Alignment::Right:
+      return " class=\"right\"";
+    case Alignment::Center:
+      return " class=\"center\"";
+    case Alignment::Left:
+      break;
   }
   return "";
 }
@@ -145,7 +148,8 @@ class HtmlOutput : public RunVisitor {
       for (const auto& bound : run_.body_columns()) total += bound.column->width;
       columns_ = "<colgroup>";
       for (const auto& bound : run_.body_columns()) {
-        columns_ += "<col style=\"width:" + format_number(total > 0 ? bound.column->width * 100 / total : 0, 2, false) + "%\">";
+        columns_ +=
+            "<col style=\"width:" + format_number(total > 0 ? bound.column->width * 100 / total : 0, 2, false) + "%\">";
       }
       columns_ += "</colgroup>\n";
       for (auto& c : columns_) c = c == ',' ? '.' : c;

@@ -32,8 +32,8 @@ const PagesLibrary* open_pages_library() {
   // dlsym hands out functions as void*; this one has the entry's type.
   auto* entry = reinterpret_cast<PagesLibraryEntry*>(::dlsym(handle, kPagesLibraryEntry));
   if (entry == nullptr) {
-    throw ReportError("'" + path.string() + "' não é a biblioteca das saídas paginadas: falta " +
-                      kPagesLibraryEntry + ".");
+    throw ReportError("'" + path.string() + "' não é a biblioteca das saídas paginadas: falta " + kPagesLibraryEntry +
+                      ".");
   }
   return entry();
 }

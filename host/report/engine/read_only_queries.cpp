@@ -9,15 +9,23 @@ namespace {
 std::string motivo(const db::Refusal& refusal) {
   using Kind = db::Refusal::Kind;
   switch (refusal.kind) {
-    case Kind::Unclosed: return "há aspas ou um comentário sem fechamento";
-    case Kind::Empty: return "o texto está vazio";
-    case Kind::NotAQuery: return "começa com " + refusal.word + ", não com SELECT ou WITH";
-    case Kind::Several: return "o texto tem mais de um comando";
-    case Kind::Forbidden: return "contém " + refusal.word + ", que uma consulta não pode conter";
-    case Kind::Unreadable: return "a gramática do próprio banco não o lê: " + refusal.word;
-    case Kind::Ambiguous: return "contém " + refusal.word + ", que bancos e drivers leem de mais de um jeito";
+    case Kind::Unclosed:
+      return "há aspas ou um comentário sem fechamento";
+    case Kind::Empty:
+      return "o texto está vazio";
+    case Kind::NotAQuery:
+      return "começa com " + refusal.word + ", não com SELECT ou WITH";
+    case Kind::Several:
+      return "o texto tem mais de um comando";
+    case Kind::Forbidden:
+      return "contém " + refusal.word + ", que uma consulta não pode conter";
+    case Kind::Unreadable:
+      return "a gramática do próprio banco não o lê: " + refusal.word;
+    case Kind::Ambiguous:
+      return "contém " + refusal.word + ", que bancos e drivers leem de mais de um jeito";
     case Kind::Procedure:
-    case Kind::Function: break;
+    case Kind::Function:
+      break;
   }
   return {};
 }
@@ -40,9 +48,10 @@ void require_read_only_queries(const ReportDefinition& definition, const std::st
       }
       const bool own = query.engine_sql.count(engine) != 0;
       const std::string key = "queries[" + std::to_string(index) + "]." + (own ? std::string("sql_") + engine : "sql");
-      throw DefinitionError("Definição de relatório inválida em '" + origin + "': chave '" + key + "': a consulta '" +
-                            query.name + "' não é válida: só uma única consulta somente de leitura (SELECT ou WITH ... SELECT) pode rodar; " +
-                            motivo(*refusal) + ".");
+      throw DefinitionError(
+          "Definição de relatório inválida em '" + origin + "': chave '" + key + "': a consulta '" + query.name +
+          "' não é válida: só uma única consulta somente de leitura (SELECT ou WITH ... SELECT) pode rodar; " +
+          motivo(*refusal) + ".");
     }
   }
 }

@@ -35,8 +35,8 @@ class Reader {
       : object_(object), path_(std::move(path)), origin_(origin) {}
 
   [[noreturn]] void fail(const std::string& key, const std::string& problem) const {
-    throw DefinitionError("Definição de relatório inválida em '" + origin_ + "': chave '" +
-                          key_path(key) + "': " + problem + ".");
+    throw DefinitionError("Definição de relatório inválida em '" + origin_ + "': chave '" + key_path(key) +
+                          "': " + problem + ".");
   }
 
   std::string key_path(const std::string& key) const {
@@ -169,8 +169,7 @@ class Reader {
 };
 
 template <typename Enum, std::size_t N>
-Enum choose(Reader& reader, const char* key, const std::pair<const char*, Enum> (&choices)[N],
-            Enum fallback) {
+Enum choose(Reader& reader, const char* key, const std::pair<const char*, Enum> (&choices)[N], Enum fallback) {
   const auto text = reader.string(key, false);
   if (text.empty() && !reader.object().contains(QLatin1String(key))) return fallback;
   for (const auto& [name, value] : choices) {
@@ -181,14 +180,13 @@ Enum choose(Reader& reader, const char* key, const std::pair<const char*, Enum> 
   reader.fail(key, "valor desconhecido '" + text + "' (use " + names + ")");
 }
 
-constexpr std::pair<const char*, PageOrientation> kOrientations[] = {
-    {"portrait", PageOrientation::Portrait}, {"landscape", PageOrientation::Landscape}};
+constexpr std::pair<const char*, PageOrientation> kOrientations[] = {{"portrait", PageOrientation::Portrait},
+                                                                     {"landscape", PageOrientation::Landscape}};
 constexpr std::pair<const char*, ParamType> kParamTypes[] = {
     {"datetime", ParamType::DateTime}, {"string", ParamType::String}, {"float", ParamType::Float}};
 constexpr std::pair<const char*, ColumnFormat> kFormats[] = {
-    {"text", ColumnFormat::Text},     {"date", ColumnFormat::Date},
-    {"datetime", ColumnFormat::DateTime}, {"number", ColumnFormat::Number},
-    {"hours", ColumnFormat::Hours},   {"map", ColumnFormat::Map}};
+    {"text", ColumnFormat::Text},     {"date", ColumnFormat::Date},   {"datetime", ColumnFormat::DateTime},
+    {"number", ColumnFormat::Number}, {"hours", ColumnFormat::Hours}, {"map", ColumnFormat::Map}};
 constexpr std::pair<const char*, Alignment> kAlignments[] = {
     {"left", Alignment::Left}, {"center", Alignment::Center}, {"right", Alignment::Right}};
 constexpr std::pair<const char*, Aggregate> kAggregates[] = {
@@ -210,7 +208,7 @@ ColumnDefinition read_column(Reader reader) {
   column.aggregate = choose(reader, "aggregate", kAggregates, Aggregate::None);
   // A count needs no field: it counts rows.
   column.field = base::to_upper_ascii(column.aggregate == Aggregate::Count ? reader.string("field", false)
-                                                            : reader.nonempty_string("field"));
+                                                                           : reader.nonempty_string("field"));
   column.title = reader.string("title", false);
   column.width = reader.number("width", column.width);
   if (!(column.width > 0.0)) reader.fail("width", "deve ser maior que zero");
@@ -360,9 +358,7 @@ void check_labels_fit(const LabelLayout& labels, const PageSetup& page, const Re
   const auto sheet = labels.roll ? PageMillimetres{labels.width, labels.height} : page_millimetres(page);
   const double across = labels.columns * labels.width + (labels.columns - 1) * labels.gap_x;
   const double down = labels.rows * labels.height + (labels.rows - 1) * labels.gap_y;
-  const auto problem = [](double used, double margin, double size) {
-    return used + margin > size + 1e-9;
-  };
+  const auto problem = [](double used, double margin, double size) { return used + margin > size + 1e-9; };
   if (problem(across, labels.margin_left.value_or(0.0), sheet.width)) {
     reader.fail("labels", "as colunas de etiquetas não cabem na largura da página");
   }
@@ -414,7 +410,8 @@ void check_unique_main(const std::vector<QueryDefinition>& queries, const Reader
   if (mains > 1) reader.fail("queries", "mais de uma consulta marcada com \"main\": true");
   std::set<std::string> names;
   for (const auto& query : queries) {
-    if (!names.insert(base::to_upper_ascii(query.name)).second) reader.fail("queries", "consulta repetida '" + query.name + "'");
+    if (!names.insert(base::to_upper_ascii(query.name)).second)
+      reader.fail("queries", "consulta repetida '" + query.name + "'");
   }
 }
 
@@ -520,7 +517,8 @@ const std::string& QueryDefinition::sql_for(const db::Connection& connection) co
     const std::string dbms = connection.dbms_name().empty() ? "desconhecido" : connection.dbms_name();
     throw ReportError("O banco de dados '" + dbms +
                       "' alcançado pelo ODBC não é um dos que o programa conhece (SQLite, PostgreSQL, Firebird): "
-                      "a consulta '" + name + "' não tem texto para ele (a chave \"sql_odbc\" da definição).");
+                      "a consulta '" +
+                      name + "' não tem texto para ele (a chave \"sql_odbc\" da definição).");
   }
   return sql_for(engine);
 }
@@ -671,8 +669,8 @@ ReportDefinition load_definition(const std::filesystem::path& file) {
   const auto origin = file.string();
   QFile input(QString::fromStdString(origin));
   if (!input.open(QIODevice::ReadOnly)) {
-    throw DefinitionError("Não foi possível ler a definição de relatório '" + origin + "': " +
-                          ss(input.errorString()) + ".");
+    throw DefinitionError("Não foi possível ler a definição de relatório '" + origin + "': " + ss(input.errorString()) +
+                          ".");
   }
   const QByteArray bytes = input.readAll();
   QJsonParseError error{};

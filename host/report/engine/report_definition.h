@@ -38,7 +38,7 @@ struct QueryDefinition {
   std::string name;
   bool main{false};
   std::vector<ParamDefinition> params;
-  std::string sql;                               // fallback for every engine
+  std::string sql;                                // fallback for every engine
   std::map<std::string, std::string> engine_sql;  // "postgresql" -> text of "sql_postgresql"
   QJsonObject extra;
 
@@ -64,11 +64,11 @@ struct ColumnDefinition {
   double width{20.0};  // millimetres on the page
   Alignment align{Alignment::Left};
   ColumnFormat format{ColumnFormat::Text};
-  int decimals{0};                            // Number only
+  int decimals{0};                                      // Number only
   std::map<std::string, std::string, std::less<>> map;  // Map only: stored value -> shown text
-  Aggregate aggregate{Aggregate::None};       // summaries only; Count needs no field
-  std::string null_text;                      // shown for an SQL null, in every output
-  std::string suffix;                         // after a value on pages, in HTML and on labels
+  Aggregate aggregate{Aggregate::None};                 // summaries only; Count needs no field
+  std::string null_text;                                // shown for an SQL null, in every output
+  std::string suffix;                                   // after a value on pages, in HTML and on labels
   QJsonObject extra;
 };
 
@@ -102,25 +102,25 @@ struct TotalsDefinition {
 };
 
 struct LabelLine {
-  std::string text;    // template; a field shows as its column shows it
-  double size{9.0};    // points
+  std::string text;  // template; a field shows as its column shows it
+  double size{9.0};  // points
   bool bold{false};
-  int max_lines{1};    // a longer text wraps up to these, then shrinks, then ends in "…"
-  std::string when;    // expression; the line shows only on rows where it holds (empty: always)
+  int max_lines{1};  // a longer text wraps up to these, then shrinks, then ends in "…"
+  std::string when;  // expression; the line shows only on rows where it holds (empty: always)
   QJsonObject extra;
   std::optional<double> min_size;  // points it never shrinks below (not given: 60 % of `size`)
-  bool shorten{false};  // cut first (to one line, then left out) where the label cannot hold every line
+  bool shorten{false};             // cut first (to one line, then left out) where the label cannot hold every line
 };
 
 // A label's machine-readable part, in a strip along its bottom: a Code 128
 // of `text` at the left with `caption` beside it, and a DataMatrix of the
 // same text at the right when `datamatrix` gives its side.
 struct LabelBarcode {
-  std::string text;     // template: what the symbols encode
-  std::string caption;  // template printed beside the bars (empty: the encoded text)
-  double height{6.0};   // millimetres of the bars
-  double module{0.25};  // millimetres of the narrowest bar
-  double datamatrix{0.0};  // side in millimetres; 0: none
+  std::string text;          // template: what the symbols encode
+  std::string caption;       // template printed beside the bars (empty: the encoded text)
+  double height{6.0};        // millimetres of the bars
+  double module{0.25};       // millimetres of the narrowest bar
+  double datamatrix{0.0};    // side in millimetres; 0: none
   double caption_size{8.0};  // points, bold
   QJsonObject extra;
 };

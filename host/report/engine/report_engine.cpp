@@ -31,10 +31,17 @@ RunSummary save_report(const ReportDefinition& definition, RunContext& context, 
   } else {
     detail::ReportRun run(definition, context);
     switch (format) {
-      case OutputFormat::Csv: summary.rows = detail::write_csv(run, file); break;
-      case OutputFormat::Xlsx: summary.rows = detail::write_xlsx(run, file); break;
-      case OutputFormat::Html: summary.rows = detail::write_html(run, file); break;
-      case OutputFormat::Pdf: break;
+      case OutputFormat::Csv:
+        summary.rows = detail::write_csv(run, file);
+        break;
+      case OutputFormat::Xlsx:
+        summary.rows = detail::write_xlsx(run, file);
+        break;
+      case OutputFormat::Html:
+        summary.rows = detail::write_html(run, file);
+        break;
+      case OutputFormat::Pdf:
+        break;
     }
   }
   if (before_commit) before_commit();

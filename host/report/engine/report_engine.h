@@ -61,8 +61,8 @@ std::string shortened_labels_note(std::int64_t labels);
 // `before_commit`, when given, runs once the file is complete and before it
 // takes its name: what it throws leaves an existing file of that name as
 // it was.
-RunSummary save_report(const ReportDefinition& definition, RunContext& context,
-                       const std::filesystem::path& out, const std::function<void()>& before_commit = {});
+RunSummary save_report(const ReportDefinition& definition, RunContext& context, const std::filesystem::path& out,
+                       const std::function<void()>& before_commit = {});
 // The report as a PDF into a file the caller commits, whatever its name
 // says (print to a file); throws on any write error.
 RunSummary write_pdf_report(const ReportDefinition& definition, RunContext& context, AtomicFile& file);

@@ -19,9 +19,12 @@ namespace {
 
 db::TFieldType field_type(ParamType type) {
   switch (type) {
-    case ParamType::DateTime: return db::TFieldType::ftDateTime;
-    case ParamType::Float: return db::TFieldType::ftFloat;
-    case ParamType::String: return db::TFieldType::ftString;
+    case ParamType::DateTime:
+      return db::TFieldType::ftDateTime;
+    case ParamType::Float:
+      return db::TFieldType::ftFloat;
+    case ParamType::String:
+      return db::TFieldType::ftString;
   }
   return db::TFieldType::ftUnknown;
 }
@@ -41,7 +44,8 @@ std::string raw_param_text(const db::TParam& param) {
       const auto end = std::to_chars(buffer, buffer + sizeof buffer, param.AsFloat()).ptr;
       return std::string(buffer, end);
     }
-    default: return param.AsString();
+    default:
+      return param.AsString();
   }
 }
 
@@ -73,7 +77,9 @@ std::string CompiledTemplate::expand(const RowSnapshot& row, const Counters& cou
   std::string out;
   for (const auto& part : parts_) {
     switch (part.kind) {
-      case Kind::Literal: out += part.text; break;
+      case Kind::Literal:
+        out += part.text;
+        break;
       case Kind::Column:
         if (part.index >= 0 && static_cast<std::size_t>(part.index) < row.size()) {
           out += show(part.format, row[static_cast<std::size_t>(part.index)]);
@@ -81,20 +87,29 @@ std::string CompiledTemplate::expand(const RowSnapshot& row, const Counters& cou
         break;
       case Kind::Count:
         // Counts read like the volumes beside them: "60.000".
-        if (part.format) out += show(part.format, std::to_string(counters.count));
-        else out += format_number(static_cast<double>(counters.count), 0, true);
+        if (part.format)
+          out += show(part.format, std::to_string(counters.count));
+        else
+          out += format_number(static_cast<double>(counters.count), 0, true);
         break;
       case Kind::Sum: {
         // Without totals (a header, written before its rows) the sum is 0.
         const auto sum = counters.totals != nullptr ? counters.totals->sum(static_cast<std::size_t>(part.index)).text()
                                                     : std::string("0");
-        if (part.format) out += show(part.format, sum);
-        else if (part.column != nullptr) append_value(out, *part.column, sum, false, ValueTarget::Display);
-        else out += show(ColumnFormat::Number, sum);
+        if (part.format)
+          out += show(part.format, sum);
+        else if (part.column != nullptr)
+          append_value(out, *part.column, sum, false, ValueTarget::Display);
+        else
+          out += show(ColumnFormat::Number, sum);
         break;
       }
-      case Kind::Page: out += std::to_string(counters.page); break;
-      case Kind::Pages: out += std::to_string(counters.pages); break;
+      case Kind::Page:
+        out += std::to_string(counters.page);
+        break;
+      case Kind::Pages:
+        out += std::to_string(counters.pages);
+        break;
     }
   }
   return out;
@@ -104,7 +119,8 @@ std::string RowTemplate::expand(const RowView& row) const {
   std::string out;
   for (const auto& part : parts_) {
     out += part.literal;
-    if (part.cell) append_value(out, *part.cell->column, row.text(*part.cell), row.is_null(*part.cell), ValueTarget::Display);
+    if (part.cell)
+      append_value(out, *part.cell->column, row.text(*part.cell), row.is_null(*part.cell), ValueTarget::Display);
   }
   return out;
 }
@@ -113,8 +129,7 @@ ReportRun::ReportRun(const ReportDefinition& definition, RunContext& context)
     : definition_(definition), context_(context) {}
 
 void ReportRun::query_failed(const QueryDefinition& query, const std::exception& error) const {
-  throw ReportError("Erro na consulta '" + query.name + "' do relatório " + definition_.code + ": " +
-                    error.what());
+  throw ReportError("Erro na consulta '" + query.name + "' do relatório " + definition_.code + ": " + error.what());
 }
 
 std::unique_ptr<db::Statement> ReportRun::open(const QueryDefinition& query) {
@@ -123,7 +138,8 @@ std::unique_ptr<db::Statement> ReportRun::open(const QueryDefinition& query) {
     params.CreateParam(declared.name, field_type(declared.type), db::TParamType::ptInput);
   }
   if (context_.before_query) context_.before_query(query, params);
-  for (const auto& param : params) params_[base::to_upper_ascii(param.Name())] = {param.ValueType(), raw_param_text(param)};
+  for (const auto& param : params)
+    params_[base::to_upper_ascii(param.Name())] = {param.ValueType(), raw_param_text(param)};
 
   std::unique_ptr<db::Statement> statement;
   try {
@@ -205,7 +221,8 @@ void ReportRun::run_auxiliary(const QueryDefinition& query) {
 
 void ReportRun::bind_columns(const db::Statement& statement) {
   columns_.clear();
-  for (int i = 0; i < statement.column_count(); ++i) columns_.emplace(base::to_upper_ascii(statement.column_name(i)), i);
+  for (int i = 0; i < statement.column_count(); ++i)
+    columns_.emplace(base::to_upper_ascii(statement.column_name(i)), i);
   const bool known = statement.column_count() > 0;
   const int result_columns = std::max(0, statement.column_count());
   auto bind = [&](const ColumnDefinition& column) {
@@ -214,8 +231,9 @@ void ReportRun::bind_columns(const db::Statement& statement) {
     if (column.aggregate == Aggregate::Sum) return BoundColumn{&column, result_columns + 1 + sum_slot(column.field)};
     const auto it = columns_.find(column.field);
     if (it == columns_.end() && known) {
-      throw ReportError("O campo " + column.field + " da coluna \"" + column.title + "\" não existe no resultado da consulta '" +
-                        definition_.main_query().name + "' do relatório " + definition_.code + ".");
+      throw ReportError("O campo " + column.field + " da coluna \"" + column.title +
+                        "\" não existe no resultado da consulta '" + definition_.main_query().name + "' do relatório " +
+                        definition_.code + ".");
     }
     return BoundColumn{&column, it == columns_.end() ? -1 : it->second};
   };
@@ -260,7 +278,8 @@ CompiledTemplate ReportRun::compile(const std::string& text) {
         const auto column = columns_.find(name);
         part.index = column == columns_.end() ? -1 : column->second;
       }
-    } else if (const auto query = auxiliary_rows_.find(base::to_upper_ascii(piece.source)); query != auxiliary_rows_.end()) {
+    } else if (const auto query = auxiliary_rows_.find(base::to_upper_ascii(piece.source));
+               query != auxiliary_rows_.end()) {
       const auto field = query->second.find(base::to_upper_ascii(piece.text));
       if (field != query->second.end()) part.text = show(piece.format, field->second);
     } else if (context_.lookup) {
@@ -283,8 +302,10 @@ int ReportRun::sum_slot(const std::string& field) {
 void ReportRun::gather_sums(const RowCells& cells) {
   summed_values_.clear();
   for (const int index : summed_fields_) {
-    if (index < 0 || cells.is_null(index)) summed_values_.emplace_back(std::nullopt);
-    else summed_values_.emplace_back(cells.text(index));
+    if (index < 0 || cells.is_null(index))
+      summed_values_.emplace_back(std::nullopt);
+    else
+      summed_values_.emplace_back(cells.text(index));
   }
 }
 
@@ -312,7 +333,8 @@ RowTemplate ReportRun::compile_row_template(const std::string& text) {
     } else {
       const ColumnDefinition* shown = nullptr;
       for (const auto& bound : body_) {
-        if (!piece.format && bound.index == piece.index && bound.column->aggregate == Aggregate::None) shown = bound.column;
+        if (!piece.format && bound.index == piece.index && bound.column->aggregate == Aggregate::None)
+          shown = bound.column;
       }
       if (shown == nullptr) {
         ColumnDefinition plain;
@@ -372,8 +394,8 @@ void ReportRun::prepare_levels(const db::Statement& statement) {
     for (const auto& field : group.key) {
       const auto it = columns_.find(field);
       if (it == columns_.end() && statement.column_count() > 0) {
-        throw ReportError("O campo " + field + " do agrupamento não existe no resultado da consulta '" +
-                          main.name + "' do relatório " + definition_.code + ".");
+        throw ReportError("O campo " + field + " do agrupamento não existe no resultado da consulta '" + main.name +
+                          "' do relatório " + definition_.code + ".");
       }
       level.key.push_back(it == columns_.end() ? -1 : it->second);
     }
@@ -434,8 +456,10 @@ std::int64_t ReportRun::run(RunVisitor& visitor, const std::filesystem::path* sp
   }
 
   const StatementCells cells(*statement);
-  if (has_row) first_row_ = snapshot(cells);
-  else first_row_.assign(static_cast<std::size_t>(column_count_), std::string{});
+  if (has_row)
+    first_row_ = snapshot(cells);
+  else
+    first_row_.assign(static_cast<std::size_t>(column_count_), std::string{});
   if (definition_.summary) return run_summary(visitor, *statement, has_row, cells);
   if (spool_parent != nullptr) spool_ = std::make_shared<RowSpool>(column_count_, *spool_parent);
   report_totals_ = Totals(summed_fields_.size());
@@ -511,8 +535,8 @@ bool ReportRun::row_events(const RowCells* row, RunVisitor& visitor, std::uint32
     const auto level = open_ - 1;
     const auto& current = levels_[level];
     if (!event([&] {
-          visitor.group_footer(level, current.footer.expand(current.first_row,
-                                                            {position_.row - current.first, 0, 0, &current.totals}));
+          visitor.group_footer(
+              level, current.footer.expand(current.first_row, {position_.row - current.first, 0, 0, &current.totals}));
         }))
       return false;
     open_ = level;

@@ -248,8 +248,8 @@ class ReportRun {
 
   const ReportDefinition& definition_;
   RunContext& context_;
-  std::map<std::string, int> columns_;  // upper-case name -> index
-  std::map<std::string, std::pair<db::TFieldType, std::string>> params_;  // name -> raw value
+  std::map<std::string, int> columns_;                                        // upper-case name -> index
+  std::map<std::string, std::pair<db::TFieldType, std::string>> params_;      // name -> raw value
   std::map<std::string, std::map<std::string, std::string>> auxiliary_rows_;  // query -> field -> text
   std::vector<BoundColumn> body_;
   std::vector<BoundColumn> flat_;
@@ -265,13 +265,13 @@ class ReportRun {
   std::vector<std::int64_t> groups_before_row_;
   bool resume_pending_{false};
   bool groups_shown_{true};
-  StepBusy* pass_busy_{nullptr};  // while a PassBusy lives  // the visitor of the pass takes_groups()
+  StepBusy* pass_busy_{nullptr};     // while a PassBusy lives  // the visitor of the pass takes_groups()
   std::shared_ptr<RowSpool> spool_;  // shared with replicas
   std::vector<RowTemplate> label_lines_;
   std::vector<std::optional<Expression>> label_when_;
   RowTemplate barcode_text_, barcode_caption_;
   std::deque<ColumnDefinition> plain_cells_;  // label fields that are no column of the body
-  std::vector<int> summed_fields_;  // result columns that {sum(FIELD)} or a sum column reads
+  std::vector<int> summed_fields_;            // result columns that {sum(FIELD)} or a sum column reads
   std::vector<std::optional<std::string_view>> summed_values_;  // of the current row
   Totals report_totals_;
   std::shared_ptr<SummaryTree> summary_;  // shared with replicas, as the spool

@@ -120,24 +120,24 @@ bool ReportRun::walk_summary(RunVisitor& visitor, std::uint32_t skip, const Page
   // `after`: the footers of enclosing groups that follow the node's last line.
   const std::function<bool(const SummaryNode&, std::size_t, std::size_t)> walk =
       [&](const SummaryNode& node, std::size_t level, std::size_t after) {
-    for (const auto& child : node.children) {
-      const std::size_t following = &child == &node.children.back() ? after : 0;
-      if (level == levels_.size()) {
-        if (!line(child, false, following)) return false;
-        continue;
-      }
-      const Counters counters{child.totals.count(), 0, 0, &child.totals};
-      const auto header = levels_[level].header.expand(child.first_row, counters);
-      if (!event([&] { visitor.group_header(level, header); })) return false;
-      open.push_back(header);
-      if (!walk(child, level + 1, following + 1)) return false;
-      // A page that begins with the footer still shows the group as open.
-      if (!event([&] { visitor.group_footer(level, levels_[level].footer.expand(child.first_row, counters)); }))
-        return false;
-      open.pop_back();
-    }
-    return true;
-  };
+        for (const auto& child : node.children) {
+          const std::size_t following = &child == &node.children.back() ? after : 0;
+          if (level == levels_.size()) {
+            if (!line(child, false, following)) return false;
+            continue;
+          }
+          const Counters counters{child.totals.count(), 0, 0, &child.totals};
+          const auto header = levels_[level].header.expand(child.first_row, counters);
+          if (!event([&] { visitor.group_header(level, header); })) return false;
+          open.push_back(header);
+          if (!walk(child, level + 1, following + 1)) return false;
+          // A page that begins with the footer still shows the group as open.
+          if (!event([&] { visitor.group_footer(level, levels_[level].footer.expand(child.first_row, counters)); }))
+            return false;
+          open.pop_back();
+        }
+        return true;
+      };
   if (!walk(summary_->root(), 0, 0)) return false;
 
   const auto& all = summary_->root().totals;

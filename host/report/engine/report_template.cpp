@@ -7,8 +7,8 @@ namespace host::report {
 namespace {
 
 std::optional<ColumnFormat> parse_format(std::string_view name) {
-  for (auto format : {ColumnFormat::Text, ColumnFormat::Date, ColumnFormat::DateTime,
-                      ColumnFormat::Number, ColumnFormat::Hours}) {
+  for (auto format :
+       {ColumnFormat::Text, ColumnFormat::Date, ColumnFormat::DateTime, ColumnFormat::Number, ColumnFormat::Hours}) {
     if (format_name(format) == name) return format;
   }
   return std::nullopt;
@@ -21,8 +21,7 @@ TemplatePart parse_reference(std::string_view body) {
     const auto format_text = body.substr(colon + 1);
     part.format = parse_format(format_text);
     if (!part.format) {
-      throw std::invalid_argument("formato desconhecido '" + std::string(format_text) +
-                                  "' em {" + std::string(body) +
+      throw std::invalid_argument("formato desconhecido '" + std::string(format_text) + "' em {" + std::string(body) +
                                   "} (use text, date, datetime, number ou hours)");
     }
     body = body.substr(0, colon);

@@ -52,9 +52,12 @@ db::CellValue RowBatch::Row::value(int column) const {
   const auto kind = batch_->kinds_[static_cast<std::size_t>(at)];
   const auto& cell = batch_->cells_[static_cast<std::size_t>(at)];
   switch (kind) {
-    case Kind::Null: return {};
-    case Kind::Number: return {kind, cell.number, {}};
-    case Kind::Text: break;
+    case Kind::Null:
+      return {};
+    case Kind::Number:
+      return {kind, cell.number, {}};
+    case Kind::Text:
+      break;
   }
   return {kind, 0, std::string_view(batch_->text_).substr(cell.text.begin, cell.text.size)};
 }
@@ -62,7 +65,8 @@ db::CellValue RowBatch::Row::value(int column) const {
 std::string_view RowBatch::Row::text(int column) const {
   const auto cell = value(column);
   if (cell.kind != db::CellValue::Kind::Number) return cell.text;
-  if (number_texts_.size() <= static_cast<std::size_t>(column)) number_texts_.resize(static_cast<std::size_t>(column) + 1);
+  if (number_texts_.size() <= static_cast<std::size_t>(column))
+    number_texts_.resize(static_cast<std::size_t>(column) + 1);
   auto& text = number_texts_[static_cast<std::size_t>(column)];
   text = db::shortest_number(cell.number);
   return text;

@@ -49,15 +49,16 @@ class RowBatch {
   std::ptrdiff_t place(std::size_t row, int column) const {
     if (column < 0 || static_cast<std::size_t>(column) >= slots_.size() || slots_[static_cast<std::size_t>(column)] < 0)
       return -1;
-    return static_cast<std::ptrdiff_t>(row * columns_.size() + static_cast<std::size_t>(slots_[static_cast<std::size_t>(column)]));
+    return static_cast<std::ptrdiff_t>(row * columns_.size() +
+                                       static_cast<std::size_t>(slots_[static_cast<std::size_t>(column)]));
   }
 
-  std::vector<int> columns_;        // the result columns copied, in order
+  std::vector<int> columns_;           // the result columns copied, in order
   std::vector<std::uint8_t> as_text_;  // of each copied column: Use::Text
-  std::vector<int> slots_;          // result column -> its place in columns_, or -1
-  std::vector<db::CellValue> read_;  // scratch of add()
-  std::vector<Cell> cells_;         // columns_.size() a row
-  std::vector<Kind> kinds_;         // of each cell
+  std::vector<int> slots_;             // result column -> its place in columns_, or -1
+  std::vector<db::CellValue> read_;    // scratch of add()
+  std::vector<Cell> cells_;            // columns_.size() a row
+  std::vector<Kind> kinds_;            // of each cell
   std::string text_;
   std::vector<std::int64_t> indexes_;  // each row's number in the result
 };

@@ -93,13 +93,17 @@ void RowHandoff::send(Message message) {
 
 void RowHandoff::deliver(Message& message) {
   switch (message.kind) {
-    case Message::Kind::Begin: output_.begin(); break;
+    case Message::Kind::Begin:
+      output_.begin();
+      break;
     case Message::Kind::Rows: {
       auto group = message.groups.begin();
       auto groups_before = [&](std::size_t row) {
         for (; group != message.groups.end() && group->before <= row; ++group) {
-          if (group->header) output_.group_header(group->level, group->text);
-          else output_.group_footer(group->level, group->text);
+          if (group->header)
+            output_.group_header(group->level, group->text);
+          else
+            output_.group_footer(group->level, group->text);
         }
       };
       for (std::size_t i = 0; i < message.rows.rows(); ++i) {
@@ -110,7 +114,9 @@ void RowHandoff::deliver(Message& message) {
       groups_before(message.rows.rows());
       break;
     }
-    case Message::Kind::End: output_.end(message.footer); break;
+    case Message::Kind::End:
+      output_.end(message.footer);
+      break;
   }
 }
 

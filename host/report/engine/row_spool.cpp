@@ -4,8 +4,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "host/db/driver.h"
@@ -49,9 +49,12 @@ std::string_view StatementCells::text(int column) const {
   // A text cell in one read of the driver; only a number asks for its text.
   const auto value = statement_.column_value(column);
   switch (value.kind) {
-    case db::CellValue::Kind::Null: return {};
-    case db::CellValue::Kind::Text: return shown(column, value.text);
-    case db::CellValue::Kind::Number: break;
+    case db::CellValue::Kind::Null:
+      return {};
+    case db::CellValue::Kind::Text:
+      return shown(column, value.text);
+    case db::CellValue::Kind::Number:
+      break;
   }
   return statement_.column_text(column);
 }
@@ -95,7 +98,6 @@ void RowSpool::fail(int error) const {
   throw ReportError("Não foi possível gravar o arquivo temporário do relatório em '" + folder_.path().string() +
                     "': " + system_error_text(error) + ".");
 }
-
 
 void RowSpool::append(const RowCells& row) {
   if (rows_ % kRowsPerBlock == 0) block_offsets_.push_back(written_ + pending_.size());
@@ -149,8 +151,7 @@ void RowSpool::append(const RowCells& row) {
 void RowSpool::write_out() {
   std::size_t done = 0;
   while (done < pending_.size()) {
-    const auto n = ::pwrite(fd_, pending_.data() + done, pending_.size() - done,
-                            static_cast<off_t>(written_ + done));
+    const auto n = ::pwrite(fd_, pending_.data() + done, pending_.size() - done, static_cast<off_t>(written_ + done));
     if (n < 0) {
       if (errno == EINTR) continue;
       fail(errno);

@@ -92,7 +92,7 @@ class RowSpool {
   struct ColumnDictionary {
     std::unordered_map<std::string, std::uint32_t> ids;
     std::deque<std::string> values;  // a deque: views into it survive growth
-    std::size_t last{kNoEntry};       // the entry the column's last cell was
+    std::size_t last{kNoEntry};      // the entry the column's last cell was
   };
   static constexpr std::size_t kNoEntry = static_cast<std::size_t>(-1);
   void write_out();
@@ -105,8 +105,8 @@ class RowSpool {
   std::vector<ColumnDictionary> dictionaries_;
   std::size_t dictionary_bytes_{0};
   std::vector<std::uint64_t> block_offsets_;  // file offset of every kRowsPerBlock-th row
-  std::string pending_;                        // bytes not yet written
-  std::string row_bytes_, key_;                // scratch of append()
+  std::string pending_;                       // bytes not yet written
+  std::string row_bytes_, key_;               // scratch of append()
   std::uint64_t written_{0};
   std::int64_t rows_{0};
 

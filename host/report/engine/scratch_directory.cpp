@@ -11,8 +11,8 @@ namespace host::report {
 ScratchDirectory::ScratchDirectory(const std::filesystem::path& parent, const std::string& prefix) {
   const auto made = base::make_private_directory(parent, prefix);
   if (made.path.empty()) {
-    throw ReportError("Não foi possível criar a pasta de trabalho do relatório em '" + made.parent.string() + "': " +
-                      system_error_text(made.error) + ".");
+    throw ReportError("Não foi possível criar a pasta de trabalho do relatório em '" + made.parent.string() +
+                      "': " + system_error_text(made.error) + ".");
   }
   path_ = made.path;
 }

@@ -49,8 +49,10 @@ SummaryNode& SummaryTree::child(SummaryNode& parent, Index& index, std::size_t l
 void SummaryTree::add(const RowCells& row) {
   summed_.clear();
   for (const int column : summed_columns_) {
-    if (column < 0 || row.is_null(column)) summed_.emplace_back(std::nullopt);
-    else summed_.emplace_back(row.text(column));
+    if (column < 0 || row.is_null(column))
+      summed_.emplace_back(std::nullopt);
+    else
+      summed_.emplace_back(row.text(column));
   }
   root_.totals.add(summed_);
   SummaryNode* node = &root_;

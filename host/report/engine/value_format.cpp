@@ -49,8 +49,8 @@ long days_since_epoch(int year, int month, int day) {
 std::optional<DateParts> parse_iso_datetime(std::string_view text) {
   DateParts date;
   if (text.size() < 10 || text[4] != '-' || text[7] != '-' || !read_int(text, 0, 4, date.year) ||
-      !read_int(text, 5, 2, date.month) || !read_int(text, 8, 2, date.day) || date.month < 1 ||
-      date.month > 12 || date.day < 1 || date.day > 31) {
+      !read_int(text, 5, 2, date.month) || !read_int(text, 8, 2, date.day) || date.month < 1 || date.month > 12 ||
+      date.day < 1 || date.day > 31) {
     return std::nullopt;
   }
   if (text.size() == 10) return date;
@@ -151,8 +151,10 @@ std::string format_hours(double hours) {
   const double whole_hours = std::floor(minutes / 60.0);
   const int minute = static_cast<int>(std::fmod(minutes, 60.0));
   std::string out;
-  if (whole_hours >= 100) out += format_number(whole_hours, 0, false);
-  else append_two(out, static_cast<int>(whole_hours));
+  if (whole_hours >= 100)
+    out += format_number(whole_hours, 0, false);
+  else
+    append_two(out, static_cast<int>(whole_hours));
   out += ':';
   append_two(out, minute);
   return out;
@@ -189,8 +191,10 @@ void append_shown(std::string& out, const ColumnDefinition& column, std::string_
     case ColumnFormat::Number:
     case ColumnFormat::Hours: {
       const auto number = parse_number(text);
-      if (!number) out.append(text);
-      else append_number(out, column, *number, target);
+      if (!number)
+        out.append(text);
+      else
+        append_number(out, column, *number, target);
       return;
     }
   }
@@ -201,15 +205,20 @@ void append_shown(std::string& out, const ColumnDefinition& column, std::string_
 void append_number(std::string& out, const ColumnDefinition& column, double number, ValueTarget target) {
   // No format shows an infinity or a NaN: the cell stays empty.
   if (!std::isfinite(number)) return;
-  if (column.format == ColumnFormat::Hours) out += format_hours(number);
-  else append_fixed(out, number, column.decimals, target == ValueTarget::Display);
+  if (column.format == ColumnFormat::Hours)
+    out += format_hours(number);
+  else
+    append_fixed(out, number, column.decimals, target == ValueTarget::Display);
 }
 
 std::optional<double> number_of(const db::CellValue& value) {
   switch (value.kind) {
-    case db::CellValue::Kind::Number: return value.number;
-    case db::CellValue::Kind::Text: return parse_number(value.text);
-    case db::CellValue::Kind::Null: break;
+    case db::CellValue::Kind::Number:
+      return value.number;
+    case db::CellValue::Kind::Text:
+      return parse_number(value.text);
+    case db::CellValue::Kind::Null:
+      break;
   }
   return std::nullopt;
 }

@@ -11,9 +11,9 @@
 
 #include "host/report/engine/flat_outputs.h"
 #include "host/report/engine/row_handoff.h"
+#include "host/report/engine/system_error_text.h"
 #include "host/report/engine/value_format.h"
 #include "host/report/engine/xlsx_library.h"
-#include "host/report/engine/system_error_text.h"
 
 namespace host::report::detail {
 namespace {
@@ -107,7 +107,8 @@ class XlsxOutput : public RunVisitor {
   void write_cell(lxw_col_t column, const ColumnDefinition& definition, const RowView& row, const BoundColumn& bound) {
     const auto value = row.value(bound);
     if (value.kind == db::CellValue::Kind::Null) {
-      if (!definition.null_text.empty()) check(lib_.worksheet_write_string(sheet_, row_, column, definition.null_text.c_str(), nullptr));
+      if (!definition.null_text.empty())
+        check(lib_.worksheet_write_string(sheet_, row_, column, definition.null_text.c_str(), nullptr));
       return;
     }
     // A number's text only where a format shows it as text.
@@ -118,8 +119,9 @@ class XlsxOutput : public RunVisitor {
         if (const auto date = parse_iso_datetime(text())) {
           const auto serial = date_serial(*date);
           const bool whole = definition.format == ColumnFormat::Date;
-          check(lib_.worksheet_write_number(sheet_, row_, column, whole ? static_cast<double>(static_cast<long>(serial)) : serial,
-                                       whole ? date_ : datetime_));
+          check(lib_.worksheet_write_number(sheet_, row_, column,
+                                            whole ? static_cast<double>(static_cast<long>(serial)) : serial,
+                                            whole ? date_ : datetime_));
           return;
         }
         break;

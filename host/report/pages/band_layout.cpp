@@ -10,8 +10,8 @@
 
 #include <algorithm>
 
-#include "host/report/pages/label_sheet.h"
 #include "host/report/engine/value_format.h"
+#include "host/report/pages/label_sheet.h"
 
 namespace host::report::detail {
 namespace {
@@ -29,9 +29,12 @@ QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 Qt::Alignment alignment(Alignment align) {
   switch (align) {
-    case Alignment::Right: return Qt::AlignRight;
-    case Alignment::Center: return Qt::AlignHCenter;
-    case Alignment::Left: break;
+    case Alignment::Right:
+      return Qt::AlignRight;
+    case Alignment::Center:
+      return Qt::AlignHCenter;
+    case Alignment::Left:
+      break;
   }
   return Qt::AlignLeft;
 }
@@ -216,8 +219,8 @@ class BandLayout final : public PageLayout {
     rule(y_);
     for (std::size_t i = 0; i < columns_.size(); ++i) {
       const auto& bound = run_.body_columns()[i];
-      draw_text(columns_[i].x + 0.8 * mm_, y_, columns_[i].width - 1.6 * mm_, column_title_,
-                bound.column->title, alignment(bound.column->align), true);
+      draw_text(columns_[i].x + 0.8 * mm_, y_, columns_[i].width - 1.6 * mm_, column_title_, bound.column->title,
+                alignment(bound.column->align), true);
     }
     y_ += column_title_.height;
     rule(y_);
@@ -241,8 +244,8 @@ class BandLayout final : public PageLayout {
     const int slot = 1 << 20 | style.id << 16 | (elide ? static_cast<int>(width) & 0xffff : 0);
     const QRectF box(x, y, width, style.height);
     if (repeats) {
-      ShapedTextCache::draw(*painter_, texts_.get(slot, text, style.font, elide ? width : 0.0, [&] { return qs(text); }),
-                            box, align);
+      ShapedTextCache::draw(
+          *painter_, texts_.get(slot, text, style.font, elide ? width : 0.0, [&] { return qs(text); }), box, align);
       return;
     }
     // Their words do come again (names, codes, "Leito", "(continuação)").

@@ -56,8 +56,7 @@ std::optional<BarcodeModules> BarcodeEncoder::encode(Symbology symbology, std::s
 
 double snapped_module(double module) { return std::max(1.0, std::floor(module + 0.25)); }
 
-void draw_barcode(PageCanvas& canvas, const BarcodeModules& modules, QPointF origin, double module,
-                  double row_height) {
+void draw_barcode(PageCanvas& canvas, const BarcodeModules& modules, QPointF origin, double module, double row_height) {
   const double unit = snapped_module(module);
   const double row = modules.rows == 1 ? std::max(1.0, std::round(row_height)) : unit;
   const double left = std::round(origin.x());

@@ -48,8 +48,7 @@ class BarcodeEncoder {
 // and `row_height` tall. Edges and module widths are whole device units
 // (at least one): a module that straddles a pixel would blur into grey on
 // an image and scan as a wider or narrower bar.
-void draw_barcode(PageCanvas& canvas, const BarcodeModules& modules, QPointF origin, double module,
-                  double row_height);
+void draw_barcode(PageCanvas& canvas, const BarcodeModules& modules, QPointF origin, double module, double row_height);
 // The width `draw_barcode` gives `columns` modules of `module` device units.
 double snapped_module(double module);
 

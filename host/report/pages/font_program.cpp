@@ -29,7 +29,8 @@ hb_blob_t* reference_table(hb_face_t*, hb_tag_t tag, void* user_data) {
 
 std::uint32_t u16(const QByteArray& data, int at) {
   if (at < 0 || at + 2 > data.size()) return 0;
-  return static_cast<std::uint32_t>(static_cast<unsigned char>(data[at]) << 8 | static_cast<unsigned char>(data[at + 1]));
+  return static_cast<std::uint32_t>(static_cast<unsigned char>(data[at]) << 8 |
+                                    static_cast<unsigned char>(data[at + 1]));
 }
 int s16(const QByteArray& data, int at) { return static_cast<std::int16_t>(u16(data, at)); }
 

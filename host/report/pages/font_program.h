@@ -19,7 +19,7 @@ struct FontFacts {
   int units_per_em{1000};
   int ascent{0}, descent{0};  // font units, descent negative
   int x_min{0}, y_min{0}, x_max{0}, y_max{0};
-  int weight_class{400};      // as the face itself says (OS/2)
+  int weight_class{400};            // as the face itself says (OS/2)
   bool postscript_outlines{false};  // CFF, embedded as an OpenType font
 };
 

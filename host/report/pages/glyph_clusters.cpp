@@ -99,8 +99,10 @@ std::vector<std::vector<GlyphCluster>> glyph_clusters(QTextLayout& layout, const
               continue;
             }
             auto& who = owner[static_cast<std::size_t>(r)][static_cast<std::size_t>(i)];
-            if (who == kNobody) who = k;
-            else partition.join(who, k);
+            if (who == kNobody)
+              who = k;
+            else
+              partition.join(who, k);
             drawn[k] = true;
             break;
           }
@@ -113,8 +115,10 @@ std::vector<std::vector<GlyphCluster>> glyph_clusters(QTextLayout& layout, const
   const auto first_drawn = static_cast<std::size_t>(std::find(drawn.begin(), drawn.end(), true) - drawn.begin());
   for (std::size_t k = 0; k < points.size(); ++k) {
     if (drawn[k]) continue;
-    if (k > 0) partition.join(k - 1, k);
-    else if (first_drawn < points.size()) partition.join(first_drawn, k);
+    if (k > 0)
+      partition.join(k - 1, k);
+    else if (first_drawn < points.size())
+      partition.join(first_drawn, k);
   }
   std::vector<bool> told(points.size(), false);
   for (std::size_t r = 0; r < owner.size(); ++r) {

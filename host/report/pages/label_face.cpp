@@ -60,8 +60,11 @@ std::u32string characters_of(std::string_view part) {
 }  // namespace
 
 LabelFace::LabelFace(bool bold)
-    : bold_(bold), raw_(QRawFont::fromFont(host::report::label_font(12, bold))), widths_(kRecentWidths),
-      pieces_(kRecentPieces), reference_(1, 1, QImage::Format_RGB32) {
+    : bold_(bold),
+      raw_(QRawFont::fromFont(host::report::label_font(12, bold))),
+      widths_(kRecentWidths),
+      pieces_(kRecentPieces),
+      reference_(1, 1, QImage::Format_RGB32) {
   reference_.setDotsPerMeterX(kReferenceDpm);
   reference_.setDotsPerMeterY(kReferenceDpm);
   face_ = hb_face_create_for_tables(&LabelFace::table, this, nullptr);
@@ -123,7 +126,8 @@ std::optional<ShapedText> LabelFace::shape(std::string_view text, double pixels)
         break;
       }
     }
-    clusters.push_back({static_cast<std::uint32_t>(i), 1, characters_of(text.substr(glyph.cluster, end - glyph.cluster))});
+    clusters.push_back(
+        {static_cast<std::uint32_t>(i), 1, characters_of(text.substr(glyph.cluster, end - glyph.cluster))});
   }
   ShapedText shaped;
   shaped.clusters.push_back(std::move(clusters));
@@ -160,7 +164,8 @@ void LabelFace::shape_whole() {
   const auto* positions = hb_buffer_get_glyph_positions(buffer_, &count);
   glyphs_.resize(count);
   for (unsigned i = 0; i < count; ++i) {
-    glyphs_[i] = {info[i].codepoint, info[i].cluster, positions[i].x_advance, positions[i].x_offset, positions[i].y_offset};
+    glyphs_[i] = {info[i].codepoint, info[i].cluster, positions[i].x_advance, positions[i].x_offset,
+                  positions[i].y_offset};
   }
 }
 
@@ -269,7 +274,8 @@ hb_blob_t* LabelFace::table(hb_face_t*, hb_tag_t tag, void* self_pointer) {
 
 double LabelFace::fallback_width(std::string_view text) {
   if (!fallback_) fallback_.emplace(host::report::label_font(kReferencePoints, bold_), &reference_);
-  const double pixels = fallback_->horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+  const double pixels =
+      fallback_->horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
   return pixels * 72.0 / (kReferenceDpm * 0.0254) / kReferencePoints;
 }
 

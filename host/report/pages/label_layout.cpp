@@ -73,8 +73,7 @@ double TextMeasure::width(std::string_view text, double points, bool bold) {
   return (bold ? bold_ : regular_)->width(text) * points;
 }
 
-std::optional<detail::ShapedText> TextMeasure::shape(std::string_view text, double points, bool bold,
-                                                     double scale) {
+std::optional<detail::ShapedText> TextMeasure::shape(std::string_view text, double points, bool bold, double scale) {
   return (bold ? bold_ : regular_)->shape(text, points * scale);
 }
 
@@ -92,16 +91,18 @@ std::string TextMeasure::elided(std::string_view text, double points, bool bold,
   std::size_t low = 0, high = cuts.size();  // candidate(low) is taken even if it does not fit
   while (low < high) {
     const std::size_t middle = (low + high + 1) / 2;
-    if (this->width(candidate(middle), points, bold) <= width) low = middle;
-    else high = middle - 1;
+    if (this->width(candidate(middle), points, bold) <= width)
+      low = middle;
+    else
+      high = middle - 1;
   }
   return candidate(low);
 }
 
 LabelTypesetter::LabelTypesetter() : fits_(kRecentFits), shaped_(kRecentShaped) {}
 
-FittedText LabelTypesetter::fit_uncached(const std::string& text, double points, bool bold, int max_lines,
-                                         double width, double floor) {
+FittedText LabelTypesetter::fit_uncached(const std::string& text, double points, bool bold, int max_lines, double width,
+                                         double floor) {
   const auto words = words_of(text);
   const auto wrap = [&](double size) -> std::optional<std::vector<std::string>> {
     // Most texts fit as they are (their own spacing kept): one measure,
@@ -121,8 +122,8 @@ FittedText LabelTypesetter::fit_uncached(const std::string& text, double points,
     for (std::size_t i = 0; i < words.size(); ++i) {
       const double word = measure_.width(words[i], size, bold);
       if (word > width) return std::nullopt;
-      const bool fits = i == first ||
-                        (exact ? measure_.width(joined(words, first, i + 1), size, bold) : line_width + space + word) <= width;
+      const bool fits = i == first || (exact ? measure_.width(joined(words, first, i + 1), size, bold)
+                                             : line_width + space + word) <= width;
       if (fits) {
         line_width = i == first ? word : line_width + space + word;
         continue;
@@ -184,7 +185,7 @@ std::string_view whole_of(const std::string& text, std::string& scratch) {
 }  // namespace
 
 std::optional<std::string_view> LabelTypesetter::as_is(const std::string& text, double points, bool bold,
-                                                      double width) {
+                                                       double width) {
   const auto whole = whole_of(text, whole_);
   if (measure_.width(whole, points, bold) <= width) return whole;
   return std::nullopt;
@@ -212,7 +213,8 @@ const FittedText& LabelTypesetter::fit_text(const std::string& text, double poin
 
 double fitted_height(const std::vector<FittedText>& lines) {
   double height = 0;
-  for (const auto& text : lines) height += text.line_height * static_cast<double>(std::max<std::size_t>(1, text.lines.size()));
+  for (const auto& text : lines)
+    height += text.line_height * static_cast<double>(std::max<std::size_t>(1, text.lines.size()));
   return height;
 }
 
@@ -223,9 +225,7 @@ double height_of(const FittedText& text) {
 }
 
 // A line's size at `steps` fiftieths of its own, never below its floor.
-double points_at(const LabelText& line, int steps) {
-  return std::max(line.points * steps / 50.0, line.smallest());
-}
+double points_at(const LabelText& line, int steps) { return std::max(line.points * steps / 50.0, line.smallest()); }
 
 }  // namespace
 
@@ -263,7 +263,8 @@ std::vector<FittedText> LabelTypesetter::fit_label(const std::vector<LabelText>&
   for (std::size_t i = 0; i < lines.size(); ++i) {
     auto& measured = measured_[i];
     if (measured.text != lines[i].text || measured.bold != lines[i].bold) {
-      measured = {lines[i].text, lines[i].bold, measure_.width(whole_of(lines[i].text, wholes_[i]), 1.0, lines[i].bold)};
+      measured = {lines[i].text, lines[i].bold,
+                  measure_.width(whole_of(lines[i].text, wholes_[i]), 1.0, lines[i].bold)};
     }
     ems_.push_back(measured.ems);
     limits_.push_back(lines[i].max_lines);
@@ -287,8 +288,10 @@ std::vector<FittedText> LabelTypesetter::fit_label(const std::vector<LabelText>&
     int low = fewest, high = kSteps - 1;  // fits(low) or nothing fits
     while (low < high) {
       const int middle = (low + high + 1) / 2;
-      if (fits(middle)) low = middle;
-      else high = middle - 1;
+      if (fits(middle))
+        low = middle;
+      else
+        high = middle - 1;
     }
     steps = low;
   }
@@ -305,7 +308,8 @@ std::vector<FittedText> LabelTypesetter::fit_label(const std::vector<LabelText>&
     if (ems_[i] * points <= box_width) {
       height += points * kLineHeightPerPoint;
       if (height > room) break;
-      fitted.push_back({points, line.bold, {std::string(whole_of(line.text, wholes_[i]))}, points * kLineHeightPerPoint});
+      fitted.push_back(
+          {points, line.bold, {std::string(whole_of(line.text, wholes_[i]))}, points * kLineHeightPerPoint});
       continue;
     }
     const auto& text = fit_text(line.text, points, line.bold, limits_[i], box_width, line.smallest());
@@ -338,7 +342,8 @@ const detail::ShapedText& LabelTypesetter::shaped(const std::string& line, doubl
   if (slot) {
     if (drawn_.size() <= *slot) drawn_.resize(*slot + 1);
     drawn = &drawn_[*slot];
-    if (drawn->shaped != nullptr && drawn->rotations == shaped_.rotations() && drawn->key == key_) return *drawn->shaped;
+    if (drawn->shaped != nullptr && drawn->rotations == shaped_.rotations() && drawn->key == key_)
+      return *drawn->shaped;
     drawn->shaped = nullptr;
   }
   if (const detail::ShapedText* found = shaped_.find(key_)) {
@@ -370,8 +375,8 @@ void draw_label(detail::PageCanvas& canvas, detail::ShapedTextCache& cache, Labe
   for (const auto& text : lines) {
     const double height = text.line_height * scale;
     for (const auto& line : text.lines) {
-      const auto& shaped = typesetter.shaped(line, text.points, text.bold, scale, cache,
-                                             repeats ? std::optional(slot++) : std::nullopt);
+      const auto& shaped =
+          typesetter.shaped(line, text.points, text.bold, scale, cache, repeats ? std::optional(slot++) : std::nullopt);
       detail::ShapedTextCache::draw(canvas, shaped, QRectF(top_left.x(), y, 1e6, height), Qt::AlignLeft);
       y += height;
     }

@@ -35,8 +35,8 @@ struct LabelText {
   double points{9.0};
   bool bold{false};
   int max_lines{1};
-  double floor{0};     // smallest size, points; 0: kSmallestShare of `points`
-  bool shorten{false}; // may be cut to one line, then left out, where the label is too small
+  double floor{0};      // smallest size, points; 0: kSmallestShare of `points`
+  bool shorten{false};  // may be cut to one line, then left out, where the label is too small
   double smallest() const { return floor > 0 ? floor : points * kSmallestShare; }
 };
 
@@ -103,8 +103,7 @@ class LabelTypesetter {
                                    detail::ShapedTextCache& fallback, std::optional<std::size_t> slot = {});
 
  private:
-  FittedText fit_uncached(const std::string& text, double points, bool bold, int max_lines, double width,
-                          double floor);
+  FittedText fit_uncached(const std::string& text, double points, bool bold, int max_lines, double width, double floor);
   // The lines' height at `steps` fiftieths of their sizes, each line taking
   // up to `limits_[i]` lines (0: left out).
   double height_at(const std::vector<LabelText>& lines, int steps, double box_width);

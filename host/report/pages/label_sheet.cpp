@@ -22,7 +22,9 @@ constexpr int kQuietModules = 10;
 class LabelSheet final : public PageLayout {
  public:
   LabelSheet(const ReportRun& run, const PageGeometry& geometry)
-      : run_(run), labels_(*run.definition().labels), area_(geometry.area),
+      : run_(run),
+        labels_(*run.definition().labels),
+        area_(geometry.area),
         mm_(geometry.metrics->logicalDpiX() / 25.4),
         shaped_(geometry.metrics) {
     if (labels_.roll) return;  // the page is the label
@@ -126,8 +128,7 @@ class LabelSheet final : public PageLayout {
     const auto& caption = typesetter_.fit_text(run_.barcode_caption().expand(row), barcode.caption_size, true, 1,
                                                caption_width * kPointsPerMillimetre);
     const double middle = bars_top + barcode.height / 2 - caption.line_height / kPointsPerMillimetre / 2;
-    draw_label(*canvas_, shaped_, typesetter_, at(caption_left, middle), mm_ / kPointsPerMillimetre, {caption},
-               false);
+    draw_label(*canvas_, shaped_, typesetter_, at(caption_left, middle), mm_ / kPointsPerMillimetre, {caption}, false);
   }
 
   struct PlacedBars {

@@ -28,10 +28,10 @@ struct GlyphCluster {
 struct ShapedText {
   // Mutable only so that a canvas drawing from its own form may let them
   // go (let_glyphs_go).
-  mutable QList<QGlyphRun> runs;  // positions from the line's top left
+  mutable QList<QGlyphRun> runs;                            // positions from the line's top left
   mutable std::vector<std::vector<GlyphCluster>> clusters;  // by run, in glyph order, covering every glyph
-  double width{0};   // natural width, after eliding
-  double height{0};  // ascent + descent
+  double width{0};                                          // natural width, after eliding
+  double height{0};                                         // ascent + descent
   // What a canvas made of the text to draw it again at any place (a PDF
   // writer's operators), and which canvas: a text comes back on every
   // page, its drawing worked out once.

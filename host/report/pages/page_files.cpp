@@ -7,10 +7,10 @@
 #include <cerrno>
 #include <cstring>
 
-#include "host/report/pages/png_encoder.h"
-#include "host/report/engine/usable_cpus.h"
 #include "host/report/engine/report_error.h"
 #include "host/report/engine/system_error_text.h"
+#include "host/report/engine/usable_cpus.h"
+#include "host/report/pages/png_encoder.h"
 
 namespace host::report::detail {
 namespace {
@@ -43,9 +43,7 @@ void write_new_file(const std::filesystem::path& path, const std::string& bytes,
 
 }  // namespace
 
-std::size_t PageFileWriter::threads_for(std::size_t image_bytes) {
-  return threads_for(image_bytes, usable_cpus());
-}
+std::size_t PageFileWriter::threads_for(std::size_t image_bytes) { return threads_for(image_bytes, usable_cpus()); }
 
 std::size_t PageFileWriter::threads_for(std::size_t image_bytes, std::size_t cores) {
   constexpr std::size_t kBudget = std::size_t{96} << 20;

@@ -13,14 +13,14 @@
 // Page breaks are only ever decided while paginating, at one resolution;
 // painting replays them on any device, so a preview, a printer and a PDF
 // show the same lines on the same pages.
-#include <cstdint>
 #include <QRectF>
+#include <cstdint>
 
 #include <functional>
 #include <memory>
 
-#include "host/report/pages/page_canvas.h"
 #include "host/report/engine/report_run.h"
+#include "host/report/pages/page_canvas.h"
 
 class QPaintDevice;
 

@@ -24,9 +24,15 @@ std::uint64_t get_varint(const unsigned char*& at) {
 // Differences as the unsigned numbers they are: rows only grow from page
 // to page and groups open at or before their page's row, so they are
 // small, and any other value still comes back as it went in.
-std::uint64_t minus(std::int64_t a, std::int64_t b) { return static_cast<std::uint64_t>(a) - static_cast<std::uint64_t>(b); }
-std::int64_t plus(std::int64_t a, std::uint64_t b) { return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) + b); }
-std::int64_t back(std::int64_t a, std::uint64_t b) { return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) - b); }
+std::uint64_t minus(std::int64_t a, std::int64_t b) {
+  return static_cast<std::uint64_t>(a) - static_cast<std::uint64_t>(b);
+}
+std::int64_t plus(std::int64_t a, std::uint64_t b) {
+  return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) + b);
+}
+std::int64_t back(std::int64_t a, std::uint64_t b) {
+  return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) - b);
+}
 
 }  // namespace
 

@@ -2,13 +2,13 @@
 
 #include <QBuffer>
 #include <QGuiApplication>
-#include <QPdfWriter>
 #include <QImage>
 #include <QPageSize>
 #include <QPagedPaintDevice>
+#include <QPdfWriter>
 
-#include "host/report/pages/pdf_writer.h"
 #include "host/report/engine/report_error.h"
+#include "host/report/pages/pdf_writer.h"
 
 namespace host::report {
 namespace {
@@ -75,8 +75,8 @@ PagedDocument::~PagedDocument() = default;
 QPageLayout PagedDocument::page_layout() const {
   if (definition_.labels && definition_.labels->roll) {
     const QSizeF label(definition_.labels->width, definition_.labels->height);
-    return QPageLayout(QPageSize(label, QPageSize::Millimeter, QString(), QPageSize::ExactMatch),
-                       QPageLayout::Portrait, QMarginsF(), QPageLayout::Millimeter);
+    return QPageLayout(QPageSize(label, QPageSize::Millimeter, QString(), QPageSize::ExactMatch), QPageLayout::Portrait,
+                       QMarginsF(), QPageLayout::Millimeter);
   }
   return page_layout_for(setup_, definition_.labels ? 0.0 : kMarginMillimetres);
 }
@@ -162,8 +162,7 @@ void PagedDocument::write_pdf(AtomicFile& file) {
   QPdfWriter metrics(&unused);
   metrics.setResolution(kLayoutDpi);
   metrics.setPageLayout(page_layout());
-  auto layout =
-      detail::make_page_layout(run_, {&metrics, QRectF(0, 0, metrics.width(), metrics.height()), true});
+  auto layout = detail::make_page_layout(run_, {&metrics, QRectF(0, 0, metrics.width(), metrics.height()), true});
   detail::PdfWriter pdf(file, page_layout(), kLayoutDpi,
                         detail::DocumentFacts{title(), VMQ_PRODUCER, detail::document_time()});
   pdf.expect_pages(pages());

@@ -11,9 +11,9 @@
 #include <memory>
 #include <vector>
 
+#include "host/report/engine/report_engine.h"
 #include "host/report/pages/page_layout.h"
 #include "host/report/pages/page_starts.h"
-#include "host/report/engine/report_engine.h"
 
 namespace host::report {
 class AtomicFile;

@@ -15,9 +15,9 @@
 #include "host/report/engine/pages_library.h"
 #include "host/report/engine/report_error.h"
 #include "host/report/engine/scratch_directory.h"
+#include "host/report/engine/usable_cpus.h"
 #include "host/report/pages/page_files.h"
 #include "host/report/pages/paged_document.h"
-#include "host/report/engine/usable_cpus.h"
 
 namespace host::report {
 namespace {
@@ -74,8 +74,9 @@ void rename_pages(const std::filesystem::path& from, const std::filesystem::path
   }
   for (std::size_t page = 0; page < count; ++page) {
     if (errors[page]) {
-      throw ReportError("Não foi possível gravar a página '" + (to / page_file_name(static_cast<int>(page) + 1)).string() +
-                        "': " + errors[page].message() + ".");
+      throw ReportError("Não foi possível gravar a página '" +
+                        (to / page_file_name(static_cast<int>(page) + 1)).string() + "': " + errors[page].message() +
+                        ".");
     }
   }
 }
@@ -162,7 +163,6 @@ RunSummary paint_report(const ReportDefinition& definition, RunContext& context,
   return RunSummary{document.rows(), document.pages(), {}};
 }
 
-
 namespace {
 
 RunSummary write_pdf_here(const ReportDefinition& definition, RunContext& context, AtomicFile& file) {
@@ -179,7 +179,6 @@ RunSummary render_png_pages_here(const ReportDefinition& definition, RunContext&
   auto files = save_png_pages(document, directory, dpi);
   return RunSummary{document.rows(), document.pages(), std::move(files)};
 }
-
 
 std::unique_ptr<QCoreApplication> make_gui_application_here(int& argc, char** argv) {
   return std::make_unique<QGuiApplication>(argc, argv);

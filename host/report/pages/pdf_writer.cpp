@@ -17,8 +17,8 @@
 #include "base/markup_escape.h"
 #include "base/utc_time.h"
 #include "host/report/engine/report_error.h"
-#include "host/report/pages/pdf_numbers.h"
 #include "host/report/engine/usable_cpus.h"
+#include "host/report/pages/pdf_numbers.h"
 
 namespace host::report::detail {
 namespace {
@@ -94,7 +94,8 @@ std::time_t document_time() {
   if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch != nullptr && *epoch != '\0') {
     long long seconds = 0;
     const auto end = epoch + std::char_traits<char>::length(epoch);
-    if (const auto [at, error] = std::from_chars(epoch, end, seconds); error == std::errc() && at == end && seconds >= 0) {
+    if (const auto [at, error] = std::from_chars(epoch, end, seconds);
+        error == std::errc() && at == end && seconds >= 0) {
       return static_cast<std::time_t>(seconds);
     }
   }
@@ -109,7 +110,8 @@ int PdfWriter::Font::advance(std::uint32_t glyph) {
 
 std::uint32_t PdfWriter::Font::code(std::uint32_t glyph, const std::u32string& characters) {
   auto& first = first_code[glyph];
-  if (first >= 0 && (program.facts().postscript_outlines || code_characters[static_cast<std::size_t>(first)] == characters)) {
+  if (first >= 0 &&
+      (program.facts().postscript_outlines || code_characters[static_cast<std::size_t>(first)] == characters)) {
     return code_of(static_cast<std::size_t>(first));
   }
   if (first >= 0) {
@@ -122,8 +124,10 @@ std::uint32_t PdfWriter::Font::code(std::uint32_t glyph, const std::u32string& c
   code_glyphs.push_back(glyph);
   code_characters.push_back(characters);
   used[glyph] = true;
-  if (first < 0) first = static_cast<std::int32_t>(made);
-  else other_codes.emplace(std::pair{glyph, characters}, made);
+  if (first < 0)
+    first = static_cast<std::int32_t>(made);
+  else
+    other_codes.emplace(std::pair{glyph, characters}, made);
   return code_of(made);
 }
 
@@ -223,8 +227,8 @@ class PdfWriter::Canvas final : public PageCanvas {
     }
   }
 
-  void draw_run(Font& font, bool missing, double size, const QList<quint32>& glyphs,
-                const QList<QPointF>& positions, const std::vector<GlyphCluster>& clusters) {
+  void draw_run(Font& font, bool missing, double size, const QList<quint32>& glyphs, const QList<QPointF>& positions,
+                const std::vector<GlyphCluster>& clusters) {
     auto& out = *out_;
     out += "/F";
     out += std::to_string(font.number);
@@ -402,8 +406,18 @@ PdfWriter::Font* PdfWriter::font_for(const QRawFont& raw) {
       if (font->name == name && font->italic == italic && font->synthetic_bold == synthetic_bold) found = font.get();
     }
     if (found == nullptr) {
-      auto font = std::make_unique<Font>(Font{std::move(*program), static_cast<int>(fonts_.size()) + 1, name, italic,
-                                              bold, synthetic_bold, {}, {}, {}, {}, {}, {}});
+      auto font = std::make_unique<Font>(Font{std::move(*program),
+                                              static_cast<int>(fonts_.size()) + 1,
+                                              name,
+                                              italic,
+                                              bold,
+                                              synthetic_bold,
+                                              {},
+                                              {},
+                                              {},
+                                              {},
+                                              {},
+                                              {}});
       font->advances.assign(font->program.glyph_count(), -1);
       font->used.assign(font->program.glyph_count(), false);
       font->first_code.assign(font->program.glyph_count(), -1);
@@ -559,13 +573,22 @@ void PdfWriter::write_metadata() {
       "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
       "xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmlns:pdf=\"http://ns.adobe.com/pdf/1.3/\">\n"
       "<dc:format>application/pdf</dc:format>\n"
-      "<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">" + base::markup_escaped(facts_.title) +
+      "<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">" +
+      base::markup_escaped(facts_.title) +
       "</rdf:li></rdf:Alt></dc:title>\n"
       "<xmp:CreatorTool>VMQ35000</xmp:CreatorTool>\n"
-      "<xmp:CreateDate>" + created + "</xmp:CreateDate>\n"
-      "<xmp:ModifyDate>" + created + "</xmp:ModifyDate>\n"
-      "<xmp:MetadataDate>" + created + "</xmp:MetadataDate>\n"
-      "<pdf:Producer>" + base::markup_escaped(facts_.producer) + "</pdf:Producer>\n"
+      "<xmp:CreateDate>" +
+      created +
+      "</xmp:CreateDate>\n"
+      "<xmp:ModifyDate>" +
+      created +
+      "</xmp:ModifyDate>\n"
+      "<xmp:MetadataDate>" +
+      created +
+      "</xmp:MetadataDate>\n"
+      "<pdf:Producer>" +
+      base::markup_escaped(facts_.producer) +
+      "</pdf:Producer>\n"
       "</rdf:Description>\n</rdf:RDF>\n</x:xmpmeta>\n<?xpacket end=\"w\"?>";
   // Left uncompressed, as readers that look for metadata without parsing
   // the file expect.
@@ -624,13 +647,15 @@ int PdfWriter::write_outline() {
   const auto write_item = [&](const Item& item, const std::string& keys) {
     begin_object(item.object);
     write("<< /Title " + text_string(item.title) + " /Parent " + std::to_string(item.parent) + " 0 R" + keys +
-          ends(item.children, true) + " /Dest [" + std::to_string(pages_.at(item.page)) + " 0 R /XYZ null null null] >>\nendobj\n");
+          ends(item.children, true) + " /Dest [" + std::to_string(pages_.at(item.page)) +
+          " 0 R /XYZ null null null] >>\nendobj\n");
   };
   for (std::size_t t = 0; t < top.size(); ++t) {
     const auto& parent = items[top[t]];
     write_item(parent, siblings(top, t));
     // Closed: a reader shows the services, each opening to its patients.
-    for (std::size_t c = 0; c < parent.children.size(); ++c) write_item(items[parent.children[c]], siblings(parent.children, c));
+    for (std::size_t c = 0; c < parent.children.size(); ++c)
+      write_item(items[parent.children[c]], siblings(parent.children, c));
   }
   begin_object(root);
   write("<< /Type /Outlines" + ends(top, false) + " >>\nendobj\n");

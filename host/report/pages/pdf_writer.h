@@ -73,8 +73,8 @@ class PdfWriter {
     std::string name;
     bool italic{false}, bold{false};
     bool synthetic_bold{false};  // Qt emboldens a face that has no bold of its own
-    std::vector<int> advances;  // font units, by glyph; -1 until asked
-    std::vector<bool> used;     // by glyph
+    std::vector<int> advances;   // font units, by glyph; -1 until asked
+    std::vector<bool> used;      // by glyph
     // The font's codes (character identifiers): with TrueType outlines
     // each a glyph and the characters it shows there, so one glyph that
     // shows different characters in different places (a precomposed letter
@@ -116,7 +116,7 @@ class PdfWriter {
   std::vector<int> font_objects_;
   Font* missing_glyphs_{nullptr};
   QPageLayout layout_;
-  double scale_;     // points per device pixel
+  double scale_;       // points per device pixel
   double left_, top_;  // the printable area's top left, in PDF points from the bottom left
   double width_, height_;
   DocumentFacts facts_;

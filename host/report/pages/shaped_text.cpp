@@ -35,7 +35,10 @@ QString one_line(QString text) {
 ShapedTextCache::ShapedTextCache(QPaintDevice* device, bool one_form_canvas, std::size_t max_bytes)
     : device_(device),
       one_form_canvas_(one_form_canvas),
-      entries_((max_bytes > 0 ? max_bytes : one_form_canvas ? kMaxFormBytes : kMaxGlyphBytes) / 2) {}
+      entries_((max_bytes > 0     ? max_bytes
+                : one_form_canvas ? kMaxFormBytes
+                                  : kMaxGlyphBytes) /
+               2) {}
 
 // What an entry holds, roughly: the map's node and key, Qt's glyph runs
 // (glyph numbers and positions), the characters of each glyph and the
@@ -118,7 +121,8 @@ bool ShapedTextCache::draw_words(PageCanvas& canvas, int slot, const QFont& font
     ~Release() { entries.hold(false); }
   } release{entries_};
   const auto shape_word = [&](std::string_view word) -> const Shaped& {
-    return get(slot, word, font, 0, [word] { return QString::fromUtf8(word.data(), static_cast<qsizetype>(word.size())); });
+    return get(slot, word, font, 0,
+               [word] { return QString::fromUtf8(word.data(), static_cast<qsizetype>(word.size())); });
   };
   const Shaped& space = shape_word(" ");
   words_.clear();
@@ -137,8 +141,10 @@ bool ShapedTextCache::draw_words(PageCanvas& canvas, int slot, const QFont& font
   }
   if (max_width > 0 && width > max_width) return false;
   double x = box.left();
-  if (align & Qt::AlignRight) x = box.right() - width;
-  else if (align & Qt::AlignHCenter) x = box.left() + (box.width() - width) / 2;
+  if (align & Qt::AlignRight)
+    x = box.right() - width;
+  else if (align & Qt::AlignHCenter)
+    x = box.left() + (box.width() - width) / 2;
   for (const Shaped* word : words_) {
     if (word != &space && !word->blank()) {
       canvas.draw_text(*word, QPointF(x, box.top() + (box.height() - word->height) / 2));
@@ -150,8 +156,10 @@ bool ShapedTextCache::draw_words(PageCanvas& canvas, int slot, const QFont& font
 
 void ShapedTextCache::draw(PageCanvas& canvas, const Shaped& shaped, const QRectF& box, Qt::Alignment align) {
   double x = box.left();
-  if (align & Qt::AlignRight) x = box.right() - shaped.width;
-  else if (align & Qt::AlignHCenter) x = box.left() + (box.width() - shaped.width) / 2;
+  if (align & Qt::AlignRight)
+    x = box.right() - shaped.width;
+  else if (align & Qt::AlignHCenter)
+    x = box.left() + (box.width() - shaped.width) / 2;
   const QPointF origin(x, box.top() + (box.height() - shaped.height) / 2);
   canvas.draw_text(shaped, origin);
 }

@@ -47,7 +47,7 @@ struct QueueState {
   bool found{false};
   bool accepting{true};
   bool stopped{false};  // paused (cupsdisable): jobs wait in the queue
-  std::string reason;  // the queue's own message, else its state reasons
+  std::string reason;   // the queue's own message, else its state reasons
 };
 
 QueueState queue_state(http_t* http, const std::string& queue) {
@@ -123,7 +123,8 @@ void check_job_taken(const std::string& queue, int before, const std::string& ti
   cups_job_t* jobs = nullptr;
   const int count = cupsGetJobs2(http.get(), &jobs, queue.c_str(), 0, CUPS_WHICHJOBS_ALL);
   bool taken = false;
-  for (int i = 0; i < count; ++i) taken = taken || (jobs[i].id > before && jobs[i].title != nullptr && title == jobs[i].title);
+  for (int i = 0; i < count; ++i)
+    taken = taken || (jobs[i].id > before && jobs[i].title != nullptr && title == jobs[i].title);
   cupsFreeJobs(count, jobs);
   if (taken) return;
   // The service's refusal is its own English text; the queue's message is

@@ -79,8 +79,8 @@ std::string unreachable(const PagedDocument& document, const QPrinter& printer, 
                             " mm (base) da borda da folha";
   if (first->row == 0) return "Parte do texto das páginas não será impressa: " + edges + ".";
   return "Parte de " + std::to_string(cut) + " de " + std::to_string(parts.size()) +
-         " etiquetas de cada folha não será impressa (a primeira na linha " + std::to_string(first->row) +
-         ", coluna " + std::to_string(first->column) + "): " + edges + ". As etiquetas não são deslocadas.";
+         " etiquetas de cada folha não será impressa (a primeira na linha " + std::to_string(first->row) + ", coluna " +
+         std::to_string(first->column) + "): " + edges + ". As etiquetas não são deslocadas.";
 }
 
 }  // namespace
@@ -101,14 +101,16 @@ void print_on_system_printer(PagedDocument& document, QPrinter& printer,
   printer.setPageLayout(layout);
   if (const auto message = unreachable(document, printer, queue); !message.empty()) {
     if (refuse_cut && document.definition().labels) {
-      throw ReportError(message + " Nada foi impresso (para imprimir assim mesmo, defina [labels] print_cut_labels = yes).");
+      throw ReportError(message +
+                        " Nada foi impresso (para imprimir assim mesmo, defina [labels] print_cut_labels = yes).");
     }
     if (warn) warn(message);
   }
   document.print(printer);
   const std::string refusal = last_refusal();
   if (printer.printerState() == QPrinter::Error || printer.printerState() == QPrinter::Aborted)
-    throw ReportError("A impressão na impressora '" + queue + "' falhou" + (refusal.empty() ? "" : ": " + refusal) + ".");
+    throw ReportError("A impressão na impressora '" + queue + "' falhou" + (refusal.empty() ? "" : ": " + refusal) +
+                      ".");
   check_job_taken(queue, before, title, refusal);
   // Taken, but a paused queue keeps it: printed is not what it is.
   if (const auto held = held_queue_message(queue); !held.empty() && warn) warn(held);
