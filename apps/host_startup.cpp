@@ -63,7 +63,7 @@ void start_host(const Settings& settings) {
   install_interrupt_handlers();
   // An audit file named relative to where the program started stays that
   // one, whatever folder a later dialog moves to.
-  host::audit::Configure(
+  host::audit::configure(
       {settings.audit_file.empty() ? settings.audit_file : std::filesystem::absolute(settings.audit_file),
        system_path(host::audit::kJournalSocket), system_path(host::audit::kSyslogSocket)});
   host::Session session;

@@ -133,12 +133,12 @@ bool has_system_log(const Settings& settings) {
 
 }  // namespace
 
-void Configure(Settings settings) {
+void configure(Settings settings) {
   const std::lock_guard lock(settings_mutex());
   settings_storage() = std::move(settings);
 }
 
-void CheckWritable() {
+void check_writable() {
   const Settings settings = current_settings();
   std::string journal_error;
   std::string syslog_error;
@@ -149,7 +149,7 @@ void CheckWritable() {
   if (!settings.file.empty()) ::close(open_for_append(settings.file));
 }
 
-std::string SystemUser() {
+std::string system_user() {
   const uid_t uid = ::getuid();
   std::vector<char> buffer(4096);
   passwd entry{};
@@ -160,13 +160,13 @@ std::string SystemUser() {
   return std::to_string(uid);
 }
 
-std::string HostName() {
+std::string host_name() {
   char name[256] = {};
   if (::gethostname(name, sizeof name - 1) != 0) return {};
   return name;
 }
 
-std::string JsonLine(const Record& record, std::chrono::system_clock::time_point at, const std::string& host) {
+std::string json_line(const Record& record, std::chrono::system_clock::time_point at, const std::string& host) {
   std::string line = "{";
   bool first = true;
   for (const auto& [name, value] : fields_of(record, base::utc_iso_millis(at), host)) {
@@ -183,11 +183,11 @@ std::string JsonLine(const Record& record, std::chrono::system_clock::time_point
   return line + "}";
 }
 
-void Write(const Record& given, std::chrono::system_clock::time_point at) {
+void write_record(const Record& given, std::chrono::system_clock::time_point at) {
   const Settings settings = current_settings();
-  const std::string host = HostName();
+  const std::string host = host_name();
   Record record = given;
-  if (record.user.empty()) record.user = SystemUser();
+  if (record.user.empty()) record.user = system_user();
   if (has_system_log(settings)) {
     std::vector<std::pair<std::string, std::string>> journal_fields;
     for (auto& [name, value] : fields_of(record, base::utc_iso_millis(at), host))
@@ -207,7 +207,7 @@ void Write(const Record& given, std::chrono::system_clock::time_point at) {
         (!settings.syslog_socket.empty() && send_to_syslog(settings.syslog_socket, message, syslog_error));
     if (!taken) fail_system_log(journal_error, syslog_error);
   }
-  if (!settings.file.empty()) append_line(settings.file, JsonLine(record, at, host) + "\n");
+  if (!settings.file.empty()) append_line(settings.file, json_line(record, at, host) + "\n");
 }
 
 }  // namespace host::audit

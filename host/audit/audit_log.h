@@ -47,25 +47,25 @@ struct Settings {
 inline constexpr const char* kJournalSocket = "/run/systemd/journal/socket";
 inline constexpr const char* kSyslogSocket = "/dev/log";
 
-void Configure(Settings settings);
+void configure(Settings settings);
 
 // Throws AuditError when the file named can not be opened for appending
 // or no system log listens, so an output that could not be recorded is
 // never started.
-void CheckWritable();
+void check_writable();
 
 // Stamps the record with the time and this machine's name and writes it:
 // to the journal, else syslog, then to the file. Throws AuditError naming
 // the sockets when neither log takes it, or the file when the file does not
 // take it whole (a part written is cut off again).
-void Write(const Record& record, std::chrono::system_clock::time_point at = std::chrono::system_clock::now());
+void write_record(const Record& record, std::chrono::system_clock::time_point at = std::chrono::system_clock::now());
 
 // The record as one JSON object, without a line end.
-std::string JsonLine(const Record& record, std::chrono::system_clock::time_point at, const std::string& host);
+std::string json_line(const Record& record, std::chrono::system_clock::time_point at, const std::string& host);
 
 // This machine's name.
-std::string HostName();
+std::string host_name();
 // The name of the system account running the program, or its number.
-std::string SystemUser();
+std::string system_user();
 
 }  // namespace host::audit

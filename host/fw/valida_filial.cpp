@@ -42,7 +42,7 @@ void record_refusal(const std::string& code, const std::string& operator_code, s
   record.result = "refused";
   record.message = message;
   try {
-    audit::Write(record);
+    audit::write_record(record);
   } catch (const audit::AuditError& error) {
     message += "\n";
     message += error.what();

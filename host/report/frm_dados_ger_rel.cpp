@@ -198,7 +198,7 @@ void TfrmDadosGerRel::run_output(const std::string& routine) {
   }
   // An output that could not be recorded is never started.
   try {
-    audit::CheckWritable();
+    audit::check_writable();
   } catch (const audit::AuditError& error) {
     throw ReportError(error.what());
   }
@@ -212,7 +212,7 @@ void TfrmDadosGerRel::run_output(const std::string& routine) {
     auto entry = output_record(job, last_run_.get(), action, outputs, last_run_->rows);
     entry.result = result;
     entry.message = message;
-    audit::Write(entry);
+    audit::write_record(entry);
   };
   // A file of the routine's own is on record before it takes its name: a
   // record that can not be written leaves a file saved there before as it

@@ -118,7 +118,7 @@ std::vector<QueryPreview> ReportDesigner::preview_data(std::size_t max_rows) {
   // The grid shows patients' data as any preview does: on record, and not
   // shown when the record can not be written.
   try {
-    audit::CheckWritable();
+    audit::check_writable();
   } catch (const audit::AuditError& error) {
     throw ReportError(error.what());
   }
@@ -228,7 +228,7 @@ void ReportDesigner::write_audit(audit::Record record, const std::string& result
   record.result = result;
   record.message = message;
   try {
-    audit::Write(record);
+    audit::write_record(record);
   } catch (const audit::AuditError& error) {
     throw ReportError(message.empty() ? std::string(error.what()) : message + "\n" + error.what());
   }
@@ -246,7 +246,7 @@ std::optional<std::filesystem::path> ReportDesigner::new_variant() {
   const auto& settings = CurrentReportSettings();
   const auto folders = settings.definition_dirs();
   try {
-    audit::CheckWritable();
+    audit::check_writable();
   } catch (const audit::AuditError& error) {
     throw ReportError(error.what());
   }

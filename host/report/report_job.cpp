@@ -93,7 +93,7 @@ void ReportJob::write_output_record(const std::string& output) {
   auto& run = *screen_->last_run_;
   auto record = output_record(*this, &run, action_of(output), {output}, run.rows);
   record.result = "done";
-  audit::Write(record);
+  audit::write_record(record);
 }
 
 void ReportJob::add_output(std::string output) {

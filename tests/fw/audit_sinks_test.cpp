@@ -40,7 +40,7 @@ class Scratch {
   ~Scratch() {
     std::error_code ignored;
     fs::remove_all(path_, ignored);
-    host::audit::Configure({});
+    host::audit::configure({});
   }
   const fs::path& path() const { return path_; }
 
@@ -100,10 +100,10 @@ TEST(AuditSinks, TheJournalTakesTheRecordWithWhoAndWhereAsFields) {
   const auto syslog = scratch.path() / "log";
   SystemLogStub journal_log(journal);
   SystemLogStub syslog_log(syslog);
-  host::audit::Configure({{}, journal, syslog});
+  host::audit::configure({{}, journal, syslog});
   auto record = sample_record();
   record.message = "primeira linha\nsegunda linha";
-  host::audit::Write(record);
+  host::audit::write_record(record);
 
   const auto fields = journal_fields(journal_log.wait_for(1).at(0));
   EXPECT_EQ(fields.at("SYSLOG_IDENTIFIER"), "vmq35000");
@@ -140,21 +140,21 @@ TEST(AuditSinks, SyslogTakesTheRecordWhereNoJournalListensAndNeitherRefuses) {
     std::optional<SystemLogStub> syslog_log;
     if (c.syslog_listens) syslog_log.emplace(syslog);
     const auto file = scratch.path() / "outputs.jsonl";
-    host::audit::Configure({file, journal, syslog});
+    host::audit::configure({file, journal, syslog});
     if (!c.syslog_listens) {
       try {
-        host::audit::CheckWritable();
+        host::audit::check_writable();
         ADD_FAILURE() << "an output with no log to take its record was let start";
       } catch (const host::audit::AuditError& error) {
         EXPECT_NE(std::string(error.what()).find("Nada foi gerado."), std::string::npos) << error.what();
       }
-      EXPECT_THROW(host::audit::Write(sample_record()), host::audit::AuditError);
+      EXPECT_THROW(host::audit::write_record(sample_record()), host::audit::AuditError);
       // The file does not hold a record the system's log refused.
       EXPECT_EQ(read_file(file), "");
       continue;
     }
-    EXPECT_NO_THROW(host::audit::CheckWritable());
-    host::audit::Write(sample_record());
+    EXPECT_NO_THROW(host::audit::check_writable());
+    host::audit::write_record(sample_record());
     const auto line = syslog_log->wait_for(1).at(0);
     // authpriv.notice, the identifier and the pid, as syslog(3) writes it.
     EXPECT_TRUE(line.starts_with("<85>")) << line;
@@ -168,16 +168,16 @@ TEST(AuditSinks, SyslogTakesTheRecordWhereNoJournalListensAndNeitherRefuses) {
 TEST(AuditFile, AFileMadeForTheRecordsIsGroupWritableWhateverTheUmask) {
   Scratch scratch;
   const auto file = scratch.path() / "outputs.jsonl";
-  host::audit::Configure({file, {}, {}});
+  host::audit::configure({file, {}, {}});
   const mode_t old = ::umask(077);
-  host::audit::Write(sample_record());
+  host::audit::write_record(sample_record());
   ::umask(old);
   struct stat status {};
   ASSERT_EQ(::stat(file.c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 07777, 0660u);
   // A file the site made keeps the mode the site gave it.
   ASSERT_EQ(::chmod(file.c_str(), 0620), 0);
-  host::audit::Write(sample_record());
+  host::audit::write_record(sample_record());
   ASSERT_EQ(::stat(file.c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 07777, 0620u);
 }
@@ -206,10 +206,10 @@ TEST(AuditFile, OnlyARegularFileTakesRecords) {
     const auto file = scratch.path() / "outputs.jsonl";
     const auto elsewhere = scratch.path() / "elsewhere.txt";
     c.make(file, elsewhere);
-    host::audit::Configure({file, {}, {}});
-    EXPECT_THROW(host::audit::CheckWritable(), host::audit::AuditError);
+    host::audit::configure({file, {}, {}});
+    EXPECT_THROW(host::audit::check_writable(), host::audit::AuditError);
     try {
-      host::audit::Write(sample_record());
+      host::audit::write_record(sample_record());
       ADD_FAILURE() << "the record was taken";
     } catch (const host::audit::AuditError& error) {
       EXPECT_NE(std::string(error.what()).find(file.string()), std::string::npos) << error.what();
@@ -227,8 +227,8 @@ TEST(AuditFile, OnlyARegularFileTakesRecords) {
 TEST(AuditFile, ARecordCutShortLeavesNoFragment) {
   Scratch scratch;
   const auto file = scratch.path() / "outputs.jsonl";
-  host::audit::Configure({file, {}, {}});
-  host::audit::Write(sample_record());
+  host::audit::configure({file, {}, {}});
+  host::audit::write_record(sample_record());
   const std::string before = read_file(file);
 
   const pid_t child = ::fork();
@@ -237,7 +237,7 @@ TEST(AuditFile, ARecordCutShortLeavesNoFragment) {
     const rlimit limit{static_cast<rlim_t>(before.size() + 10), RLIM_INFINITY};
     ::setrlimit(RLIMIT_FSIZE, &limit);
     try {
-      host::audit::Write(sample_record());
+      host::audit::write_record(sample_record());
     } catch (const host::audit::AuditError&) {
       std::_Exit(0);
     }
@@ -249,7 +249,7 @@ TEST(AuditFile, ARecordCutShortLeavesNoFragment) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << "the short write was reported as success";
   EXPECT_EQ(read_file(file), before);
 
-  host::audit::Write(sample_record());
+  host::audit::write_record(sample_record());
   const std::string after = read_file(file);
   EXPECT_EQ(after.substr(0, before.size()), before);
   EXPECT_EQ(after.find('\n', before.size()), after.size() - 1);

@@ -375,7 +375,7 @@ TEST(AuditRecordLine, EveryRecordIsOneLineWhateverItsTextsHold) {
   record.message = "tab\there, quote \" and backslash \\ and \x01";
   record.result = "refused";
   const auto at = std::chrono::system_clock::time_point(std::chrono::milliseconds(1797565482123));
-  const auto line = host::audit::JsonLine(record, at, "posto-3");
+  const auto line = host::audit::json_line(record, at, "posto-3");
   EXPECT_EQ(line.find('\n'), std::string::npos) << line;
   EXPECT_NE(line.find(R"("time":"2026-12-18T03:44:42.123Z")"), std::string::npos) << line;
   EXPECT_NE(line.find(R"("branch":"00\n{\"result\":\"done\"}")"), std::string::npos) << line;
@@ -406,7 +406,7 @@ TEST(AuditRecordLine, BytesThatAreNotUtf8BecomeTheReplacementCharacter) {
     host::audit::Record record;
     record.action = "save";
     record.destination = c.destination;
-    const auto line = host::audit::JsonLine(record, std::chrono::system_clock::time_point{}, "posto-3");
+    const auto line = host::audit::json_line(record, std::chrono::system_clock::time_point{}, "posto-3");
     EXPECT_NE(line.find("\"destination\":\"" + c.written + "\""), std::string::npos) << line;
   }
 }

@@ -391,10 +391,10 @@ class DesignerRecordTest : public DesignerTest {
   void SetUp() override {
     DesignerTest::SetUp();
     records_ = reports_ / "outputs.jsonl";
-    host::audit::Configure({records_, {}, {}});
+    host::audit::configure({records_, {}, {}});
   }
   void TearDown() override {
-    host::audit::Configure({});
+    host::audit::configure({});
     DesignerTest::TearDown();
   }
   std::vector<std::string> records() const {
@@ -437,7 +437,7 @@ TEST_F(DesignerRecordTest, TheDataGridAndAFailedPreviewAreOnRecord) {
 }
 
 TEST_F(DesignerRecordTest, NoDataIsShownWithoutItsRecord) {
-  host::audit::Configure({reports_ / "sem-pasta" / "outputs.jsonl", {}, {}});
+  host::audit::configure({reports_ / "sem-pasta" / "outputs.jsonl", {}, {}});
   ReportDesigner designer(*job_);
   try {
     designer.preview_data(5);
