@@ -166,7 +166,8 @@ run_report postgresql "$(pg_field host)" "$(pg_field port)" vmq_deploy nutricao
 fb_admin -i "$fb_block" >"$work/run.log" 2>&1 ||
   { cat "$work/run.log" >&2; fail "the administration guide's Firebird block fails as printed"; }
 # SYSDBA made the tables here, so it is their owner.
-for block in $(grep -lxF -- "$fb_owner" "${blocks[@]}"); do
+for block in "${blocks[@]}"; do
+  [[ $(head -n 1 "$block") == "$fb_owner" ]] || continue
   fb_admin -i "$block" >"$work/run.log" 2>&1 ||
     { cat "$work/run.log" >&2; fail "the administration guide's block $(basename "$block") fails as printed"; }
 done
