@@ -17,17 +17,20 @@ CREATE TABLE SERVICO (
   IDTPSERVHOSP    CHAR(1)       NOT NULL
 );
 
--- A diet's label facts: the hours it may hang once given (its label's
--- expiry counts from the administration time), how it is kept until then,
--- and its energy density in kcal/ml (null for a solid diet). A site that
--- has not filled them in gets labels that say so.
+-- A diet's label facts: the hours it may hang (its label's expiry counts
+-- from the planned preparation), how it is kept until then, and its energy
+-- density in kcal/ml (null for a solid diet). A site that has not filled
+-- them in gets labels that say so. QTOSMOLARIDADE, the osmolarity of a
+-- parenteral formula in mOsm/L, came later: a database without the column
+-- still runs every report, and its parenteral labels leave the line out.
 CREATE TABLE DIETPADR (
   CDDIETPAD       VARCHAR(4)    NOT NULL PRIMARY KEY,
   DSDIETPAD       VARCHAR(50)   NOT NULL,
   IDFORMDIET      CHAR(1)       NOT NULL,
   QTHRVALIDADE    NUMERIC(5,1),
   DSCONSERVACAO   VARCHAR(60),
-  QTKCALML        NUMERIC(4,2)
+  QTKCALML        NUMERIC(4,2),
+  QTOSMOLARIDADE  NUMERIC(6,1)
 );
 
 -- Which branches an operator may work on.
@@ -61,6 +64,8 @@ CREATE TABLE INTERNACAO (
   DTINTERNACAO    DATE          NOT NULL
 );
 
+-- IDVIAINFUSAO, the venous access a parenteral feed runs through, came
+-- later, as QTOSMOLARIDADE did: optional in the same way.
 CREATE TABLE PRESCDIETA (
   CDPRESCDIETA    INTEGER       NOT NULL PRIMARY KEY,
   CDINTERNACAO    VARCHAR(10)   NOT NULL REFERENCES INTERNACAO (CDINTERNACAO),
@@ -68,7 +73,8 @@ CREATE TABLE PRESCDIETA (
   CDDIETPAD       VARCHAR(4)    NOT NULL REFERENCES DIETPADR (CDDIETPAD),
   IDVIA           CHAR(1)       NOT NULL,  -- 'E' enteral, 'P' parenteral, 'O' oral
   QTVOLUME        NUMERIC(8,1)  NOT NULL,  -- ml per administration
-  QTVAZAO         NUMERIC(8,1)             -- ml/h; null when given by gravity or bolus
+  QTVAZAO         NUMERIC(8,1),            -- ml/h; null when given by gravity or bolus
+  IDVIAINFUSAO    CHAR(1)                  -- parenteral: 'C' central, 'P' peripheral; else null
 );
 
 -- One row per administration time of a prescription, in decimal hours

@@ -72,7 +72,7 @@ DIETAS = [
 ]
 
 # What a label of each diet says beyond its name: the hours it may hang
-# once given (the label's expiry counts from the administration time), how
+# (the label's expiry counts from the planned preparation), how
 # it is kept until then, and its energy density in kcal/ml (none for a solid
 # diet). Closed-system enteral feeds hang 24 h, powders reconstituted in the
 # kitchen far less; parenteral bags 24 h.
@@ -92,6 +92,16 @@ DIET_FACTS = {
     "OG01": (2, "Servir em até 2 h", None),
     "SO01": (4, "Refrigerar de 2 °C a 8 °C até o uso", 1.5),
 }
+
+# Osmolarity (mOsm/L) of the parenteral formulas, which their labels print:
+# a peripheral vein takes up to about 900, the central ones more.
+OSMOLARITY = {
+    "NP01": 1450,
+    "NP02": 1100,
+    "NP03": 850,
+}
+# The venous access a parenteral formula is prescribed through.
+PERIPHERAL = {"NP03"}
 
 OPERADORES = [
     ("ADMIN", ["0001", "0002", "0003", "A001"]),
@@ -166,10 +176,11 @@ def write_lookup(path, rng):
     out.append("")
     for code, name, form, _ in shuffled(DIETAS, rng):
         hours, storage, density = DIET_FACTS[code]
-        out.append("INSERT INTO DIETPADR (CDDIETPAD, DSDIETPAD, IDFORMDIET, QTHRVALIDADE, DSCONSERVACAO, QTKCALML) "
-                   "VALUES (%s, %s, %s, %s, %s, %s);"
+        osmolarity = OSMOLARITY.get(code)
+        out.append("INSERT INTO DIETPADR (CDDIETPAD, DSDIETPAD, IDFORMDIET, QTHRVALIDADE, DSCONSERVACAO, QTKCALML, "
+                   "QTOSMOLARIDADE) VALUES (%s, %s, %s, %s, %s, %s, %s);"
                    % (quote(code), quote(name), quote(form), hours, quote(storage),
-                      "NULL" if density is None else density))
+                      "NULL" if density is None else density, "NULL" if osmolarity is None else osmolarity))
     out.append("")
     for operator, branches in OPERADORES:
         for branch in branches:
@@ -273,10 +284,12 @@ def write_prescriptions(path, rng):
                 else:
                     volume = rng.choice([150.0, 200.0, 250.0, 300.0, 62.5])
                     rate = rng.choice([None, 50.0, 62.5, 83.3, 100.0])
-                body.append("INSERT INTO PRESCDIETA (CDPRESCDIETA, CDINTERNACAO, DTPRESC, CDDIETPAD, IDVIA, QTVOLUME, QTVAZAO) "
-                            "VALUES (%d, %s, %s, %s, %s, %.1f, %s);" % (
+                access = None if route != "P" else "P" if code in PERIPHERAL else "C"
+                body.append("INSERT INTO PRESCDIETA (CDPRESCDIETA, CDINTERNACAO, DTPRESC, CDDIETPAD, IDVIA, QTVOLUME, "
+                            "QTVAZAO, IDVIAINFUSAO) VALUES (%d, %s, %s, %s, %s, %.1f, %s, %s);" % (
                                 prescription, quote(admission), quote(day.isoformat()), quote(code), quote(route),
-                                volume, "NULL" if rate is None else "%.1f" % rate))
+                                volume, "NULL" if rate is None else "%.1f" % rate,
+                                "NULL" if access is None else quote(access)))
                 times = schedule if order is diet else rng.choice(ENTERAL_SCHEDULES)[:2]
                 for hour, minute in times:
                     administrations += 1

@@ -69,7 +69,8 @@ const std::vector<double> parenteral_volumes = {1000.0, 1500.0, 2000.0, 1250.5};
 struct Diet {
   std::string code;
   bool parenteral;
-  bool oral;  // a form the diet list does not offer: taken by mouth
+  bool oral;        // a form the diet list does not offer: taken by mouth
+  bool peripheral;  // a parenteral formula made for a peripheral vein
 };
 
 struct Branch {
@@ -101,10 +102,12 @@ std::vector<Branch> read_branches(const SqliteDatabase& db, int wanted) {
 std::array<std::vector<Diet>, 2> read_diets(const SqliteDatabase& db) {
   std::array<std::vector<Diet>, 2> diets;
   auto rows = db.prepare(
-      "SELECT CDDIETPAD, IDFORMDIET = '2', instr(lower(DSDIETPAD), 'parenteral') > 0 FROM DIETPADR ORDER BY CDDIETPAD");
+      "SELECT CDDIETPAD, IDFORMDIET = '2', instr(lower(DSDIETPAD), 'parenteral') > 0, "
+      "instr(lower(DSDIETPAD), 'periférica') > 0 FROM DIETPADR ORDER BY CDDIETPAD");
   while (rows.step()) {
     const bool listed = rows.column_int(1) != 0;
-    diets[listed ? 0 : 1].push_back({rows.column_text(0), listed && rows.column_int(2) != 0, !listed});
+    const bool parenteral = listed && rows.column_int(2) != 0;
+    diets[listed ? 0 : 1].push_back({rows.column_text(0), parenteral, !listed, parenteral && rows.column_int(3) != 0});
   }
   if (diets[0].empty()) throw std::runtime_error("the lookup data has no enteral or parenteral diet");
   if (diets[1].empty()) diets[1] = diets[0];
@@ -150,8 +153,8 @@ GeneratorSummary insert_rows(const SqliteDatabase& db, const GeneratorOptions& o
       "INSERT INTO INTERNACAO (CDINTERNACAO, CDPACIENTE, CDFILIAL, CDSERVFILI, CDLEITO, DTINTERNACAO) "
       "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
   auto insert_prescription = db.prepare(
-      "INSERT INTO PRESCDIETA (CDPRESCDIETA, CDINTERNACAO, DTPRESC, CDDIETPAD, IDVIA, QTVOLUME, QTVAZAO) "
-      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+      "INSERT INTO PRESCDIETA (CDPRESCDIETA, CDINTERNACAO, DTPRESC, CDDIETPAD, IDVIA, QTVOLUME, QTVAZAO, IDVIAINFUSAO) "
+      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
   auto insert_time = db.prepare("INSERT INTO PRESCDIETAHOR (CDPRESCDIETA, HRCONSCONF) VALUES (?1, ?2)");
 
   const auto span = static_cast<std::size_t>(last_day - first_day + 1);
@@ -183,6 +186,7 @@ GeneratorSummary insert_rows(const SqliteDatabase& db, const GeneratorOptions& o
           const double volume = random.pick(parenteral_volumes);
           insert_prescription.bind(5, std::string_view("P")).bind(6, volume);
           insert_prescription.bind(7, static_cast<double>(static_cast<long long>(volume / 24.0 * 10.0 + 0.5)) / 10.0);
+          insert_prescription.bind(8, std::string_view(diet.peripheral ? "P" : "C"));
         } else {
           const double rate = random.pick(enteral_rates);
           insert_prescription.bind(5, std::string_view(diet.oral ? "O" : "E")).bind(6, random.pick(enteral_volumes));
@@ -191,6 +195,7 @@ GeneratorSummary insert_rows(const SqliteDatabase& db, const GeneratorOptions& o
           } else {
             insert_prescription.bind_null(7);
           }
+          insert_prescription.bind_null(8);
         }
         insert_prescription.run();
         for (const Minute& time : times) {

@@ -9,6 +9,7 @@
 #include "host/db/data_module.h"
 #include "host/db/params.h"
 #include "host/report/engine/definition_files.h"
+#include "host/report/engine/optional_columns.h"
 #include "host/report/engine/report_error.h"
 #include "host/report/frm_dados_ger_rel.h"
 #include "host/report/output_record.h"
@@ -68,8 +69,8 @@ void ReportDesigner::check_statements(const ReportDefinition& definition) const 
     std::unique_ptr<db::Statement> statement;
     try {
       // Prepared only, never run: the engine checks the text, the tables
-      // and the columns.
-      statement = connection.prepare(query.sql_for(connection));
+      // and the columns (those the query may do without as it runs).
+      statement = connection.prepare(statement_for(query, connection));
     } catch (const db::DatabaseError& error) {
       throw ReportError(where + " não é válida: " + error.what());
     }
@@ -161,7 +162,7 @@ std::vector<QueryPreview> ReportDesigner::read_preview_data(std::size_t max_rows
     run.before_query(query, params);
     std::unique_ptr<db::Statement> statement;
     try {
-      statement = run.connection->prepare(query.sql_for(*run.connection));
+      statement = run.connection->prepare(statement_for(query, *run.connection));
       db::bind_params(*statement, params);
     } catch (const db::DatabaseError& error) {
       throw ReportError("Erro na consulta '" + query.name + "' do relatório " + definition_.code + ": " + error.what());

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -84,7 +86,33 @@ std::vector<std::string> split(const std::string& line, char separator) {
   return fields;
 }
 
+// Each diet's energy density, by the name the outputs show; nullopt where
+// the sample gives none.
+std::map<std::string, std::optional<double>> densities() {
+  sqlite3* raw = nullptr;
+  EXPECT_EQ(sqlite3_open_v2(VMQ_TEST_SAMPLE_DB, &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  std::unique_ptr<sqlite3, decltype(&sqlite3_close)> db(raw, sqlite3_close);
+  sqlite3_stmt* statement = nullptr;
+  EXPECT_EQ(sqlite3_prepare_v2(db.get(), "SELECT DSDIETPAD, QTKCALML FROM DIETPADR", -1, &statement, nullptr),
+            SQLITE_OK);
+  std::map<std::string, std::optional<double>> found;
+  while (sqlite3_step(statement) == SQLITE_ROW) {
+    const std::string name = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+    found[name] = sqlite3_column_type(statement, 1) == SQLITE_NULL
+                      ? std::nullopt
+                      : std::optional<double>(sqlite3_column_double(statement, 1));
+  }
+  sqlite3_finalize(statement);
+  return found;
+}
+
+double decimal(std::string text) {
+  std::replace(text.begin(), text.end(), ',', '.');
+  return std::stod(text);
+}
+
 std::vector<std::string> csv_rows(const std::filesystem::path& file) {
+  static const auto density = densities();
   std::istringstream in(apps_test::read_file(file));
   std::string line;
   std::getline(in, line);  // the titles
@@ -92,10 +120,20 @@ std::vector<std::string> csv_rows(const std::filesystem::path& file) {
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty()) continue;
-    // Serviço;Nome;Internação;Cód. paciente;Paciente;Leito;Data;Dieta;Via;Volume;Vazão;Horário
+    // Serviço;Nome;Internação;Cód. paciente;Paciente;Leito;Data;Dieta;Via;Volume;Vazão;Horário;Energia
     const auto f = split(line, ';');
-    EXPECT_EQ(f.size(), 12U) << line;
-    if (f.size() == 12) rows.push_back(f[2] + "|" + f[6] + "|" + f[7] + "|" + f[11]);
+    EXPECT_EQ(f.size(), 13U) << line;
+    if (f.size() != 13) continue;
+    rows.push_back(f[2] + "|" + f[6] + "|" + f[7] + "|" + f[11]);
+    // The energy of the administration: its volume times its diet's
+    // density, to the tenth the column shows.
+    const auto known = density.find(f[7]);
+    if (known == density.end()) {
+      ADD_FAILURE() << "a diet the sample does not have: " << line;
+    } else if (!known->second)
+      EXPECT_EQ(f[12], "não informada") << line;
+    else
+      EXPECT_NEAR(decimal(f[12]), decimal(f[9]) * *known->second, 0.05 + 1e-9) << line;
   }
   std::sort(rows.begin(), rows.end());
   return rows;

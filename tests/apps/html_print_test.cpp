@@ -115,7 +115,7 @@ TEST(HtmlPrint, TheMapPrintsOnA4LandscapeWithItsHeadingsOnEveryPage) {
     }
     ASSERT_LT(first + 1, lines.size());
     EXPECT_TRUE(text_of(lines[first]).starts_with("Serviço: ")) << text_of(lines[first]);
-    EXPECT_EQ(text_of(lines[first + 1]), "Data Dieta Via Volume (ml) Vazão (ml/h) Horário");
+    EXPECT_EQ(text_of(lines[first + 1]), "Data Dieta Via Volume (ml) Vazão (ml/h) Horário Energia (kcal)");
     // No heading left at the foot of a page.
     const auto last = text_of(lines.back());
     EXPECT_FALSE(last.starts_with("Paciente: ") || last.starts_with("Serviço: ")) << last;

@@ -96,8 +96,9 @@ void add_user_definition(const fs::path& user_reports, const std::string& bundle
   std::string text = apps_test::read_file(fs::path(VMQ_TEST_REPORTS_DIR) / bundled);
   const auto title_at = text.find("\"title\": \"");
   text.replace(title_at, text.find('\n', title_at) - title_at, "\"title\": \"" + title + "\",");
-  const std::string revision = "  \"revision\": 1,\n";
-  text.erase(text.find(revision), revision.size());
+  // A copy from before editions were numbered, whichever the bundled one is.
+  const auto revision = text.find("  \"revision\": ");
+  text.erase(revision, text.find('\n', revision) + 1 - revision);
   const std::string footer_key = "\"footer\": \"";
   if (const auto at = text.rfind(footer_key); at != std::string::npos) text.insert(at + footer_key.size(), footer);
   fs::create_directories(user_reports);

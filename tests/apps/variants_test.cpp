@@ -581,10 +581,10 @@ TEST_P(LabelContents, EveryLabelCarriesEveryFieldOfItsAdministration) {
   const auto run = run_host(with(args, {"--out", pdf.string()}));
   ASSERT_EQ(run.status, 0) << run.err;
   const auto records = csv_records(csv);
-  ASSERT_EQ(records.at(0),
-            (std::vector<std::string>{"Paciente", "Cód. paciente", "Leito", "Serviço", "Dieta", "Via", "Volume (ml)",
-                                      "Vazão (ml/h)", "Data", "Horário", "Densidade (kcal/ml)", "Validade",
-                                      "Conservação", "Controle", "Preparo previsto"}));
+  ASSERT_EQ(records.at(0), (std::vector<std::string>{"Paciente", "Cód. paciente", "Leito", "Serviço", "Dieta", "Via",
+                                                     "Volume (ml)", "Vazão (ml/h)", "Data", "Horário",
+                                                     "Densidade (kcal/ml)", "Validade", "Conservação", "Controle",
+                                                     "Preparo previsto", "Via de infusão", "Osmolaridade (mOsm/L)"}));
   ASSERT_GT(records.size(), 25u) << "fewer labels than a sheet holds: the test would prove less";
   const auto labels = label_texts(pdf_words(pdf), GetParam().roll);
   ASSERT_EQ(labels.size(), records.size() - 1);
@@ -614,6 +614,13 @@ TEST_P(LabelContents, EveryLabelCarriesEveryFieldOfItsAdministration) {
     EXPECT_EQ(label.find("USO INTRAVENOSO") != std::string::npos, parenteral_label);
     EXPECT_EQ(label.find("Farm. RT Paulo Farmacêutico · CRF-SP 98765") != std::string::npos, parenteral_label);
     EXPECT_EQ(label.find("RT Marta Nutricionista · CRN-3 4567") != std::string::npos, !parenteral_label);
+    // The venous access and the osmolarity, where the sample has them: on
+    // parenteral labels, and only there.
+    EXPECT_EQ(label.find("Via: " + r[15]) != std::string::npos, parenteral_label && !r[15].empty());
+    auto osmolarity = r[16];
+    if (osmolarity.size() > 3) osmolarity.insert(osmolarity.size() - 3, ".");
+    EXPECT_EQ(label.find(osmolarity + " mOsm/L") != std::string::npos, parenteral_label && !r[16].empty());
+    EXPECT_EQ(parenteral_label, !r[15].empty() && !r[16].empty()) << "the sample gives both to parenteral rows only";
     enteral = enteral || r[5] == "Enteral";
     parenteral = parenteral || r[5] == "Parenteral";
     // Planned an hour (the default lead time) before the administration.

@@ -96,6 +96,13 @@ TEST(Generator, KeepsToThePeriodTheBranchesAndTheRounding) {
                           "WHERE P.IDVIA <> CASE WHEN D.IDFORMDIET <> '2' THEN 'O' "
                           "WHEN D.DSDIETPAD LIKE '%parenteral%' THEN 'P' ELSE 'E' END"),
             0);
+  // The venous access of a parenteral feed, by its formula; none for the others.
+  EXPECT_EQ(single_number(db,
+                          "SELECT count(*) FROM PRESCDIETA P JOIN DIETPADR D ON D.CDDIETPAD = P.CDDIETPAD "
+                          "WHERE coalesce(P.IDVIAINFUSAO, '-') <> CASE WHEN P.IDVIA <> 'P' THEN '-' "
+                          "WHEN D.DSDIETPAD LIKE '%periférica%' THEN 'P' ELSE 'C' END"),
+            0);
+  EXPECT_GT(single_number(db, "SELECT count(*) FROM PRESCDIETA WHERE IDVIAINFUSAO = 'C'"), 0);
   EXPECT_GT(single_number(db, "SELECT count(*) FROM PRESCDIETAHOR WHERE HRCONSCONF >= 22"), 0);
   EXPECT_GT(single_number(db, "SELECT count(*) FROM PRESCDIETAHOR WHERE HRCONSCONF <= 6"), 0);
 }

@@ -47,7 +47,8 @@ const std::vector<TableCase> tables = {
       {"IDFORMDIET", "CHAR(1)", true, 0},
       {"QTHRVALIDADE", "NUMERIC(5,1)", false, 0},
       {"DSCONSERVACAO", "VARCHAR(60)", false, 0},
-      {"QTKCALML", "NUMERIC(4,2)", false, 0}}},
+      {"QTKCALML", "NUMERIC(4,2)", false, 0},
+      {"QTOSMOLARIDADE", "NUMERIC(6,1)", false, 0}}},
     {"OPERADOR_FILIAL", {{"CDOPERADOR", "VARCHAR(10)", true, 1}, {"CDFILIAL", "VARCHAR(4)", true, 2}}},
     {"OPERADOR_LOGIN", {{"DSLOGIN", "VARCHAR(63)", true, 1}, {"CDOPERADOR", "VARCHAR(10)", true, 0}}},
     {"PACIENTE", {{"CDPACIENTE", "VARCHAR(10)", true, 1}, {"NMPACIENTE", "VARCHAR(60)", true, 0}}},
@@ -65,7 +66,8 @@ const std::vector<TableCase> tables = {
       {"CDDIETPAD", "VARCHAR(4)", true, 0},
       {"IDVIA", "CHAR(1)", true, 0},
       {"QTVOLUME", "NUMERIC(8,1)", true, 0},
-      {"QTVAZAO", "NUMERIC(8,1)", false, 0}}},
+      {"QTVAZAO", "NUMERIC(8,1)", false, 0},
+      {"IDVIAINFUSAO", "CHAR(1)", false, 0}}},
     {"PRESCDIETAHOR", {{"CDPRESCDIETA", "INTEGER", true, 1}, {"HRCONSCONF", "NUMERIC(12,8)", true, 2}}},
 };
 

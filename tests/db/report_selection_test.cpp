@@ -117,6 +117,18 @@ TEST(SampleData, OralDietsAreTakenByMouth) {
   EXPECT_NE(first_column("SELECT count(*) FROM PRESCDIETA WHERE IDVIA = 'O'"), std::vector<std::string>{"0"});
 }
 
+// A venous access on exactly the feeds that run in a vein (peripheral for
+// the formula made for it, which a peripheral vein takes), and an
+// osmolarity for every parenteral formula, so the labels show both.
+TEST(SampleData, ParenteralFeedsHaveTheirAccessAndOsmolarity) {
+  const std::string joined = "SELECT count(*) FROM PRESCDIETA P JOIN DIETPADR D ON D.CDDIETPAD = P.CDDIETPAD WHERE ";
+  EXPECT_EQ(first_column(joined + "(P.IDVIA = 'P') <> (P.IDVIAINFUSAO IS NOT NULL)"), std::vector<std::string>{"0"});
+  EXPECT_EQ(first_column("SELECT DISTINCT IDVIAINFUSAO FROM PRESCDIETA WHERE IDVIA = 'P' ORDER BY 1"),
+            (std::vector<std::string>{"C", "P"}));
+  EXPECT_EQ(first_column(joined + "P.IDVIA = 'P' AND D.QTOSMOLARIDADE IS NULL"), std::vector<std::string>{"0"});
+  EXPECT_EQ(first_column(joined + "P.IDVIAINFUSAO = 'P' AND D.QTOSMOLARIDADE > 900"), std::vector<std::string>{"0"});
+}
+
 // --- Night shifts ---------------------------------------------------------
 
 chrono::sys_days day_of(const std::string& iso) {

@@ -6,7 +6,8 @@
 # schema's functions (those made before and after the statements ran, and
 # dblink's), the catalogue's lock, signal and large-object functions, a
 # procedure or a generator. The Firebird block is the shipped grant list
-# and grants every table of the schema.
+# and grants every table of the schema. The database is one from before the
+# optional columns, which the guide's ALTER TABLE blocks add.
 #
 #   deployment_sql.sh SOURCE_DIR VMQ35000
 set -euo pipefail
@@ -33,9 +34,10 @@ mapfile -t blocks < <(printf '%s\n' "${blocks[@]}" | sort -t. -k2 -n)
 readonly pg_superuser="-- PostgreSQL, as a superuser, in the report's database"
 readonly pg_owner="-- PostgreSQL, as the database owner, in the report's database"
 readonly fb_sysdba="-- Firebird, with isql-fb as SYSDBA, in the report's database"
+readonly fb_owner="-- Firebird, with isql-fb as the tables' owner, in the report's database"
 for block in "${blocks[@]}"; do
   case "$(head -n 1 "$block")" in
-    "$pg_superuser" | "$pg_owner" | "$fb_sysdba") ;;
+    "$pg_superuser" | "$pg_owner" | "$fb_sysdba" | "$fb_owner") ;;
     *) fail "$(basename "$block"): its first line does not say who runs it: $(head -n 1 "$block")" ;;
   esac
 done
@@ -93,12 +95,16 @@ pg_admin vmq_deploy -c "CREATE EXTENSION dblink" >>"$work/pg-setup.log" 2>&1 ||
   echo "CREATE FUNCTION vmq_made_before() RETURNS integer LANGUAGE sql AS 'SELECT 1';"; } |
   pg_as_owner -c "SET client_encoding = 'UTF8'" -f - >>"$work/pg-setup.log" 2>&1 ||
   { cat "$work/pg-setup.log" >&2; fail "could not load the schema as the owner"; }
+# A database from before the columns the guide adds, as a site has it.
+readonly older_schema="ALTER TABLE PRESCDIETA DROP IDVIAINFUSAO; ALTER TABLE DIETPADR DROP QTOSMOLARIDADE;"
+pg_as_owner -c "$older_schema" >>"$work/pg-setup.log" 2>&1 ||
+  { cat "$work/pg-setup.log" >&2; fail "could not make the database one from before the optional columns"; }
 
 for block in "${blocks[@]}"; do
   case "$(head -n 1 "$block")" in
     "$pg_superuser") pg_admin vmq_deploy -f "$block" >"$work/run.log" 2>&1 ;;
     "$pg_owner") pg_as_owner -f "$block" >"$work/run.log" 2>&1 ;;
-    "$fb_sysdba") continue ;;
+    "$fb_sysdba" | "$fb_owner") continue ;;
   esac || { cat "$work/run.log" >&2; fail "the administration guide's block $(basename "$block") fails as printed"; }
   ! grep -i "warning" "$work/run.log" || fail "$(basename "$block") warns: $(cat "$work/run.log")"
 done
@@ -106,6 +112,8 @@ pg_as_owner -c "CREATE FUNCTION vmq_made_after() RETURNS integer LANGUAGE sql AS
   fail "the owner could not make a function"
 
 [[ $(pg_as_login -tA -c "SELECT count(*) FROM INTERNACAO") -gt 0 ]] || fail "the PostgreSQL login cannot read INTERNACAO"
+pg_as_login -c "SELECT P.IDVIAINFUSAO, D.QTOSMOLARIDADE FROM PRESCDIETA P JOIN DIETPADR D ON D.CDDIETPAD = P.CDDIETPAD" \
+  >/dev/null || fail "the PostgreSQL login cannot read the columns the guide adds"
 refused_on_postgresql=(
   "SELECT vmq_made_before()"
   "SELECT vmq_made_after()"
@@ -151,14 +159,24 @@ run_report postgresql "$(pg_field host)" "$(pg_field port)" vmq_deploy nutricao
   echo "SET TERM ^ ;"
   echo "CREATE PROCEDURE VMQ_DEPLOY_PROCEDURE RETURNS (N INTEGER) AS BEGIN N = 1; SUSPEND; END^"
   echo "SET TERM ; ^"
+  echo "COMMIT;"
+  echo "$older_schema"
   echo "COMMIT;"; } | fb_sql >"$work/fb-setup.log" 2>&1 ||
   { cat "$work/fb-setup.log" >&2; fail "could not make the Firebird database"; }
 fb_admin -i "$fb_block" >"$work/run.log" 2>&1 ||
   { cat "$work/run.log" >&2; fail "the administration guide's Firebird block fails as printed"; }
+# SYSDBA made the tables here, so it is their owner.
+for block in "${blocks[@]}"; do
+  [[ $(head -n 1 "$block") == "$fb_owner" ]] || continue
+  fb_admin -i "$block" >"$work/run.log" 2>&1 ||
+    { cat "$work/run.log" >&2; fail "the administration guide's block $(basename "$block") fails as printed"; }
+done
 
 fb_login() { fb_sql -user NUTRICAO -password '...' "$fb_target"; }
 [[ $(echo "SELECT COUNT(*) FROM INTERNACAO;" | fb_login | grep -Eo '[0-9]+' | head -n 1) -gt 0 ]] ||
   fail "the Firebird login cannot read INTERNACAO"
+echo "SELECT COUNT(P.IDVIAINFUSAO), COUNT(D.QTOSMOLARIDADE) FROM PRESCDIETA P JOIN DIETPADR D ON D.CDDIETPAD = P.CDDIETPAD;" |
+  fb_login 2>&1 | grep -q "COUNT" || fail "the Firebird login cannot read the columns the guide adds"
 refused_on_firebird=(
   "INSERT INTO FILIAL (CDFILIAL, NMFILIAL) VALUES ('9999', 'x');"
   "UPDATE OPERADOR_LOGIN SET CDOPERADOR = 'X';"

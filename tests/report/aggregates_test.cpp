@@ -38,7 +38,25 @@ TEST(ExactSums, AddDecimalTextsWithoutBinaryError) {
     ExactSum sum;
     for (const char* value : c.values) sum.add(value);
     EXPECT_EQ(sum.text(), c.expected);
+    EXPECT_FALSE(sum.unknown());
   }
+}
+
+// A null adds nothing, but the sum then knows it left a value out; a text
+// that is not a number does not make it so.
+TEST(ExactSums, ANullLeavesTheSumKnownToBeIncomplete) {
+  host::report::Totals totals(2);
+  totals.add({"375.0", "1"});
+  totals.add({std::nullopt, "x"});
+  totals.add({"93.8", std::nullopt});
+  EXPECT_EQ(totals.count(), 3);
+  EXPECT_EQ(totals.sum(0).text(), "468.8");
+  EXPECT_TRUE(totals.sum(0).unknown());
+  EXPECT_EQ(totals.sum(1).text(), "1");
+  EXPECT_TRUE(totals.sum(1).unknown());
+  host::report::Totals known(1);
+  known.add({"x"});
+  EXPECT_FALSE(known.sum(0).unknown());
 }
 
 // A row of (date, hour, diet, volume) as texts.

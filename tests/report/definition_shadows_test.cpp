@@ -187,10 +187,10 @@ TEST(BundledEditions, EachContentHasItsOwnRevision) {
     const char* sha256;
   };
   const Edition editions[] = {
-      {"VMQ350.json", 1, "50ef731f6c4d7f2f759240240508dcf483023b94bdfda9ccab458576838fd0ba"},
+      {"VMQ350.json", 2, "4a51fbb046d37310a8694b5b484a6dcbb94f8d78cba0ac1b2c3f5aeb85b4050c"},
       {"VMQ350.1.json", 1, "24704b38ea7d3188bc02dcb8d6d9fbb6f0a67e31ec929111fda58b3bfd263092"},
-      {"VMQ350.2.json", 1, "c6cb54ca2614ec1972fbd24c0e5d07723a394f572dbd9c13754ad7510bd296fd"},
-      {"VMQ350.3.json", 1, "604fabd6a842b8bfab61891ff5ad34621008efe86cdbced73ebe9726cf9aa4bd"},
+      {"VMQ350.2.json", 2, "89bbbd9868a60f6cc1534f01220dde5cd3667b793852cf3e1cd6ac608e882c4f"},
+      {"VMQ350.3.json", 2, "f88540be280038a9063e93776416c463b0c60d0f4f709afc7e07d7fd95b6eb56"},
       {"VMQ350.4.json", 1, "30b3717fb5963d621c5f941be2874da14d313bbe822cc70c8aa16a1cb6396500"},
       {"VMQ350.5.json", 1, "902b6cdbc747a779d7dfa04ab7f4c14376c2abec22d866c2cf426d4ed5f19d21"},
   };

@@ -41,10 +41,11 @@ TEST(SampleDefinition, DeclaresTheTenParametersAndTheLayout) {
   EXPECT_EQ(definition.groups[1].key, std::vector<std::string>{"CDINTERNACAO"});
   // A night window's shift within the admission; its header is blank otherwise.
   EXPECT_EQ(definition.groups[2].key, std::vector<std::string>{"DTTURNO"});
-  ASSERT_EQ(definition.columns.size(), 6u);
+  ASSERT_EQ(definition.columns.size(), 7u);
   EXPECT_EQ(definition.columns[2].format, ColumnFormat::Map);
   EXPECT_EQ(definition.columns[2].map.at("P"), "Parenteral");
   EXPECT_EQ(definition.columns[5].format, ColumnFormat::Hours);
+  EXPECT_EQ(definition.columns[6].field, "QTKCAL");
 }
 
 TEST(DefinitionFile, SaveAndLoadKeepEverythingIncludingUnknownKeys) {

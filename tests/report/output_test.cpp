@@ -37,6 +37,8 @@ TEST_F(Outputs, HtmlOfTheSampleReport) {
 // own rows of that admission and date, over a night window too.
 TEST_F(Outputs, EachPatientDayTotalsTheRowsOfThatDay) {
   use_database(60);
+  bool known = false;  // a day whose energy the footer gives, and one whose it can not
+  bool unknown = false;
   for (const char* after : {"N", "S"}) {
     SCOPED_TRACE(after);
     filters_.starts_after_end = after;
@@ -47,9 +49,20 @@ TEST_F(Outputs, EachPatientDayTotalsTheRowsOfThatDay) {
     auto run = context();
     save_report(definition_, run, dir_ / "mapa.csv");
     save_report(definition_, run, dir_ / "mapa.html");
-    // From the rows: admission and date -> count and tenths of ml. A night
-    // window's early hours belong to the evening before.
-    std::map<std::pair<std::string, std::string>, std::pair<int, long long>> from_rows;
+    // From the rows: admission and date -> count, tenths of ml and tenths
+    // of kcal (-1: a row whose diet has no density, so the day's energy is
+    // not known). A night window's early hours belong to the evening before.
+    struct DayTotal {
+      int count{0};
+      long long volume{0};
+      long long energy{0};
+      bool operator==(const DayTotal&) const = default;
+    };
+    std::map<std::pair<std::string, std::string>, DayTotal> from_rows;
+    auto tenths = [](const std::string& text) {
+      return std::lround(
+          std::stod(std::regex_replace(std::regex_replace(text, std::regex("\\."), ""), std::regex(","), ".")) * 10);
+    };
     std::istringstream csv(read_file(dir_ / "mapa.csv"));
     std::string line;
     std::getline(csv, line);
@@ -65,8 +78,9 @@ TEST_F(Outputs, EachPatientDayTotalsTheRowsOfThatDay) {
         at = next + 1;
       }
       // Texts with ';' are quoted; the fixture's diet is one: count from the end.
-      const auto& time = fields.back();
-      const auto& volume = fields[fields.size() - 3];
+      const auto& energy = fields.back();
+      const auto& time = fields[fields.size() - 2];
+      const auto& volume = fields[fields.size() - 4];
       std::string date = fields[6];
       // (The fixture's nights begin on 01/03 and 02/03: no month to cross.)
       if (std::string(after) == "S" && time < "22:00") {
@@ -76,24 +90,30 @@ TEST_F(Outputs, EachPatientDayTotalsTheRowsOfThatDay) {
       const auto key = std::pair(fields[2], date);
       if (from_rows.find(key) == from_rows.end()) order.push_back(key);
       auto& total = from_rows[key];
-      ++total.first;
-      total.second += std::lround(std::stod(std::regex_replace(volume, std::regex(","), ".")) * 10);
+      ++total.count;
+      total.volume += tenths(volume);
+      if (energy == "não informada")
+        total.energy = -1;
+      else if (total.energy >= 0)
+        total.energy += tenths(energy);
     }
     ASSERT_GE(order.size(), 2u);
     const auto html = read_file(dir_ / "mapa.html");
     static const std::regex footer(
-        R"(level-2"><td colspan="6">Total de (\d\d/\d\d/\d{4}) — administrações: (\d+) · volume: ([\d.]+),(\d) ml<)");
-    std::vector<std::pair<int, long long>> shown;
+        R"(level-2"><td colspan="7">Total de (\d\d/\d\d/\d{4}) — administrações: (\d+) · volume: ([\d.,]+) ml · )"
+        R"(energia \(kcal\): ([^<]+)<)");
+    std::vector<DayTotal> shown;
     for (std::sregex_iterator it(html.begin(), html.end(), footer), end; it != end; ++it) {
-      shown.emplace_back(
-          std::stoi((*it)[2]),
-          std::stoll(std::regex_replace((*it)[3].str(), std::regex("\\."), "")) * 10 + std::stoi((*it)[4]));
+      const bool told = (*it)[4] != "não informada";
+      (told ? known : unknown) = true;
+      shown.push_back({std::stoi((*it)[2]), tenths((*it)[3]), told ? tenths((*it)[4]) : -1});
     }
     ASSERT_EQ(shown.size(), order.size());
     for (std::size_t i = 0; i < order.size(); ++i) {
-      EXPECT_EQ(shown[i], from_rows[order[i]]) << order[i].first << " " << order[i].second;
+      EXPECT_TRUE(shown[i] == from_rows[order[i]]) << order[i].first << " " << order[i].second;
     }
   }
+  EXPECT_TRUE(known && unknown) << "the fixture no longer has days of both kinds";
 }
 
 TEST_F(Outputs, EmptySelectionStillGivesHeadersAndTotals) {
@@ -121,6 +141,8 @@ TEST_F(Outputs, XlsxHoldsOneSheetRowPerReportRowWithRealValues) {
   EXPECT_TRUE(std::regex_search(sheet, std::regex(R"(<c r="G2" s="\d+"><v>45352</v></c>)"))) << sheet.substr(0, 3000);
   EXPECT_TRUE(std::regex_search(sheet, std::regex(R"(<c r="J2" s="\d+"><v>250</v></c>)")));
   EXPECT_TRUE(std::regex_search(sheet, std::regex(R"(<c r="L2" s="\d+"><v>0.33333)")));
+  // 250 ml of 1,5 kcal/ml, a number too.
+  EXPECT_TRUE(std::regex_search(sheet, std::regex(R"(<c r="M2" s="\d+"><v>375</v></c>)")));
   EXPECT_NE(sheet.find("Ana Souza"), std::string::npos);
 }
 

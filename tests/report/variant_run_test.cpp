@@ -131,11 +131,14 @@ TEST_F(Variants, LabelsExportOneRowPerAdministrationWithTheLabelsFields) {
   ASSERT_EQ(lines.size(), 11u);
   EXPECT_EQ(lines[0],
             "Paciente;Cód. paciente;Leito;Serviço;Dieta;Via;Volume (ml);Vazão (ml/h);Data;Horário;"
-            "Densidade (kcal/ml);Validade;Conservação;Controle;Preparo previsto");
+            "Densidade (kcal/ml);Validade;Conservação;Controle;Preparo previsto;Via de infusão;"
+            "Osmolaridade (mOsm/L)");
   // In the map's order; a null rate is a gravity or bolus administration.
+  // The fixture is a database from before the venous access and the
+  // osmolarity: their fields are empty.
   EXPECT_EQ(lines[1],
             "Ana Souza;P001;L101;UTI Adulto;Nutrison Energy;Enteral;250,0;62,5;01/03/2024;08:00;"
-            "1,5;02/03/2024 07:00;Temperatura ambiente;10800;01/03/2024 07:00");
+            "1,5;02/03/2024 07:00;Temperatura ambiente;10800;01/03/2024 07:00;;");
   EXPECT_TRUE(contains(lines[7], "Carla Dias;P003;L201;Clínica Médica;")) << lines[7];
   EXPECT_TRUE(contains(lines[7], ";200,0;gravitacional/bolus;01/03/2024;06:00")) << lines[7];
   // Pages and HTML show the units the flat exports keep in the titles.
@@ -219,7 +222,7 @@ TEST_F(Variants, LabelsExpireAfterTheDietsHangTimeFromThePlannedPreparation) {
     });
     ASSERT_NE(found, lines.end());
     EXPECT_TRUE(contains(*found, std::string(";") + c.expiry + ";Ambiente;")) << *found;
-    EXPECT_TRUE(found->ends_with(std::string(";") + c.control + ";" + c.preparation)) << *found;
+    EXPECT_TRUE(found->ends_with(std::string(";") + c.control + ";" + c.preparation + ";;")) << *found;
   }
   // A diet whose hang time nobody filled in says so instead of guessing.
   {
@@ -232,6 +235,70 @@ TEST_F(Variants, LabelsExpireAfterTheDietsHangTimeFromThePlannedPreparation) {
   }
   use_database(0);
   EXPECT_TRUE(contains(save("sem-validade.csv"), ";não informada;Ambiente;9012200"));
+}
+
+// A parenteral label names the venous access and the formula's
+// osmolarity where the database has them, either alone or both, neither on
+// a database without the columns; an enteral label never prints them,
+// whatever its row holds. The sheet puts them on lines it has anyway (the
+// formula's, the intravenous statement), the roll on one of their own.
+TEST_F(Variants, ParenteralLabelsNameTheAccessAndOsmolarityTheDataHas) {
+  for (const char* variant : {"VMQ350.2.json", "VMQ350.3.json"}) {
+    use_variant(variant);
+    const auto before = pdf_text("sem-colunas.pdf");
+    EXPECT_FALSE(contains(before, "Via:")) << before;
+    EXPECT_FALSE(contains(before, "mOsm/L")) << before;
+    EXPECT_TRUE(contains(before, "USO INTRAVENOSO")) << before;
+  }
+
+  execute_sql(dir_ / "fixture-0.db",
+              "ALTER TABLE PRESCDIETA ADD IDVIAINFUSAO CHAR(1); ALTER TABLE DIETPADR ADD QTOSMOLARIDADE NUMERIC(6,1);"
+              "UPDATE PRESCDIETA SET IDVIAINFUSAO = 'P' WHERE IDVIA = 'E'; UPDATE DIETPADR SET QTOSMOLARIDADE = 320;");
+  struct Case {
+    const char* what;
+    const char* data;
+    std::vector<const char*> sheet;  // each on the two parenteral labels
+    std::vector<const char*> roll;
+    std::vector<const char*> absent;
+  };
+  const Case cases[] = {
+      {"both",
+       "UPDATE PRESCDIETA SET IDVIAINFUSAO = 'C' WHERE IDVIA = 'P';"
+       "UPDATE DIETPADR SET QTOSMOLARIDADE = 1450 WHERE CDDIETPAD = 'D03';",
+       {"USO INTRAVENOSO · Via: Central", "1.450 mOsm/L"},
+       {"Via: Central · Osmolaridade: 1.450 mOsm/L"},
+       {"Periférica", "320 mOsm/L"}},
+      {"the access alone",
+       "UPDATE PRESCDIETA SET IDVIAINFUSAO = 'P' WHERE IDVIA = 'P';"
+       "UPDATE DIETPADR SET QTOSMOLARIDADE = NULL WHERE CDDIETPAD = 'D03';",
+       {"USO INTRAVENOSO · Via: Periférica"},
+       {"Via: Periférica"},
+       {"mOsm/L", "Via: Central"}},
+      {"the osmolarity alone",
+       "UPDATE PRESCDIETA SET IDVIAINFUSAO = NULL WHERE IDVIA = 'P';"
+       "UPDATE DIETPADR SET QTOSMOLARIDADE = 850 WHERE CDDIETPAD = 'D03';",
+       {"850 mOsm/L"},
+       {"Osmolaridade: 850 mOsm/L"},
+       {"Via:", "320 mOsm/L"}},
+      {"neither", "UPDATE DIETPADR SET QTOSMOLARIDADE = NULL WHERE CDDIETPAD = 'D03';", {}, {}, {"Via:", "mOsm/L"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    execute_sql(dir_ / "fixture-0.db", c.data);
+    use_database(0);
+    for (const char* variant : {"VMQ350.2.json", "VMQ350.3.json"}) {
+      SCOPED_TRACE(variant);
+      use_variant(variant);
+      const auto text = pdf_text("acesso.pdf");
+      for (const char* shown : std::string(variant) == "VMQ350.2.json" ? c.sheet : c.roll) {
+        std::size_t times = 0;
+        for (auto at = text.find(shown); at != std::string::npos; at = text.find(shown, at + 1)) ++times;
+        EXPECT_EQ(times, 2u) << shown << "\n" << text;
+      }
+      for (const char* absent : c.absent) EXPECT_FALSE(contains(text, absent)) << absent << "\n" << text;
+      EXPECT_EQ(summary_.shortened_labels, 0) << text;
+    }
+  }
 }
 
 TEST_F(Variants, AnEmptySelectionStillGivesABlankSheet) {
@@ -324,10 +391,10 @@ TEST_F(Variants, EveryTableOfTheHtmlHasTheDefinitionsColumnWidths) {
     for (const auto& set : column_sets) EXPECT_EQ(set, column_sets.front());
     EXPECT_TRUE(contains(html, "table-layout:fixed"));
   }
-  // The map: 26 of 254 mm for the date, 110 for the diet.
+  // The map: 26 of 272 mm for the date, 100 for the diet.
   use_variant("VMQ350.json");
   const auto map = save("mapa.html");
-  EXPECT_TRUE(contains(map, "<colgroup><col style=\"width:10.24%\"><col style=\"width:43.31%\">")) << map;
+  EXPECT_TRUE(contains(map, "<colgroup><col style=\"width:9.56%\"><col style=\"width:36.76%\">")) << map;
 }
 
 }  // namespace

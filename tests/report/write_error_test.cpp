@@ -97,8 +97,20 @@ class WriteErrors : public ReportTest {
           [&](const std::function<void()>& limit_now) {
             auto run = context();
             if (!output.write) {
-              limit_now();
+              // The limit starts once the first rows have come: before
+              // them the engine sorts the month, and a sort larger than its
+              // cache goes to a temporary file of the engine's own, which
+              // the limit would cut first. What is tested is the output.
+              bool limited = false;
+              run.progress = [&](std::int64_t rows) {
+                if (rows > 0 && !limited) {
+                  limit_now();
+                  limited = true;
+                }
+                return true;
+              };
               host::report::save_report(definition_, run, target);
+              if (!limited) throw std::logic_error("the run never reported its rows, so nothing was limited");
               return;
             }
             host::report::PagedDocument document(definition_, run);

@@ -251,6 +251,37 @@ TEST_F(DesignerTest, DataComesWithTheScreensFilters) {
   EXPECT_TRUE(empty[0].rows.empty());
 }
 
+// On a database from before the labels' optional columns, the designer
+// takes the labels as the run does: their statements check, the grid shows
+// the columns empty.
+TEST_F(DesignerTest, LabelsCheckAndShowTheirDataOnADatabaseWithoutTheOptionalColumns) {
+  const auto older = reports_ / "older.db";
+  fs::copy_file(VMQ_SAMPLE_DB, older);
+  {
+    host::db::ConnectionSettings writer{.engine = "sqlite", .database = older.string(), .read_only = false};
+    const auto connection = host::db::open_connection(writer);
+    for (const char* sql :
+         {"ALTER TABLE PRESCDIETA DROP COLUMN IDVIAINFUSAO", "ALTER TABLE DIETPADR DROP COLUMN QTOSMOLARIDADE"})
+      connection->prepare(sql)->step();
+  }
+  host::db::ConnectionSettings settings;
+  settings.engine = "sqlite";
+  settings.database = older.string();
+  host::db::dtmDBGeral().Connect(settings);
+  const auto path = reports_ / "VMQ350.2.json";
+  fs::copy_file(fs::path(VMQ_REPORTS_DIR) / "VMQ350.2.json", path);
+  host::report::ReportJob labels(*form_, path, host::report::load_definition(path));
+  ReportDesigner designer(labels);
+  EXPECT_NO_THROW(designer.save());
+  const auto data = designer.preview_data(5);
+  ASSERT_EQ(data.size(), 1u);
+  ASSERT_FALSE(data[0].rows.empty());
+  const auto& columns = data[0].columns;
+  const auto at = std::find(columns.begin(), columns.end(), "IDVIAINFUSAO");
+  ASSERT_NE(at, columns.end());
+  for (const auto& row : data[0].rows) EXPECT_EQ(row[static_cast<std::size_t>(at - columns.begin())], "");
+}
+
 TEST_F(DesignerTest, NewVariantTakesTheTitleAskedAndIsSelected) {
   front_.answers = {std::string("Mapa noturno"), std::string("Mapa da UTI")};
   ReportDesigner designer(*job_);

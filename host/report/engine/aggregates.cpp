@@ -70,7 +70,10 @@ std::string ExactSum::text() const {
 void Totals::add(const std::vector<std::optional<std::string_view>>& values) {
   ++count_;
   for (std::size_t i = 0; i < values.size() && i < sums_.size(); ++i) {
-    if (values[i]) sums_[i].add(*values[i]);
+    if (values[i])
+      sums_[i].add(*values[i]);
+    else
+      sums_[i].add_null();
   }
 }
 

@@ -13,8 +13,12 @@ namespace host::report {
 
 class ExactSum {
  public:
-  // A value that does not read as a number (or an SQL null) adds nothing.
+  // A value that does not read as a number adds nothing.
   void add(std::string_view text);
+  // An SQL null adds nothing either, but the sum then leaves out a value
+  // nobody knows: a total that names its unknown says so (see unknown).
+  void add_null() { unknown_ = true; }
+  bool unknown() const { return unknown_; }
   // Plain decimal text with a point and no trailing zeros: "1234.5", "-3", "0".
   std::string text() const;
   double value() const { return static_cast<double>(units_) / kScale; }
@@ -23,6 +27,7 @@ class ExactSum {
 
  private:
   std::int64_t units_{0};
+  bool unknown_{false};
 };
 
 // One count and one sum per summed field (in the order the run lists them).

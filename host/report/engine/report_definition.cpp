@@ -17,6 +17,7 @@
 #include "host/report/engine/atomic_file.h"
 #include "host/report/engine/definition_files.h"
 #include "host/report/engine/expression.h"
+#include "host/report/engine/optional_columns.h"
 #include "host/report/engine/read_only_queries.h"
 #include "host/report/engine/report_error.h"
 #include "host/report/engine/report_template.h"
@@ -247,6 +248,39 @@ std::vector<ColumnDefinition> read_columns(Reader& reader, const char* key, bool
   return columns;
 }
 
+// Only plain names and types go into the probe and the stand-in null, and
+// every statement of the query must read the column, so a name spelt
+// differently in one engine's text can not run there unnoticed.
+std::vector<OptionalColumn> read_optional_columns(Reader& reader, const QueryDefinition& query) {
+  const auto items = reader.array("optional_columns", false);
+  std::vector<OptionalColumn> columns;
+  for (qsizetype i = 0; i < items.size(); ++i) {
+    auto item = reader.child(reader.object_at(items, i, "optional_columns"), reader.element("optional_columns", i));
+    OptionalColumn column;
+    auto name = [&](const char* key, bool required) {
+      auto value = base::to_upper_ascii(required ? item.nonempty_string(key) : item.string(key, false));
+      if ((required || !value.empty()) && !plain_sql_name(value))
+        item.fail(key, "deve ser um nome simples (letras, algarismos e _, começando por letra)");
+      return value;
+    };
+    column.table = name("table", true);
+    column.column = name("column", true);
+    column.alias = name("alias", false);
+    column.type = base::to_upper_ascii(item.nonempty_string("type"));
+    if (!plain_sql_type(column.type)) item.fail("type", "deve ser um tipo SQL simples, como CHAR(1) ou NUMERIC(6,1)");
+    column.extra = item.extra();
+    std::vector<std::pair<std::string, const std::string*>> texts{{"sql", &query.sql}};
+    for (const auto& [engine, sql] : query.engine_sql) texts.emplace_back("sql_" + engine, &sql);
+    for (const auto& [key, sql] : texts) {
+      const auto engine = key == "sql" ? std::string("sqlite") : key.substr(4);
+      if (!reads_column(*sql, column, db::dialect_of_engine(engine)))
+        reader.fail(key, "não lê a coluna opcional " + column.qualifier() + "." + column.column);
+    }
+    columns.push_back(std::move(column));
+  }
+  return columns;
+}
+
 QueryDefinition read_query(Reader reader) {
   QueryDefinition query;
   query.name = reader.nonempty_string("name");
@@ -273,6 +307,7 @@ QueryDefinition read_query(Reader reader) {
     query.engine_sql.emplace(key.substr(4), ss(it.value().toString()));
     reader.mark_used(key);
   }
+  query.optional_columns = read_optional_columns(reader, query);
   query.extra = reader.extra();
   return query;
 }
@@ -626,6 +661,18 @@ QJsonObject definition_to_json(const ReportDefinition& definition) {
     item.insert("params", params);
     item.insert("sql", qs(query.sql));
     for (const auto& [engine, sql] : query.engine_sql) item.insert(qs("sql_" + engine), qs(sql));
+    if (!query.optional_columns.empty()) {
+      QJsonArray optional;
+      for (const auto& column : query.optional_columns) {
+        QJsonObject entry = column.extra;
+        entry.insert("table", qs(column.table));
+        entry.insert("column", qs(column.column));
+        if (!column.alias.empty()) entry.insert("alias", qs(column.alias));
+        entry.insert("type", qs(column.type));
+        optional.append(entry);
+      }
+      item.insert("optional_columns", optional);
+    }
     queries.append(item);
   }
   object.insert("queries", queries);

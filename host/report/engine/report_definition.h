@@ -34,10 +34,25 @@ struct ParamDefinition {
   QJsonObject extra;
 };
 
+// A column a site's database may not have yet (one a later schema added):
+// the statement reads it as `alias.COLUMN AS COLUMN`, and on a database
+// without it the run reads a null of `type` in its place, so the outputs
+// show what they show for an unknown value.
+struct OptionalColumn {
+  std::string table;   // upper case, as the schema names it
+  std::string column;  // upper case
+  std::string alias;   // how the statement names the table; empty: by its own name
+  std::string type;    // SQL type of the null that stands in, e.g. CHAR(1)
+  QJsonObject extra;
+
+  const std::string& qualifier() const { return alias.empty() ? table : alias; }
+};
+
 struct QueryDefinition {
   std::string name;
   bool main{false};
   std::vector<ParamDefinition> params;
+  std::vector<OptionalColumn> optional_columns;
   std::string sql;                                // fallback for every engine
   std::map<std::string, std::string> engine_sql;  // "postgresql" -> text of "sql_postgresql"
   QJsonObject extra;

@@ -11,6 +11,7 @@
 #include "base/ascii_text.h"
 #include "host/db/date_time.h"
 #include "host/report/engine/field_text.h"
+#include "host/report/engine/optional_columns.h"
 #include "host/report/engine/report_template.h"
 #include "host/report/engine/value_format.h"
 
@@ -94,12 +95,18 @@ std::string CompiledTemplate::expand(const RowSnapshot& row, const Counters& cou
         break;
       case Kind::Sum: {
         // Without totals (a header, written before its rows) the sum is 0.
-        const auto sum = counters.totals != nullptr ? counters.totals->sum(static_cast<std::size_t>(part.index)).text()
-                                                    : std::string("0");
+        const auto* totals = counters.totals;
+        const auto sum =
+            totals != nullptr ? totals->sum(static_cast<std::size_t>(part.index)).text() : std::string("0");
+        // Over rows where the field is null, a column that says how an
+        // unknown value reads says it of the sum too: the energy of a day
+        // with a diet of unknown density is not the energy of the others.
+        const bool unknown = totals != nullptr && part.column != nullptr && !part.column->null_text.empty() &&
+                             totals->sum(static_cast<std::size_t>(part.index)).unknown();
         if (part.format)
           out += show(part.format, sum);
         else if (part.column != nullptr)
-          append_value(out, *part.column, sum, false, ValueTarget::Display);
+          append_value(out, *part.column, sum, unknown, ValueTarget::Display);
         else
           out += show(ColumnFormat::Number, sum);
         break;
@@ -143,7 +150,9 @@ std::unique_ptr<db::Statement> ReportRun::open(const QueryDefinition& query) {
 
   std::unique_ptr<db::Statement> statement;
   try {
-    statement = context_.connection->prepare(query.sql_for(*context_.connection));
+    const auto chosen = statements_.find(query.name);
+    statement = context_.connection->prepare(chosen != statements_.end() ? chosen->second
+                                                                         : query.sql_for(*context_.connection));
   } catch (const db::DatabaseError& error) {
     query_failed(query, error);
   }
@@ -160,6 +169,18 @@ std::unique_ptr<db::Statement> ReportRun::open(const QueryDefinition& query) {
     query_failed(query, error);
   }
   return statement;
+}
+
+void ReportRun::choose_statements() {
+  statements_.clear();
+  for (const auto& query : definition_.queries) {
+    if (query.optional_columns.empty()) continue;
+    try {
+      statements_.emplace(query.name, statement_for(query, *context_.connection));
+    } catch (const db::DatabaseError& error) {
+      query_failed(query, error);
+    }
+  }
 }
 
 db::Connection::BusyHandler ReportRun::busy_handler(StepBusy& busy) {
@@ -417,6 +438,10 @@ std::int64_t ReportRun::run(RunVisitor& visitor, const std::filesystem::path* sp
   if (context_.connection == nullptr) {
     throw ReportError("O relatório " + definition_.code + " não tem conexão com o banco de dados.");
   }
+  // Asked before the run's transaction begins: PostgreSQL ends a
+  // transaction in which a statement failed, as a probe for a column the
+  // database lacks does.
+  choose_statements();
   const db::ReadOnlyRun read_only_run(*context_.connection);
   rows_ = 0;
   params_.clear();

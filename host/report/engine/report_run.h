@@ -184,6 +184,8 @@ class ReportRun {
  private:
   ReportRun(const ReportRun&) = default;
   void run_auxiliary(const QueryDefinition& query);
+  // Each query's statement for the database at hand (see optional_columns.h).
+  void choose_statements();
   std::unique_ptr<db::Statement> open(const QueryDefinition& query);
   bool step(db::Statement& statement, const QueryDefinition& query);
   // What the busy handler of a step keeps: when it next tells the front
@@ -251,6 +253,7 @@ class ReportRun {
   std::map<std::string, int> columns_;                                        // upper-case name -> index
   std::map<std::string, std::pair<db::TFieldType, std::string>> params_;      // name -> raw value
   std::map<std::string, std::map<std::string, std::string>> auxiliary_rows_;  // query -> field -> text
+  std::map<std::string, std::string> statements_;  // query -> the text it runs, where it reads optional columns
   std::vector<BoundColumn> body_;
   std::vector<BoundColumn> flat_;
   CompiledTemplate title_;
