@@ -290,7 +290,8 @@ void WebServer::close_idle(std::chrono::steady_clock::time_point now) {
   {
     const std::lock_guard lock(mutex_);
     for (auto it = sessions_.begin(); it != sessions_.end();) {
-      const bool idle = now - it->second->last_activity() >= std::chrono::minutes(options_.web.idle_minutes);
+      const bool idle =
+          !it->second->busy() && now - it->second->last_activity() >= std::chrono::minutes(options_.web.idle_minutes);
       if (idle || it->second->closed()) {
         closing.push_back(it->second);
         it = sessions_.erase(it);

@@ -69,6 +69,11 @@ WebSession::Clock::time_point WebSession::last_activity() const {
   return last_activity_;
 }
 
+bool WebSession::busy() const {
+  const std::lock_guard lock(mutex_);
+  return busy_ || !jobs_.empty();
+}
+
 bool WebSession::closed() const {
   const std::lock_guard lock(mutex_);
   return closing_ || worker_gone_;
@@ -110,7 +115,6 @@ void WebSession::run() {
     {
       const std::lock_guard lock(mutex_);
       busy_ = false;
-      last_activity_ = Clock::now();
     }
     job.done(std::move(reply));
   }

@@ -58,7 +58,10 @@ class WebSession {
   bool post(std::string command, bool runs_report, Done done, Clock::time_point now);
   // Cancels the report the worker runs now, if any.
   void cancel_report() const;
+  // When the page last sent something; a session busy with a command is
+  // never idle, however long its report runs.
   Clock::time_point last_activity() const;
+  bool busy() const;
   bool closed() const;
 
   // One-time: the file is handed out once, then forgotten.
