@@ -260,6 +260,16 @@ class Session {
   // reply: "F<TAB>path<TAB>name" for a download, "P<TAB>path" for each
   // page of a preview, in order.
   void announce_files() {
+    // Print without a printer writes a PDF (apps/headless): the browser gets
+    // it as a download, under a name of its own so the next print does not
+    // replace it.
+    const auto printed = scratch_ / "print.pdf";
+    std::error_code missing;
+    if (std::filesystem::exists(printed, missing)) {
+      const auto kept = scratch_ / ("print-" + std::to_string(++printed_) + ".pdf");
+      std::filesystem::rename(printed, kept, missing);
+      if (!missing) out_.write("F\t" + kept.string() + "\tVMQ350.pdf");
+    }
     for (const auto& output : driver_.last_outputs()) {
       const auto named = download_names_.find(output);
       if (named == download_names_.end()) continue;
@@ -319,6 +329,7 @@ class Session {
   std::filesystem::path scratch_;
   int saved_{0};
   int previews_{0};
+  int printed_{0};
   std::map<std::string, std::string> download_names_;
 };
 
