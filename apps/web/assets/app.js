@@ -14,14 +14,30 @@ let queue = Promise.resolve();
 let pending = 0;
 let dialogOpen = 0;
 
+const cancelButton = document.getElementById('cancel-run');
+let running = 0;  // events that run a report, waiting for their answer
+
 function setBusy() {
   document.body.dataset.state = pending > 0 ? 'busy' : 'idle';
+  cancelButton.hidden = running === 0;
+}
+
+cancelButton.addEventListener('click', () => {
+  fetch('/cancel', {method: 'POST', headers: {'X-CSRF-Token': csrf}, credentials: 'same-origin'});
+});
+
+const reportButtons = new Set(['sbtPrint', 'sbtPreview', 'sbtReportEdit']);
+function runsReport(event) {
+  return (event.kind === 'click' && reportButtons.has(event.name)) || (event.kind === 'file' && event.format);
 }
 
 function post(event) {
   pending += 1;
   setBusy();
   const run = queue.then(async () => {
+    const report = runsReport(event);
+    if (report) running += 1;
+    setBusy();
     try {
       const response = await fetch('/event', {
         method: 'POST',
@@ -34,6 +50,7 @@ function post(event) {
     } catch (error) {
       await showMessage('Sem resposta do servidor: ' + error.message, 'error');
     } finally {
+      if (report) running -= 1;
       pending -= 1;
       setBusy();
     }
@@ -359,6 +376,7 @@ function run(dialog, setUp) {
       dialog.close();
       dialog.remove();
       dialogOpen -= 1;
+      setBusy();
       resolve(value);
     };
     dialog.addEventListener('cancel', (event) => {
@@ -367,6 +385,8 @@ function run(dialog, setUp) {
     });
     setUp(finish);
     dialog.showModal();
+    // The server waits for this dialog's answer: nothing is pending there.
+    document.body.dataset.state = 'idle';
   });
 }
 
@@ -405,6 +425,9 @@ async function answerDialog(dialog) {
   if (dialog.kind === 'file') event.format = answer;
   // The answer is the event that goes on: its reply is the next state.
   pending += 1;
+  const report = runsReport(event);
+  if (report) running += 1;
+  setBusy();
   try {
     const response = await fetch('/event', {
       method: 'POST',
@@ -414,6 +437,7 @@ async function answerDialog(dialog) {
     });
     await handle(await response.json());
   } finally {
+    if (report) running -= 1;
     pending -= 1;
     setBusy();
   }
