@@ -7,6 +7,7 @@
 #include <charconv>
 #include <iostream>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -41,7 +42,9 @@ namespace {
 class LineOut {
  public:
   explicit LineOut(int fd) : fd_(fd) {}
+  // From the session's thread, and from a run's progress on the engine's.
   void write(const std::string& json) {
+    const std::lock_guard lock(mutex_);
     std::string line = json + "\n";
     std::size_t done = 0;
     while (done < line.size()) {
@@ -54,6 +57,7 @@ class LineOut {
 
  private:
   int fd_;
+  std::mutex mutex_;
 };
 
 std::string one_field(const char* key, const std::string& text) {
@@ -396,6 +400,23 @@ int run_session_worker(app::Settings settings, const std::filesystem::path& prog
   }
   std::ostringstream state_out;
   std::ostringstream notes;
+  // A run's progress reaches the page while the run goes on: a new page,
+  // or rows read, told as one line each (the server keeps the last).
+  report_front.on_progress(
+      [&out, last_page = -1, last_rows = std::int64_t{-1}](std::int64_t rows, int page, int pages) mutable {
+        if (page == last_page && (page != 0 || rows - last_rows < 1000)) return;
+        last_page = page;
+        last_rows = rows;
+        app::JsonWriter json;
+        json.begin_object().key("progress").begin_object();
+        json.key("rows").value(rows).key("page").value(page).key("pages").value(pages);
+        json.end_object().end_object();
+        try {
+          out.write(json.text());
+        } catch (const std::exception&) {
+          // The server went away: the run ends on its own.
+        }
+      });
   app::Driver driver(*module, front, report_front, state_out, notes);
   out.write(R"({"ready":true})");
   Session session(driver, front, notes, in, out, scratch.path);

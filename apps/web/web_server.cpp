@@ -279,7 +279,9 @@ void WebServer::sweep() {
   while (!stopping_) {
     sweeper_wake_.wait_for(lock, std::chrono::seconds(5));
     if (stopping_) break;
+    const auto sessions = sessions_;
     lock.unlock();
+    for (const auto& [id, session] : sessions) session->release_waiters();
     close_idle(options_.now());
     lock.lock();
   }
@@ -403,6 +405,7 @@ int WebServer::handle(MHD_Connection* connection, const char* url_text, const ch
       MHD_destroy_response(response);
       return result;
     }
+    if (url == "/events") return serve_events(connection, request);
     if (url.starts_with("/download/")) return serve_download(connection, url);
     if (url.starts_with("/preview/")) return serve_preview(connection, url);
     return refuse(connection, MHD_HTTP_NOT_FOUND, "Não encontrado.");
@@ -532,6 +535,37 @@ int WebServer::serve_event(MHD_Connection* connection, Request& request) {
       },
       options_.now());
   if (!posted) {
+    {
+      const std::lock_guard lock(request.mutex);
+      request.reply = R"({"closed":true})";
+    }
+    MHD_resume_connection(connection);
+  }
+  return MHD_YES;
+}
+
+// A long poll: the answer waits (holding no thread) until the running
+// report says something new, it ends, or the sweeper's next round.
+int WebServer::serve_events(MHD_Connection* connection, Request& request) {
+  auto session = session_of(connection);
+  if (session == nullptr) return refuse(connection, MHD_HTTP_UNAUTHORIZED, "A sessão terminou. Entre novamente.");
+  const char* after_text = MHD_lookup_connection_value(connection, MHD_GET_ARGUMENT_KIND, "after");
+  std::uint64_t after = 0;
+  if (after_text != nullptr) {
+    const std::string_view text(after_text);
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), after);
+    if (result.ec != std::errc{} || result.ptr != text.data() + text.size())
+      return refuse(connection, MHD_HTTP_BAD_REQUEST, "Pedido recusado.");
+  }
+  MHD_suspend_connection(connection);
+  const bool waiting = session->wait_progress(after, [&request, connection](std::string reply) {
+    {
+      const std::lock_guard lock(request.mutex);
+      request.reply = std::move(reply);
+    }
+    MHD_resume_connection(connection);
+  });
+  if (!waiting) {
     {
       const std::lock_guard lock(request.mutex);
       request.reply = R"({"closed":true})";

@@ -81,6 +81,7 @@ class WebServer {
   int serve_logout(MHD_Connection* connection, Request& request);
   int serve_event(MHD_Connection* connection, Request& request);
   int serve_cancel(MHD_Connection* connection, Request& request);
+  int serve_events(MHD_Connection* connection, Request& request);
   int serve_page(MHD_Connection* connection);
   int serve_download(MHD_Connection* connection, const std::string& url);
   int serve_preview(MHD_Connection* connection, const std::string& url);

@@ -1,9 +1,9 @@
 #include "apps/web/worker_process.h"
 
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <poll.h>
 #include <signal.h>
-#include <linux/close_range.h>
 #include <sys/wait.h>
 #include <unistd.h>
 

@@ -152,6 +152,25 @@ TEST(WebSession, PreviewPagesArePngsOfTheSessionOnly) {
   EXPECT_EQ(stranger.get(first).status, 404);
 }
 
+TEST(WebSession, ARunsProgressReachesTheEventsPoll) {
+  TestServer server;
+  Browser browser(server.port());
+  ASSERT_EQ(browser.login("ana", "x"), 303);
+  fill_december(browser);
+  const Json idle = apps_test::parse_json(browser.get("/events?after=0").body);
+  EXPECT_FALSE(idle["running"].boolean());
+  const auto before = idle["seq"].number();
+  const Json shown = browser.event(R"({"kind":"click","name":"sbtPreview"})");
+  ASSERT_FALSE(shown["preview"].array().empty());
+  // Each painted page was told, then the end of the run.
+  const Json after = apps_test::parse_json(browser.get("/events?after=0").body);
+  EXPECT_GE(after["seq"].number(), before + static_cast<double>(shown["preview"].array().size()) + 1);
+  EXPECT_FALSE(after["running"].boolean());
+  EXPECT_TRUE(after["progress"].is_null());
+  EXPECT_EQ(browser.get("/events?after=x").status, 400);
+  EXPECT_EQ(Browser(server.port()).get("/events?after=0").status, 401);
+}
+
 TEST(WebSession, OneSessionsWorkDoesNotWaitForAnother) {
   TestServer server;
   Browser first(server.port());

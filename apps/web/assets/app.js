@@ -20,6 +20,33 @@ let running = 0;  // events that run a report, waiting for their answer
 function setBusy() {
   document.body.dataset.state = pending > 0 ? 'busy' : 'idle';
   cancelButton.hidden = running === 0;
+  if (running > 0) watchProgress();
+}
+
+// While a report runs, what the server says of it: rows read, then
+// "página N de M" as the pages are painted.
+let watching = false;
+async function watchProgress() {
+  if (watching) return;
+  watching = true;
+  let seq = 0;
+  try {
+    while (running > 0) {
+      const response = await fetch('/events?after=' + seq, {credentials: 'same-origin'});
+      const news = await response.json();
+      if (news.closed || typeof news.seq !== 'number') break;
+      seq = news.seq;
+      const progress = news.progress;
+      if (progress && progress.pages > 0) statusLine.textContent = 'página ' + progress.page + ' de ' + progress.pages;
+      else if (progress) statusLine.textContent = progress.rows + ' linhas lidas';
+      // The run this page asked for may not have reached the server yet.
+      if (!news.running) await new Promise((resolve) => setTimeout(resolve, 200));
+    }
+  } catch (error) {
+    // The answer of the run itself says what became of it.
+  } finally {
+    watching = false;
+  }
 }
 
 cancelButton.addEventListener('click', () => {
