@@ -21,6 +21,9 @@ struct ServerSetup {
   // Replaces the sample database (a missing file makes every login fail).
   std::string database;
   std::filesystem::path config;  // --config, when given
+  // In place of --db: a server engine's --engine, --host, --port and --db
+  // (the login comes from the page).
+  std::vector<std::string> engine_arguments;
 };
 
 class TestServer {
