@@ -72,6 +72,7 @@ void HeadlessReportFrontEnd::design(host::report::ReportJob& job) {
   prepare_output();
   job.run_queries();
   host::report::ReportDesigner designer(job);
+  if (on_design_) on_design_(designer);
   if (const auto variant = designer.new_variant()) job.add_output(variant->string());
 }
 

@@ -12,6 +12,7 @@
 #include <ostream>
 
 #include "apps/headless/printer_entry.h"
+#include "host/report/report_designer.h"
 #include "host/report/report_front_end.h"
 
 namespace app {
@@ -38,6 +39,10 @@ class HeadlessReportFrontEnd final : public host::report::ReportFrontEnd {
   // shows it elsewhere (apps/web).
   void on_progress(std::function<void(std::int64_t rows, int page, int pages)> hook) { on_progress_ = std::move(hook); }
 
+  // Given the designer before it offers a new variant, for a host that
+  // shows the designer's data (apps/web).
+  void on_design(std::function<void(host::report::ReportDesigner& designer)> hook) { on_design_ = std::move(hook); }
+
   // Ends the progress line, if one was started; call after every action.
   void finish_progress();
 
@@ -57,6 +62,7 @@ class HeadlessReportFrontEnd final : public host::report::ReportFrontEnd {
   PrintOnPrinterEntry* print_on_printer_{nullptr};
   std::function<void()> before_output_;
   std::function<void(std::int64_t rows, int page, int pages)> on_progress_;
+  std::function<void(host::report::ReportDesigner& designer)> on_design_;
   Clock::time_point pass_started_{};
   Clock::time_point last_shown_{};
   Clock::time_point last_call_{};

@@ -30,6 +30,7 @@
 #include "base/private_directory.h"
 #include "host/fw/messages.h"
 #include "host/fw/operator_identity.h"
+#include "host/report/report_designer.h"
 #include "host/report/report_front_end.h"
 #include "host/vcl/controls.h"
 #include "host/vcl/forms.h"
@@ -417,6 +418,28 @@ int run_session_worker(app::Settings settings, const std::filesystem::path& prog
           // The server went away: the run ends on its own.
         }
       });
+  // The designer's "Dados", read-only: the first rows of each query with
+  // the screen's filters, shown before the designer offers a new variant.
+  report_front.on_design([&out](host::report::ReportDesigner& designer) {
+    const auto previews = designer.preview_data();
+    app::JsonWriter json;
+    json.begin_object().key("title").value(designer.definition().title).key("queries").begin_array();
+    for (std::size_t i = 0; i < previews.size(); ++i) {
+      const auto& preview = previews[i];
+      json.begin_object().key("name").value(preview.name).key("sql").value(designer.query_sql(i));
+      json.key("columns").begin_array();
+      for (const auto& column : preview.columns) json.value(column);
+      json.end_array().key("rows").begin_array();
+      for (const auto& row : preview.rows) {
+        json.begin_array();
+        for (const auto& cell : row) json.value(cell);
+        json.end_array();
+      }
+      json.end_array().key("total_rows").value(preview.total_rows).end_object();
+    }
+    json.end_array().end_object();
+    out.write("D\t" + json.text());
+  });
   app::Driver driver(*module, front, report_front, state_out, notes);
   out.write(R"({"ready":true})");
   Session session(driver, front, notes, in, out, scratch.path);

@@ -186,6 +186,7 @@ std::string WebSession::exchange(const Job& job) {
   std::string downloads;
   std::string pages;
   std::string preview_token;
+  std::string designer = "null";
   while (auto line = worker_->receive()) {
     if (line->starts_with("F\t")) {
       const auto tab = line->find('\t', 2);
@@ -196,6 +197,10 @@ std::string WebSession::exchange(const Job& job) {
       downloads += R"({"url":"/download/)" + token + R"(","name":)" + base::json_quote(download.name) + "}";
       const std::lock_guard lock(mutex_);
       downloads_.emplace(token, std::move(download));
+      continue;
+    }
+    if (line->starts_with("D\t")) {
+      designer = line->substr(2);
       continue;
     }
     if (line->starts_with(R"({"progress":)")) {
@@ -211,7 +216,8 @@ std::string WebSession::exchange(const Job& job) {
       pages += "\"/preview/" + preview_token + "/" + std::to_string(list.size()) + ".png\"";
       continue;
     }
-    return R"({"reply":)" + *line + R"(,"downloads":[)" + downloads + R"(],"preview":[)" + pages + "]}";
+    return R"({"reply":)" + *line + R"(,"downloads":[)" + downloads + R"(],"preview":[)" + pages + R"(],"designer":)" +
+           designer + "}";
   }
   const std::lock_guard lock(mutex_);
   worker_gone_ = true;

@@ -152,6 +152,27 @@ TEST(WebSession, PreviewPagesArePngsOfTheSessionOnly) {
   EXPECT_EQ(stranger.get(first).status, 404);
 }
 
+TEST(WebSession, TheDesignerShowsItsDataThenAsksForTheNewVariant) {
+  TestServer server;
+  Browser browser(server.port());
+  ASSERT_EQ(browser.login("ana", "x"), 303);
+  fill_december(browser);
+  const Json designed = browser.event(R"({"kind":"click","name":"sbtReportEdit"})");
+  const Json& data = designed["designer"];
+  ASSERT_FALSE(data.is_null()) << designed["reply"]["state"]["messages"][0].str();
+  ASSERT_FALSE(data["queries"].array().empty());
+  const Json& query = data["queries"][0];
+  EXPECT_FALSE(query["sql"].str().empty());
+  EXPECT_FALSE(query["columns"].array().empty());
+  EXPECT_GT(query["total_rows"].number(), 0);
+  EXPECT_LE(query["rows"].array().size(), 100u);
+  ASSERT_EQ(designed["reply"]["dialog"]["kind"].str(), "input");
+  // Cancelled: no variant, the screen as it was.
+  const Json after = browser.event(R"({"kind":"input","text":null})");
+  EXPECT_TRUE(after["designer"].is_null());
+  EXPECT_EQ(control(after, "depIni")["text"].str(), "01/12/2026");
+}
+
 TEST(WebSession, ARunsProgressReachesTheEventsPoll) {
   TestServer server;
   Browser browser(server.port());

@@ -102,6 +102,7 @@ async function handle(answer) {
     await showMessage(reply.login_error, 'error');
     return;
   }
+  if (answer.designer) await showDesignerData(answer.designer);
   if (reply.dialog) {
     await answerDialog(reply.dialog);
     return;
@@ -704,6 +705,41 @@ function showPreview(pages) {
     });
     show();
     setTimeout(() => buttons.lastChild.focus(), 0);
+  });
+}
+
+// The designer's "Dados": what each query reads with the screen's filters,
+// to look at only (the definition is edited at the desktop).
+function showDesignerData(designer) {
+  const dialog = makeDialog('dialog', 'Dados (com os filtros da tela) — ' + designer.title);
+  for (const query of designer.queries) {
+    const heading = document.createElement('h3');
+    heading.textContent = query.name + ' (' + query.total_rows + ' linhas)';
+    const sql = document.createElement('pre');
+    sql.textContent = query.sql;
+    const box = document.createElement('div');
+    box.className = 'rows';
+    const table = document.createElement('table');
+    table.setAttribute('role', 'grid');
+    table.setAttribute('aria-readonly', 'true');
+    table.setAttribute('aria-label', query.name);
+    const head = table.createTHead().insertRow();
+    for (const column of query.columns) head.append(Object.assign(document.createElement('th'), {textContent: column}));
+    const body = table.createTBody();
+    for (const row of query.rows) {
+      const tr = body.insertRow();
+      for (const cell of row) tr.insertCell().textContent = cell;
+    }
+    box.append(table);
+    dialog.append(heading, sql, box);
+  }
+  const buttons = document.createElement('div');
+  buttons.className = 'buttons';
+  dialog.append(buttons);
+  return run(dialog, (finish) => {
+    const close = button('Fechar', () => finish(true));
+    buttons.append(close);
+    setTimeout(() => close.focus(), 0);
   });
 }
 
