@@ -103,7 +103,7 @@ void security_headers(MHD_Response* response) {
                           "connect-src 'self'; form-action 'self'; base-uri 'none'; frame-ancestors 'none'");
   MHD_add_response_header(response, "X-Content-Type-Options", "nosniff");
   MHD_add_response_header(response, "X-Frame-Options", "DENY");
-  MHD_add_response_header(response, "Referrer-Policy", "no-referrer");
+  MHD_add_response_header(response, "Referrer-Policy", "same-origin");
   MHD_add_response_header(response, "Cache-Control", "no-store");
 }
 
@@ -406,6 +406,8 @@ int WebServer::handle(MHD_Connection* connection, const char* url_text, const ch
       return result;
     }
     if (url == "/events") return serve_events(connection, request);
+    // Browsers ask for it on their own; the page has none.
+    if (url == "/favicon.ico") return send(connection, MHD_HTTP_NO_CONTENT, "", "image/x-icon");
     if (url.starts_with("/download/")) return serve_download(connection, url);
     if (url.starts_with("/preview/")) return serve_preview(connection, url);
     return refuse(connection, MHD_HTTP_NOT_FOUND, "Não encontrado.");

@@ -150,6 +150,14 @@ function maskLength(mask) {
   return shown.length;
 }
 
+// The tool buttons are too small for their words: a sign, the words in
+// the hint and the accessible name.
+function symbolFor(hint) {
+  const signs = [['Imprimir', '\u{1F5A8}'], ['Visualizar', '\u{1F50D}'], ['Salvar', '\u2913'], ['Editar', '\u270E']];
+  const found = signs.find(([word]) => hint.startsWith(word));
+  return found ? found[1] : hint.slice(0, 1);
+}
+
 function make(info) {
   let element;
   let box;
@@ -170,6 +178,7 @@ function make(info) {
     }
     case 'radio': {
       box = document.createElement('label');
+      box.className = 'radio-box';
       element = document.createElement('input');
       element.type = 'radio';
       element.name = info.parent || 'form';
@@ -208,9 +217,12 @@ function make(info) {
       // As at the desktop, tool and search buttons never take the focus:
       // their work is on keys too.
       element.tabIndex = -1;
-      element.textContent = info.caption || (info.kind === 'search' ? '…' : info.hint);
-      element.setAttribute('aria-label', info.label || info.hint || info.caption);
-      if (info.hint) element.title = info.hint;
+      const shortcut = Object.keys(toolKeys).find((key) => toolKeys[key] === info.name);
+      // The desktop's hint names its own shortcut; the page's are others.
+      const hint = (info.hint || '').replace(/\s*\(Ctrl\+[^)]*\)\s*$/, '') + (shortcut ? ' (' + shortcut + ')' : '');
+      element.textContent = info.caption || (info.kind === 'search' ? '…' : symbolFor(hint));
+      element.setAttribute('aria-label', info.kind === 'search' ? info.label : info.caption || hint);
+      if (hint) element.title = hint;
       element.addEventListener('mousedown', (event) => event.preventDefault());
       element.addEventListener('click', () => {
         flush();
