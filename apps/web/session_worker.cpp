@@ -375,6 +375,9 @@ int run_session_worker(app::Settings settings, const std::filesystem::path& prog
   if (settings.database.engine != "sqlite") qt.ensure();
   app::pin_locale();
   app::HeadlessFrontEnd front;
+  // A list of 100,000 services reaches the page a page of rows at a time,
+  // never whole in a state line.
+  front.record_search_rows(false);
   front.before_saving([&qt](const std::string& name) {
     if (app::saves_paged_output(name)) qt.ensure();
   });

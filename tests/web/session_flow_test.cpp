@@ -75,9 +75,13 @@ TEST(WebSession, F2OpensTheSearchPagedFromTheServerAndAPickFillsTheField) {
   ASSERT_EQ(rows["reply"]["rows"]["rows"].array().size(), 1u);
   const std::string code = rows["reply"]["rows"]["rows"][0][0].str();
   EXPECT_EQ(code, dialog["rows"][1][0].str());
-  // A row past the end is no answer: said so, the dialog closed.
   const Json picked = browser.event(R"({"kind":"pick","row":2})");
   EXPECT_EQ(control(picked, "medFilial")["text"].str(), code);
+  // The state names the search, as the driver's does, without its rows.
+  const Json& searches = picked["reply"]["state"]["searches"];
+  ASSERT_EQ(searches.array().size(), 1u);
+  EXPECT_EQ(searches[0]["title"].str(), "Filial");
+  EXPECT_TRUE(searches[0]["rows"].array().empty());
   // An answer with no dialog open is refused, and changes nothing.
   const Json stray = browser.event(R"({"kind":"pick","row":1})");
   EXPECT_TRUE(stray["reply"].has("error"));
