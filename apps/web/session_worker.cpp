@@ -34,6 +34,7 @@
 #include "host/report/report_front_end.h"
 #include "host/vcl/controls.h"
 #include "host/vcl/forms.h"
+#include "host/vcl/mask_edit.h"
 
 namespace web {
 
@@ -315,6 +316,15 @@ class Session {
           for (const auto& item : combo->Items()) json.value(item);
           json.end_array();
         }
+    }
+    json.end_object();
+    // A masked field shows its literals (the ':' of a time), which its
+    // text leaves out.
+    json.key("display").begin_object();
+    if (form != nullptr) {
+      for (auto* control : tab_sequence(*form))
+        if (const auto* masked = dynamic_cast<const vcl::TMaskEdit*>(control))
+          json.key(masked->Name()).value(masked->DisplayText());
     }
     json.end_object();
     if (opened && form != nullptr) {

@@ -43,6 +43,16 @@ TEST(WebSession, OpensTheScreenWithItsLayoutAndFocus) {
   EXPECT_EQ(kinds["sbtPrint"], "button");
 }
 
+TEST(WebSession, AMaskedFieldShowsItsLiteralsBesideItsText) {
+  TestServer server;
+  Browser browser(server.port());
+  ASSERT_EQ(browser.login("ana", "x"), 303);
+  browser.event(R"({"kind":"open"})");
+  const Json typed = browser.event(R"({"kind":"type","name":"medHoraIni","text":"2200"})");
+  EXPECT_EQ(control(typed, "medHoraIni")["text"].str(), "2200");
+  EXPECT_EQ(typed["reply"]["display"]["medHoraIni"].str(), "22:00");
+}
+
 TEST(WebSession, TabFollowsTheFormsOrderAndARefusalKeepsTheFocus) {
   TestServer server;
   Browser browser(server.port());

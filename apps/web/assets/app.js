@@ -296,7 +296,9 @@ async function apply(reply) {
         }
         element.value = state.text;
       } else if (element.tagName === 'INPUT' && element.type === 'text') {
-        if (!dirty.has(name)) element.value = state.text;
+        const shown = (reply.display || {})[name];
+        const blank = state.text.trim() === '';
+        if (!dirty.has(name)) element.value = typeof shown === 'string' && !blank ? shown.trimEnd() : state.text;
       } else if (info.kind === 'label' || info.kind === 'button') {
         if (state.text && element.textContent !== state.text && info.kind === 'label') element.textContent = state.text;
       }
