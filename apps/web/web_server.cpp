@@ -23,7 +23,6 @@ namespace {
 
 constexpr std::size_t kMaxLoginBytes = 4 * 1024;
 constexpr std::size_t kMaxHeaderBytes = 64 * 1024;  // a connection's whole memory for headers
-constexpr unsigned kSlowClientSeconds = 30;
 constexpr const char* kCookie = "vmq_session";
 
 // The tool buttons: a click on one runs a report (or the designer's data),
@@ -253,7 +252,7 @@ void WebServer::start() {
   std::vector<MHD_OptionItem> items{
       {MHD_OPTION_SOCK_ADDR, 0, &storage},
       {MHD_OPTION_THREAD_POOL_SIZE, 4, nullptr},
-      {MHD_OPTION_CONNECTION_TIMEOUT, kSlowClientSeconds, nullptr},
+      {MHD_OPTION_CONNECTION_TIMEOUT, options_.slow_client_seconds, nullptr},
       {MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<intptr_t>(kMaxHeaderBytes), nullptr},
       {MHD_OPTION_CONNECTION_LIMIT, static_cast<intptr_t>(options_.web.max_sessions) * 4 + 64, nullptr},
       {MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(&on_finished), this},

@@ -36,6 +36,8 @@ struct ServerOptions {
   std::string worker_program;
   std::vector<std::string> worker_arguments;
   std::function<std::chrono::steady_clock::time_point()> now = [] { return std::chrono::steady_clock::now(); };
+  // A client that sends nothing for this long is cut off.
+  unsigned slow_client_seconds{30};
   int login_failures{5};
   std::chrono::steady_clock::duration login_window{std::chrono::minutes(15)};
 };

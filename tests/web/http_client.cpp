@@ -43,7 +43,8 @@ Reply parse(const std::string& text) {
 
 }  // namespace
 
-Reply raw_request(int port, const std::string& bytes) {
+namespace {
+int connect_loopback(int port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -53,6 +54,10 @@ Reply raw_request(int port, const std::string& bytes) {
     ::close(fd);
     throw std::runtime_error("can not connect to the server");
   }
+  return fd;
+}
+
+std::string send_and_read_to_close(int fd, const std::string& bytes) {
   std::size_t sent = 0;
   while (sent < bytes.size()) {
     const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
@@ -67,7 +72,16 @@ Reply raw_request(int port, const std::string& bytes) {
     text.append(buffer, static_cast<std::size_t>(n));
   }
   ::close(fd);
-  return parse(text);
+  return text;
+}
+}  // namespace
+
+Reply raw_request(int port, const std::string& bytes) {
+  return parse(send_and_read_to_close(connect_loopback(port), bytes));
+}
+
+std::string send_and_wait_for_close(int port, const std::string& bytes) {
+  return send_and_read_to_close(connect_loopback(port), bytes);
 }
 
 Reply request(int port, const Call& call) {

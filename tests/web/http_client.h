@@ -28,4 +28,8 @@ Reply request(int port, const Call& call);
 // The bytes as sent, for requests a browser would never make.
 Reply raw_request(int port, const std::string& bytes);
 
+// Sends `bytes` and then nothing more; returns what the server sent before
+// it closed the connection (it waits for the close, however long it takes).
+std::string send_and_wait_for_close(int port, const std::string& bytes);
+
 }  // namespace web_test

@@ -122,6 +122,24 @@ TEST(WebSecurity, MalformedAndOversizedEventsAreRefused) {
   EXPECT_EQ(browser.post_event(R"({"kind":"open"})").status, 200);
 }
 
+TEST(WebSecurity, ASlowClientIsCutOff) {
+  ServerSetup setup;
+  setup.slow_client_seconds = 1;
+  TestServer server(setup);
+  // Half a request, then silence: the server closes without an answer,
+  // and goes on serving others.
+  EXPECT_EQ(web_test::send_and_wait_for_close(server.port(), "GET / HTTP/1.1\r\nHost: 127"), "");
+  EXPECT_EQ(Browser(server.port()).get("/").status, 200);
+}
+
+TEST(WebSecurity, OversizedHeadersAreRefused) {
+  TestServer server;
+  const std::string cookie(100 * 1024, 'a');
+  const std::string answer = web_test::send_and_wait_for_close(
+      server.port(), "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: vmq_session=" + cookie + "\r\n\r\n");
+  EXPECT_FALSE(answer.starts_with("HTTP/1.1 200")) << answer.substr(0, 200);
+}
+
 TEST(WebSecurity, LogoutNeedsTheTokenAndEndsTheSession) {
   TestServer server;
   Browser browser(server.port());

@@ -20,6 +20,7 @@ TestServer::TestServer(ServerSetup setup) {
   if (!setup.config.empty())
     options.worker_arguments.insert(options.worker_arguments.end(), {"--config", setup.config.string()});
   options.now = [this] { return now(); };
+  options.slow_client_seconds = setup.slow_client_seconds;
   server_ = std::make_unique<web::WebServer>(std::move(options));
   server_->start();
 }

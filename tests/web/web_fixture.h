@@ -24,6 +24,7 @@ struct ServerSetup {
   // In place of --db: a server engine's --engine, --host, --port and --db
   // (the login comes from the page).
   std::vector<std::string> engine_arguments;
+  unsigned slow_client_seconds{30};
 };
 
 class TestServer {
