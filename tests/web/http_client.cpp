@@ -22,7 +22,9 @@ std::string lower(std::string text) {
   return text;
 }
 
-Reply parse(const std::string& text) {
+}  // namespace
+
+Reply parse_reply(const std::string& text) {
   const auto end = text.find("\r\n\r\n");
   if (end == std::string::npos || !text.starts_with("HTTP/1.1 ")) throw std::runtime_error("not an HTTP reply");
   Reply reply;
@@ -41,9 +43,8 @@ Reply parse(const std::string& text) {
   return reply;
 }
 
-}  // namespace
-
 namespace {
+
 int connect_loopback(int port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
@@ -77,7 +78,7 @@ std::string send_and_read_to_close(int fd, const std::string& bytes) {
 }  // namespace
 
 Reply raw_request(int port, const std::string& bytes) {
-  return parse(send_and_read_to_close(connect_loopback(port), bytes));
+  return parse_reply(send_and_read_to_close(connect_loopback(port), bytes));
 }
 
 std::string send_and_wait_for_close(int port, const std::string& bytes) {

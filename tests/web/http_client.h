@@ -21,6 +21,10 @@ struct Call {
   std::string body;
 };
 
+// The reply in `text`, as read off the connection; throws std::runtime_error
+// when it is not HTTP.
+Reply parse_reply(const std::string& text);
+
 // Throws std::runtime_error when the server can not be reached or answers
 // something that is not HTTP.
 Reply request(int port, const Call& call);
