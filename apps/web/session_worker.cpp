@@ -150,7 +150,7 @@ class Session {
       notes_.str({});
       bool opened = false;
       try {
-        const app::ReportInProgress cancellable;  // the server's interrupt cancels a running report
+        app::clear_interrupted();  // a run cancelled before does not cancel this one
         const auto words = app::split_script_line(line);
         opened = !words.empty() && words.front() == "open";
         execute(words);
@@ -455,6 +455,10 @@ int run_session_worker(app::Settings settings, const std::filesystem::path& prog
   });
   app::Driver driver(*module, front, report_front, state_out, notes);
   out.write(R"({"ready":true})");
+  // For the whole life of the worker an interrupt from the server cancels
+  // the running report, never the session: the server ends a worker by
+  // closing its input.
+  const app::ReportInProgress cancellable;
   Session session(driver, front, notes, in, out, scratch.path);
   session.run();
   return 0;
