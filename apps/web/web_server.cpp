@@ -16,6 +16,7 @@
 #include "base/json_quote.h"
 #include "base/markup_escape.h"
 #include "base/utf8.h"
+#include "host/fw/messages.h"
 
 namespace web {
 
@@ -469,8 +470,8 @@ int WebServer::serve_login(MHD_Connection* connection, Request& request) {
   password.assign(password.size(), '\0');
   if (!answer || *answer != R"({"ready":true})") {
     if (answer)
-      std::cerr << "vmq35000 serve: login of '" << base::markup_escaped(user) << "' from " << address
-                << " refused: " << *answer << "\n";
+      std::cerr << "vmq35000 serve: login of '" << host::EchoText(user) << "' from " << address
+                << " refused: " << host::EchoText(*answer) << "\n";
     limiter_.failed(user, address, now);
     return login_page(MHD_HTTP_UNAUTHORIZED, "Usuário ou senha inválidos.");
   }
