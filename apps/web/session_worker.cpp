@@ -70,15 +70,48 @@ std::string one_field(const char* key, const std::string& text) {
 
 constexpr int kFirstRows = 100;
 
-void write_rows(app::JsonWriter& json, const vcl::SearchRequest& request, int offset, int count) {
-  json.begin_array();
-  const int total = static_cast<int>(request.rows.size());
-  for (int row = std::max(offset, 0); row < std::min(total, offset + count); ++row) {
+// "count", "rows" and "numbers" (each row's place in the whole list, from
+// 1: what a pick answers with) of the rows `shown` (all when null) from
+// `offset`.
+void write_page(app::JsonWriter& json, const vcl::SearchRequest& request, const std::vector<int>* shown, int offset,
+                int count) {
+  const int total = shown != nullptr ? static_cast<int>(shown->size()) : static_cast<int>(request.rows.size());
+  const int first = std::clamp(offset, 0, total);
+  const int end = std::min(total, first + count);
+  const auto row_at = [&](int at) { return shown != nullptr ? (*shown)[static_cast<std::size_t>(at)] : at; };
+  json.key("count").value(total);
+  json.key("rows").begin_array();
+  for (int at = first; at < end; ++at) {
     json.begin_array();
-    for (const auto cell : request.rows[static_cast<std::size_t>(row)]) json.value(cell);
+    for (const auto cell : request.rows[static_cast<std::size_t>(row_at(at))]) json.value(cell);
     json.end_array();
   }
   json.end_array();
+  json.key("numbers").begin_array();
+  for (int at = first; at < end; ++at) json.value(row_at(at) + 1);
+  json.end_array();
+}
+
+std::string lower_ascii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+// The rows with a cell holding `text`, letters of any case.
+std::vector<int> filtered_rows(const vcl::SearchRequest& request, const std::string& text) {
+  const std::string wanted = lower_ascii(text);
+  std::vector<int> rows;
+  for (std::size_t row = 0; row < request.rows.size(); ++row) {
+    for (const auto cell : request.rows[row]) {
+      if (lower_ascii(cell).find(wanted) != std::string::npos) {
+        rows.push_back(static_cast<int>(row));
+        break;
+      }
+    }
+  }
+  return rows;
 }
 
 std::string dialog_json(const app::UnansweredDialog& dialog) {
@@ -96,9 +129,7 @@ std::string dialog_json(const app::UnansweredDialog& dialog) {
       for (const auto& column : request.columns)
         json.begin_object().key("title").value(column.title).key("width").value(column.display_width).end_object();
       json.end_array();
-      json.key("count").value(static_cast<std::int64_t>(request.rows.size()));
-      json.key("rows");
-      write_rows(json, request, 0, kFirstRows);
+      write_page(json, request, nullptr, 0, kFirstRows);
       json.key("preselected").begin_array();
       for (const int row : request.preselected) json.value(row);
       json.end_array();
@@ -166,7 +197,7 @@ class Session {
     if (words.empty()) return;
     const std::string& command = words.front();
     if (command == "pick" || command == "choose" || command == "input" || command == "file" || command == "cancel" ||
-        command == "rows")
+        command == "rows" || command == "filter")
       throw app::UsageError("no dialog is open");
     if (command == "key" && words.size() == 3) return key(words[1], words[2]);
     if (command == "leave" && words.size() == 2) return key(words[1], "Tab");
@@ -210,6 +241,7 @@ class Session {
   void ask(const app::UnansweredDialog& dialog) {
     out_.write(dialog_json(dialog));
     std::string line;
+    std::optional<std::vector<int>> shown;  // the rows a filter leaves
     while (read_line(in_, line)) {
       std::vector<std::string> words;
       try {
@@ -225,8 +257,20 @@ class Session {
       if (command == "rows" && words.size() == 3 && is_search && whole(words[1]) >= 0 && whole(words[2]) > 0) {
         app::JsonWriter json;
         const int offset = whole(words[1]);
-        json.begin_object().key("rows").begin_object().key("offset").value(offset).key("rows");
-        write_rows(json, *dialog.request, offset, whole(words[2]));
+        json.begin_object().key("rows").begin_object().key("offset").value(offset);
+        write_page(json, *dialog.request, shown ? &*shown : nullptr, offset, whole(words[2]));
+        json.end_object().end_object();
+        out_.write(json.text());
+        continue;
+      }
+      if (command == "filter" && words.size() == 2 && is_search) {
+        if (words[1].empty())
+          shown.reset();
+        else
+          shown = filtered_rows(*dialog.request, words[1]);
+        app::JsonWriter json;
+        json.begin_object().key("rows").begin_object().key("offset").value(0);
+        write_page(json, *dialog.request, shown ? &*shown : nullptr, 0, kFirstRows);
         json.end_object().end_object();
         out_.write(json.text());
         continue;

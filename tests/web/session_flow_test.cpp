@@ -53,6 +53,32 @@ TEST(WebSession, AMaskedFieldShowsItsLiteralsBesideItsText) {
   EXPECT_EQ(typed["reply"]["display"]["medHoraIni"].str(), "22:00");
 }
 
+TEST(WebSession, AFilterCutsTheListAndThePickNamesTheRowOfTheWholeList) {
+  TestServer server;
+  Browser browser(server.port());
+  ASSERT_EQ(browser.login("ana", "x"), 303);
+  browser.event(R"({"kind":"open"})");
+  const Json dialog = browser.event(R"({"kind":"key","name":"medFilial","key":"F2"})")["reply"]["dialog"];
+  ASSERT_EQ(dialog["numbers"][0].number(), 1);
+  // A code's row, found by a part of its name in either case.
+  const std::string name = dialog["rows"][2][1].str();
+  const std::string part = name.substr(name.size() - 4);
+  std::string upper = part;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const Json cut = browser.event(R"({"kind":"filter","text":")" + upper + R"("})")["reply"]["rows"];
+  ASSERT_GE(cut["count"].number(), 1);
+  bool found = false;
+  for (std::size_t i = 0; i < cut["rows"].array().size(); ++i)
+    found = found || (cut["numbers"][i].number() == 3 && cut["rows"][i][1].str() == name);
+  EXPECT_TRUE(found);
+  EXPECT_EQ(browser.event(R"({"kind":"filter","text":"no branch is called this"})")["reply"]["rows"]["count"].number(),
+            0);
+  EXPECT_EQ(browser.event(R"({"kind":"filter","text":""})")["reply"]["rows"]["count"].number(),
+            dialog["count"].number());
+  const Json picked = browser.event(R"({"kind":"pick","row":3})");
+  EXPECT_EQ(control(picked, "medFilial")["text"].str(), dialog["rows"][2][0].str());
+}
+
 TEST(WebSession, TabFollowsTheFormsOrderAndARefusalKeepsTheFocus) {
   TestServer server;
   Browser browser(server.port());

@@ -485,85 +485,104 @@ async function answerDialog(dialog) {
   }
 }
 
-async function fetchRows(offset, count) {
+async function askRows(event) {
   const response = await fetch('/event', {
     method: 'POST',
     headers: {'Content-Type': 'application/json', 'X-CSRF-Token': csrf},
-    body: JSON.stringify({kind: 'rows', offset, count}),
+    body: JSON.stringify(event),
     credentials: 'same-origin',
   });
   const answer = await response.json();
-  return answer.reply && answer.reply.rows ? answer.reply.rows.rows : [];
+  return answer.reply && answer.reply.rows ? answer.reply.rows : {count: 0, rows: [], numbers: []};
 }
 
+// A search list: its rows come from the server a page at a time, typing
+// in the filter cuts them to the rows holding the text; the answer names
+// rows by their place in the whole list, as the server counts them.
 function searchDialog(request) {
   const dialog = makeDialog('dialog', request.title);
   const many = request.kind === 'choose';
-  const rows = request.rows.slice();
-  const chosen = new Set(request.preselected);
-  let current = rows.length > 0 ? 0 : -1;
+  const chosen = new Set(request.preselected.map((index) => index + 1));  // row numbers
+  const codes = new Map();  // row number -> its key
+  let view = {count: request.count, rows: [], numbers: []};
+  let current = -1;  // position in the view
   let loading = false;
+  const filter = document.createElement('input');
+  filter.type = 'search';
+  filter.setAttribute('aria-label', 'Filtrar ' + request.title);
+  filter.placeholder = 'Filtrar';
   const box = document.createElement('div');
   box.className = 'rows';
   const table = document.createElement('table');
   table.setAttribute('role', 'grid');
   table.setAttribute('aria-label', request.title);
-  table.setAttribute('aria-rowcount', String(request.count + 1));
   table.setAttribute('aria-multiselectable', many ? 'true' : 'false');
   const head = table.createTHead().insertRow();
   if (many) head.append(Object.assign(document.createElement('th'), {textContent: 'Marcar'}));
-  for (const column of request.columns) {
-    const th = document.createElement('th');
-    th.textContent = column.title;
-    head.append(th);
-  }
+  for (const column of request.columns) head.append(Object.assign(document.createElement('th'), {textContent: column.title}));
   const body = table.createTBody();
   const counter = document.createElement('p');
   counter.setAttribute('role', 'status');
-  const addRows = (list, from) => {
-    list.forEach((cells, i) => {
-      const index = from + i;
+  const addRows = (page) => {
+    page.rows.forEach((cells, i) => {
+      const number = page.numbers[i];
+      const at = view.rows.length;
+      view.rows.push(cells);
+      view.numbers.push(number);
+      codes.set(number, cells[request.key_column]);
       const tr = body.insertRow();
-      tr.dataset.row = String(index);
-      tr.setAttribute('aria-rowindex', String(index + 2));
+      tr.dataset.at = String(at);
+      tr.setAttribute('aria-rowindex', String(at + 2));
       tr.setAttribute('aria-selected', 'false');
       if (many) {
-        const td = tr.insertCell();
         const check = document.createElement('input');
         check.type = 'checkbox';
-        check.checked = chosen.has(index);
+        check.checked = chosen.has(number);
         check.setAttribute('aria-label', cells[request.key_column] || '');
-        check.addEventListener('change', () => (check.checked ? chosen.add(index) : chosen.delete(index)));
-        td.append(check);
+        check.addEventListener('change', () => (check.checked ? chosen.add(number) : chosen.delete(number)));
+        tr.insertCell().append(check);
       }
       for (const cell of cells) tr.insertCell().textContent = cell;
-      tr.addEventListener('click', () => select(index));
+      tr.addEventListener('click', () => select(at));
     });
-    counter.textContent = rows.length + ' de ' + request.count + ' linhas';
+    table.setAttribute('aria-rowcount', String(view.count + 1));
+    counter.textContent = view.rows.length + ' de ' + view.count + ' linhas';
   };
   const more = async () => {
-    if (loading || rows.length >= request.count) return;
+    if (loading || view.rows.length >= view.count) return;
     loading = true;
-    const page = await fetchRows(rows.length, 200);
-    const from = rows.length;
-    rows.push(...page);
-    addRows(page, from);
-    loading = false;
+    try {
+      addRows(await askRows({kind: 'rows', offset: view.rows.length, count: 200}));
+    } finally {
+      loading = false;
+    }
   };
-  const select = (index) => {
+  const select = (at) => {
     const before = body.querySelector('tr[aria-selected="true"]');
     if (before) before.setAttribute('aria-selected', 'false');
-    current = index;
-    const tr = body.querySelector('tr[data-row="' + index + '"]');
+    current = at;
+    const tr = body.querySelector('tr[data-at="' + at + '"]');
     if (tr) {
       tr.setAttribute('aria-selected', 'true');
       tr.scrollIntoView({block: 'nearest'});
     }
   };
+  let filtering = Promise.resolve();
+  filter.addEventListener('input', () => {
+    const text = filter.value;
+    filtering = filtering.then(async () => {
+      if (text !== filter.value) return;  // a later keystroke asks again
+      const page = await askRows({kind: 'filter', text});
+      body.replaceChildren();
+      view = {count: page.count, rows: [], numbers: []};
+      addRows(page);
+      select(view.rows.length > 0 ? 0 : -1);
+    });
+  });
   box.addEventListener('scroll', () => {
     if (box.scrollTop + box.clientHeight > box.scrollHeight - 200) more();
   });
-  addRows(rows, 0);
+  addRows({count: request.count, rows: request.rows, numbers: request.numbers});
   box.append(table);
   if (request.count === 0) {
     const empty = document.createElement('p');
@@ -571,27 +590,35 @@ function searchDialog(request) {
     empty.textContent = request.empty_text;
     dialog.append(empty);
   } else {
-    dialog.append(box, counter);
+    dialog.append(filter, box, counter);
   }
   const buttons = document.createElement('div');
   buttons.className = 'buttons';
   dialog.append(buttons);
   return run(dialog, (finish) => {
     const confirm = async () => {
+      await filtering;
       if (!many) {
-        finish(current >= 0 ? current + 1 : null);
+        finish(current >= 0 ? view.numbers[current] : null);
         return;
       }
-      // Rows chosen before the list came this far are read first.
-      for (const index of chosen) {
-        while (index >= rows.length && rows.length < request.count) await more();
+      // Rows chosen before their page came (a list's preselection) are
+      // read for their keys first.
+      const missing = [...chosen].filter((number) => !codes.has(number));
+      if (missing.length > 0) {
+        await askRows({kind: 'filter', text: ''});
+        for (const number of missing) {
+          const page = await askRows({kind: 'rows', offset: number - 1, count: 1});
+          page.numbers.forEach((n, i) => codes.set(n, page.rows[i][request.key_column]));
+        }
       }
-      finish([...chosen].sort((a, b) => a - b).map((index) => rows[index][request.key_column]));
+      finish([...chosen].sort((a, b) => a - b).map((number) => codes.get(number)));
     };
     if (many) {
       buttons.append(button('Marcar todos', async () => {
-        while (rows.length < request.count) await more();
-        rows.forEach((_, index) => chosen.add(index));
+        await filtering;
+        while (view.rows.length < view.count) await more();
+        view.numbers.forEach((number) => chosen.add(number));
         body.querySelectorAll('input[type="checkbox"]').forEach((check) => { check.checked = true; });
       }));
       buttons.append(button('Limpar', () => {
@@ -606,20 +633,22 @@ function searchDialog(request) {
         confirm();
       } else if (event.key === 'ArrowDown' || event.key === 'ArrowUp') {
         event.preventDefault();
-        const next = Math.max(0, Math.min(request.count - 1, current + (event.key === 'ArrowDown' ? 1 : -1)));
-        while (next >= rows.length && rows.length < request.count) await more();
+        if (view.count === 0) return;
+        const next = Math.max(0, Math.min(view.count - 1, current + (event.key === 'ArrowDown' ? 1 : -1)));
+        while (next >= view.rows.length && view.rows.length < view.count) await more();
         select(next);
-      } else if (event.key === ' ' && many && current >= 0 && event.target.tagName !== 'INPUT') {
+      } else if (event.key === ' ' && many && current >= 0 && event.target !== filter) {
         event.preventDefault();
-        const tr = body.querySelector('tr[data-row="' + current + '"] input');
-        if (tr) {
-          tr.checked = !tr.checked;
-          tr.checked ? chosen.add(current) : chosen.delete(current);
+        const check = body.querySelector('tr[data-at="' + current + '"] input');
+        if (check) {
+          check.checked = !check.checked;
+          const number = view.numbers[current];
+          check.checked ? chosen.add(number) : chosen.delete(number);
         }
       }
     });
-    if (current >= 0) select(current);
-    setTimeout(() => (buttons.querySelector('button') || dialog).focus(), 0);
+    if (view.rows.length > 0) select(0);
+    setTimeout(() => (request.count > 0 ? filter : buttons.querySelector('button')).focus(), 0);
   });
 }
 
