@@ -73,6 +73,8 @@ function post(event) {
         credentials: 'same-origin',
       });
       const answer = await response.json();
+      // A session the server closed (idle, logged out elsewhere): to the login.
+      if (response.status === 401) answer.closed = true;
       await handle(answer);
     } catch (error) {
       await showMessage('Sem resposta do servidor: ' + error.message, 'error');
