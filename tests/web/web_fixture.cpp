@@ -19,6 +19,8 @@ TestServer::TestServer(ServerSetup setup) {
                                     setup.engine_arguments.end());
   if (!setup.config.empty())
     options.worker_arguments.insert(options.worker_arguments.end(), {"--config", setup.config.string()});
+  options.worker_arguments.insert(options.worker_arguments.end(), setup.extra_arguments.begin(),
+                                  setup.extra_arguments.end());
   options.now = [this] { return now(); };
   options.slow_client_seconds = setup.slow_client_seconds;
   server_ = std::make_unique<web::WebServer>(std::move(options));

@@ -25,6 +25,7 @@ struct ServerSetup {
   // (the login comes from the page).
   std::vector<std::string> engine_arguments;
   unsigned slow_client_seconds{30};
+  std::vector<std::string> extra_arguments;  // more settings options for the workers
 };
 
 class TestServer {
