@@ -63,4 +63,40 @@ TEST(WebCancel, CancelarStopsTheRunAndTheNextOneGoesThrough) {
   fs::remove_all(dir);
 }
 
+TEST(WebCancel, ASessionGoesOnWhileAnothersReportRuns) {
+  const fs::path dir = test_support::make_temp_folder("vmq-web-hold-");
+  const fs::path fifo = dir / "release";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ::setenv("VMQ_TEST_HOLD_FIFO", fifo.c_str(), 1);
+  ::setenv("LD_PRELOAD", VMQ_TEST_HOLD_LIBRARY, 1);
+  web_test::ServerSetup setup;
+  setup.web.report_workers = 1;
+  TestServer server(setup);
+  Browser running(server.port());
+  Browser other(server.port());
+  ASSERT_EQ(running.login("ana", "x"), 303);
+  ASSERT_EQ(other.login("bia", "x"), 303);
+  ::unsetenv("LD_PRELOAD");
+  running.event(R"({"kind":"open"})");
+  other.event(R"({"kind":"open"})");
+  running.event(R"({"kind":"type","name":"depIni","text":"01/12/2026"})");
+  running.event(R"({"kind":"type","name":"depFin","text":"31/12/2026"})");
+  running.event(R"({"kind":"click","name":"sbtSalvarComo"})");
+  auto saving = std::async(std::launch::async, [&] { return running.event(R"({"kind":"file","format":"pdf"})"); });
+  const int release = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(release, 0);
+  // The one report worker is taken and the run is held: the other session
+  // still types, searches and answers.
+  const Json typed = other.event(R"({"kind":"type","name":"depIni","text":"02/12/2026"})");
+  EXPECT_EQ(typed["reply"]["state"]["screen"]["controls"]["depIni"]["text"].str(), "02/12/2026");
+  EXPECT_EQ(
+      other.event(R"({"kind":"key","name":"depIni","key":"Shift+Tab"})")["reply"]["state"]["screen"]["focused"].str(),
+      "rbtTodosDieta");
+  ASSERT_EQ(::write(release, "x", 1), 1);
+  ::close(release);
+  EXPECT_EQ(saving.get()["downloads"].array().size(), 1u);
+  ::unsetenv("VMQ_TEST_HOLD_FIFO");
+  fs::remove_all(dir);
+}
+
 }  // namespace
