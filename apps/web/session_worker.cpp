@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "apps/command_options.h"
+#include "apps/form_navigation.h"
 #include "apps/headless/driver.h"
 #include "apps/headless/font_warnings.h"
 #include "apps/headless/gui_on_demand.h"
@@ -208,7 +209,7 @@ class Session {
     auto* form = driver_.screen();
     if (form == nullptr) throw app::UsageError("key: no screen is open");
     if (key == "Tab" || key == "Shift+Tab") {
-      const auto sequence = tab_sequence(*form);
+      const auto sequence = app::tab_sequence(*form);
       std::vector<vcl::TWinControl*> stops;
       for (auto* control : sequence)
         if (control->CanFocus()) stops.push_back(control);
@@ -221,14 +222,14 @@ class Session {
       driver_.execute({"focus", stops[static_cast<std::size_t>(index)]->Name()});
     } else if (key == "F2") {
       const vcl::TControl* control = nullptr;
-      for (auto* candidate : tab_sequence(*form))
+      for (auto* candidate : app::tab_sequence(*form))
         if (candidate->Name() == name) control = candidate;
       if (control == nullptr) return;
       if (const auto* radio = dynamic_cast<const vcl::TRadioButton*>(control); radio != nullptr && !radio->Checked())
         return;
       // Only on the field that has the focus, as at the desktop.
       if (form->ActiveControl() != control) return;
-      if (vcl::TControl* button = search_button_of(*form, *control);
+      if (vcl::TControl* button = app::search_button_of(*form, *control);
           button != nullptr && button->IsEnabledInChain() && button->IsVisibleInChain())
         driver_.execute({"click", button->Name()});
     }
@@ -354,7 +355,7 @@ class Session {
     auto* form = driver_.screen();
     json.key("combos").begin_object();
     if (form != nullptr) {
-      for (auto* control : tab_sequence(*form))
+      for (auto* control : app::tab_sequence(*form))
         if (const auto* combo = dynamic_cast<const vcl::TComboBox*>(control)) {
           json.key(combo->Name()).begin_array();
           for (const auto& item : combo->Items()) json.value(item);
@@ -366,7 +367,7 @@ class Session {
     // text leaves out.
     json.key("display").begin_object();
     if (form != nullptr) {
-      for (auto* control : tab_sequence(*form))
+      for (auto* control : app::tab_sequence(*form))
         if (const auto* masked = dynamic_cast<const vcl::TMaskEdit*>(control))
           json.key(masked->Name()).value(masked->DisplayText());
     }

@@ -34,7 +34,17 @@ TEST(WebSession, OpensTheScreenWithItsLayoutAndFocus) {
   EXPECT_TRUE(reply["state"]["module"]["boStCriado"].boolean());
   // Every control the state names is in the layout, with its kind.
   std::map<std::string, std::string> kinds;
-  for (const auto& item : reply["layout"]["controls"].array()) kinds[item["name"].str()] = item["kind"].str();
+  std::map<std::string, std::string> labels;
+  for (const auto& item : reply["layout"]["controls"].array()) {
+    kinds[item["name"].str()] = item["kind"].str();
+    labels[item["name"].str()] = item["label"].str();
+  }
+  // Each field is known by the label beside it, after its group's caption.
+  EXPECT_EQ(labels["medFilial"], "Filial");
+  EXPECT_EQ(labels["edtFilial"], "Nome da filial");
+  EXPECT_EQ(labels["depIni"], "Período de");
+  EXPECT_EQ(labels["medHoraFim"], "Horário de Administração até");
+  EXPECT_EQ(labels["rbtTodosServico"], "Serviço: Todos");
   for (const auto& name : reply["state"]["screen"]["controls"].keys()) EXPECT_TRUE(kinds.contains(name)) << name;
   EXPECT_EQ(kinds["medFilial"], "masked");
   EXPECT_EQ(kinds["depIni"], "date");
