@@ -20,6 +20,16 @@ namespace {
 
 namespace fs = std::filesystem;
 using apps_test::Json;
+
+// The fixture preloaded before everything: a sanitizer build's runtime
+// must otherwise come first.
+void preload_hold() {
+  const char* given = std::getenv("ASAN_OPTIONS");
+  const std::string options =
+      (given != nullptr && *given != '\0' ? std::string(given) + ":" : std::string()) + "verify_asan_link_order=0";
+  ::setenv("ASAN_OPTIONS", options.c_str(), 1);
+  ::setenv("LD_PRELOAD", VMQ_TEST_HOLD_LIBRARY, 1);
+}
 using web_test::Browser;
 using web_test::TestServer;
 
@@ -29,7 +39,7 @@ TEST(WebCancel, CancelarStopsTheRunAndTheNextOneGoesThrough) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   // The workers this test's server starts inherit these.
   ::setenv("VMQ_TEST_HOLD_FIFO", fifo.c_str(), 1);
-  ::setenv("LD_PRELOAD", VMQ_TEST_HOLD_LIBRARY, 1);
+  preload_hold();
   TestServer server;
   Browser browser(server.port());
   ASSERT_EQ(browser.login("ana", "x"), 303);
@@ -68,7 +78,7 @@ TEST(WebCancel, ASessionGoesOnWhileAnothersReportRuns) {
   const fs::path fifo = dir / "release";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   ::setenv("VMQ_TEST_HOLD_FIFO", fifo.c_str(), 1);
-  ::setenv("LD_PRELOAD", VMQ_TEST_HOLD_LIBRARY, 1);
+  preload_hold();
   web_test::ServerSetup setup;
   setup.web.report_workers = 1;
   TestServer server(setup);
