@@ -363,6 +363,13 @@ class Session {
         }
     }
     json.end_object();
+    // Every hint, as it stands now.
+    json.key("hints").begin_object();
+    if (form != nullptr)
+      app::for_each_named_control(*form, [&json](const vcl::TControl& control) {
+        if (!control.Hint().empty()) json.key(control.Name()).value(control.Hint());
+      });
+    json.end_object();
     // A masked field shows its literals (the ':' of a time), which its
     // text leaves out.
     json.key("display").begin_object();

@@ -51,6 +51,7 @@ TEST(WebSession, OpensTheScreenWithItsLayoutAndFocus) {
   EXPECT_EQ(kinds["btpFilial"], "search");
   EXPECT_EQ(kinds["cbbReportNames"], "combo");
   EXPECT_EQ(kinds["sbtPrint"], "button");
+  EXPECT_EQ(reply["hints"]["btpFilial"].str(), "Pesquisar");
 }
 
 TEST(WebSession, AMaskedFieldShowsItsLiteralsBesideItsText) {

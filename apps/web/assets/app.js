@@ -289,6 +289,8 @@ async function apply(reply) {
       if (!control) continue;
       const {element, box, info} = control;
       box.hidden = !state.visible;
+      const hint = (reply.hints || {})[name];
+      if (hint !== undefined && info.kind !== 'button') element.title = hint;
       if ('disabled' in element) element.disabled = !state.enabled;
       if (info.kind === 'radio') element.checked = Boolean(state.checked);
       if (info.kind === 'combo') {
