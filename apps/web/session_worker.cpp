@@ -199,7 +199,7 @@ class Session {
     const std::string& command = words.front();
     if (command == "pick" || command == "choose" || command == "input" || command == "file" || command == "cancel" ||
         command == "rows" || command == "filter")
-      throw app::UsageError("no dialog is open");
+      throw app::UsageError("Nenhuma janela de escolha está aberta.");
     if (command == "key" && words.size() == 3) return key(words[1], words[2]);
     if (command == "leave" && words.size() == 2) return key(words[1], "Tab");
     driver_.execute(words);
@@ -302,7 +302,9 @@ class Session {
         front_.queue_file_name(path.string());
         return;
       }
-      out_.write(one_field("dialog_error", "this answer does not fit the open dialog"));
+      // Anything else (a page loaded again while the dialog waits): the
+      // dialog once more, so the page shows what the screen waits for.
+      out_.write(dialog_json(dialog));
     }
     // The server went away while the dialog was open: cancelled.
   }

@@ -118,6 +118,8 @@ TEST(WebSession, F2OpensTheSearchPagedFromTheServerAndAPickFillsTheField) {
   EXPECT_EQ(dialog["title"].str(), "Filial");
   const auto count = static_cast<std::size_t>(dialog["count"].number());
   ASSERT_GE(count, 2u);
+  // The page loaded again while the dialog waits: the dialog once more.
+  EXPECT_EQ(browser.event(R"({"kind":"open"})")["reply"]["dialog"]["title"].str(), "Filial");
   const Json rows = browser.event(R"({"kind":"rows","offset":1,"count":1})");
   ASSERT_EQ(rows["reply"]["rows"]["rows"].array().size(), 1u);
   const std::string code = rows["reply"]["rows"]["rows"][0][0].str();

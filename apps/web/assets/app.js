@@ -115,6 +115,8 @@ async function handle(answer) {
   }
   if (reply.layout) build(reply.layout);
   if (reply.state) await apply(reply);
+  // A page loaded while a dialog waited got the dialog first: the form now.
+  if (!reply.layout && controls.size === 0 && reply.state && reply.state.screen) post({kind: 'open'});
   if ((answer.preview || []).length > 0) await showPreview(answer.preview);
   if (reply.error) statusLine.textContent = reply.error;
 }
