@@ -1,5 +1,6 @@
 #include "apps/web/session_worker.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -190,6 +191,9 @@ class Session {
         error = failure.what();
       }
       reply(error, opened);
+      // An idle session keeps only what its screen holds: the heap a
+      // lookup or a run grew goes back to the system.
+      ::malloc_trim(0);
     }
   }
 
