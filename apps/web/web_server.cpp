@@ -408,7 +408,8 @@ int WebServer::handle(MHD_Connection* connection, const char* url_text, const ch
     if (url == "/events") return serve_events(connection, request);
     // Browsers ask for it on their own; the page has none.
     if (url == "/favicon.ico") return send(connection, MHD_HTTP_NO_CONTENT, "", "image/x-icon");
-    if (url.starts_with("/download/")) return serve_download(connection, url);
+    // A download is handed out once: only to a GET, never to a HEAD.
+    if (url.starts_with("/download/") && method == "GET") return serve_download(connection, url);
     if (url.starts_with("/preview/")) return serve_preview(connection, url);
     return refuse(connection, MHD_HTTP_NOT_FOUND, "Não encontrado.");
   }

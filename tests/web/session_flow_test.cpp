@@ -172,6 +172,9 @@ TEST(WebSession, SaveAsIsADownloadHandedOutOnceAndRecordedWithTheAddress) {
   ASSERT_EQ(stranger.login("bia", "x"), 303);
   EXPECT_EQ(stranger.get(url).status, 404);  // another session's token is nothing
 
+  // A HEAD (a prefetch, a scanner) does not use the token up.
+  EXPECT_NE(web_test::request(server.port(), {"HEAD", url, {{"Cookie", "vmq_session=" + browser.cookie()}}, {}}).status,
+            200);
   const auto file = browser.get(url);
   EXPECT_EQ(file.status, 200);
   EXPECT_NE(file.header("content-disposition").find("attachment; filename=\"VMQ350.csv\""), std::string::npos);
