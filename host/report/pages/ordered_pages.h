@@ -1,0 +1,85 @@
+#pragma once
+// Pages made on several threads and taken in page order: each thread takes
+// the next page number not yet handed out, no more than `ahead` pages past
+// the one taken last, so the pages waiting to be taken stay few however
+// slow their taker is. A thread's failure is rethrown to the taker, and the
+// threads stop once the object goes (after the page each is making).
+#include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace host::report::detail {
+
+template <typename Page>
+class OrderedPages {
+ public:
+  // `make(thread, page)` runs on thread `thread` (0 .. threads - 1) for
+  // pages `first` .. `last`.
+  OrderedPages(int first, int last, unsigned threads, int ahead, std::function<Page(unsigned, int)> make)
+      : make_(std::move(make)), next_(first), taken_(first), last_(last), ahead_(std::max(1, ahead)) {
+    workers_.reserve(threads);
+    for (unsigned thread = 0; thread < threads; ++thread) workers_.emplace_back([this, thread] { work(thread); });
+  }
+  ~OrderedPages() {
+    {
+      const std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    workers_.clear();  // joins
+  }
+  OrderedPages(const OrderedPages&) = delete;
+  OrderedPages& operator=(const OrderedPages&) = delete;
+
+  // Page `page`, the one after the page taken last: waits for it.
+  Page take(int page) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return ready_.contains(page) || failure_; });
+    const auto found = ready_.find(page);
+    if (found == ready_.end()) std::rethrow_exception(failure_);
+    Page made = std::move(found->second);
+    ready_.erase(found);
+    taken_ = page + 1;
+    lock.unlock();
+    changed_.notify_all();
+    return made;
+  }
+
+ private:
+  void work(unsigned thread) {
+    for (;;) {
+      int page = 0;
+      {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return stopping_ || failure_ || next_ > last_ || next_ < taken_ + ahead_; });
+        if (stopping_ || failure_ || next_ > last_) return;
+        page = next_++;
+      }
+      try {
+        Page made = make_(thread, page);
+        const std::lock_guard lock(mutex_);
+        ready_.emplace(page, std::move(made));
+      } catch (...) {
+        const std::lock_guard lock(mutex_);
+        if (!failure_) failure_ = std::current_exception();
+      }
+      changed_.notify_all();
+    }
+  }
+
+  std::function<Page(unsigned, int)> make_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int next_, taken_, last_, ahead_;
+  bool stopping_{false};
+  std::exception_ptr failure_;
+  std::map<int, Page> ready_;
+  std::vector<std::jthread> workers_;
+};
+
+}  // namespace host::report::detail
