@@ -1,8 +1,9 @@
 #pragma once
 // Pages made on several threads and taken in page order: each thread takes
-// the next page number not yet handed out, no more than `ahead` pages past
-// the one taken last, so the pages waiting to be taken stay few however
-// slow their taker is. A thread's failure is rethrown to the taker, and the
+// the next `run` pages not yet handed out (neighbouring pages repeat each
+// other's texts, which its caches then keep), no further than `ahead`
+// pages past the one taken last, so the pages waiting to be taken stay few
+// however slow their taker is. A thread's failure is rethrown to the taker, and the
 // threads stop once the object goes (after the page each is making).
 #include <algorithm>
 #include <condition_variable>
@@ -20,8 +21,13 @@ class OrderedPages {
  public:
   // `make(thread, page)` runs on thread `thread` (0 .. threads - 1) for
   // pages `first` .. `last`.
-  OrderedPages(int first, int last, unsigned threads, int ahead, std::function<Page(unsigned, int)> make)
-      : make_(std::move(make)), next_(first), taken_(first), last_(last), ahead_(std::max(1, ahead)) {
+  OrderedPages(int first, int last, unsigned threads, int run, int ahead, std::function<Page(unsigned, int)> make)
+      : make_(std::move(make)),
+        next_(first),
+        taken_(first),
+        last_(last),
+        run_(std::max(1, run)),
+        ahead_(std::max(run_, ahead)) {
     workers_.reserve(threads);
     for (unsigned thread = 0; thread < threads; ++thread) workers_.emplace_back([this, thread] { work(thread); });
   }
@@ -53,29 +59,34 @@ class OrderedPages {
  private:
   void work(unsigned thread) {
     for (;;) {
-      int page = 0;
+      int from = 0, to = 0;
       {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return stopping_ || failure_ || next_ > last_ || next_ < taken_ + ahead_; });
+        changed_.wait(lock, [&] { return stopping_ || failure_ || next_ > last_ || next_ + run_ <= taken_ + ahead_; });
         if (stopping_ || failure_ || next_ > last_) return;
-        page = next_++;
+        from = next_;
+        to = std::min(last_, next_ + run_ - 1);
+        next_ = to + 1;
       }
-      try {
-        Page made = make_(thread, page);
-        const std::lock_guard lock(mutex_);
-        ready_.emplace(page, std::move(made));
-      } catch (...) {
-        const std::lock_guard lock(mutex_);
-        if (!failure_) failure_ = std::current_exception();
+      for (int page = from; page <= to; ++page) {
+        try {
+          Page made = make_(thread, page);
+          const std::lock_guard lock(mutex_);
+          if (stopping_) return;
+          ready_.emplace(page, std::move(made));
+        } catch (...) {
+          const std::lock_guard lock(mutex_);
+          if (!failure_) failure_ = std::current_exception();
+        }
+        changed_.notify_all();
       }
-      changed_.notify_all();
     }
   }
 
   std::function<Page(unsigned, int)> make_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  int next_, taken_, last_, ahead_;
+  int next_, taken_, last_, run_, ahead_;
   bool stopping_{false};
   std::exception_ptr failure_;
   std::map<int, Page> ready_;

@@ -23,7 +23,6 @@ std::uint64_t next_serial() {
 
 void mark_font(std::string& out, std::uint32_t font) {
   out += kFontMark;
-  out += static_cast<char>(font >> 8 & 0xff);
   out += static_cast<char>(font & 0xff);
 }
 
@@ -114,25 +113,29 @@ std::int64_t PdfPageEncoder::font_for(const QRawFont& raw) {
   for (const auto& [seen, font] : font_index_) {
     if (seen == raw) return font;
   }
+  // One font per face, whatever the sizes it is drawn in; a face Qt
+  // emboldens itself is a font of its own. The face is known by its names
+  // and weight before its program is read: a label's sizes are many.
+  std::string name;
+  for (const auto c : (raw.familyName() + raw.styleName()).toStdString()) {
+    if (std::isalnum(static_cast<unsigned char>(c))) name.push_back(c);
+  }
+  const bool italic = raw.style() != QFont::StyleNormal;
+  const bool bold = raw.weight() >= QFont::DemiBold;
+  const auto os2 = raw.fontTable("OS/2");
+  const int weight_class =
+      os2.size() >= 6 ? static_cast<unsigned char>(os2[4]) << 8 | static_cast<unsigned char>(os2[5]) : 400;
+  const bool synthetic_bold = bold && weight_class < 600;
+  if (synthetic_bold) name += "Bold";
   std::int64_t found = -1;
-  if (auto program = FontProgram::open(raw)) {
-    // One font per face, whatever the sizes it is drawn in; a face Qt
-    // emboldens itself is a font of its own.
-    std::string name;
-    for (const auto c : (raw.familyName() + raw.styleName()).toStdString()) {
-      if (std::isalnum(static_cast<unsigned char>(c))) name.push_back(c);
-    }
-    const bool italic = raw.style() != QFont::StyleNormal;
-    const bool bold = raw.weight() >= QFont::DemiBold;
-    const bool synthetic_bold = bold && program->facts().weight_class < 600;
-    if (synthetic_bold) name += "Bold";
-    for (std::size_t i = 0; i < fonts_.size(); ++i) {
-      const auto& face = fonts_[i].face;
-      if (face.name == name && face.italic == italic && face.synthetic_bold == synthetic_bold)
-        found = static_cast<std::int64_t>(i);
-    }
-    if (found < 0) {
-      if (fonts_.size() > 0xffff) throw ReportError("Fontes demais para um só PDF.");
+  for (std::size_t i = 0; i < fonts_.size(); ++i) {
+    const auto& face = fonts_[i].face;
+    if (face.name == name && face.italic == italic && face.synthetic_bold == synthetic_bold)
+      found = static_cast<std::int64_t>(i);
+  }
+  if (found < 0) {
+    if (auto program = FontProgram::open(raw)) {
+      if (fonts_.size() > 0xff) throw ReportError("Fontes demais para um só PDF.");
       Font font;
       const auto glyphs = program->glyph_count();
       font.face = EncodedFont{std::make_shared<const FontProgram>(std::move(*program)), std::move(name), italic, bold,

@@ -31,11 +31,12 @@ struct PdfPageSpace {
 };
 PdfPageSpace pdf_page_space(const QPageLayout& layout, int dpi);
 
-// In the encoded contents: kFontMark and two bytes (the encoder's number of
-// the font, high byte first) where a font's name goes after its "/";
-// kCodeMark and three bytes (the encoder's number of a code of the font
-// named last) where the four hex digits of a code go. The contents are
-// otherwise plain ASCII, so neither byte occurs in them.
+// In the encoded contents: kFontMark and a byte (the encoder's number of
+// the font) where a font's name goes after its "/"; kCodeMark and three
+// bytes (the encoder's number of a code of the font named last, high byte
+// first) where the four hex digits of a code go, so a code is resolved in
+// place. The contents are otherwise plain ASCII, so neither byte occurs in
+// them.
 inline constexpr char kFontMark = '\x01';
 inline constexpr char kCodeMark = '\x02';
 

@@ -19,6 +19,8 @@ constexpr std::size_t kPainterTextBytesAtLeast = 2u << 20;
 // few, more cores would buy little against the run's other threads (the
 // one that resolves and writes the pages, the compressors).
 constexpr std::size_t kMostPainters = 6;
+// A painter's pages at a time: a patient's labels run over a few pages.
+constexpr int kRunOfPages = 8;
 
 void append(std::vector<detail::EncodedFont>& to, std::vector<detail::EncodedFont>& from) {
   to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
@@ -85,7 +87,7 @@ bool PagedDocument::write_pdf_pages_in_parallel(detail::PdfWriter& pdf) {
   painters.front()->warm_up();
   {
     detail::OrderedPages<detail::EncodedPage> pages_made(
-        1, pages(), threads, 2 * static_cast<int>(threads),
+        1, pages(), threads, kRunOfPages, kRunOfPages * (static_cast<int>(threads) + 1),
         [&painters](unsigned thread, int page) { return painters[thread]->paint(page); });
     for (int page = 1; page <= pages(); ++page) {
       check_progress(page);

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <thread>
 
 #include "base/markup_escape.h"
@@ -174,38 +175,62 @@ PdfWriter::Font& PdfWriter::document_font(EncodedFont face) {
 }
 
 // The marks read in order, so each code is given as the document first
-// shows it, as one encoder writing every page would have given it.
-std::string PdfWriter::resolve(EncodedPage& page) {
+// shows it, as one encoder writing every page would have given it. Codes
+// take the place of their marks; so do the names of the first nine fonts,
+// and only a page with a later one is copied.
+std::string PdfWriter::resolve(EncodedPage page) {
   auto& codes = encoders_[page.encoder];
   for (auto& face : page.fonts) {
     codes.fonts.push_back(&document_font(std::move(face)));
     codes.codes.emplace_back();
   }
-  for (auto& code : page.codes) codes.codes.at(code.font).push_back({code.glyph, std::move(code.characters), -1});
-  const auto& in = page.content;
-  std::string out;
-  out.reserve(in.size());
+  for (auto& code : page.codes) codes.codes.at(code.font).push_back({code.glyph, std::move(code.characters)});
+  auto& content = page.content;
+  const auto byte = [&content](std::size_t at) {
+    return static_cast<std::size_t>(static_cast<unsigned char>(content[at]));
+  };
+  const auto is_mark = [](char c) { return c == kFontMark || c == kCodeMark; };
   std::size_t font = 0;
-  std::size_t from = 0;
-  const auto byte = [&in](std::size_t at) { return static_cast<std::uint32_t>(static_cast<unsigned char>(in.at(at))); };
-  for (std::size_t at = 0; at < in.size(); ++at) {
-    const char c = in[at];
-    if (c != kFontMark && c != kCodeMark) continue;
-    out.append(in, from, at - from);
-    if (c == kFontMark) {
-      font = byte(at + 1) << 8 | byte(at + 2);
-      out += 'F';
-      out += std::to_string(codes.fonts.at(font)->number);
+  bool wider = false;  // a font's name is longer than its mark
+  const auto end = content.end();
+  for (auto at = std::find_if(content.begin(), end, is_mark); at != end; at = std::find_if(at, end, is_mark)) {
+    const auto offset = static_cast<std::size_t>(at - content.begin());
+    if (offset + 1 >= content.size()) throw std::logic_error("Marca incompleta no conteúdo de uma página do PDF.");
+    if (*at == kFontMark) {
+      font = byte(offset + 1);
+      const int number = codes.fonts.at(font)->number;
+      if (number < 10) {
+        at[0] = 'F';
+        at[1] = static_cast<char>('0' + number);
+      } else {
+        wider = true;
+      }
       at += 2;
-    } else {
-      auto& code = codes.codes.at(font).at(byte(at + 1) << 16 | byte(at + 2) << 8 | byte(at + 3));
-      if (code.code < 0) code.code = codes.fonts[font]->code(code.glyph, code.characters);
-      hex4(out, static_cast<std::uint32_t>(code.code));
-      at += 3;
+      continue;
     }
-    from = at + 1;
+    if (offset + 3 >= content.size()) throw std::logic_error("Marca incompleta no conteúdo de uma página do PDF.");
+    auto& code = codes.codes.at(font).at(byte(offset + 1) << 16 | byte(offset + 2) << 8 | byte(offset + 3));
+    if (!code.given) {
+      std::string hex;
+      hex4(hex, codes.fonts[font]->code(code.glyph, code.characters));
+      std::copy(hex.begin(), hex.end(), code.hex);
+      code.given = true;
+    }
+    std::copy(code.hex, code.hex + 4, at);
+    at += 4;
   }
-  out.append(in, from, std::string::npos);
+  if (!wider) return std::move(content);
+  std::string out;
+  out.reserve(content.size() + 64);
+  for (std::size_t at = 0; at < content.size(); ++at) {
+    if (content[at] != kFontMark) {
+      out += content[at];
+      continue;
+    }
+    out += 'F';
+    out += std::to_string(codes.fonts.at(byte(at + 1))->number);
+    ++at;
+  }
   return out;
 }
 
@@ -219,7 +244,7 @@ void PdfWriter::end_page() { add_page(encoder_.end_page()); }
 void PdfWriter::add_page(EncodedPage page) {
   for (auto& [level, title] : page.outline) outline_.push_back({level, std::move(title), pages_added_});
   ++pages_added_;
-  compressor_.push(resolve(page));
+  compressor_.push(resolve(std::move(page)));
   fonts_by_page_.push_back(fonts_.size());
   // A few pages in flight keep every worker busy; more would only hold
   // memory.

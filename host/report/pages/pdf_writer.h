@@ -103,14 +103,15 @@ class PdfWriter {
     struct Code {
       std::uint32_t glyph{0};
       std::u32string characters;
-      std::int64_t code{-1};
+      char hex[4]{};  // the document's code, once given
+      bool given{false};
     };
     std::vector<Font*> fonts;
     std::vector<std::vector<Code>> codes;  // by the encoder's font
   };
   Font& document_font(EncodedFont face);
   // The page's contents with the document's font names and codes.
-  std::string resolve(EncodedPage& page);
+  std::string resolve(EncodedPage page);
   int new_object();
   void begin_object(int object);
   void write(std::string_view bytes);
