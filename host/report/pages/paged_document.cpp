@@ -152,11 +152,11 @@ const QImage& PagedDocument::ImagePainter::paint(int page) {
 
 std::string PagedDocument::title() const { return run_.title(detail::Counters{0, 1, pages(), nullptr}); }
 
-void PagedDocument::write_pdf(AtomicFile& file) {
+void PagedDocument::write_pdf(AtomicFile& file, unsigned painters) {
   detail::PdfWriter pdf(file, page_layout(), kLayoutDpi,
                         detail::DocumentFacts{title(), VMQ_PRODUCER, detail::document_time()});
   pdf.expect_pages(pages());
-  if (!write_pdf_pages_in_parallel(pdf)) {
+  if (!write_pdf_pages_in_parallel(pdf, painters)) {
     // Texts are measured and shaped against Qt's PDF device, as a PDF of
     // Qt's own would be; the pages' bytes are ours.
     QBuffer unused;

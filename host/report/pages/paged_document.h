@@ -108,8 +108,10 @@ class PagedDocument {
   // calls RunContext::page_progress before each page.
   void print(QPagedPaintDevice& device);
   // Every page as a PDF into `file` (our own writer: see pdf_writer.h);
-  // write errors throw. The caller commits the file.
-  void write_pdf(AtomicFile& file);
+  // write errors throw. The caller commits the file. A label sheet's pages
+  // are painted on `painters` threads (0: one a usable processor, up to a
+  // few; 1: on this one); the file is the same however many.
+  void write_pdf(AtomicFile& file, unsigned painters = 0);
   // The title as the pages show it, the fields of its template filled in
   // (a PDF's title, a print job's name).
   std::string title() const;
@@ -125,7 +127,7 @@ class PagedDocument {
   void paint_with(detail::ReportRun& run, detail::PageLayout& layout, detail::PageCanvas& canvas, int page) const;
   // The labels' pages painted on several threads at once; true when this
   // run's pages are so painted.
-  bool write_pdf_pages_in_parallel(detail::PdfWriter& pdf);
+  bool write_pdf_pages_in_parallel(detail::PdfWriter& pdf, unsigned painters);
 
   const ReportDefinition& definition_;
   RunContext& context_;

@@ -72,10 +72,11 @@ std::int64_t PagedDocument::PdfPagePainter::shortened_labels() const {
   return layout_->shortened_labels() - shortened_before_;
 }
 
-bool PagedDocument::write_pdf_pages_in_parallel(detail::PdfWriter& pdf) {
+bool PagedDocument::write_pdf_pages_in_parallel(detail::PdfWriter& pdf, unsigned painter_threads) {
   // Labels are independent of one another; a map's pages are cheap to
   // paint next to what writing them costs.
-  const auto threads = static_cast<unsigned>(std::min(usable_cpus(), kMostPainters));
+  const auto threads =
+      painter_threads > 0 ? painter_threads : static_cast<unsigned>(std::min(usable_cpus(), kMostPainters));
   if (!definition_.labels || threads < 2 || pages() < 2) return false;
   const auto text_cache_bytes = std::max(kPaintersTextBytes / threads, kPainterTextBytesAtLeast);
   std::vector<std::unique_ptr<PdfPagePainter>> painters;
