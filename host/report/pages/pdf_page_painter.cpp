@@ -12,13 +12,16 @@ namespace host::report {
 namespace {
 
 // The painters' shaped texts and fits share one bound, so more threads keep
-// no more of them in all than a few would.
-constexpr std::size_t kPaintersTextBytes = 16u << 20;
-constexpr std::size_t kPainterTextBytesAtLeast = 2u << 20;
-// Each painter holds its replay, its texts and its fonts' tables: past a
-// few, more cores would buy little against the run's other threads (the
-// one that resolves and writes the pages, the compressors).
-constexpr std::size_t kMostPainters = 6;
+// no more of them in all than one would; a third of one painter's own
+// bound costs it little time (measured: the same processor time).
+constexpr std::size_t kPaintersTextBytes = 8u << 20;
+constexpr std::size_t kPainterTextBytesAtLeast = 1u << 20;
+// Each painter holds its replay, its texts and its fonts' tables (about
+// 3 MiB): past four, the labels' PDF would no longer stay within 64 MiB,
+// and more cores bought little against the run's other threads (the one
+// that resolves and writes the pages, the compressors): see the
+// benchmarks' README.
+constexpr std::size_t kMostPainters = 4;
 // A painter's pages at a time: a patient's labels run over a few pages.
 constexpr int kRunOfPages = 8;
 
@@ -75,8 +78,11 @@ std::int64_t PagedDocument::PdfPagePainter::shortened_labels() const {
 bool PagedDocument::write_pdf_pages_in_parallel(detail::PdfWriter& pdf, unsigned painter_threads) {
   // Labels are independent of one another; a map's pages are cheap to
   // paint next to what writing them costs.
-  const auto threads =
-      painter_threads > 0 ? painter_threads : static_cast<unsigned>(std::min(usable_cpus(), kMostPainters));
+  // A core for this thread and the compressors, the others painting.
+  const auto cpus = usable_cpus();
+  const auto threads = painter_threads > 0 ? painter_threads
+                       : cpus <= 1         ? 1U
+                                           : static_cast<unsigned>(std::clamp<std::size_t>(cpus - 1, 2, kMostPainters));
   if (!definition_.labels || threads < 2 || pages() < 2) return false;
   const auto text_cache_bytes = std::max(kPaintersTextBytes / threads, kPainterTextBytesAtLeast);
   std::vector<std::unique_ptr<PdfPagePainter>> painters;
