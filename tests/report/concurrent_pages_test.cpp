@@ -99,6 +99,26 @@ struct Threads {
   std::size_t image_bytes, cores, expected;
 };
 
+// Pages painted in any order show what they show painted in order: the
+// totals of the groups open where a page begins (a day's count and volume
+// in its footer), which a replay carries on from the page painted before,
+// start again where it does not follow on.
+class PageOrder : public ReportTest {};
+
+TEST_F(PageOrder, PagesPaintedBackwardsAreThePagesPaintedInOrder) {
+  use_database(300);
+  auto run = context();
+  host::report::PagedDocument document(definition_, run);
+  ASSERT_GE(document.pages(), 4) << "too few pages for a group to run over several";
+  constexpr int dpi = 150;
+  std::vector<QImage> in_order;
+  for (int page = 1; page <= document.pages(); ++page) in_order.push_back(grey(document.page_image(page, dpi)));
+  for (int page = document.pages(); page >= 1; --page) {
+    SCOPED_TRACE(page);
+    EXPECT_EQ(grey(document.page_image(page, dpi)), in_order[static_cast<std::size_t>(page - 1)]);
+  }
+}
+
 // A label PDF whose pages were painted on several threads is the file
 // painted on one, byte for byte: each thread numbers the fonts and codes
 // it meets itself, and the document's numbers follow the pages. Names in
