@@ -113,6 +113,12 @@ std::int64_t PdfPageEncoder::font_for(const QRawFont& raw) {
   for (const auto& [seen, font] : font_index_) {
     if (seen == raw) return font;
   }
+  // Qt's stand-in for text no installed font covers has no face at all
+  // (not even names to ask for).
+  if (!raw.isValid() || raw.fontTable("head").size() < 54) {
+    font_index_.emplace_back(raw, -1);
+    return -1;
+  }
   // One font per face, whatever the sizes it is drawn in; a face Qt
   // emboldens itself is a font of its own. The face is known by its names
   // and weight before its program is read: a label's sizes are many.
