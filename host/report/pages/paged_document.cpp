@@ -154,7 +154,8 @@ std::string PagedDocument::title() const { return run_.title(detail::Counters{0,
 
 void PagedDocument::write_pdf(AtomicFile& file, unsigned painters) {
   detail::PdfWriter pdf(file, page_layout(), kLayoutDpi,
-                        detail::DocumentFacts{title(), VMQ_PRODUCER, detail::document_time()});
+                        detail::DocumentFacts{title(), VMQ_PRODUCER, detail::document_time()},
+                        context_.spool_directory);
   pdf.expect_pages(pages());
   if (!write_pdf_pages_in_parallel(pdf, painters)) {
     // Texts are measured and shaped against Qt's PDF device, as a PDF of

@@ -14,7 +14,7 @@ namespace {
 // The painters' shaped texts and fits share one bound, so more threads keep
 // no more of them in all than one would; a third of one painter's own
 // bound costs it little time (measured: the same processor time).
-constexpr std::size_t kPaintersTextBytes = 8u << 20;
+constexpr std::size_t kPaintersTextBytes = 6u << 20;
 constexpr std::size_t kPainterTextBytesAtLeast = 1u << 20;
 // Each painter holds its replay, its texts and its fonts' tables (about
 // 3 MiB): past four, the labels' PDF would no longer stay within 64 MiB,

@@ -1,19 +1,14 @@
 #include "host/report/pages/pdf_writer.h"
 
-#include <QFont>
 #include <QString>
 
 #include <algorithm>
-#include <atomic>
-#include <cctype>
 #include <charconv>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <set>
 #include <stdexcept>
-#include <thread>
 
 #include "base/markup_escape.h"
 #include "base/utc_time.h"
@@ -112,8 +107,10 @@ std::uint32_t PdfWriter::Font::code(std::uint32_t glyph, const std::u32string& c
   return code_of(made);
 }
 
-PdfWriter::PdfWriter(AtomicFile& file, const QPageLayout& layout, int dpi, DocumentFacts facts)
-    : file_(file),
+PdfWriter::PdfWriter(AtomicFile& file, const QPageLayout& layout, int dpi, DocumentFacts facts,
+                     const std::filesystem::path& scratch)
+    : outline_(scratch),
+      file_(file),
       layout_(layout),
       space_(pdf_page_space(layout, dpi)),
       facts_(std::move(facts)),
@@ -242,7 +239,7 @@ PageCanvas& PdfWriter::begin_page() {
 void PdfWriter::end_page() { add_page(encoder_.end_page()); }
 
 void PdfWriter::add_page(EncodedPage page) {
-  for (auto& [level, title] : page.outline) outline_.push_back({level, std::move(title), pages_added_});
+  for (const auto& [level, title] : page.outline) outline_.add(level, title, pages_added_);
   ++pages_added_;
   compressor_.push(resolve(std::move(page)));
   fonts_by_page_.push_back(fonts_.size());
@@ -395,60 +392,63 @@ void PdfWriter::write_metadata() {
 
 // Entries of the outer level at the top, each with the deeper ones that
 // follow it as its children (a deeper entry before any outer one hangs
-// from the top). Each item points at the top of its page.
+// from the top). Each item points at the top of its page. The entries are
+// read twice, in order: first which are at the top and how many children
+// each has, then to write them, so only the top's are held.
 int PdfWriter::write_outline() {
   if (outline_.empty()) return 0;
-  struct Item {
-    int object{0};
-    int parent{0};
-    std::string title;
-    std::size_t page{0};
-    std::vector<std::size_t> children;
-  };
-  std::vector<Item> items;
-  std::vector<std::size_t> top;
-  std::optional<std::size_t> last_top;
-  const int root = new_object();
-  for (const auto& entry : outline_) {
-    Item item{new_object(), root, entry.title, entry.page, {}};
-    const std::size_t index = items.size();
-    if (entry.level > 0 && last_top) {
-      item.parent = items[*last_top].object;
-      items[*last_top].children.push_back(index);
+  std::vector<std::size_t> tops;      // by entry index
+  std::vector<std::size_t> children;  // by top
+  std::size_t index = 0;
+  outline_.read([&](std::size_t level, std::string_view, std::size_t) {
+    if (level > 0 && !tops.empty()) {
+      ++children.back();
     } else {
-      top.push_back(index);
-      last_top = index;
+      tops.push_back(index);
+      children.push_back(0);
     }
-    items.push_back(std::move(item));
+    ++index;
+  });
+  const int root = new_object();
+  // One object an entry, numbered on from the root's.
+  const auto object = [root](std::size_t entry) { return std::to_string(root + 1 + static_cast<int>(entry)); };
+  for (std::size_t entry = 0; entry < outline_.size(); ++entry) {
+    if (new_object() != root + 1 + static_cast<int>(entry))
+      throw std::logic_error("Os marcadores do PDF não têm números seguidos.");
   }
-  const auto siblings = [&](const std::vector<std::size_t>& list, std::size_t at) {
-    std::string keys;
-    if (at > 0) keys += " /Prev " + std::to_string(items[list[at - 1]].object) + " 0 R";
-    if (at + 1 < list.size()) keys += " /Next " + std::to_string(items[list[at + 1]].object) + " 0 R";
-    return keys;
-  };
   // A negative count: the item starts closed.
-  const auto ends = [&](const std::vector<std::size_t>& list, bool closed) {
-    if (list.empty()) return std::string();
-    return " /First " + std::to_string(items[list.front()].object) + " 0 R /Last " +
-           std::to_string(items[list.back()].object) + " 0 R /Count " + (closed ? "-" : "") +
-           std::to_string(list.size());
+  const auto ends = [&](std::size_t first, std::size_t count) {
+    if (count == 0) return std::string();
+    return " /First " + object(first) + " 0 R /Last " + object(first + count - 1) + " 0 R /Count -" +
+           std::to_string(count);
   };
-  const auto write_item = [&](const Item& item, const std::string& keys) {
-    begin_object(item.object);
-    write("<< /Title " + text_string(item.title) + " /Parent " + std::to_string(item.parent) + " 0 R" + keys +
-          ends(item.children, true) + " /Dest [" + std::to_string(pages_.at(item.page)) +
-          " 0 R /XYZ null null null] >>\nendobj\n");
-  };
-  for (std::size_t t = 0; t < top.size(); ++t) {
-    const auto& parent = items[top[t]];
-    write_item(parent, siblings(top, t));
-    // Closed: a reader shows the services, each opening to its patients.
-    for (std::size_t c = 0; c < parent.children.size(); ++c)
-      write_item(items[parent.children[c]], siblings(parent.children, c));
-  }
+  std::size_t top = 0, entry = 0, child = 0;
+  outline_.read([&](std::size_t, std::string_view title, std::size_t page) {
+    std::string keys;
+    std::string parent;
+    if (top < tops.size() && tops[top] == entry) {
+      // Closed: a reader shows the services, each opening to its patients.
+      if (top > 0) keys += " /Prev " + object(tops[top - 1]) + " 0 R";
+      if (top + 1 < tops.size()) keys += " /Next " + object(tops[top + 1]) + " 0 R";
+      keys += ends(entry + 1, children[top]);
+      parent = std::to_string(root);
+      child = 0;
+      ++top;
+    } else {
+      const auto count = children[top - 1];
+      if (child > 0) keys += " /Prev " + object(entry - 1) + " 0 R";
+      if (child + 1 < count) keys += " /Next " + object(entry + 1) + " 0 R";
+      parent = object(tops[top - 1]);
+      ++child;
+    }
+    begin_object(root + 1 + static_cast<int>(entry));
+    write("<< /Title " + text_string(std::string(title)) + " /Parent " + parent + " 0 R" + keys + " /Dest [" +
+          std::to_string(pages_.at(page)) + " 0 R /XYZ null null null] >>\nendobj\n");
+    ++entry;
+  });
   begin_object(root);
-  write("<< /Type /Outlines" + ends(top, false) + " >>\nendobj\n");
+  write("<< /Type /Outlines /First " + object(tops.front()) + " 0 R /Last " + object(tops.back()) + " 0 R /Count " +
+        std::to_string(tops.size()) + " >>\nendobj\n");
   return root;
 }
 

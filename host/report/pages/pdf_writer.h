@@ -13,11 +13,11 @@
 // pages may also be painted on other threads, each on an encoder of its
 // own (pdf_page_encoder.h), and added here in page order.
 #include <QPageLayout>
-#include <QRawFont>
 
 #include <cstdint>
 #include <ctime>
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -27,6 +27,7 @@
 #include "host/report/engine/atomic_file.h"
 #include "host/report/pages/font_program.h"
 #include "host/report/pages/object_offsets.h"
+#include "host/report/pages/outline_entries.h"
 #include "host/report/pages/page_canvas.h"
 #include "host/report/pages/page_stream_compressor.h"
 #include "host/report/pages/pdf_page_encoder.h"
@@ -46,7 +47,10 @@ std::time_t document_time();
 
 class PdfWriter {
  public:
-  PdfWriter(AtomicFile& file, const QPageLayout& layout, int dpi, DocumentFacts facts);
+  // `scratch`: where the outline's entries may wait in a file of their own
+  // (the system's temporary folder when empty).
+  PdfWriter(AtomicFile& file, const QPageLayout& layout, int dpi, DocumentFacts facts,
+            const std::filesystem::path& scratch = {});
   ~PdfWriter();
   PdfWriter(const PdfWriter&) = delete;
   PdfWriter& operator=(const PdfWriter&) = delete;
@@ -64,15 +68,10 @@ class PdfWriter {
   void finish();
 
  private:
-  // An outline entry: a group that begins on a page (by index).
-  struct OutlineEntry {
-    std::size_t level;
-    std::string title;
-    std::size_t page;
-  };
   // The outline's objects; its root's number, or 0 for none.
   int write_outline();
-  std::vector<OutlineEntry> outline_;
+  // Groups that begin on a page (by index).
+  OutlineEntries outline_;
   std::size_t pages_added_{0};
   struct Font {
     EncodedFont face;
