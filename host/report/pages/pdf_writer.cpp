@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -186,34 +187,35 @@ std::string PdfWriter::resolve(EncodedPage page) {
   const auto byte = [&content](std::size_t at) {
     return static_cast<std::size_t>(static_cast<unsigned char>(content[at]));
   };
-  const auto is_mark = [](char c) { return c == kFontMark || c == kCodeMark; };
+  // The contents hold no zero byte outside a mark, so the C library's
+  // quick scan for a set of bytes finds the marks (and the end).
+  static constexpr char kMarks[] = {kFontMark, kCodeMark, '\0'};
+  char* const text = content.data();
   std::size_t font = 0;
   bool wider = false;  // a font's name is longer than its mark
-  const auto end = content.end();
-  for (auto at = std::find_if(content.begin(), end, is_mark); at != end; at = std::find_if(at, end, is_mark)) {
-    const auto offset = static_cast<std::size_t>(at - content.begin());
-    if (offset + 1 >= content.size()) throw std::logic_error("Marca incompleta no conteúdo de uma página do PDF.");
-    if (*at == kFontMark) {
-      font = byte(offset + 1);
+  for (std::size_t at = std::strcspn(text, kMarks); at < content.size(); at += std::strcspn(text + at, kMarks)) {
+    if (at + 1 >= content.size()) throw std::logic_error("Marca incompleta no conteúdo de uma página do PDF.");
+    if (text[at] == kFontMark) {
+      font = byte(at + 1);
       const int number = codes.fonts.at(font)->number;
       if (number < 10) {
-        at[0] = 'F';
-        at[1] = static_cast<char>('0' + number);
+        text[at] = 'F';
+        text[at + 1] = static_cast<char>('0' + number);
       } else {
         wider = true;
       }
       at += 2;
       continue;
     }
-    if (offset + 3 >= content.size()) throw std::logic_error("Marca incompleta no conteúdo de uma página do PDF.");
-    auto& code = codes.codes.at(font).at(byte(offset + 1) << 16 | byte(offset + 2) << 8 | byte(offset + 3));
+    if (at + 3 >= content.size()) throw std::logic_error("Marca incompleta no conteúdo de uma página do PDF.");
+    auto& code = codes.codes.at(font).at(byte(at + 1) << 16 | byte(at + 2) << 8 | byte(at + 3));
     if (!code.given) {
       std::string hex;
       hex4(hex, codes.fonts[font]->code(code.glyph, code.characters));
       std::copy(hex.begin(), hex.end(), code.hex);
       code.given = true;
     }
-    std::copy(code.hex, code.hex + 4, at);
+    std::copy(code.hex, code.hex + 4, text + at);
     at += 4;
   }
   if (!wider) return std::move(content);
