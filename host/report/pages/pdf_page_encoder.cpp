@@ -54,10 +54,16 @@ PdfPageEncoder::~PdfPageEncoder() = default;
 void PdfPageEncoder::begin_page() {
   page_ = EncodedPage{};
   page_.encoder = serial_;
+  // Pages of one report are much alike in length: one allocation a page,
+  // not the string's doublings up to it.
+  page_.content.reserve(content_bytes_ + content_bytes_ / 8);
   page_.content = "0 G 0 g\n";
 }
 
-EncodedPage PdfPageEncoder::end_page() { return std::exchange(page_, EncodedPage{}); }
+EncodedPage PdfPageEncoder::end_page() {
+  content_bytes_ = page_.content.size();
+  return std::exchange(page_, EncodedPage{});
+}
 
 void PdfPageEncoder::outline(std::size_t level, const std::string& text) { page_.outline.emplace_back(level, text); }
 

@@ -103,6 +103,7 @@ class PdfPageEncoder final : public PageCanvas {
   PdfPageSpace space_;
   std::uint64_t serial_;  // tells this encoder's forms of a text from another's
   EncodedPage page_;
+  std::size_t content_bytes_{0};  // the last page's
   std::vector<Font> fonts_;
   std::vector<std::pair<QRawFont, std::int64_t>> font_index_;  // each size of a face seen, to its font
   std::int64_t missing_glyphs_{-1};
