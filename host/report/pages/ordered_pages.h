@@ -36,7 +36,7 @@ class OrderedPages {
       const std::lock_guard lock(mutex_);
       stopping_ = true;
     }
-    changed_.notify_all();
+    room_.notify_all();
     workers_.clear();  // joins
   }
   OrderedPages(const OrderedPages&) = delete;
@@ -45,14 +45,14 @@ class OrderedPages {
   // Page `page`, the one after the page taken last: waits for it.
   Page take(int page) {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return ready_.contains(page) || failure_; });
+    made_.wait(lock, [&] { return ready_.contains(page) || failure_; });
     const auto found = ready_.find(page);
     if (found == ready_.end()) std::rethrow_exception(failure_);
     Page made = std::move(found->second);
     ready_.erase(found);
     taken_ = page + 1;
     lock.unlock();
-    changed_.notify_all();
+    room_.notify_all();
     return made;
   }
 
@@ -62,7 +62,7 @@ class OrderedPages {
       int from = 0, to = 0;
       {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return stopping_ || failure_ || next_ > last_ || next_ + run_ <= taken_ + ahead_; });
+        room_.wait(lock, [&] { return stopping_ || failure_ || next_ > last_ || next_ + run_ <= taken_ + ahead_; });
         if (stopping_ || failure_ || next_ > last_) return;
         from = next_;
         to = std::min(last_, next_ + run_ - 1);
@@ -75,17 +75,23 @@ class OrderedPages {
           if (stopping_) return;
           ready_.emplace(page, std::move(made));
         } catch (...) {
-          const std::lock_guard lock(mutex_);
-          if (!failure_) failure_ = std::current_exception();
+          {
+            const std::lock_guard lock(mutex_);
+            if (!failure_) failure_ = std::current_exception();
+          }
+          made_.notify_all();
+          room_.notify_all();
+          return;
         }
-        changed_.notify_all();
+        // Only the taker waits for a page made.
+        made_.notify_one();
       }
     }
   }
 
   std::function<Page(unsigned, int)> make_;
   std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable made_, room_;
   int next_, taken_, last_, run_, ahead_;
   bool stopping_{false};
   std::exception_ptr failure_;
