@@ -12,8 +12,8 @@ namespace host::report {
 namespace {
 
 // The painters' shaped texts and fits share one bound, so more threads keep
-// no more of them in all than one would; a third of one painter's own
-// bound costs it little time (measured: the same processor time).
+// no more of them in all than one would. A quarter of what one typesetter
+// keeps alone: on 4 cores, 8 MiB in all took the processor time 16 MiB did.
 constexpr std::size_t kPaintersTextBytes = 6u << 20;
 constexpr std::size_t kPainterTextBytesAtLeast = 1u << 20;
 // Each painter holds its replay, its texts and its fonts' tables (about
@@ -25,8 +25,12 @@ constexpr std::size_t kMostPainters = 4;
 // A painter's pages at a time: a patient's labels run over a few pages.
 constexpr int kRunOfPages = 8;
 
-void append(std::vector<detail::EncodedFont>& to, std::vector<detail::EncodedFont>& from) {
-  to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+// `later` after `earlier`, into `later`.
+template <typename T>
+void put_after(std::vector<T>& earlier, std::vector<T>& later) {
+  earlier.insert(earlier.end(), std::make_move_iterator(later.begin()), std::make_move_iterator(later.end()));
+  later = std::move(earlier);
+  earlier.clear();
 }
 
 }  // namespace
@@ -60,13 +64,10 @@ detail::EncodedPage PagedDocument::PdfPagePainter::paint(int page) {
   encoder_.begin_page();
   document_.paint_with(run_, *layout_, encoder_, page);
   auto encoded = encoder_.end_page();
+  // What page 1 numbered first comes first.
   if (!held_.fonts.empty() || !held_.codes.empty()) {
-    append(held_.fonts, encoded.fonts);
-    encoded.fonts = std::move(held_.fonts);
-    held_.codes.insert(held_.codes.end(), std::make_move_iterator(encoded.codes.begin()),
-                       std::make_move_iterator(encoded.codes.end()));
-    encoded.codes = std::move(held_.codes);
-    held_ = {};
+    put_after(held_.fonts, encoded.fonts);
+    put_after(held_.codes, encoded.codes);
   }
   return encoded;
 }
