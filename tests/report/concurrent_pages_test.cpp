@@ -133,7 +133,16 @@ class ConcurrentPdf : public ReportTest {
     execute_sql(dir_ / "fixture-300.db",
                 "UPDATE PACIENTE SET NMPACIENTE = NMPACIENTE || ' \u05D3\u05D9\u05D0\u05E1' WHERE rowid % 3 = 1;"
                 "UPDATE PACIENTE SET NMPACIENTE = NMPACIENTE || ' \uE000\uE001' WHERE rowid % 4 = 2;"
-                "UPDATE PACIENTE SET NMPACIENTE = NMPACIENTE || ' \u00C1gua A\u0301gua' WHERE rowid % 5 = 3;");
+                "UPDATE PACIENTE SET NMPACIENTE = NMPACIENTE || ' \u00C1gua A\u0301gua' WHERE rowid % 5 = 3;"
+                // Diets whose names bring letters of their own, a diet every
+                // few labels: pages far into the sheet show glyphs no page
+                // before showed, and each painter numbers them its own way.
+                "INSERT INTO DIETPADR SELECT 'X' || printf('%02d', n), 'Dieta ' || char(256 + 2 * n) || "
+                "char(1024 + n), IDFORMDIET, QTHRVALIDADE, DSCONSERVACAO, QTKCALML FROM DIETPADR, "
+                "(WITH RECURSIVE k(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM k WHERE n < 39) SELECT n FROM k) "
+                "WHERE CDDIETPAD = 'D03';"
+                "UPDATE PRESCDIETA SET CDDIETPAD = 'X' || printf('%02d', ((CDPRESCDIETA - 100) / 7) % 40) "
+                "WHERE CDPRESCDIETA >= 100;");
     ::setenv("SOURCE_DATE_EPOCH", "1709294400", 1);
   }
   void TearDown() override { ::unsetenv("SOURCE_DATE_EPOCH"); }
@@ -161,6 +170,7 @@ TEST_F(ConcurrentPdf, LabelsPaintedOnSeveralThreadsAreTheFilePaintedOnOne) {
   const auto text = run_command("pdftotext '" + (dir_ / "etiquetas-3.pdf").string() + "' -");
   EXPECT_NE(text.find("\u05E1\u05D0\u05D9\u05D3"), std::string::npos);  // as drawn, right to left
   EXPECT_NE(text.find("\uE000\uE001"), std::string::npos);
+  EXPECT_NE(text.find("Dieta \u0112\u0409"), std::string::npos);  // the tenth diet's
 }
 
 // Pages made on several threads come to the taker in page order, never
