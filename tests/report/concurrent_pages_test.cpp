@@ -3,10 +3,14 @@
 // every layout (bands, summary, labels), whatever the number of threads.
 #include <QImage>
 
+#include <atomic>
 #include <initializer_list>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "host/report/engine/atomic_file.h"
+#include "host/report/pages/ordered_pages.h"
 #include "host/report/pages/page_files.h"
 #include "host/report/pages/paged_document.h"
 #include "host/report/pages/paged_outputs.h"
@@ -94,6 +98,130 @@ TEST_F(SavedPages, EqualPagesPaintedOneByOne) {
 struct Threads {
   std::size_t image_bytes, cores, expected;
 };
+
+// Pages painted in any order show what they show painted in order: the
+// totals of the groups open where a page begins (a day's count and volume
+// in its footer), which a replay carries on from the page painted before,
+// start again where it does not follow on.
+class PageOrder : public ReportTest {};
+
+TEST_F(PageOrder, PagesPaintedBackwardsAreThePagesPaintedInOrder) {
+  use_database(300);
+  auto run = context();
+  host::report::PagedDocument document(definition_, run);
+  ASSERT_GE(document.pages(), 4) << "too few pages for a group to run over several";
+  constexpr int dpi = 150;
+  std::vector<QImage> in_order;
+  for (int page = 1; page <= document.pages(); ++page) in_order.push_back(grey(document.page_image(page, dpi)));
+  for (int page = document.pages(); page >= 1; --page) {
+    SCOPED_TRACE(page);
+    EXPECT_EQ(grey(document.page_image(page, dpi)), in_order[static_cast<std::size_t>(page - 1)]);
+  }
+}
+
+// A label PDF whose pages were painted on several threads is the file
+// painted on one, byte for byte: each thread numbers the fonts and codes
+// it meets itself, and the document's numbers follow the pages. Names in
+// a script of another face, and characters no font draws (missing-glyph
+// boxes), come on some labels and not on the first page's alone.
+class ConcurrentPdf : public ReportTest {
+ protected:
+  void SetUp() override {
+    ReportTest::SetUp();
+    definition_ = host::report::load_definition(fs::path(VMQ_REPORTS_DIR) / "VMQ350.2.json");
+    use_database(300);
+    execute_sql(dir_ / "fixture-300.db",
+                "UPDATE PACIENTE SET NMPACIENTE = NMPACIENTE || ' \u05D3\u05D9\u05D0\u05E1' WHERE rowid % 3 = 1;"
+                "UPDATE PACIENTE SET NMPACIENTE = NMPACIENTE || ' \uE000\uE001' WHERE rowid % 4 = 2;"
+                "UPDATE PACIENTE SET NMPACIENTE = NMPACIENTE || ' \u00C1gua A\u0301gua' WHERE rowid % 5 = 3;"
+                // Diets whose names bring letters of their own, a diet every
+                // few labels: pages far into the sheet show glyphs no page
+                // before showed, and each painter numbers them its own way.
+                "INSERT INTO DIETPADR SELECT 'X' || printf('%02d', n), 'Dieta ' || char(256 + 2 * n) || "
+                "char(1024 + n), IDFORMDIET, QTHRVALIDADE, DSCONSERVACAO, QTKCALML FROM DIETPADR, "
+                "(WITH RECURSIVE k(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM k WHERE n < 39) SELECT n FROM k) "
+                "WHERE CDDIETPAD = 'D03';"
+                "UPDATE PRESCDIETA SET CDDIETPAD = 'X' || printf('%02d', ((CDPRESCDIETA - 100) / 7) % 40) "
+                "WHERE CDPRESCDIETA >= 100;");
+    ::setenv("SOURCE_DATE_EPOCH", "1709294400", 1);
+  }
+  void TearDown() override { ::unsetenv("SOURCE_DATE_EPOCH"); }
+};
+
+TEST_F(ConcurrentPdf, LabelsPaintedOnSeveralThreadsAreTheFilePaintedOnOne) {
+  auto run = context();
+  host::report::PagedDocument document(definition_, run);
+  ASSERT_GE(document.pages(), 6) << "too few pages to paint at once";
+  const auto written = [&](unsigned painters) {
+    const auto path = dir_ / ("etiquetas-" + std::to_string(painters) + ".pdf");
+    host::report::AtomicFile file(path);
+    document.write_pdf(file, painters);
+    file.commit();
+    return std::pair{read_file(path), document.shortened_labels()};
+  };
+  const auto one = written(1);
+  ASSERT_FALSE(one.first.empty());
+  for (const unsigned painters : {2U, 3U, 7U}) {
+    SCOPED_TRACE(testing::Message() << painters << " painters");
+    const auto several = written(painters);
+    EXPECT_TRUE(several.first == one.first) << "the files differ";
+    EXPECT_EQ(several.second, one.second);
+  }
+  const auto text = run_command("pdftotext '" + (dir_ / "etiquetas-3.pdf").string() + "' -");
+  EXPECT_NE(text.find("\u05E1\u05D0\u05D9\u05D3"), std::string::npos);  // as drawn, right to left
+  EXPECT_NE(text.find("\uE000\uE001"), std::string::npos);
+  EXPECT_NE(text.find("Dieta \u0112\u0409"), std::string::npos);  // the tenth diet's
+}
+
+// Pages made on several threads come to the taker in page order, never
+// further ahead of it than asked; a thread's failure reaches the taker,
+// and dropping the pages early stops the threads.
+TEST(OrderedPages, ComeInPageOrderWithinTheirLead) {
+  constexpr int kRun = 3, kAhead = 7;
+  std::atomic<int> taken{0}, furthest_lead{0};
+  host::report::detail::OrderedPages<int> pages(1, 200, 4, kRun, kAhead, [&](unsigned, int page) {
+    const int lead = page - taken.load();
+    int seen = furthest_lead.load();
+    while (lead > seen && !furthest_lead.compare_exchange_weak(seen, lead)) {
+    }
+    return page * 10;
+  });
+  for (int page = 1; page <= 200; ++page) {
+    ASSERT_EQ(pages.take(page), page * 10);
+    taken = page;
+  }
+  // Counted here once take returns, a page after the pages' own count.
+  EXPECT_LE(furthest_lead.load(), kAhead + 1);
+}
+
+TEST(OrderedPages, AThreadsFailureReachesTheTaker) {
+  host::report::detail::OrderedPages<int> pages(1, 50, 3, 2, 6, [](unsigned, int page) {
+    if (page == 9) throw std::runtime_error("página 9");
+    return page;
+  });
+  int page = 1;
+  try {
+    for (; page <= 50; ++page) ASSERT_EQ(pages.take(page), page);
+    FAIL() << "no failure";
+  } catch (const std::runtime_error& error) {
+    EXPECT_STREQ(error.what(), "página 9");
+  }
+  EXPECT_LE(page, 9);
+}
+
+TEST(OrderedPages, DroppedEarlyTheThreadsStop) {
+  std::atomic<int> made{0};
+  {
+    host::report::detail::OrderedPages<int> pages(1, 100000, 4, 2, 8, [&](unsigned, int page) {
+      ++made;
+      return page;
+    });
+    EXPECT_EQ(pages.take(1), 1);
+    EXPECT_EQ(pages.take(2), 2);
+  }
+  // What was handed out before the stop, at most: the lead past page 2.
+  EXPECT_LE(made.load(), 2 + 8 + 4 * 2);
+}
 
 TEST(PageThreads, OneACoreWithinTheBudget) {
   using host::report::detail::PageFileWriter;

@@ -7,6 +7,8 @@
 #include <QPageSize>
 
 #include <cstdint>
+#include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -100,6 +102,52 @@ TEST(PdfBookkeeping, AFileOfThousandsOfPagesReadsWhole) {
   EXPECT_EQ(run_command("qpdf --check '" + file.string() + "' > /dev/null 2>&1; echo $?"), "0\n");
   EXPECT_EQ(run_command("pdfinfo '" + file.string() + "' | grep '^Pages:' | tr -s ' ' | cut -d' ' -f2"),
             std::to_string(kPages) + "\n");
+}
+
+// An outline of a few entries and one of thousands (one a patient, past
+// what the writer keeps in memory: they wait in a file of a private folder
+// of the scratch folder, unlinked, and the folder goes with the writer):
+// every entry comes out under its parent, pointing at its page.
+TEST(PdfBookkeeping, AnOutlineOfAnyLengthListsEveryEntryAtItsPage) {
+  for (const int pages : {12, 4000}) {
+    SCOPED_TRACE(testing::Message() << pages << " pages");
+    TempDir dir;
+    const auto scratch = dir / "scratch";
+    std::filesystem::create_directories(scratch);
+    const auto file = dir / "marcadores.pdf";
+    {
+      host::report::AtomicFile out(file);
+      const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10),
+                               QPageLayout::Millimeter);
+      host::report::detail::PdfWriter pdf(out, layout, 600, {"Marcadores", "teste", 0}, scratch);
+      for (int page = 0; page < pages; ++page) {
+        auto& canvas = pdf.begin_page();
+        if (page % 5 == 0) canvas.outline(0, "Serviço " + std::to_string(page / 5));
+        canvas.outline(1, "Paciente " + std::to_string(page) + " — Maria da Conceição Albuquerque");
+        pdf.end_page();
+      }
+      for (const auto& entry : std::filesystem::recursive_directory_iterator(scratch)) {
+        EXPECT_TRUE(entry.is_directory()) << entry.path() << ": the entries' file is unlinked";
+        EXPECT_EQ(entry.status().permissions() & std::filesystem::perms::all, std::filesystem::perms::owner_all);
+      }
+      pdf.finish();
+      out.commit();
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(scratch));
+    const auto outline = run_command("mutool show '" + file.string() + "' outline");
+    std::istringstream lines(outline);
+    std::vector<std::string> entries;
+    // Without the view mutool adds to a page ("&zoom=…").
+    for (std::string line; std::getline(lines, line);) entries.push_back(line.substr(0, line.find('&')));
+    ASSERT_EQ(entries.size(), static_cast<std::size_t>(pages + (pages + 4) / 5));
+    EXPECT_EQ(entries.front(), "+\t\"Serviço 0\"\t#page=1");
+    EXPECT_EQ(entries[1], "|\t\t\"Paciente 0 — Maria da Conceição Albuquerque\"\t#page=1");
+    const int last = pages - 1;
+    EXPECT_EQ(entries.back(), "|\t\t\"Paciente " + std::to_string(last) +
+                                  " — Maria da Conceição Albuquerque\"\t#page=" + std::to_string(pages));
+    EXPECT_EQ(entries[entries.size() - 1 - static_cast<std::size_t>(last % 5) - 1],
+              "+\t\"Serviço " + std::to_string(last / 5) + "\"\t#page=" + std::to_string(last - last % 5 + 1));
+  }
 }
 
 }  // namespace

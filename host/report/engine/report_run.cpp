@@ -335,12 +335,21 @@ void ReportRun::gather_sums(const RowCells& cells) {
 void ReportRun::total_open_groups(const PagePosition& from) {
   for (std::size_t level = 0; level < open_; ++level) {
     auto& current = levels_[level];
-    current.totals = Totals(summed_fields_.size());
-    if (summed_fields_.empty()) continue;
-    for (auto cursor = spool_->cursor(current.first); cursor.valid() && cursor.row() < from.row; cursor.next()) {
-      gather_sums(cursor);
-      current.totals.add(summed_values_);
+    if (summed_fields_.empty()) {
+      current.totals = Totals(0);
+      continue;
     }
+    if (current.summed_first != current.first || current.summed_to > from.row) {
+      current.summed_first = current.first;
+      current.summed_to = current.first;
+      current.summed = Totals(summed_fields_.size());
+    }
+    for (auto cursor = spool_->cursor(current.summed_to); cursor.valid() && cursor.row() < from.row; cursor.next()) {
+      gather_sums(cursor);
+      current.summed.add(summed_values_);
+    }
+    current.summed_to = std::max(current.summed_to, from.row);
+    current.totals = current.summed;
   }
 }
 

@@ -244,6 +244,11 @@ class ReportRun {
     RowSnapshot first_row;
     std::int64_t first{0};
     Totals totals;
+    // A replay's sums of the group's rows before its page, kept for the
+    // next replay: pages are mostly painted in order, and a group that
+    // runs over many pages is then summed once, not once a page.
+    std::int64_t summed_first{-1}, summed_to{0};
+    Totals summed;
   };
   // The columns `level` shows of its first row, into its first_row.
   void keep_group_row(const RowCells& cells, Level& level) const;

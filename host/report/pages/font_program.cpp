@@ -15,16 +15,31 @@ hb_blob_t* table_blob(QByteArray table) {
                         [](void* data) { delete static_cast<QByteArray*>(data); });
 }
 
-// HarfBuzz asks for each table as it needs it; Qt hands out copies of the
-// face's own tables.
-hb_blob_t* reference_table(hb_face_t*, hb_tag_t tag, void* user_data) {
-  const auto& raw = *static_cast<const QRawFont*>(user_data);
-  if (tag == 0) return nullptr;  // the whole file: not available, tables only
-  char name[4];
-  hb_tag_to_string(tag, name);
-  const QByteArray table = raw.fontTable(name);
-  if (table.isEmpty()) return nullptr;
-  return table_blob(table);
+// The tables a PDF's subset and the advances need. The PDF names glyphs by
+// number and positions them itself: hinting is of no use to a reader, nor
+// are the layout tables, the character map or the vertical metrics.
+constexpr const char* kTables[] = {"head", "hhea", "maxp", "hmtx", "loca", "glyf",
+                                   "CFF ", "post", "name", "OS/2", "gasp"};
+
+// One font file put together from Qt's copies of the face's tables, held
+// whole: HarfBuzz may use a table after letting it go, and the face must
+// be usable on any thread (Qt's font engines belong to the thread that made
+// them).
+hb_face_t* held_face(const QRawFont& raw) {
+  hb_face_t* builder = hb_face_builder_create();
+  for (const char* tag : kTables) {
+    const QByteArray table = raw.fontTable(tag);
+    if (table.isEmpty()) continue;
+    hb_blob_t* blob = table_blob(table);
+    hb_face_builder_add_table(builder, hb_tag_from_string(tag, 4), blob);
+    hb_blob_destroy(blob);
+  }
+  hb_blob_t* file = hb_face_reference_blob(builder);
+  hb_face_destroy(builder);
+  hb_face_t* whole = hb_face_create(file, 0);
+  hb_blob_destroy(file);
+  hb_face_make_immutable(whole);
+  return whole;
 }
 
 std::uint32_t u16(const QByteArray& data, int at) {
@@ -37,13 +52,9 @@ int s16(const QByteArray& data, int at) { return static_cast<std::int16_t>(u16(d
 }  // namespace
 
 struct FontProgram::Face {
-  QRawFont raw;
   hb_face_t* face{nullptr};
   hb_font_t* font{nullptr};
-  explicit Face(const QRawFont& r) : raw(r) {
-    face = hb_face_create_for_tables(reference_table, &raw, nullptr);
-    font = hb_font_create(face);
-  }
+  explicit Face(const QRawFont& raw) : face(held_face(raw)), font(hb_font_create(face)) {}
   ~Face() {
     hb_font_destroy(font);
     hb_face_destroy(face);
@@ -81,6 +92,8 @@ std::optional<FontProgram> FontProgram::open(const QRawFont& raw) {
   program.facts_ = facts;
   program.glyph_count_ = hb_face_get_glyph_count(program.face_->face);
   hb_font_set_scale(program.face_->font, facts.units_per_em, facts.units_per_em);
+  // Advances are then read from several threads at once.
+  hb_font_make_immutable(program.face_->font);
   if (program.glyph_count_ == 0) return std::nullopt;
   return program;
 }
@@ -95,28 +108,10 @@ std::string FontProgram::subset(const std::set<std::uint32_t>& glyphs) const {
   hb_set_t* wanted = hb_subset_input_glyph_set(input);
   hb_set_add(wanted, 0);
   for (const auto glyph : glyphs) hb_set_add(wanted, glyph);
-  // The PDF names glyphs by number and positions them itself: hinting is of
-  // no use to a reader, nor are the layout tables, the character map or the
-  // vertical metrics, which the file below leaves out.
   hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NOTDEF_OUTLINE |
                                        HB_SUBSET_FLAGS_NO_HINTING | HB_SUBSET_FLAGS_DESUBROUTINIZE);
-  // The subsetter reads the tables of a face made of one font file held
-  // for its whole run (one made table by table hands it tables it may use
-  // after letting them go): the file is put together from Qt's tables.
-  hb_face_t* builder = hb_face_builder_create();
-  for (const char* tag : {"head", "hhea", "maxp", "hmtx", "loca", "glyf", "CFF ", "post", "name", "OS/2", "gasp"}) {
-    const QByteArray table = face_->raw.fontTable(tag);
-    if (table.isEmpty()) continue;
-    hb_blob_t* blob = table_blob(table);
-    hb_face_builder_add_table(builder, hb_tag_from_string(tag, 4), blob);
-    hb_blob_destroy(blob);
-  }
-  hb_blob_t* file = hb_face_reference_blob(builder);
-  hb_face_destroy(builder);
-  hb_face_t* whole = hb_face_create(file, 0);
-  hb_blob_destroy(file);
   std::string out;
-  if (hb_face_t* cut = hb_subset_or_fail(whole, input)) {
+  if (hb_face_t* cut = hb_subset_or_fail(face_->face, input)) {
     hb_blob_t* blob = hb_face_reference_blob(cut);
     unsigned length = 0;
     const char* data = hb_blob_get_data(blob, &length);
@@ -124,7 +119,6 @@ std::string FontProgram::subset(const std::set<std::uint32_t>& glyphs) const {
     hb_blob_destroy(blob);
     hb_face_destroy(cut);
   }
-  hb_face_destroy(whole);
   hb_subset_input_destroy(input);
   return out;
 }

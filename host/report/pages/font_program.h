@@ -4,7 +4,9 @@
 // face is read through the tables Qt found for it, so a face inside a
 // collection (the CJK fonts) and one with PostScript outlines (CFF) work as
 // a single TrueType file does. Glyph numbers stay as they are in the full
-// face, so a PDF names glyphs by their number (Identity mapping).
+// face, so a PDF names glyphs by their number (Identity mapping). A
+// program holds copies of the tables it needs and nothing of Qt's, so it
+// may be opened on one thread and used on another, and read from several.
 #include <QRawFont>
 
 #include <cstdint>

@@ -59,11 +59,11 @@ std::u32string characters_of(std::string_view part) {
 
 }  // namespace
 
-LabelFace::LabelFace(bool bold)
+LabelFace::LabelFace(bool bold, double share)
     : bold_(bold),
       raw_(QRawFont::fromFont(host::report::label_font(12, bold))),
-      widths_(kRecentWidths),
-      pieces_(kRecentPieces),
+      widths_(shared_bound(kRecentWidths, share)),
+      pieces_(shared_bound(kRecentPieces, share)),
       reference_(1, 1, QImage::Format_RGB32) {
   reference_.setDotsPerMeterX(kReferenceDpm);
   reference_.setDotsPerMeterY(kReferenceDpm);

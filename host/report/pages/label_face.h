@@ -36,7 +36,9 @@ namespace host::report::detail {
 
 class LabelFace {
  public:
-  explicit LabelFace(bool bold);
+  // `share`: of the bounds of its caches of widths and pieces (0 .. 1),
+  // where several faces of one font work side by side.
+  explicit LabelFace(bool bold, double share = 1.0);
   ~LabelFace();
   LabelFace(const LabelFace&) = delete;
   LabelFace& operator=(const LabelFace&) = delete;

@@ -19,7 +19,9 @@ constexpr double kLineHeightPerPoint = 1.17;
 // map: far more than the names, diets and times a sheet repeats; every
 // label's own number passes through them once and is forgotten.
 constexpr std::size_t kRecentFits = 10000;
-constexpr std::size_t kRecentShaped = 4000;
+// Both generations of shaped lines together: a sheet's repeated lines
+// (names, diets, times) many times over.
+constexpr std::size_t kShapedBytes = 16u << 20;
 const std::string kEllipsis = "\xE2\x80\xA6";
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
@@ -65,8 +67,9 @@ QFont label_font(double points, bool bold) {
   return font;
 }
 
-TextMeasure::TextMeasure()
-    : regular_(std::make_unique<detail::LabelFace>(false)), bold_(std::make_unique<detail::LabelFace>(true)) {}
+TextMeasure::TextMeasure(double share)
+    : regular_(std::make_unique<detail::LabelFace>(false, share)),
+      bold_(std::make_unique<detail::LabelFace>(true, share)) {}
 TextMeasure::~TextMeasure() = default;
 
 double TextMeasure::width(std::string_view text, double points, bool bold) {
@@ -99,7 +102,10 @@ std::string TextMeasure::elided(std::string_view text, double points, bool bold,
   return candidate(low);
 }
 
-LabelTypesetter::LabelTypesetter() : fits_(kRecentFits), shaped_(kRecentShaped) {}
+LabelTypesetter::LabelTypesetter(double share)
+    : measure_(share),
+      fits_(detail::shared_bound(kRecentFits, share)),
+      shaped_(detail::shared_bound(kShapedBytes / 2, share)) {}
 
 FittedText LabelTypesetter::fit_uncached(const std::string& text, double points, bool bold, int max_lines, double width,
                                          double floor) {

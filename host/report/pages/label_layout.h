@@ -19,10 +19,10 @@
 
 #include "host/report/pages/page_canvas.h"
 #include "host/report/pages/recent_map.h"
+#include "host/report/pages/shaped_text.h"
 
 namespace host::report {
 namespace detail {
-class ShapedTextCache;
 class LabelFace;
 }  // namespace detail
 
@@ -58,7 +58,8 @@ QFont label_font(double points, bool bold);
 // fixed resolution.
 class TextMeasure {
  public:
-  TextMeasure();
+  // `share`: see LabelTypesetter.
+  explicit TextMeasure(double share = 1.0);
   ~TextMeasure();
   TextMeasure(const TextMeasure&) = delete;
   TextMeasure& operator=(const TextMeasure&) = delete;
@@ -80,7 +81,11 @@ class TextMeasure {
 // names, diets and times from label to label.
 class LabelTypesetter {
  public:
-  LabelTypesetter();
+  // What its caches keep (fits, shaped lines, widths) in all, about, in
+  // bytes, where one typesetter works alone.
+  static constexpr std::size_t kCacheBytes = 24u << 20;
+  // `share` (0 .. 1) of that, where several typesetters work side by side.
+  explicit LabelTypesetter(double share = 1.0);
   // `text` into `width` points, starting at `points`, shrinking down to
   // `floor` (0: kSmallestShare of `points`).
   const FittedText& fit_text(const std::string& text, double points, bool bold, int max_lines, double width,
@@ -119,7 +124,7 @@ class LabelTypesetter {
   std::vector<std::string> wholes_;  // a label's lines as one line each, where they are not already
   std::vector<double> ems_;
   std::vector<std::pair<std::pair<double, bool>, QFont>> fonts_;
-  detail::RecentMap<detail::ShapedText> shaped_;
+  detail::RecentMap<detail::ShapedText, detail::ShapedTextCache::EntryBytes> shaped_;
   // Lines shaped once, by a hash of their key.
   std::vector<std::size_t> seen_ = std::vector<std::size_t>(1 << 14);
   detail::ShapedText once_;

@@ -26,7 +26,12 @@ class LabelSheet final : public PageLayout {
         labels_(*run.definition().labels),
         area_(geometry.area),
         mm_(geometry.metrics->logicalDpiX() / 25.4),
-        shaped_(geometry.metrics) {
+        // The label font draws nearly every line: what it lacks (another
+        // script) takes a quarter of the bound.
+        shaped_(geometry.metrics, false, geometry.text_cache_bytes / 4),
+        typesetter_(geometry.text_cache_bytes == 0 ? 1.0
+                                                   : static_cast<double>(geometry.text_cache_bytes) /
+                                                         static_cast<double>(LabelTypesetter::kCacheBytes)) {
     if (labels_.roll) return;  // the page is the label
     const auto sheet = page_millimetres(run.definition().page);
     const double across = labels_.columns * labels_.width + (labels_.columns - 1) * labels_.gap_x;

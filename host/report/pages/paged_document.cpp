@@ -13,9 +13,6 @@
 namespace host::report {
 namespace {
 
-// Pages are laid out at the PDF's resolution, whatever device paints them.
-constexpr int kLayoutDpi = 600;
-
 QPageSize page_size(const PageSetup& page) {
   if (page.size == "A3") return QPageSize(QPageSize::A3);
   if (page.size == "A5") return QPageSize(QPageSize::A5);
@@ -155,24 +152,27 @@ const QImage& PagedDocument::ImagePainter::paint(int page) {
 
 std::string PagedDocument::title() const { return run_.title(detail::Counters{0, 1, pages(), nullptr}); }
 
-void PagedDocument::write_pdf(AtomicFile& file) {
-  // Texts are measured and shaped against Qt's PDF device, as a PDF of
-  // Qt's own would be; the pages' bytes are ours.
-  QBuffer unused;
-  QPdfWriter metrics(&unused);
-  metrics.setResolution(kLayoutDpi);
-  metrics.setPageLayout(page_layout());
-  auto layout = detail::make_page_layout(run_, {&metrics, QRectF(0, 0, metrics.width(), metrics.height()), true});
+void PagedDocument::write_pdf(AtomicFile& file, unsigned painters) {
   detail::PdfWriter pdf(file, page_layout(), kLayoutDpi,
-                        detail::DocumentFacts{title(), VMQ_PRODUCER, detail::document_time()});
+                        detail::DocumentFacts{title(), VMQ_PRODUCER, detail::document_time()},
+                        context_.spool_directory);
   pdf.expect_pages(pages());
-  for (int page = 1; page <= pages(); ++page) {
-    check_progress(page);
-    paint_with(*layout, pdf.begin_page(), page);
-    pdf.end_page();
+  if (!write_pdf_pages_in_parallel(pdf, painters)) {
+    // Texts are measured and shaped against Qt's PDF device, as a PDF of
+    // Qt's own would be; the pages' bytes are ours.
+    QBuffer unused;
+    QPdfWriter metrics(&unused);
+    metrics.setResolution(kLayoutDpi);
+    metrics.setPageLayout(page_layout());
+    auto layout = detail::make_page_layout(run_, {&metrics, QRectF(0, 0, metrics.width(), metrics.height()), true});
+    for (int page = 1; page <= pages(); ++page) {
+      check_progress(page);
+      paint_with(*layout, pdf.begin_page(), page);
+      pdf.end_page();
+    }
+    shortened_labels_ = layout->shortened_labels();
   }
   pdf.finish();
-  shortened_labels_ = layout->shortened_labels();
 }
 
 void PagedDocument::print(QPagedPaintDevice& device) {

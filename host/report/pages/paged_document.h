@@ -14,11 +14,17 @@
 #include "host/report/engine/report_engine.h"
 #include "host/report/pages/page_layout.h"
 #include "host/report/pages/page_starts.h"
+#include "host/report/pages/pdf_page_encoder.h"
 
 namespace host::report {
 class AtomicFile;
+namespace detail {
+class PdfWriter;
 }
+}  // namespace host::report
+class QBuffer;
 class QPagedPaintDevice;
+class QPdfWriter;
 
 namespace host::report {
 
@@ -29,6 +35,9 @@ class PagedDocument {
   ~PagedDocument();
   PagedDocument(const PagedDocument&) = delete;
   PagedDocument& operator=(const PagedDocument&) = delete;
+
+  // Pages are laid out at the PDF's resolution, whatever device paints them.
+  static constexpr int kLayoutDpi = 600;
 
   const ReportDefinition& definition() const { return definition_; }
   const RunContext& context() const { return context_; }
@@ -66,12 +75,43 @@ class PagedDocument {
     QImage metrics_, image_;
     std::unique_ptr<detail::PageLayout> layout_;
   };
+  // Encodes whole pages of a PDF for one thread, as ImagePainter paints
+  // images: a replay of the run, a layout and a PDF page encoder of its
+  // own, texts measured against a PDF device of its own.
+  class PdfPagePainter {
+   public:
+    PdfPagePainter(const PagedDocument& document, const detail::PdfPageSpace& space, std::size_t text_cache_bytes);
+    ~PdfPagePainter();
+    PdfPagePainter(const PdfPagePainter&) = delete;
+    PdfPagePainter& operator=(const PdfPagePainter&) = delete;
+    // Page 1 painted and dropped, but for the fonts and codes it numbered
+    // (the next page brings them): the painter's first font is then the
+    // document's, which draws what no font can. paint does it before any
+    // other page first.
+    void warm_up();
+    detail::EncodedPage paint(int page);
+    // Labels cut to fit on the pages it painted, page 1 of warm_up aside.
+    std::int64_t shortened_labels() const;
+
+   private:
+    const PagedDocument& document_;
+    detail::ReportRun run_;
+    std::unique_ptr<QBuffer> unused_;
+    std::unique_ptr<QPdfWriter> metrics_;
+    std::unique_ptr<detail::PageLayout> layout_;
+    detail::PdfPageEncoder encoder_;
+    detail::EncodedPage held_;
+    bool warm_{false};
+    std::int64_t shortened_before_{0};
+  };
   // Every page on a printer or PDF writer, whose page layout it sets;
   // calls RunContext::page_progress before each page.
   void print(QPagedPaintDevice& device);
   // Every page as a PDF into `file` (our own writer: see pdf_writer.h);
-  // write errors throw. The caller commits the file.
-  void write_pdf(AtomicFile& file);
+  // write errors throw. The caller commits the file. A label sheet's pages
+  // are painted on `painters` threads (0: one a usable processor, up to a
+  // few; 1: on this one); the file is the same however many.
+  void write_pdf(AtomicFile& file, unsigned painters = 0);
   // The title as the pages show it, the fields of its template filled in
   // (a PDF's title, a print job's name).
   std::string title() const;
@@ -85,6 +125,9 @@ class PagedDocument {
     paint_with(run_, layout, canvas, page);
   }
   void paint_with(detail::ReportRun& run, detail::PageLayout& layout, detail::PageCanvas& canvas, int page) const;
+  // The labels' pages painted on several threads at once; true when this
+  // run's pages are so painted.
+  bool write_pdf_pages_in_parallel(detail::PdfWriter& pdf, unsigned painters);
 
   const ReportDefinition& definition_;
   RunContext& context_;

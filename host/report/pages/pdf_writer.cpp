@@ -1,24 +1,22 @@
 #include "host/report/pages/pdf_writer.h"
 
-#include <QFont>
 #include <QString>
 
 #include <algorithm>
-#include <atomic>
-#include <cctype>
 #include <charconv>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <set>
-#include <thread>
+#include <stdexcept>
 
 #include "base/markup_escape.h"
 #include "base/utc_time.h"
 #include "host/report/engine/report_error.h"
 #include "host/report/engine/usable_cpus.h"
 #include "host/report/pages/pdf_numbers.h"
+#include "host/report/pages/pdf_text.h"
 
 namespace host::report::detail {
 namespace {
@@ -33,22 +31,6 @@ constexpr int kFontLevel = 9;
 // The long lists of the end (page tree, cross-reference table) go to the
 // file in pieces of about this size.
 constexpr std::size_t kPieceBytes = 64 * 1024;
-
-void hex4(std::string& out, std::uint32_t value) {
-  static constexpr char digits[] = "0123456789ABCDEF";
-  for (int shift = 12; shift >= 0; shift -= 4) out.push_back(digits[value >> shift & 0xf]);
-}
-
-void utf16_hex(std::string& out, const std::u32string& characters) {
-  for (const auto c : characters) {
-    if (c >= 0x10000) {
-      hex4(out, 0xd800 + ((c - 0x10000) >> 10));
-      hex4(out, 0xdc00 + ((c - 0x10000) & 0x3ff));
-    } else {
-      hex4(out, c);
-    }
-  }
-}
 
 // UTF-16BE with its mark, as PDF text strings are written.
 std::string text_string(const std::string& utf8) {
@@ -83,11 +65,6 @@ unsigned compression_threads() {
   return static_cast<unsigned>(std::clamp<std::size_t>(usable_cpus() - 1, 1, 2));
 }
 
-std::uint64_t next_serial() {
-  static std::atomic<std::uint64_t> serial{0};
-  return ++serial;
-}
-
 }  // namespace
 
 std::time_t document_time() {
@@ -104,14 +81,14 @@ std::time_t document_time() {
 
 int PdfWriter::Font::advance(std::uint32_t glyph) {
   if (glyph >= advances.size()) return 0;
-  if (advances[glyph] < 0) advances[glyph] = program.advance(glyph);
+  if (advances[glyph] < 0) advances[glyph] = face.program->advance(glyph);
   return advances[glyph];
 }
 
 std::uint32_t PdfWriter::Font::code(std::uint32_t glyph, const std::u32string& characters) {
   auto& first = first_code[glyph];
   if (first >= 0 &&
-      (program.facts().postscript_outlines || code_characters[static_cast<std::size_t>(first)] == characters)) {
+      (face.program->facts().postscript_outlines || code_characters[static_cast<std::size_t>(first)] == characters)) {
     return code_of(static_cast<std::size_t>(first));
   }
   if (first >= 0) {
@@ -131,230 +108,24 @@ std::uint32_t PdfWriter::Font::code(std::uint32_t glyph, const std::u32string& c
   return code_of(made);
 }
 
-class PdfWriter::Canvas final : public PageCanvas {
- public:
-  explicit Canvas(PdfWriter& writer) : writer_(writer) {}
-
-  void outline(std::size_t level, const std::string& text) override { writer_.add_outline(level, text); }
-
-  void draw_text(const ShapedText& text, QPointF origin) override {
-    auto& out = writer_.content_;
-    out += "BT 1 0 0 1 ";
-    pdf_number(out, writer_.x(origin.x()));
-    out += ' ';
-    pdf_number(out, writer_.y(origin.y()));
-    out += " Tm\n";
-    if (text.device_form_owner != writer_.serial_) {
-      text.device_form.clear();
-      out_ = &text.device_form;
-      encode(text);
-      text.device_form_owner = writer_.serial_;
-      text.let_glyphs_go();
-    }
-    out += text.device_form;
-    out += "ET\n";
-  }
-
-  void draw_line(QPointF from, QPointF to, double width) override {
-    auto& out = writer_.content_;
-    pdf_number(out, width * writer_.scale_);
-    out += " w ";
-    pdf_number(out, writer_.x(from.x()));
-    out += ' ';
-    pdf_number(out, writer_.y(from.y()));
-    out += " m ";
-    pdf_number(out, writer_.x(to.x()));
-    out += ' ';
-    pdf_number(out, writer_.y(to.y()));
-    out += " l S\n";
-  }
-
-  void fill_rects(std::span<const QRectF> rects) override {
-    if (rects.empty()) return;
-    auto& out = writer_.content_;
-    for (const auto& rect : rects) {
-      pdf_number(out, writer_.x(rect.left()));
-      out += ' ';
-      pdf_number(out, writer_.y(rect.top()));
-      out += ' ';
-      pdf_number(out, rect.width() * writer_.scale_);
-      out += ' ';
-      pdf_number(out, -rect.height() * writer_.scale_);
-      out += " re\n";
-    }
-    out += "f\n";
-  }
-
- private:
-  // The text's operators from its origin on: each run's font, its glyphs'
-  // codes and the moves between them.
-  void encode(const ShapedText& text) {
-    line_x_ = line_y_ = 0;
-    // Left to right as the runs show, whatever order the faces came in:
-    // readers that keep the order of the page's contents read the line
-    // as it is seen.
-    order_.clear();
-    for (qsizetype r = 0; r < text.runs.size(); ++r) order_.push_back(r);
-    if (order_.size() > 1) {
-      std::stable_sort(order_.begin(), order_.end(), [&text](qsizetype a, qsizetype b) {
-        const auto left = [&text](qsizetype r) {
-          const auto positions = text.runs[r].positions();
-          return positions.isEmpty() ? 0.0 : positions.front().x();
-        };
-        return left(a) < left(b);
-      });
-    }
-    for (const auto r : order_) {
-      const auto& run = text.runs[r];
-      const auto glyphs = run.glyphIndexes();
-      if (glyphs.isEmpty()) continue;
-      const auto raw = run.rawFont();
-      Font* font = writer_.font_for(raw);
-      // Text no installed font covers: Qt shapes it with a stand-in that
-      // has no outlines; the glyphs are drawn as a face's missing-glyph
-      // box, and the text stays what was written.
-      const bool missing = font == nullptr;
-      if (missing) font = &writer_.missing_glyph_font(raw);
-      const auto& clusters = text.clusters.at(static_cast<std::size_t>(r));
-      auto positions = run.positions();
-      if (missing) {
-        // Box after box at the face's own advance: readers see one word
-        // where the stand-in's wider spacing would read as gaps.
-        const double box = font->advance(0) * raw.pixelSize() / font->program.facts().units_per_em;
-        for (qsizetype i = 1; i < positions.size(); ++i) positions[i].setX(positions[i - 1].x() + box);
-      }
-      draw_run(*font, missing, raw.pixelSize(), glyphs, positions, clusters);
-    }
-  }
-
-  void draw_run(Font& font, bool missing, double size, const QList<quint32>& glyphs, const QList<QPointF>& positions,
-                const std::vector<GlyphCluster>& clusters) {
-    auto& out = *out_;
-    out += "/F";
-    out += std::to_string(font.number);
-    out += ' ';
-    pdf_number(out, size * writer_.scale_);
-    out += " Tf";
-    if (font.synthetic_bold) {
-      // As Qt draws such a face: its outlines stroked as well as filled.
-      out += " 2 Tr ";
-      pdf_number(out, size * writer_.scale_ / 30);
-      out += " w";
-    }
-    out += '\n';
-    per_unit_ = size / font.program.facts().units_per_em;
-    size_ = size;
-    open_ = false;
-    for (const auto& cluster : clusters) {
-      const auto end = std::min<std::size_t>(cluster.first + cluster.count, static_cast<std::size_t>(glyphs.size()));
-      if (cluster.first >= end) continue;
-      const auto glyph_at = [&](std::size_t i) {
-        const auto glyph = missing ? 0u : glyphs[static_cast<qsizetype>(i)];
-        return glyph < font.used.size() ? glyph : 0u;  // no such glyph in the face: its missing-glyph box
-      };
-      // The cluster's characters spread over its glyphs in order, the last
-      // glyph taking what is left; a reader that honours marked text reads
-      // a cluster of several glyphs from its mark, which keeps the order of
-      // the characters where the glyphs go in another (a vowel drawn
-      // before its consonant).
-      const std::size_t glyph_count = end - cluster.first;
-      const bool marked = glyph_count > 1 || missing;
-      if (marked) {
-        close();
-        out += "/Span <</ActualText <FEFF";
-        utf16_hex(out, cluster.characters);
-        out += ">>> BDC\n";
-      }
-      const auto& characters = cluster.characters;
-      for (std::size_t i = cluster.first; i < end; ++i) {
-        const std::size_t k = i - cluster.first;
-        std::u32string shown;
-        if (k < characters.size()) {
-          shown = k + 1 == glyph_count ? characters.substr(k) : characters.substr(k, 1);
-        }
-        const auto glyph = glyph_at(i);
-        show(font, font.code(glyph, shown), glyph, positions[static_cast<qsizetype>(i)]);
-      }
-      if (marked) {
-        close();
-        out += "EMC\n";
-      }
-    }
-    close();
-    if (font.synthetic_bold) out += "0 Tr\n";
-  }
-
-  // Glyph after glyph in one TJ, with the difference between where the
-  // face's own advance would put the next and where the shaping put it
-  // (kerning), in thousandths of the size; a new position where the line
-  // moves up or down (marks).
-  void show(Font& font, std::uint32_t code, std::uint32_t glyph, QPointF at) {
-    auto& out = *out_;
-    if (open_ && std::abs(at.y() - pen_.y()) < 0.01) {
-      const auto adjust = std::lround((pen_.x() - at.x()) / size_ * 1000);
-      if (std::abs(adjust) < 100000) {
-        if (adjust != 0) {
-          out += "> ";
-          out += std::to_string(adjust);
-          out += " <";
-        }
-        hex4(out, code);
-        pen_ = QPointF(at.x() + font.advance(glyph) * per_unit_, at.y());
-        return;
-      }
-    }
-    close();
-    // From the last glyph that began a TJ, in hundredths of a point, so the
-    // moves add up to where each glyph is without rounding drift.
-    const auto to_x = std::llround(at.x() * writer_.scale_ * 100), to_y = std::llround(-at.y() * writer_.scale_ * 100);
-    pdf_hundredths(out, to_x - line_x_);
-    out += ' ';
-    pdf_hundredths(out, to_y - line_y_);
-    out += " Td [<";
-    line_x_ = to_x;
-    line_y_ = to_y;
-    hex4(out, code);
-    open_ = true;
-    pen_ = QPointF(at.x() + font.advance(glyph) * per_unit_, at.y());
-  }
-
-  void close() {
-    if (!open_) return;
-    *out_ += ">] TJ\n";
-    open_ = false;
-  }
-
-  PdfWriter& writer_;
-  std::string* out_{nullptr};
-  std::vector<qsizetype> order_;
-  bool open_{false};
-  long long line_x_{0}, line_y_{0};
-  QPointF pen_;
-  double per_unit_{1}, size_{1};
-};
-
-PdfWriter::PdfWriter(AtomicFile& file, const QPageLayout& layout, int dpi, DocumentFacts facts)
-    : file_(file),
+PdfWriter::PdfWriter(AtomicFile& file, const QPageLayout& layout, int dpi, DocumentFacts facts,
+                     const std::filesystem::path& scratch)
+    : outline_(scratch),
+      file_(file),
       layout_(layout),
-      scale_(72.0 / dpi),
+      space_(pdf_page_space(layout, dpi)),
       facts_(std::move(facts)),
-      serial_(next_serial()),
-      compressor_(kPageLevel, compression_threads()) {
+      compressor_(kPageLevel, compression_threads()),
+      encoder_(space_) {
   const QRectF full = layout.fullRect(QPageLayout::Point);
-  const QRectF paint = layout.paintRect(QPageLayout::Point);
   width_ = full.width();
   height_ = full.height();
-  left_ = paint.left();
-  top_ = full.height() - paint.top();
   for (int i = 0; i < kFixedObjects; ++i) new_object();
   // 1.6: fonts with PostScript outlines are embedded as OpenType files.
   write("%PDF-1.6\n%\xe2\xe3\xcf\xd3\n");
 }
 
 PdfWriter::~PdfWriter() = default;
-
-double PdfWriter::x(double device) const { return left_ + device * scale_; }
-double PdfWriter::y(double device) const { return top_ - device * scale_; }
 
 int PdfWriter::new_object() { return objects_.add(); }
 
@@ -385,75 +156,95 @@ void PdfWriter::write_stream(int object, const std::string& data, const std::str
   write("\nendstream\nendobj\n");
 }
 
-PdfWriter::Font* PdfWriter::font_for(const QRawFont& raw) {
-  for (const auto& [seen, font] : font_index_) {
-    if (seen == raw) return font;
+PdfWriter::Font& PdfWriter::document_font(EncodedFont face) {
+  for (const auto& font : fonts_) {
+    if (font->face.name == face.name && font->face.italic == face.italic &&
+        font->face.synthetic_bold == face.synthetic_bold)
+      return *font;
   }
-  auto program = FontProgram::open(raw);
-  Font* found = nullptr;
-  if (program) {
-    // One font per face, whatever the sizes it is drawn in; a face Qt
-    // emboldens itself is a font of its own.
-    std::string name;
-    for (const auto c : (raw.familyName() + raw.styleName()).toStdString()) {
-      if (std::isalnum(static_cast<unsigned char>(c))) name.push_back(c);
-    }
-    const bool italic = raw.style() != QFont::StyleNormal;
-    const bool bold = raw.weight() >= QFont::DemiBold;
-    const bool synthetic_bold = bold && program->facts().weight_class < 600;
-    if (synthetic_bold) name += "Bold";
-    for (const auto& font : fonts_) {
-      if (font->name == name && font->italic == italic && font->synthetic_bold == synthetic_bold) found = font.get();
-    }
-    if (found == nullptr) {
-      auto font = std::make_unique<Font>(Font{std::move(*program),
-                                              static_cast<int>(fonts_.size()) + 1,
-                                              name,
-                                              italic,
-                                              bold,
-                                              synthetic_bold,
-                                              {},
-                                              {},
-                                              {},
-                                              {},
-                                              {},
-                                              {}});
-      font->advances.assign(font->program.glyph_count(), -1);
-      font->used.assign(font->program.glyph_count(), false);
-      font->first_code.assign(font->program.glyph_count(), -1);
-      found = font.get();
-      fonts_.push_back(std::move(font));
-      font_objects_.push_back(new_object());
-    }
-  }
-  font_index_.emplace_back(raw, found);
-  return found;
+  const auto glyphs = face.program->glyph_count();
+  auto font = std::make_unique<Font>();
+  font->face = std::move(face);
+  font->number = static_cast<int>(fonts_.size()) + 1;
+  font->advances.assign(glyphs, -1);
+  font->used.assign(glyphs, false);
+  font->first_code.assign(glyphs, -1);
+  return *fonts_.emplace_back(std::move(font));
 }
 
-PdfWriter::Font& PdfWriter::missing_glyph_font(const QRawFont& raw) {
-  if (missing_glyphs_ == nullptr) {
-    missing_glyphs_ = fonts_.empty() ? nullptr : fonts_.front().get();
-    if (missing_glyphs_ == nullptr) {
-      QFont face(QStringLiteral("DejaVu Sans"));
-      face.setPixelSize(std::max(1, static_cast<int>(raw.pixelSize())));
-      missing_glyphs_ = font_for(QRawFont::fromFont(face));
-    }
-    if (missing_glyphs_ == nullptr) throw ReportError("Nenhuma fonte instalada pode ser embutida no PDF.");
+// The marks read in order, so each code is given as the document first
+// shows it, as one encoder writing every page would have given it. Codes
+// take the place of their marks; so do the names of the first nine fonts,
+// and only a page with a later one is copied.
+std::string PdfWriter::resolve(EncodedPage page) {
+  auto& codes = encoders_[page.encoder];
+  for (auto& face : page.fonts) {
+    codes.fonts.push_back(&document_font(std::move(face)));
+    codes.codes.emplace_back();
   }
-  return *missing_glyphs_;
+  for (auto& code : page.codes) codes.codes.at(code.font).push_back({code.glyph, std::move(code.characters)});
+  auto& content = page.content;
+  const auto byte = [&content](std::size_t at) {
+    return static_cast<std::size_t>(static_cast<unsigned char>(content[at]));
+  };
+  // The contents hold no zero byte outside a mark, so the C library's
+  // quick scan for a set of bytes finds the marks (and the end).
+  static constexpr char kMarks[] = {kFontMark, kCodeMark, '\0'};
+  char* const text = content.data();
+  std::size_t font = 0;
+  bool wider = false;  // a font's name is longer than its mark
+  for (std::size_t at = std::strcspn(text, kMarks); at < content.size(); at += std::strcspn(text + at, kMarks)) {
+    if (at + 1 >= content.size()) throw std::logic_error("Marca incompleta no conteúdo de uma página do PDF.");
+    if (text[at] == kFontMark) {
+      font = byte(at + 1);
+      const int number = codes.fonts.at(font)->number;
+      if (number < 10) {
+        text[at] = 'F';
+        text[at + 1] = static_cast<char>('0' + number);
+      } else {
+        wider = true;
+      }
+      at += 2;
+      continue;
+    }
+    if (at + 3 >= content.size()) throw std::logic_error("Marca incompleta no conteúdo de uma página do PDF.");
+    auto& code = codes.codes.at(font).at(byte(at + 1) << 16 | byte(at + 2) << 8 | byte(at + 3));
+    if (!code.given) {
+      std::string hex;
+      hex4(hex, codes.fonts[font]->code(code.glyph, code.characters));
+      std::copy(hex.begin(), hex.end(), code.hex);
+      code.given = true;
+    }
+    std::copy(code.hex, code.hex + 4, text + at);
+    at += 4;
+  }
+  if (!wider) return std::move(content);
+  std::string out;
+  out.reserve(content.size() + 64);
+  for (std::size_t at = 0; at < content.size(); ++at) {
+    if (content[at] != kFontMark) {
+      out += content[at];
+      continue;
+    }
+    out += 'F';
+    out += std::to_string(codes.fonts.at(byte(at + 1))->number);
+    ++at;
+  }
+  return out;
 }
 
 PageCanvas& PdfWriter::begin_page() {
-  ++pages_begun_;
-  content_.clear();
-  content_ += "0 G 0 g\n";
-  if (!canvas_) canvas_ = std::make_unique<Canvas>(*this);
-  return *canvas_;
+  encoder_.begin_page();
+  return encoder_;
 }
 
-void PdfWriter::end_page() {
-  compressor_.push(std::move(content_));
-  content_ = std::string();
+void PdfWriter::end_page() { add_page(encoder_.end_page()); }
+
+void PdfWriter::add_page(EncodedPage page) {
+  for (const auto& [level, title] : page.outline) outline_.add(level, title, pages_added_);
+  ++pages_added_;
+  compressor_.push(resolve(std::move(page)));
+  fonts_by_page_.push_back(fonts_.size());
   // A few pages in flight keep every worker busy; more would only hold
   // memory.
   write_ready_pages(false);
@@ -465,6 +256,9 @@ void PdfWriter::write_ready_pages(bool wait_all) {
 }
 
 void PdfWriter::write_page(const std::string& packed) {
+  const auto fonts = fonts_by_page_.front();
+  fonts_by_page_.pop_front();
+  while (font_objects_.size() < fonts) font_objects_.push_back(new_object());
   const int contents = new_object();
   begin_object(contents);
   write("<< /Length " + std::to_string(packed.size()) + " /Filter /FlateDecode >>\nstream\n");
@@ -482,7 +276,7 @@ void PdfWriter::write_page(const std::string& packed) {
 }
 
 void PdfWriter::write_font(Font& font, int object) {
-  const auto& facts = font.program.facts();
+  const auto& facts = font.face.program->facts();
   const double unit = 1000.0 / facts.units_per_em;
   const bool cff = facts.postscript_outlines;
   std::set<std::uint32_t> glyphs(font.code_glyphs.begin(), font.code_glyphs.end());
@@ -494,9 +288,9 @@ void PdfWriter::write_font(Font& font, int object) {
     pdf_number(widths, font.advance(font.code_glyphs[entry]) * unit);
     widths += "] ";
   }
-  const auto program = font.program.subset(glyphs);
-  if (program.empty()) throw ReportError("A fonte " + font.name + " não pode ser embutida no PDF.");
-  const std::string name = subset_tag(program) + "+" + font.name;
+  const auto program = font.face.program->subset(glyphs);
+  if (program.empty()) throw ReportError("A fonte " + font.face.name + " não pode ser embutida no PDF.");
+  const std::string name = subset_tag(program) + "+" + font.face.name;
 
   const int descendant = new_object(), descriptor = new_object(), file = new_object(), unicode = new_object(),
             glyph_map = cff ? 0 : new_object();
@@ -511,18 +305,18 @@ void PdfWriter::write_font(Font& font, int object) {
         " /W [" + widths + "] >>\nendobj\n");
 
   std::string descriptor_text = "<< /Type /FontDescriptor /FontName /" + name + " /Flags " +
-                                std::to_string(font.italic ? 4 + 64 : 4) + " /FontBBox [";
+                                std::to_string(font.face.italic ? 4 + 64 : 4) + " /FontBBox [";
   for (const int value : {facts.x_min, facts.y_min, facts.x_max, facts.y_max}) {
     pdf_number(descriptor_text, value * unit);
     descriptor_text += ' ';
   }
-  descriptor_text += "] /ItalicAngle " + std::string(font.italic ? "-11" : "0") + " /Ascent ";
+  descriptor_text += "] /ItalicAngle " + std::string(font.face.italic ? "-11" : "0") + " /Ascent ";
   pdf_number(descriptor_text, facts.ascent * unit);
   descriptor_text += " /Descent ";
   pdf_number(descriptor_text, facts.descent * unit);
   descriptor_text += " /CapHeight ";
   pdf_number(descriptor_text, facts.ascent * unit);
-  descriptor_text += " /StemV " + std::string(font.bold ? "120" : "80") + (cff ? " /FontFile3 " : " /FontFile2 ") +
+  descriptor_text += " /StemV " + std::string(font.face.bold ? "120" : "80") + (cff ? " /FontFile3 " : " /FontFile2 ") +
                      std::to_string(file) + " 0 R >>\nendobj\n";
   begin_object(descriptor);
   write(descriptor_text);
@@ -598,72 +392,71 @@ void PdfWriter::write_metadata() {
   write("\nendstream\nendobj\n");
 }
 
-void PdfWriter::add_outline(std::size_t level, const std::string& title) {
-  if (pages_begun_ == 0) return;
-  outline_.push_back({level, title, pages_begun_ - 1});
-}
-
 // Entries of the outer level at the top, each with the deeper ones that
 // follow it as its children (a deeper entry before any outer one hangs
-// from the top). Each item points at the top of its page.
+// from the top). Each item points at the top of its page. The entries are
+// read twice, in order: first which are at the top and how many children
+// each has, then to write them, so only the top's are held.
 int PdfWriter::write_outline() {
   if (outline_.empty()) return 0;
-  struct Item {
-    int object{0};
-    int parent{0};
-    std::string title;
-    std::size_t page{0};
-    std::vector<std::size_t> children;
-  };
-  std::vector<Item> items;
-  std::vector<std::size_t> top;
-  std::optional<std::size_t> last_top;
-  const int root = new_object();
-  for (const auto& entry : outline_) {
-    Item item{new_object(), root, entry.title, entry.page, {}};
-    const std::size_t index = items.size();
-    if (entry.level > 0 && last_top) {
-      item.parent = items[*last_top].object;
-      items[*last_top].children.push_back(index);
+  std::vector<std::size_t> tops;      // by entry index
+  std::vector<std::size_t> children;  // by top
+  std::size_t index = 0;
+  outline_.read([&](std::size_t level, std::string_view, std::size_t) {
+    if (level > 0 && !tops.empty()) {
+      ++children.back();
     } else {
-      top.push_back(index);
-      last_top = index;
+      tops.push_back(index);
+      children.push_back(0);
     }
-    items.push_back(std::move(item));
+    ++index;
+  });
+  const int root = new_object();
+  // One object an entry, numbered on from the root's.
+  const auto object = [root](std::size_t entry) { return std::to_string(root + 1 + static_cast<int>(entry)); };
+  for (std::size_t entry = 0; entry < outline_.size(); ++entry) {
+    if (new_object() != root + 1 + static_cast<int>(entry))
+      throw std::logic_error("Os marcadores do PDF não têm números seguidos.");
   }
-  const auto siblings = [&](const std::vector<std::size_t>& list, std::size_t at) {
-    std::string keys;
-    if (at > 0) keys += " /Prev " + std::to_string(items[list[at - 1]].object) + " 0 R";
-    if (at + 1 < list.size()) keys += " /Next " + std::to_string(items[list[at + 1]].object) + " 0 R";
-    return keys;
-  };
   // A negative count: the item starts closed.
-  const auto ends = [&](const std::vector<std::size_t>& list, bool closed) {
-    if (list.empty()) return std::string();
-    return " /First " + std::to_string(items[list.front()].object) + " 0 R /Last " +
-           std::to_string(items[list.back()].object) + " 0 R /Count " + (closed ? "-" : "") +
-           std::to_string(list.size());
+  const auto ends = [&](std::size_t first, std::size_t count) {
+    if (count == 0) return std::string();
+    return " /First " + object(first) + " 0 R /Last " + object(first + count - 1) + " 0 R /Count -" +
+           std::to_string(count);
   };
-  const auto write_item = [&](const Item& item, const std::string& keys) {
-    begin_object(item.object);
-    write("<< /Title " + text_string(item.title) + " /Parent " + std::to_string(item.parent) + " 0 R" + keys +
-          ends(item.children, true) + " /Dest [" + std::to_string(pages_.at(item.page)) +
-          " 0 R /XYZ null null null] >>\nendobj\n");
-  };
-  for (std::size_t t = 0; t < top.size(); ++t) {
-    const auto& parent = items[top[t]];
-    write_item(parent, siblings(top, t));
-    // Closed: a reader shows the services, each opening to its patients.
-    for (std::size_t c = 0; c < parent.children.size(); ++c)
-      write_item(items[parent.children[c]], siblings(parent.children, c));
-  }
+  std::size_t top = 0, entry = 0, child = 0;
+  outline_.read([&](std::size_t, std::string_view title, std::size_t page) {
+    std::string keys;
+    std::string parent;
+    if (top < tops.size() && tops[top] == entry) {
+      // Closed: a reader shows the services, each opening to its patients.
+      if (top > 0) keys += " /Prev " + object(tops[top - 1]) + " 0 R";
+      if (top + 1 < tops.size()) keys += " /Next " + object(tops[top + 1]) + " 0 R";
+      keys += ends(entry + 1, children[top]);
+      parent = std::to_string(root);
+      child = 0;
+      ++top;
+    } else {
+      const auto count = children[top - 1];
+      if (child > 0) keys += " /Prev " + object(entry - 1) + " 0 R";
+      if (child + 1 < count) keys += " /Next " + object(entry + 1) + " 0 R";
+      parent = object(tops[top - 1]);
+      ++child;
+    }
+    begin_object(root + 1 + static_cast<int>(entry));
+    write("<< /Title " + text_string(std::string(title)) + " /Parent " + parent + " 0 R" + keys + " /Dest [" +
+          std::to_string(pages_.at(page)) + " 0 R /XYZ null null null] >>\nendobj\n");
+    ++entry;
+  });
   begin_object(root);
-  write("<< /Type /Outlines" + ends(top, false) + " >>\nendobj\n");
+  write("<< /Type /Outlines /First " + object(tops.front()) + " 0 R /Last " + object(tops.back()) + " 0 R /Count " +
+        std::to_string(tops.size()) + " >>\nendobj\n");
   return root;
 }
 
 void PdfWriter::finish() {
   write_ready_pages(true);
+  while (font_objects_.size() < fonts_.size()) font_objects_.push_back(new_object());
   std::string fonts;
   for (std::size_t i = 0; i < fonts_.size(); ++i) {
     write_font(*fonts_[i], font_objects_[i]);

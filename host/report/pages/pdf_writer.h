@@ -9,12 +9,15 @@
 // Coordinates come in device pixels of `dpi`, from the top left of the
 // page's printable area, as the layouts paint them. A page's contents are
 // compressed on worker threads while the next one is laid out, and nothing
-// of a page is kept once it is written but the places of its objects.
+// of a page is kept once it is written but the places of its objects. The
+// pages may also be painted on other threads, each on an encoder of its
+// own (pdf_page_encoder.h), and added here in page order.
 #include <QPageLayout>
-#include <QRawFont>
 
 #include <cstdint>
 #include <ctime>
+#include <deque>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -24,8 +27,10 @@
 #include "host/report/engine/atomic_file.h"
 #include "host/report/pages/font_program.h"
 #include "host/report/pages/object_offsets.h"
+#include "host/report/pages/outline_entries.h"
 #include "host/report/pages/page_canvas.h"
 #include "host/report/pages/page_stream_compressor.h"
+#include "host/report/pages/pdf_page_encoder.h"
 
 namespace host::report::detail {
 
@@ -42,39 +47,37 @@ std::time_t document_time();
 
 class PdfWriter {
  public:
-  PdfWriter(AtomicFile& file, const QPageLayout& layout, int dpi, DocumentFacts facts);
+  // `scratch`: where the outline's entries may wait in a file of their own
+  // (the system's temporary folder when empty).
+  PdfWriter(AtomicFile& file, const QPageLayout& layout, int dpi, DocumentFacts facts,
+            const std::filesystem::path& scratch = {});
   ~PdfWriter();
   PdfWriter(const PdfWriter&) = delete;
   PdfWriter& operator=(const PdfWriter&) = delete;
   // How many pages are coming, when known: the per-page bookkeeping is
   // made that size once.
   void expect_pages(int pages);
+  // A page painted here, on the writer's own encoder.
   PageCanvas& begin_page();
   void end_page();
+  // A page encoded elsewhere, in page order: by encoders that set this
+  // writer's page space (page_space()).
+  void add_page(EncodedPage page);
+  const PdfPageSpace& page_space() const { return space_; }
   // Fonts, page tree and cross-reference table; the file is complete.
   void finish();
 
  private:
-  class Canvas;
-  // An outline entry: a group that begins on a page (by index).
-  struct OutlineEntry {
-    std::size_t level;
-    std::string title;
-    std::size_t page;
-  };
-  void add_outline(std::size_t level, const std::string& title);
   // The outline's objects; its root's number, or 0 for none.
   int write_outline();
-  std::vector<OutlineEntry> outline_;
-  std::size_t pages_begun_{0};
+  // Groups that begin on a page (by index).
+  OutlineEntries outline_;
+  std::size_t pages_added_{0};
   struct Font {
-    FontProgram program;
-    int number{0};  // /F<number>
-    std::string name;
-    bool italic{false}, bold{false};
-    bool synthetic_bold{false};  // Qt emboldens a face that has no bold of its own
-    std::vector<int> advances;   // font units, by glyph; -1 until asked
-    std::vector<bool> used;      // by glyph
+    EncodedFont face;
+    int number{0};              // /F<number>
+    std::vector<int> advances;  // font units, by glyph; -1 until asked
+    std::vector<bool> used;     // by glyph
     // The font's codes (character identifiers): with TrueType outlines
     // each a glyph and the characters it shows there, so one glyph that
     // shows different characters in different places (a precomposed letter
@@ -86,24 +89,34 @@ class PdfWriter {
     std::vector<std::uint32_t> code_glyphs;  // by entry
     std::vector<std::u32string> code_characters;
     std::uint32_t code_of(std::size_t entry) const {
-      return program.facts().postscript_outlines ? code_glyphs[entry] : static_cast<std::uint32_t>(entry);
+      return face.program->facts().postscript_outlines ? code_glyphs[entry] : static_cast<std::uint32_t>(entry);
     }
     std::vector<std::int32_t> first_code;  // by glyph, -1 for none
     std::map<std::pair<std::uint32_t, std::u32string>, std::uint32_t> other_codes;
     int advance(std::uint32_t glyph);
     std::uint32_t code(std::uint32_t glyph, const std::u32string& characters);
   };
-  double x(double device) const;
-  double y(double device) const;
+  // What an encoder's numbers stand for here: its fonts, and its codes of
+  // each, with the document's code once a page has shown it.
+  struct EncoderCodes {
+    struct Code {
+      std::uint32_t glyph{0};
+      std::u32string characters;
+      char hex[4]{};  // the document's code, once given
+      bool given{false};
+    };
+    std::vector<Font*> fonts;
+    std::vector<std::vector<Code>> codes;  // by the encoder's font
+  };
+  Font& document_font(EncodedFont face);
+  // The page's contents with the document's font names and codes.
+  std::string resolve(EncodedPage page);
   int new_object();
   void begin_object(int object);
   void write(std::string_view bytes);
   void write_stream(int object, const std::string& data, const std::string& extra_keys = {});
   void write_page(const std::string& packed);
   void write_ready_pages(bool wait_all);
-  // nullptr when the face has no outlines to embed.
-  Font* font_for(const QRawFont& raw);
-  Font& missing_glyph_font(const QRawFont& raw);
   void write_font(Font& font, int object);
   void write_metadata();
 
@@ -112,19 +125,18 @@ class PdfWriter {
   ObjectOffsets objects_;
   std::vector<int> pages_;  // the page objects, in page order
   std::vector<std::unique_ptr<Font>> fonts_;
-  std::vector<std::pair<QRawFont, Font*>> font_index_;  // each size of a face seen, to its font
+  // A font's objects are numbered as the first page that shows it is
+  // written, so the numbers follow the pages whatever the compressors'
+  // pace: for each page given to them, how many fonts the document had.
   std::vector<int> font_objects_;
-  Font* missing_glyphs_{nullptr};
+  std::deque<std::size_t> fonts_by_page_;
+  std::map<std::uint64_t, EncoderCodes> encoders_;
   QPageLayout layout_;
-  double scale_;       // points per device pixel
-  double left_, top_;  // the printable area's top left, in PDF points from the bottom left
+  PdfPageSpace space_;
   double width_, height_;
   DocumentFacts facts_;
-  std::uint64_t serial_;  // tells this writer's forms of a text from another's
-  std::string content_;
   PageStreamCompressor compressor_;
-  std::unique_ptr<Canvas> canvas_;
-  friend class Canvas;
+  PdfPageEncoder encoder_;
 };
 
 }  // namespace host::report::detail

@@ -7,6 +7,7 @@
 // diets, its fixed lines) stay however many texts pass through once (every
 // label's own number), where a map emptied when full lost them all again
 // and again.
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -23,6 +24,13 @@ struct OneEach {
     return 1;
   }
 };
+
+// `share` (0 .. 1) of `bound`, where several maps of one kind work side by
+// side under one bound; never below a sixteenth of it.
+inline std::size_t shared_bound(std::size_t bound, double share) {
+  const double part = static_cast<double>(bound) * std::clamp(share, 1.0 / 16, 1.0);
+  return std::max<std::size_t>(1, static_cast<std::size_t>(part));
+}
 
 template <typename Value, typename Cost = OneEach>
 class RecentMap {

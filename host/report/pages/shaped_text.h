@@ -55,11 +55,13 @@ class ShapedTextCache {
   // line, aligned left, centre or right.
   static void draw(PageCanvas& canvas, const Shaped& shaped, const QRectF& box, Qt::Alignment align);
 
- private:
-  // What an entry holds, roughly, in bytes.
+  // What an entry holds, roughly, in bytes: the cost of a RecentMap of
+  // shaped texts.
   struct EntryBytes {
     std::size_t operator()(std::string_view key, const Shaped& shaped) const;
   };
+
+ private:
   // The entry under `slot` and `key` when there is one; else nullptr, with
   // the key kept for add().
   const Shaped* find(int slot, std::string_view key);
