@@ -3,17 +3,44 @@
 // list's rows; a cancelled search keeps the earlier choice, an empty one or
 // a switch to "Todos" clears it.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "temp_folder.h"
 #include "web_fixture.h"
 
 namespace {
 
 using apps_test::Json;
 using web_test::Browser;
+using web_test::ServerSetup;
 using web_test::TestServer;
+
+// The sample database with more diets than a hint lists.
+struct ManyDiets {
+  std::filesystem::path dir = test_support::make_temp_folder("vmq-web-chosen-");
+  std::filesystem::path database = dir / "sample.db";
+  ManyDiets() {
+    std::filesystem::copy_file(VMQ_TEST_SAMPLE_DB, database);
+    sqlite3* db = nullptr;
+    if (sqlite3_open(database.c_str(), &db) == SQLITE_OK)
+      sqlite3_exec(db,
+                   "INSERT INTO DIETPADR (CDDIETPAD, DSDIETPAD, IDFORMDIET) VALUES"
+                   " ('ZZ01', 'Dieta de teste um', '2'), ('ZZ02', 'Dieta de teste dois', '2'),"
+                   " ('ZZ03', 'Dieta de teste três', '2')",
+                   nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+  }
+  ~ManyDiets() { std::filesystem::remove_all(dir); }
+  ServerSetup setup() const {
+    ServerSetup setup;
+    setup.database = database.string();
+    return setup;
+  }
+};
 
 std::string codes_json(const std::vector<std::string>& codes) {
   std::string json = "[";
@@ -45,7 +72,8 @@ class WebChosenEntries : public ::testing::Test {
     return browser.event(R"({"kind":"choose","codes":)" + codes_json(codes) + "}")["reply"]["chosen"];
   }
 
-  TestServer server;
+  ManyDiets diets;
+  TestServer server{diets.setup()};
   Browser browser{server.port()};
 };
 
