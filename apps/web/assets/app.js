@@ -310,13 +310,16 @@ async function apply(reply) {
       if (info.kind !== 'button') {
         if (hint !== undefined) element.title = hint;
         else if (control.showsChoice) element.removeAttribute('title');
+        // A radio's caption beside it shows the same hint.
+        if (info.kind === 'radio') box.title = element.title;
       }
       control.showsChoice = Boolean(choice);
       if ('disabled' in element) element.disabled = !state.enabled;
       if (info.kind === 'radio') {
         element.checked = Boolean(state.checked);
         // How many the list holds, in sight beside "Lista" and in its name.
-        const count = state.checked && choice && choice.count > 0 ? ' (' + choice.count.toLocaleString('pt-BR') + ')' : '';
+        const counted = state.checked && choice && choice.count > 0;
+        const count = counted ? ' (' + choice.count.toLocaleString('pt-BR') + ')' : '';
         box.lastChild.textContent = box.dataset.caption + count;
         element.setAttribute('aria-label', info.label + count);
       }
