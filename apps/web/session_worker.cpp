@@ -28,8 +28,10 @@
 #include "apps/install_layout.h"
 #include "apps/interrupt.h"
 #include "apps/module_loader.h"
+#include "apps/web/choice_watch.h"
 #include "apps/web/form_layout.h"
 #include "base/private_directory.h"
+#include "host/fw/btn_pesquisa.h"
 #include "host/fw/messages.h"
 #include "host/fw/operator_identity.h"
 #include "host/report/report_designer.h"
@@ -168,9 +170,15 @@ bool read_line(std::istream& in, std::string& line) {
 class Session {
  public:
   // `notes`: where the driver writes what it could not do.
-  Session(app::Driver& driver, app::HeadlessFrontEnd& front, std::ostringstream& notes, std::istream& in, LineOut& out,
-          std::filesystem::path scratch)
-      : driver_(driver), front_(front), notes_(notes), in_(in), out_(out), scratch_(std::move(scratch)) {
+  Session(app::Driver& driver, app::HeadlessFrontEnd& front, ChoiceWatch& choices, std::ostringstream& notes,
+          std::istream& in, LineOut& out, std::filesystem::path scratch)
+      : driver_(driver),
+        front_(front),
+        choices_(choices),
+        notes_(notes),
+        in_(in),
+        out_(out),
+        scratch_(std::move(scratch)) {
     front_.when_unanswered([this](const app::UnansweredDialog& dialog) { ask(dialog); });
   }
 
@@ -206,7 +214,33 @@ class Session {
       throw app::UsageError("Nenhuma janela de escolha está aberta.");
     if (command == "key" && words.size() == 3) return key(words[1], words[2]);
     if (command == "leave" && words.size() == 2) return key(words[1], "Tab");
+    if (command == "click" && words.size() == 2) {
+      auto* form = driver_.screen();
+      if (form != nullptr && dynamic_cast<const host::TBtnPesquisa*>(named_control(*form, words[1])) != nullptr)
+        return click_search(words[1]);
+    }
     driver_.execute(words);
+  }
+
+  static const vcl::TControl* named_control(const vcl::TForm& form, const std::string& name) {
+    const vcl::TControl* found = nullptr;
+    app::for_each_named_control(form, [&](const vcl::TControl& control) {
+      if (found == nullptr && control.Name() == name) found = &control;
+    });
+    return found;
+  }
+
+  // The choice a search confirms stays with its button for the hints; a
+  // cancelled one leaves the earlier choice, an empty one clears it.
+  void click_search(const std::string& button) {
+    choices_.take_choice();
+    driver_.execute({"click", button});
+    const auto choice = choices_.take_choice();
+    if (!choice) return;
+    if (choice->count == 0)
+      chosen_.erase(button);
+    else
+      chosen_[button] = *choice;
   }
 
   void key(const std::string& name, const std::string& key) {
@@ -235,7 +269,7 @@ class Session {
       if (form->ActiveControl() != control) return;
       if (vcl::TControl* button = app::search_button_of(*form, *control);
           button != nullptr && button->IsEnabledInChain() && button->IsVisibleInChain())
-        driver_.execute({"click", button->Name()});
+        click_search(button->Name());
     }
     // Enter and Escape mean nothing to the screen itself; the page uses
     // them in its dialogs.
@@ -376,6 +410,8 @@ class Session {
         if (!control.Hint().empty()) json.key(control.Name()).value(control.Hint());
       });
     json.end_object();
+    if (opened) chosen_.clear();
+    write_chosen(json, form);
     // A masked field shows its literals (the ':' of a time), which its
     // text leaves out.
     json.key("display").begin_object();
@@ -394,8 +430,34 @@ class Session {
     out_.write(json.text());
   }
 
+  // "chosen": per search button, what its last confirmed choice holds and
+  // the control it fills. A button the screen disabled (a switch to
+  // "Todos" empties its list) has none; another screen starts afresh.
+  void write_chosen(app::JsonWriter& json, const vcl::TForm* form) {
+    if (form != chosen_form_) {
+      chosen_.clear();
+      chosen_form_ = form;
+    }
+    json.key("chosen").begin_object();
+    for (auto entry = chosen_.begin(); entry != chosen_.end();) {
+      const auto* button =
+          form != nullptr ? dynamic_cast<const host::TBtnPesquisa*>(named_control(*form, entry->first)) : nullptr;
+      if (button == nullptr || !button->Enabled()) {
+        entry = chosen_.erase(entry);
+        continue;
+      }
+      json.key(entry->first).begin_object();
+      json.key("count").value(entry->second.count).key("summary").value(entry->second.summary);
+      if (button->Associate() != nullptr) json.key("associate").value(button->Associate()->Name());
+      json.end_object();
+      ++entry;
+    }
+    json.end_object();
+  }
+
   app::Driver& driver_;
   app::HeadlessFrontEnd& front_;
+  ChoiceWatch& choices_;
   std::ostringstream& notes_;
   std::istream& in_;
   LineOut& out_;
@@ -404,6 +466,8 @@ class Session {
   int previews_{0};
   int printed_{0};
   std::map<std::string, std::string> download_names_;
+  std::map<std::string, app::ChosenEntries> chosen_;  // by search button
+  const vcl::TForm* chosen_form_{nullptr};
 };
 
 }  // namespace
@@ -452,7 +516,8 @@ int run_session_worker(app::Settings settings, const std::filesystem::path& prog
   std::ostringstream progress;
   app::HeadlessReportFrontEnd report_front(progress, app::shipped_files(program_dir).printer_library,
                                            [&qt] { qt.ensure(); });
-  vcl::Application().SetFrontEnd(&front);
+  ChoiceWatch choices(front);
+  vcl::Application().SetFrontEnd(&choices);
   host::report::SetReportFrontEnd(&report_front);
   struct StopHost {
     ~StopHost() { app::stop_host(); }
@@ -517,7 +582,7 @@ int run_session_worker(app::Settings settings, const std::filesystem::path& prog
   // the running report, never the session: the server ends a worker by
   // closing its input.
   const app::ReportInProgress cancellable;
-  Session session(driver, front, notes, in, out, scratch.path);
+  Session session(driver, front, choices, notes, in, out, scratch.path);
   session.run();
   return 0;
 }

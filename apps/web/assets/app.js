@@ -187,6 +187,7 @@ function make(info) {
       element.name = info.parent || 'form';
       element.setAttribute('aria-label', info.label);
       box.append(element, document.createTextNode(info.caption));
+      box.dataset.caption = info.caption;
       element.addEventListener('click', (event) => {
         event.preventDefault();
         post({kind: 'click', name: info.name});
@@ -279,21 +280,49 @@ function build(layout) {
 
 // --- State from the server -----------------------------------------------
 
+// Each search button's last choice, under the button's name and under the
+// name of the control it fills.
+function chosenByControl(chosen) {
+  const byControl = new Map();
+  for (const [button, choice] of Object.entries(chosen)) {
+    byControl.set(button, choice);
+    if (choice.associate) byControl.set(choice.associate, choice);
+  }
+  return byControl;
+}
+
 async function apply(reply) {
   const screen = reply.state.screen;
   if (screen === null) {
     screenBox.replaceChildren();
     statusLine.textContent = 'A tela foi fechada.';
   } else {
+    const chosen = chosenByControl(reply.chosen || {});
     for (const [name, state] of Object.entries(screen.controls)) {
       const control = controls.get(name);
       if (!control) continue;
       const {element, box, info} = control;
       box.hidden = !state.visible;
-      const hint = (reply.hints || {})[name];
-      if (hint !== undefined && info.kind !== 'button') element.title = hint;
+      // What a search chose stands in for the hint of its button and of the
+      // control it fills.
+      const choice = chosen.get(name);
+      const hint = choice ? choice.summary : (reply.hints || {})[name];
+      if (info.kind !== 'button') {
+        if (hint !== undefined) element.title = hint;
+        else if (control.showsChoice) element.removeAttribute('title');
+        // A radio's caption beside it shows the same hint.
+        if (info.kind === 'radio') box.title = element.title;
+      }
+      control.showsChoice = Boolean(choice);
       if ('disabled' in element) element.disabled = !state.enabled;
-      if (info.kind === 'radio') element.checked = Boolean(state.checked);
+      if (info.kind === 'radio') {
+        element.checked = Boolean(state.checked);
+        // How many the list holds, in sight beside "Lista" and in its name.
+        const counted = state.checked && choice && choice.count > 0;
+        const count = counted ? ' (' + choice.count.toLocaleString('pt-BR') + ')' : '';
+        box.lastChild.textContent = box.dataset.caption + count;
+        element.setAttribute('aria-label', info.label + count);
+      }
       if (info.kind === 'combo') {
         const items = (reply.combos || {})[name] || [];
         if (element.options.length !== items.length || [...element.options].some((o, i) => o.value !== items[i])) {
