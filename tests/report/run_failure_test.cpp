@@ -76,8 +76,12 @@ TEST_F(FailedRuns, CancelWhileEarlierRowsAreStillBeingWrittenWritesNothing) {
     SCOPED_TRACE(name);
     const auto file = existing(name);
     auto run = context();
+    // A step that works long inside the engine (the sort before the first
+    // row, on a busy machine) also calls `progress`, with the count it had:
+    // those calls say the run is alive, not that rows moved on.
     std::vector<std::int64_t> heard;
     run.progress = [&](std::int64_t rows) {
+      if (rows == (heard.empty() ? 0 : heard.back())) return true;
       heard.push_back(rows);
       return heard.size() < 6;
     };
