@@ -108,19 +108,27 @@ void print_then_cancel(const fs::path& target, std::shared_ptr<Seen> seen) {
 // from a process of its own; an ODBC session may last one run only, so
 // there the server's main process, which every new session waits for,
 // pauses too; a Firebird server serves every session from one.
-std::vector<pid_t> server_pids(const QString& engine) {
+struct ServerProcesses {
+  std::vector<pid_t> required;
+  // The session's own process, which may have ended with its run already.
+  std::vector<pid_t> if_running;
+};
+
+ServerProcesses server_pids(const QString& engine) {
   const auto recorded = [](const fs::path& file) {
     const char* dir = std::getenv("VMQ_TEST_SERVERS_DIR");
     pid_t pid = 0;
     if (dir != nullptr) std::ifstream(fs::path(dir) / file) >> pid;
     return pid;
   };
-  if (engine == QStringLiteral("firebird")) return {recorded(fs::path("fb") / "pid")};
-  std::vector<pid_t> pids;
-  if (engine == QStringLiteral("odbc")) pids.push_back(recorded(fs::path("pg") / "data" / "postmaster.pid"));
-  auto statement = host::db::dtmDBGeral().connection().prepare("SELECT pg_backend_pid() AS P");
-  if (statement->step()) pids.push_back(static_cast<pid_t>(statement->column_real(0)));
-  return pids;
+  if (engine == QStringLiteral("firebird")) return {{recorded(fs::path("fb") / "pid")}, {}};
+  pid_t backend = 0;
+  {
+    auto statement = host::db::dtmDBGeral().connection().prepare("SELECT pg_backend_pid() AS P");
+    if (statement->step()) backend = static_cast<pid_t>(statement->column_real(0));
+  }
+  if (engine == QStringLiteral("odbc")) return {{recorded(fs::path("pg") / "data" / "postmaster.pid")}, {backend}};
+  return {{backend}, {}};
 }
 
 // The connection each engine's case makes: ODBC reaches the PostgreSQL
@@ -142,9 +150,12 @@ std::optional<host::db::ConnectionSettings> stalled_case_settings(const QString&
 // crashed case must not leave a shared server stopped for the others.
 class Paused {
  public:
-  explicit Paused(std::vector<pid_t> pids) : pids_(std::move(pids)) {
+  explicit Paused(const ServerProcesses& processes) : pids_(processes.required) {
     int ends[2];
     if (pids_.empty() || std::find(pids_.begin(), pids_.end(), 0) != pids_.end() || ::pipe(ends) != 0) return;
+    const std::size_t required = pids_.size();
+    for (const pid_t pid : processes.if_running)
+      if (pid > 0) pids_.push_back(pid);
     resumer_ = ::fork();
     if (resumer_ == 0) {
       ::close(ends[1]);
@@ -161,7 +172,10 @@ class Paused {
     }
     told_ = ends[1];
     stopped_ = true;
-    for (const pid_t pid : pids_) stopped_ = ::kill(pid, SIGSTOP) == 0 && stopped_;
+    for (std::size_t i = 0; i < pids_.size(); ++i) {
+      const bool paused = ::kill(pids_[i], SIGSTOP) == 0;
+      if (i < required) stopped_ = paused && stopped_;
+    }
   }
   ~Paused() { resume(); }
   Paused(const Paused&) = delete;
