@@ -1,0 +1,168 @@
+// What a screen reader receives, on a real accessibility bus
+// (with_accessibility_bus.sh): the screen's tree as an AT-SPI client reads
+// it (atspi_reader.py: names, roles, checked states), and the change of a
+// checked state when Space checks a row of a search list, both as the
+// program sends it and as the client receives it.
+#include <QAccessible>
+#include <QApplication>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTableView>
+#include <QtTest>
+
+#include <functional>
+
+#include "apps/desktop/search_list_dialog.h"
+#include "desktop_fixture.h"
+#include "screen_test_case.h"
+
+using desktop_test::on_next_modal;
+
+namespace {
+
+// The reader, started on this very process; the event loop runs while it
+// reads, since the bus's questions are answered there.
+class Reader {
+ public:
+  explicit Reader(const QString& what) {
+    // Debian's own interpreter, for which its AT-SPI bindings are installed.
+    process_.setProgram(QStringLiteral("/usr/bin/python3"));
+    process_.setArguments(
+        {QStringLiteral(VMQ_ATSPI_READER), what, QString::number(QCoreApplication::applicationPid())});
+    process_.start();
+  }
+  ~Reader() {
+    if (process_.state() != QProcess::NotRunning) {
+      process_.kill();
+      process_.waitForFinished();
+    }
+  }
+  Reader(const Reader&) = delete;
+  Reader& operator=(const Reader&) = delete;
+
+  // Lines read so far, once `until` holds for them (a guard of 60 s).
+  bool wait_for(const std::function<bool(const QStringList&)>& until) {
+    return QTest::qWaitFor(
+               [&] {
+                 while (process_.canReadLine()) lines_ << QString::fromUtf8(process_.readLine()).trimmed();
+                 return until(lines_) || process_.state() == QProcess::NotRunning;
+               },
+               60000) &&
+           until(lines_);
+  }
+  bool finish() {
+    process_.write("\n");
+    const bool ended = QTest::qWaitFor([&] { return process_.state() == QProcess::NotRunning; }, 60000);
+    lines_ << QString::fromUtf8(process_.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return ended && process_.exitCode() == 0;
+  }
+  const QStringList& lines() const { return lines_; }
+  QString errors() { return QString::fromUtf8(process_.readAllStandardError()); }
+
+ private:
+  QProcess process_;
+  QStringList lines_;
+};
+
+}  // namespace
+
+class ScreenReaderTest : public desktop_test::ScreenTestCase {
+  Q_OBJECT
+
+ private slots:
+  void the_bus_hears_the_program();
+  void reader_reads_the_screens_names_roles_and_checks();
+  void checking_a_row_tells_the_screen_reader_the_state_changed();
+
+ private:
+  // Opens the service list by F2 on "Lista", runs `inside` in it, closes it.
+  void in_service_list(const std::function<void(desktop::SearchListDialog&)>& inside);
+};
+
+void ScreenReaderTest::the_bus_hears_the_program() {
+  // Without it nothing below reaches a reader.
+  QTRY_VERIFY_WITH_TIMEOUT(QAccessible::isActive(), 30000);
+}
+
+void ScreenReaderTest::reader_reads_the_screens_names_roles_and_checks() {
+  // As AT-SPI gives them: role, name, the states a reader speaks.
+  const QStringList expected{
+      QStringLiteral("text\tFilial\tfocused"),  // the first field, focused on open
+      QStringLiteral("text\tPeríodo de\t"),
+      QStringLiteral("text\tHorário de Administração até\t"),
+      QStringLiteral("radio button\tServiço: Todos\tchecked"),
+      QStringLiteral("radio button\tDieta: Lista\t"),
+      QStringLiteral("push button\tPesquisar Serviço\t"),
+      QStringLiteral("push button\tCalendário: Período até\t"),
+      QStringLiteral("label\tRelatório\t"),
+      QStringLiteral("push button\tSalvar como\t"),
+      QStringLiteral("status bar\tPronto\t"),
+  };
+  Reader reader(QStringLiteral("tree"));
+  QVERIFY2(reader.finish(), qPrintable(reader.errors()));
+  QStringList missing;
+  for (const QString& line : expected)
+    if (!reader.lines().contains(line)) missing << line;
+  QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("missing:\n") + missing.join('\n') +
+                                         QStringLiteral("\nread:\n") + reader.lines().join('\n')));
+}
+
+void ScreenReaderTest::in_service_list(const std::function<void(desktop::SearchListDialog&)>& inside) {
+  bool ran = false;
+  on_next_modal([&](QWidget& modal) {
+    auto* list = dynamic_cast<desktop::SearchListDialog*>(&modal);
+    if (list == nullptr) return false;
+    QTest::keyClick(&list->filter_box(), Qt::Key_Down);  // into the list, on the first row's code
+    inside(*list);
+    ran = true;
+    list->reject();
+    return true;
+  });
+  QWidget& lista = host().peer("rbtListaServico");
+  QTest::mouseClick(&lista, Qt::LeftButton, {}, QPoint(4, lista.height() / 2));
+  QTRY_VERIFY(host().screen().rbtListaServico.Checked());
+  QTest::keyClick(&lista, Qt::Key_F2);
+  QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+  QVERIFY(ran);
+}
+
+// Each Space on the focused row sends a change of its checked state from
+// the focused cell, and the reader receives it: checked, then not.
+void ScreenReaderTest::checking_a_row_tells_the_screen_reader_the_state_changed() {
+  QTRY_VERIFY_WITH_TIMEOUT(QAccessible::isActive(), 30000);
+  bool heard_both = false;
+  QStringList heard;
+  in_service_list([&](desktop::SearchListDialog& list) {
+    // Asked anew each time: a change of the model drops the cells Qt made.
+    const auto focused = [&list] {
+      const QModelIndex current = list.table().currentIndex();
+      return QAccessible::queryAccessibleInterface(&list.table())
+          ->tableInterface()
+          ->cellAt(current.row(), current.column());
+    };
+    // A real X server activates the list's window by itself, in its time.
+    if (!QTest::qWaitFor([&list] { return list.table().hasFocus(); }, 30000)) return;
+    const QString name = focused()->text(QAccessible::Name);
+    Reader reader(QStringLiteral("checks"));
+    if (!reader.wait_for([](const QStringList& lines) { return lines.contains(QStringLiteral("ready")); })) {
+      heard = reader.lines();
+      heard << reader.errors();
+      return;
+    }
+    const auto heard_change = [&](bool now_checked) {
+      QTest::keyClick(&list.table(), Qt::Key_Space);
+      const QString change = QStringLiteral("changed\ttable cell\t%1\t%2").arg(name).arg(now_checked ? 1 : 0);
+      return QTest::qWaitFor([&] { return focused()->state().checked == now_checked; }, 30000) &&
+             reader.wait_for([&](const QStringList& lines) { return lines.contains(change); });
+    };
+    const bool on = heard_change(true);
+    const bool off = heard_change(false);
+    reader.finish();
+    heard = reader.lines();
+    heard_both = on && off;
+  });
+  QVERIFY2(heard_both, qPrintable(heard.join('\n')));
+}
+
+QTEST_MAIN(ScreenReaderTest)
+#include "screen_reader_test.moc"
