@@ -18,7 +18,11 @@ trap 'rm -rf "$home"' EXIT
 export HOME="$home" XDG_RUNTIME_DIR="$home/run" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data"
 mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
 
-dbus-run-session -- bash -c '
+# The buses read their own packages' service files and settings schemas,
+# whatever folders the suite gives the program under test.
+test_config_dirs="${XDG_CONFIG_DIRS:-}" test_data_dirs="${XDG_DATA_DIRS:-}"
+export test_config_dirs test_data_dirs
+XDG_CONFIG_DIRS=/etc/xdg XDG_DATA_DIRS=/usr/share dbus-run-session -- bash -c '
   "$0" --launch-immediately &
   bus=$!
   trap "kill $bus 2>/dev/null; wait $bus 2>/dev/null || true" EXIT
@@ -29,6 +33,6 @@ dbus-run-session -- bash -c '
   }
   for _ in $(seq 300); do owned && break; sleep 0.1; done
   owned || { echo "with_accessibility_bus: the accessibility bus did not start" >&2; exit 1; }
-  QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 \
-    xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" "$@"
+  XDG_CONFIG_DIRS="$test_config_dirs" XDG_DATA_DIRS="$test_data_dirs" \
+    QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" "$@"
 ' "$launcher" "$@"
