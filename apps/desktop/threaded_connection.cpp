@@ -69,6 +69,11 @@ class Channel {
 
   const std::string& engine_name() const { return settings_.engine; }
   Attachment& current() { return current_; }
+  // From any thread (an interrupt's watcher cancels).
+  std::shared_ptr<Engine> current_engine() const {
+    const std::lock_guard lock(current_mutex_);
+    return current_.engine;
+  }
 
   // The attachment a new statement or run uses, connecting again after a
   // connection given up, unless a run is still open on that one.
@@ -88,7 +93,12 @@ class Channel {
       }
       engine->note();
     });
-    release(std::exchange(current_, std::move(fresh)));
+    Attachment old;
+    {
+      const std::lock_guard lock(current_mutex_);
+      old = std::exchange(current_, std::move(fresh));
+    }
+    release(std::move(old));
     return current_;
   }
 
@@ -174,6 +184,7 @@ class Channel {
   }
 
   host::db::ConnectionSettings settings_;
+  mutable std::mutex current_mutex_;  // guards the swap of current_ against the cancels
   Attachment current_;
   host::db::Connection::BusyHandler handler_;
   bool busy_{false};
@@ -257,10 +268,10 @@ class ThreadedConnection final : public host::db::Connection {
   std::string dbms_name() const override { return info().dbms_name; }
   std::string authenticated_login() const override { return info().login; }
   void cancel() noexcept override {
-    if (channel_->current().engine) Engine::cancel(channel_->current().engine, false);
+    if (auto engine = channel_->current_engine()) Engine::cancel(engine, false);
   }
   void cut() noexcept override {
-    if (channel_->current().engine) Engine::cancel(channel_->current().engine, true);
+    if (auto engine = channel_->current_engine()) Engine::cancel(engine, true);
   }
   // Kept here, where the calls wait, not passed on: the engine would call
   // it on its own thread.
@@ -286,7 +297,7 @@ class ThreadedConnection final : public host::db::Connection {
 
  private:
   Engine::Info info() const {
-    const auto& engine = channel_->current().engine;
+    const auto engine = channel_->current_engine();
     return engine ? engine->read() : Engine::Info{};
   }
 
