@@ -2,10 +2,14 @@
 
 #include <atomic>
 #include <exception>
+#include <functional>
 #include <mutex>
+#include <span>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "apps/desktop/connection_thread.h"
 #include "apps/desktop/database_wait.h"
