@@ -10,6 +10,7 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -221,6 +222,17 @@ void SearchListDialog::announce_check(int row) {
   }
 }
 
+void SearchListDialog::announce_current_cell() {
+  const QModelIndex current = table_->currentIndex();
+  if (!current.isValid() || !QAccessible::isActive()) return;
+  QAccessibleInterface* table = QAccessible::queryAccessibleInterface(table_);
+  QAccessibleTableInterface* cells = table != nullptr ? table->tableInterface() : nullptr;
+  QAccessibleInterface* cell = cells != nullptr ? cells->cellAt(current.row(), current.column()) : nullptr;
+  if (cell == nullptr) return;
+  QAccessibleEvent event(cell, QAccessible::Focus);
+  QAccessible::updateAccessibility(&event);
+}
+
 void SearchListDialog::check_visible() {
   const QAbstractItemModel& view = *table_->model();
   for (int r = 0; r < view.rowCount(); ++r) set_checked(source_row(view.index(r, 0)), true);
@@ -264,6 +276,12 @@ void SearchListDialog::toggle_current() {
 }
 
 bool SearchListDialog::eventFilter(QObject* watched, QEvent* event) {
+  // Qt tells a screen reader of the current cell only when the current
+  // row changes while the list has the focus: entered on the row already
+  // current, the reader stays on the table and a check there is silent.
+  if (watched == table_ && event->type() == QEvent::FocusIn) {
+    QTimer::singleShot(0, this, &SearchListDialog::announce_current_cell);
+  }
   if (event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (watched == table_ && key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {

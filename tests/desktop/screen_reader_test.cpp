@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QtTest>
 
@@ -75,8 +76,9 @@ class ScreenReaderTest : public desktop_test::ScreenTestCase {
   void checking_a_row_tells_the_screen_reader_the_state_changed();
 
  private:
-  // Opens the service list by F2 on "Lista", runs `inside` in it, closes it.
-  void in_service_list(const std::function<void(desktop::SearchListDialog&)>& inside);
+  // Opens the service list by F2 on "Lista", runs `inside` in it with a
+  // reader listening, closes it.
+  void in_service_list(const std::function<void(desktop::SearchListDialog&, Reader&)>& inside);
 };
 
 void ScreenReaderTest::the_bus_hears_the_program() {
@@ -107,13 +109,16 @@ void ScreenReaderTest::reader_reads_the_screens_names_roles_and_checks() {
                                          QStringLiteral("\nread:\n") + reader.lines().join('\n')));
 }
 
-void ScreenReaderTest::in_service_list(const std::function<void(desktop::SearchListDialog&)>& inside) {
+// Opened by F2 on "Lista"; the reader listens from before the list opens.
+void ScreenReaderTest::in_service_list(const std::function<void(desktop::SearchListDialog&, Reader&)>& inside) {
+  Reader reader(QStringLiteral("checks"));
+  QVERIFY(reader.wait_for([](const QStringList& lines) { return lines.contains(QStringLiteral("ready")); }));
   bool ran = false;
   on_next_modal([&](QWidget& modal) {
     auto* list = dynamic_cast<desktop::SearchListDialog*>(&modal);
     if (list == nullptr) return false;
     QTest::keyClick(&list->filter_box(), Qt::Key_Down);  // into the list, on the first row's code
-    inside(*list);
+    inside(*list, reader);
     ran = true;
     list->reject();
     return true;
@@ -121,18 +126,25 @@ void ScreenReaderTest::in_service_list(const std::function<void(desktop::SearchL
   QWidget& lista = host().peer("rbtListaServico");
   QTest::mouseClick(&lista, Qt::LeftButton, {}, QPoint(4, lista.height() / 2));
   QTRY_VERIFY(host().screen().rbtListaServico.Checked());
+  // With a reader listening, Qt hands each key to the accessibility bus
+  // first and acts on it once the bus lets it through.
   QTest::keyClick(&lista, Qt::Key_F2);
+  QTRY_VERIFY_WITH_TIMEOUT(ran, 30000);
   QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
-  QVERIFY(ran);
+  reader.finish();
 }
 
-// Each Space on the focused row sends a change of its checked state from
-// the focused cell, and the reader receives it: checked, then not.
+// Entering the list puts the reader on the current row's code, not on the
+// table as a whole; there each Space is heard from that cell: checked,
+// then not.
 void ScreenReaderTest::checking_a_row_tells_the_screen_reader_the_state_changed() {
   QTRY_VERIFY_WITH_TIMEOUT(QAccessible::isActive(), 30000);
+  bool on_the_cell = false;
   bool heard_both = false;
   QStringList heard;
-  in_service_list([&](desktop::SearchListDialog& list) {
+  in_service_list([&](desktop::SearchListDialog& list, Reader& reader) {
+    // A real X server activates the list's window by itself, in its time.
+    if (!QTest::qWaitFor([&list] { return list.table().hasFocus(); }, 30000)) return;
     // Asked anew each time: a change of the model drops the cells Qt made.
     const auto focused = [&list] {
       const QModelIndex current = list.table().currentIndex();
@@ -140,15 +152,13 @@ void ScreenReaderTest::checking_a_row_tells_the_screen_reader_the_state_changed(
           ->tableInterface()
           ->cellAt(current.row(), current.column());
     };
-    // A real X server activates the list's window by itself, in its time.
-    if (!QTest::qWaitFor([&list] { return list.table().hasFocus(); }, 30000)) return;
     const QString name = focused()->text(QAccessible::Name);
-    Reader reader(QStringLiteral("checks"));
-    if (!reader.wait_for([](const QStringList& lines) { return lines.contains(QStringLiteral("ready")); })) {
-      heard = reader.lines();
-      heard << reader.errors();
-      return;
-    }
+    const QString locus = QStringLiteral("focused\ttable cell\t%1").arg(name);
+    on_the_cell = reader.wait_for([&](const QStringList& lines) {
+      // The last object the focus went to is the cell.
+      const QStringList moves = lines.filter(QRegularExpression(QStringLiteral("^focused\t")));
+      return !moves.isEmpty() && moves.back() == locus;
+    });
     const auto heard_change = [&](bool now_checked) {
       QTest::keyClick(&list.table(), Qt::Key_Space);
       const QString change = QStringLiteral("changed\ttable cell\t%1\t%2").arg(name).arg(now_checked ? 1 : 0);
@@ -157,10 +167,10 @@ void ScreenReaderTest::checking_a_row_tells_the_screen_reader_the_state_changed(
     };
     const bool on = heard_change(true);
     const bool off = heard_change(false);
-    reader.finish();
     heard = reader.lines();
     heard_both = on && off;
   });
+  QVERIFY2(on_the_cell, qPrintable(heard.join('\n')));
   QVERIFY2(heard_both, qPrintable(heard.join('\n')));
 }
 
