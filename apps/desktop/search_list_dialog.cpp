@@ -17,6 +17,7 @@
 
 #include "apps/desktop/qt_text.h"
 #include "apps/desktop/search_rows_model.h"
+#include "apps/desktop/status_line.h"
 
 namespace desktop {
 
@@ -220,6 +221,10 @@ void SearchListDialog::announce_check(int row) {
       QAccessible::updateAccessibility(&event);
     }
   }
+  // A screen reader speaks a cell's new checked state only when the cell's
+  // action is named as it expects ("toggle"), which Qt's is not ("Toggle"):
+  // the state is said in so many words as well.
+  announce(*this, rows_->is_checked(row) ? QStringLiteral("marcado") : QStringLiteral("não marcado"));
 }
 
 void SearchListDialog::announce_current_cell() {

@@ -4,9 +4,9 @@
     atspi_reader.py tree PID      every object under the program's windows:
                                   role, name and the states a reader speaks
     atspi_reader.py checks PID    prints "ready", then each object the focus
-                                  moves to and each change of a checked state
-                                  the program sends, until a line comes on
-                                  stdin (or a 60 s guard passes)
+                                  moves to, each change of a checked state and
+                                  each notification the program sends, until a
+                                  line comes on stdin (or a 60 s guard passes)
 """
 import sys
 import threading
@@ -54,13 +54,18 @@ def checks(pid):
     def changed(event):
         if event.source is None or event.source.get_process_id() != pid:
             return
+        if event.type.endswith(":showing"):
+            if event.detail1 == 1 and event.source.getRole() == pyatspi.ROLE_NOTIFICATION:
+                print("notification\t%s" % event.source.name, flush=True)
+            return
         if event.type.endswith(":focused"):
             if event.detail1 == 1:
                 print("focused\t%s\t%s" % (event.source.getRoleName(), event.source.name), flush=True)
             return
         print("changed\t%s\t%s\t%d" % (event.source.getRoleName(), event.source.name, event.detail1), flush=True)
 
-    pyatspi.Registry.registerEventListener(changed, "object:state-changed:checked", "object:state-changed:focused")
+    pyatspi.Registry.registerEventListener(changed, "object:state-changed:checked", "object:state-changed:focused",
+                                           "object:state-changed:showing")
 
     def wait_for_end():
         sys.stdin.readline()

@@ -135,8 +135,8 @@ void ScreenReaderTest::in_service_list(const std::function<void(desktop::SearchL
 }
 
 // Entering the list puts the reader on the current row's code, not on the
-// table as a whole; there each Space is heard from that cell: checked,
-// then not.
+// table as a whole; there each Space is heard from that cell, and said as
+// a notification: checked, then not.
 void ScreenReaderTest::checking_a_row_tells_the_screen_reader_the_state_changed() {
   QTRY_VERIFY_WITH_TIMEOUT(QAccessible::isActive(), 30000);
   bool on_the_cell = false;
@@ -162,8 +162,11 @@ void ScreenReaderTest::checking_a_row_tells_the_screen_reader_the_state_changed(
     const auto heard_change = [&](bool now_checked) {
       QTest::keyClick(&list.table(), Qt::Key_Space);
       const QString change = QStringLiteral("changed\ttable cell\t%1\t%2").arg(name).arg(now_checked ? 1 : 0);
+      // Said in words too, where a reader does not speak a cell's state.
+      const QString said =
+          QStringLiteral("notification\t") + (now_checked ? QStringLiteral("marcado") : QStringLiteral("não marcado"));
       return QTest::qWaitFor([&] { return focused()->state().checked == now_checked; }, 30000) &&
-             reader.wait_for([&](const QStringList& lines) { return lines.contains(change); });
+             reader.wait_for([&](const QStringList& lines) { return lines.contains(change) && lines.contains(said); });
     };
     const bool on = heard_change(true);
     const bool off = heard_change(false);
