@@ -25,6 +25,7 @@ packages=(
   fonts-dejavu-core fonts-noto-core fonts-droid-fallback fonts-noto-cjk
   poppler-utils unzip xvfb xauth mupdf-tools qpdf
   openbox x11-utils
+  at-spi2-core python3-pyatspi dbus-daemon dbus-bin orca
   libcups2-dev cups printer-driver-cups-pdf
   libmicrohttpd-dev libgnutls28-dev
 )

@@ -17,6 +17,7 @@
 #include "apps/desktop/help_menu.h"
 #include "apps/desktop/icons.h"
 #include "apps/desktop/line_edit_accessible.h"
+#include "apps/desktop/menu_bar_focus.h"
 #include "apps/desktop/qt_text.h"
 #include "apps/desktop/report_actions.h"
 #include "apps/desktop/status_line.h"
@@ -45,6 +46,7 @@ MainWindow::MainWindow(std::function<void()> open_screen, QWidget* parent)
   setWindowIcon(application_icon());
   mdi_->setObjectName(QStringLiteral("mdiArea"));
   setCentralWidget(mdi_);
+  setMenuBar(new KeyboardMenuBar(this));
 
   QMenu* screens = menuBar()->addMenu(QStringLiteral("&Telas"));
   open_screen_action_ = screens->addAction(QStringLiteral("Mapa de Enteral/Parenteral"));

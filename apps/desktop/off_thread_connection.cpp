@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "apps/desktop/threaded_connection.h"
 #include "host/db/busy_wait.h"
 #include "host/db/data_module.h"
 
@@ -12,19 +13,15 @@ namespace desktop {
 
 namespace {
 
-DatabaseWait& database_wait() {
-  static DatabaseWait wait;
-  return wait;
-}
-
 // What a connection and the statements it prepared share: a statement
 // that outlives its connection runs what is left on the caller's thread.
 class Runner {
  public:
-  // `moves`: the engine's client may be called from another thread. Qt
-  // SQL's drivers find their connection by name, which Qt refuses outside
-  // the thread that opened it: there only the run up to the first row,
-  // which the driver itself hands to a helper thread, is waited for so.
+  // `moves`: the engine's client may be called from another thread. A Qt
+  // SQL connection handed over already open (not through the data
+  // module's settings) stays on the thread that opened it: there only the
+  // run up to the first row, which the driver itself hands to a helper
+  // thread, is waited for so.
   Runner(host::db::Connection& inner, bool moves) : inner_(&inner), moves_(moves) {}
   void forget() { inner_ = nullptr; }
   // Closes a statement off the window's thread; while another call works,
@@ -109,7 +106,7 @@ class Runner {
   }
 
  private:
-  static constexpr const char* kCancelled = "Consulta ao banco de dados cancelada.";
+  static constexpr const char* kCancelled = kDatabaseWaitCancelled;
   host::db::Connection* inner_;
   bool moves_;
   host::db::Connection::BusyHandler handler_;
@@ -199,15 +196,17 @@ class OffThreadConnection final : public host::db::Connection {
 
 }  // namespace
 
-void set_database_wait(DatabaseWait wait) { database_wait() = std::move(wait); }
-
 std::unique_ptr<host::db::Connection> off_window_thread(std::unique_ptr<host::db::Connection> connection) {
-  if (!connection || connection->engine() == "sqlite") return connection;
+  if (!connection || connection->engine() == "sqlite" || is_on_own_thread(*connection)) return connection;
   return std::make_unique<OffThreadConnection>(std::move(connection));
 }
 
 void keep_database_off_window_thread() {
   static const bool wrapped = [] {
+    host::db::dtmDBGeral().OpenConnectionsWith([](const host::db::ConnectionSettings& settings) {
+      if (settings.engine == "firebird" || settings.engine == "odbc") return open_on_own_thread(settings);
+      return host::db::open_connection(settings);
+    });
     host::db::dtmDBGeral().WrapConnections(off_window_thread);
     return true;
   }();

@@ -10,12 +10,14 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 #include "apps/desktop/qt_text.h"
 #include "apps/desktop/search_rows_model.h"
+#include "apps/desktop/status_line.h"
 
 namespace desktop {
 
@@ -219,6 +221,21 @@ void SearchListDialog::announce_check(int row) {
       QAccessible::updateAccessibility(&event);
     }
   }
+  // A screen reader speaks a cell's new checked state only when the cell's
+  // action is named as it expects ("toggle"), which Qt's is not ("Toggle"):
+  // the state is said in so many words as well.
+  announce(*this, rows_->is_checked(row) ? QStringLiteral("marcado") : QStringLiteral("não marcado"));
+}
+
+void SearchListDialog::announce_current_cell() {
+  const QModelIndex current = table_->currentIndex();
+  if (!current.isValid() || !QAccessible::isActive()) return;
+  QAccessibleInterface* table = QAccessible::queryAccessibleInterface(table_);
+  QAccessibleTableInterface* cells = table != nullptr ? table->tableInterface() : nullptr;
+  QAccessibleInterface* cell = cells != nullptr ? cells->cellAt(current.row(), current.column()) : nullptr;
+  if (cell == nullptr) return;
+  QAccessibleEvent event(cell, QAccessible::Focus);
+  QAccessible::updateAccessibility(&event);
 }
 
 void SearchListDialog::check_visible() {
@@ -264,6 +281,12 @@ void SearchListDialog::toggle_current() {
 }
 
 bool SearchListDialog::eventFilter(QObject* watched, QEvent* event) {
+  // Qt tells a screen reader of the current cell only when the current
+  // row changes while the list has the focus: entered on the row already
+  // current, the reader stays on the table and a check there is silent.
+  if (watched == table_ && event->type() == QEvent::FocusIn) {
+    QTimer::singleShot(0, this, &SearchListDialog::announce_current_cell);
+  }
   if (event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (watched == table_ && key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {

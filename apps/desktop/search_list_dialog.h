@@ -60,6 +60,9 @@ class SearchListDialog : public QDialog {
   // Tells assistive technology that the row under the focus was checked
   // or unchecked (each of its cells holds the row's state).
   void announce_check(int row);
+  // The list took the focus on a row already current: a screen reader is
+  // told the focus is on that cell, where its checks are then heard.
+  void announce_current_cell();
   // From the rows themselves to the filter, once text is typed.
   void show_filtered();
   void fit_columns(const vcl::SearchRequest& request);

@@ -42,17 +42,23 @@ QAccessibleInterface* announcement_interface(const QString& class_name, QObject*
 
 void show_on(QMainWindow& main, const QString& text) {
   main.statusBar()->showMessage(text);
+  announce(*main.statusBar(), text);
+}
+
+}  // namespace
+
+void announce(QWidget& owner, const QString& text) {
   static const bool installed = [] {
     QAccessible::installFactory(announcement_interface);
     return true;
   }();
   (void)installed;
-  auto* announcement = main.statusBar()->findChild<QLabel*>(QStringLiteral("statusAnnouncement"));
+  auto* announcement = owner.findChild<QLabel*>(QStringLiteral("statusAnnouncement"), Qt::FindDirectChildrenOnly);
   if (announcement == nullptr) {
-    announcement = new QLabel(main.statusBar());
+    announcement = new QLabel(&owner);
     announcement->setObjectName(QStringLiteral("statusAnnouncement"));
     announcement->setProperty(kAnnouncement, true);
-    // Out of sight: the status bar shows the text already.
+    // Out of sight: the window shows what it says already.
     announcement->setFixedSize(0, 0);
   }
   announcement->hide();
@@ -61,8 +67,6 @@ void show_on(QMainWindow& main, const QString& text) {
   // Shown again, it is announced again, the same text too.
   if (!text.isEmpty()) announcement->show();
 }
-
-}  // namespace
 
 void show_status(const QWidget* near, const QString& text) {
   for (const QWidget* at = near; at != nullptr; at = at->window()->parentWidget()) {

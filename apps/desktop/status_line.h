@@ -18,6 +18,10 @@ QString output_status(bool saved, const std::vector<std::string>& outputs);
 // dialog's owner's, when `near` is a dialog); "" clears it.
 void show_status(const QWidget* near, const QString& text);
 
+// Has a screen reader speak `text` now, as a notification of `owner`'s
+// (where it reads a status bar or a changed state only when asked).
+void announce(QWidget& owner, const QString& text);
+
 // Every refusal shown to the user counts here, so that an output action
 // can tell whether it was refused.
 void count_refusal();

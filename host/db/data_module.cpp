@@ -13,7 +13,11 @@ TdtmDBGeral::TdtmDBGeral()
 
 TdtmDBGeral::~TdtmDBGeral() = default;
 
-void TdtmDBGeral::Connect(const ConnectionSettings& settings) { Connect(open_connection(settings)); }
+void TdtmDBGeral::Connect(const ConnectionSettings& settings) {
+  Connect(open_ ? open_(settings) : open_connection(settings));
+}
+
+void TdtmDBGeral::OpenConnectionsWith(ConnectionOpener open) { open_ = std::move(open); }
 
 void TdtmDBGeral::Connect(std::unique_ptr<Connection> connection) {
   if (!connection) throw DatabaseError(Name + ": no connection given");

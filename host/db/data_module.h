@@ -74,6 +74,11 @@ class TdtmDBGeral {
   // come.
   using ConnectionWrapper = std::function<std::unique_ptr<Connection>(std::unique_ptr<Connection>)>;
   void WrapConnections(ConnectionWrapper wrap);
+  // Connect(settings) opens through `open` instead of open_connection (a
+  // front-end whose engine's client must stay on one thread of its own
+  // opens it there). An empty function opens as before.
+  using ConnectionOpener = std::function<std::unique_ptr<Connection>(const ConnectionSettings&)>;
+  void OpenConnectionsWith(ConnectionOpener open);
   bool Connected() const { return connection_ != nullptr; }
   // Throws DatabaseError when not connected.
   Connection& connection() const;
@@ -88,6 +93,7 @@ class TdtmDBGeral {
   mutable std::mutex mutex_;  // guards the swap of connection_ against the cancels
   std::unique_ptr<Connection> connection_;
   ConnectionWrapper wrap_;
+  ConnectionOpener open_;
 };
 
 // The process-wide instance. It lives in the host_db shared library, so the

@@ -14,7 +14,13 @@
 #include <QtTest>
 
 #include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstdlib>
 
 #include <chrono>
 #include <filesystem>
@@ -23,6 +29,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "desktop_fixture.h"
 #include "host/db/data_module.h"
@@ -96,29 +103,96 @@ void print_then_cancel(const fs::path& target, std::shared_ptr<Seen> seen) {
   });
 }
 
-// The server's process for this session, which the test pauses as a dead
-// link looks: the data never comes and nothing says so.
-pid_t backend_pid() {
-  auto statement = host::db::dtmDBGeral().connection().prepare("SELECT pg_backend_pid() AS P");
-  if (!statement->step()) return 0;
-  return static_cast<pid_t>(statement->column_real(0));
+// The server's processes that the test pauses as a dead link looks: the
+// data never comes and nothing says so. PostgreSQL serves each session
+// from a process of its own; an ODBC session may last one run only, so
+// there the server's main process, which every new session waits for,
+// pauses too; a Firebird server serves every session from one.
+struct ServerProcesses {
+  std::vector<pid_t> required;
+  // The session's own process, which may have ended with its run already.
+  std::vector<pid_t> if_running;
+};
+
+ServerProcesses server_pids(const QString& engine) {
+  const auto recorded = [](const fs::path& file) {
+    const char* dir = std::getenv("VMQ_TEST_SERVERS_DIR");
+    pid_t pid = 0;
+    if (dir != nullptr) std::ifstream(fs::path(dir) / file) >> pid;
+    return pid;
+  };
+  if (engine == QStringLiteral("firebird")) return {{recorded(fs::path("fb") / "pid")}, {}};
+  pid_t backend = 0;
+  {
+    auto statement = host::db::dtmDBGeral().connection().prepare("SELECT pg_backend_pid() AS P");
+    if (statement->step()) backend = static_cast<pid_t>(statement->column_real(0));
+  }
+  if (engine == QStringLiteral("odbc")) return {{recorded(fs::path("pg") / "data" / "postmaster.pid")}, {backend}};
+  return {{backend}, {}};
 }
 
-// Pauses a process for the life of the object.
+// The connection each engine's case makes: ODBC reaches the PostgreSQL
+// test server through its driver.
+std::optional<host::db::ConnectionSettings> stalled_case_settings(const QString& engine) {
+  if (engine != QStringLiteral("odbc")) return host::db::testing::server_settings(engine.toStdString());
+  auto settings = host::db::testing::server_settings("postgresql");
+  if (!settings) return settings;
+  settings->engine = "odbc";
+  settings->database = "DRIVER={PostgreSQL Unicode};SERVER=" + settings->host +
+                       ";PORT=" + std::to_string(settings->port) + ";DATABASE=" + settings->database;
+  settings->host.clear();
+  settings->port = 0;
+  return settings;
+}
+
+// Pauses processes for the life of the object. A child of the test
+// resumes them when told, or when the test dies before it could: a
+// crashed case must not leave a shared server stopped for the others.
 class Paused {
  public:
-  explicit Paused(pid_t pid) : pid_(pid) { stopped_ = pid_ > 0 && ::kill(pid_, SIGSTOP) == 0; }
+  explicit Paused(const ServerProcesses& processes) : pids_(processes.required) {
+    int ends[2];
+    if (pids_.empty() || std::find(pids_.begin(), pids_.end(), 0) != pids_.end() || ::pipe(ends) != 0) return;
+    const std::size_t required = pids_.size();
+    for (const pid_t pid : processes.if_running)
+      if (pid > 0) pids_.push_back(pid);
+    resumer_ = ::fork();
+    if (resumer_ == 0) {
+      ::close(ends[1]);
+      char byte = 0;
+      while (::read(ends[0], &byte, 1) < 0 && errno == EINTR) {
+      }
+      for (const pid_t pid : pids_) ::kill(pid, SIGCONT);
+      ::_exit(0);
+    }
+    ::close(ends[0]);
+    if (resumer_ < 0) {
+      ::close(ends[1]);
+      return;
+    }
+    told_ = ends[1];
+    stopped_ = true;
+    for (std::size_t i = 0; i < pids_.size(); ++i) {
+      const bool paused = ::kill(pids_[i], SIGSTOP) == 0;
+      if (i < required) stopped_ = paused && stopped_;
+    }
+  }
   ~Paused() { resume(); }
   Paused(const Paused&) = delete;
   Paused& operator=(const Paused&) = delete;
   bool stopped() const { return stopped_; }
   void resume() {
-    if (stopped_) ::kill(pid_, SIGCONT);
+    if (told_ < 0) return;
+    ::close(told_);
+    told_ = -1;
+    ::waitpid(resumer_, nullptr, 0);
     stopped_ = false;
   }
 
  private:
-  pid_t pid_;
+  std::vector<pid_t> pids_;
+  pid_t resumer_{-1};
+  int told_{-1};
   bool stopped_{false};
 };
 
@@ -195,20 +269,24 @@ void DesktopBusyCancelTest::cancel_inside_the_first_step_writes_nothing() {
 }
 
 void DesktopBusyCancelTest::a_stalled_server_leaves_the_window_answering_data() {
+  QTest::addColumn<QString>("engine");
   QTest::addColumn<QString>("action");
   // The service lookup (its query), the branch check an output runs
   // before its own progress window, and the designer's data.
-  QTest::newRow("lookup") << QStringLiteral("btpServico");
-  QTest::newRow("branch check") << QStringLiteral("sbtPrint");
-  QTest::newRow("designer's data") << QStringLiteral("showData");
+  for (const char* engine : {"postgresql", "firebird", "odbc"}) {
+    QTest::addRow("%s lookup", engine) << QString(engine) << QStringLiteral("btpServico");
+    QTest::addRow("%s branch check", engine) << QString(engine) << QStringLiteral("sbtPrint");
+    QTest::addRow("%s designer's data", engine) << QString(engine) << QStringLiteral("showData");
+  }
 }
 
 void DesktopBusyCancelTest::a_stalled_server_leaves_the_window_answering() {
+  QFETCH(QString, engine);
   QFETCH(QString, action);
-  const auto server = host::db::testing::server_settings("postgresql");
-  if (!server)
-    QSKIP(qPrintable(QString::fromStdString(host::db::testing::server_variable("postgresql")) +
-                     QStringLiteral(" is not set")));
+  const auto server = stalled_case_settings(engine);
+  const std::string variable =
+      host::db::testing::server_variable(engine == QStringLiteral("firebird") ? "firebird" : "postgresql");
+  if (!server) QSKIP(qPrintable(QString::fromStdString(variable) + QStringLiteral(" is not set")));
   const desktop_test::ReportsCopy reports;
   desktop_test::DesktopHost host(reports.dir());
   host::db::dtmDBGeral().Connect(*server);
@@ -222,8 +300,6 @@ void DesktopBusyCancelTest::a_stalled_server_leaves_the_window_answering() {
     host.screen().btpServico.Enabled(true);
   });
   host.reports.set_progress_delay(std::chrono::milliseconds(0));
-  const pid_t backend = backend_pid();
-  QVERIFY(backend > 0);
 
   // The wait's window comes while the server says nothing; the window
   // answers meanwhile (this very answer runs in its event loop) and its
@@ -257,7 +333,7 @@ void DesktopBusyCancelTest::a_stalled_server_leaves_the_window_answering() {
     on_next_modal(
         [&](QWidget& modal) {
           if (modal.objectName() != QStringLiteral("reportDesigner")) return false;
-          paused.emplace(backend);
+          paused.emplace(server_pids(engine));
           cancel_the_wait();
           QTest::mouseClick(modal.findChild<QPushButton*>(QStringLiteral("showData")), Qt::LeftButton);
           paused->resume();
@@ -267,12 +343,24 @@ void DesktopBusyCancelTest::a_stalled_server_leaves_the_window_answering() {
         30000);
     QTest::mouseClick(&host.peer("sbtReportEdit"), Qt::LeftButton);
   } else {
-    paused.emplace(backend);
+    paused.emplace(server_pids(engine));
     QVERIFY(paused->stopped());
     cancel_the_wait();
     QTest::mouseClick(&host.peer(action.toStdString()), Qt::LeftButton);
   }
   QTRY_VERIFY_WITH_TIMEOUT(!seen->message.isEmpty(), 60000);
+  if (paused && paused->stopped() && engine == QStringLiteral("firebird")) {
+    // The whole server still says nothing: connecting again waits off the
+    // window's thread as well, and gives way to its Esc.
+    const Seen first = *seen;
+    *seen = {};
+    cancel_the_wait();
+    std::string name;
+    QVERIFY(!vcl::Application().Dispatch([&] { name = host::BranchName("0001"); }));
+    QCOMPARE(seen->label, QStringLiteral("Consultando o banco de dados…"));
+    QCOMPARE(seen->message, QStringLiteral("Consulta ao banco de dados cancelada."));
+    *seen = first;
+  }
   if (paused) paused->resume();
   QCOMPARE(seen->label, QStringLiteral("Consultando o banco de dados…"));
   QCOMPARE(seen->message, QStringLiteral("Consulta ao banco de dados cancelada."));

@@ -66,6 +66,7 @@ class KeyboardTest : public desktop_test::ScreenTestCase {
   void shortcuts_run_what_the_tool_buttons_run();
   void menu_is_reached_by_its_access_letters();
   void menu_serves_only_the_active_screen();
+  void escape_from_the_menus_gives_the_field_back();
   void tool_buttons_name_their_shortcut();
   void f2_opens_the_search_of_the_field_data();
   void f2_opens_the_search_of_the_field();
@@ -131,6 +132,35 @@ void KeyboardTest::menu_is_reached_by_its_access_letters() {
   desktop_test::press_keys(host(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
   QTRY_VERIFY(host().screen().LastRun() != nullptr && host().screen().LastRun()->routine == "sbtPreviewClick");
   QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+}
+
+// A keyboard user who opens one menu, then another, and leaves them with
+// Esc is back in the field where they were, and what they type goes there.
+void KeyboardTest::escape_from_the_menus_gives_the_field_back() {
+  desktop_test::focus_peer(host(), "depIni");
+  auto& field = host().peer_as<QLineEdit>("depIni");
+  QTRY_COMPARE(QApplication::focusWidget(), &field);
+  const auto key_to_focus = [](const QKeySequence& keys) {
+    QWidget* target = QApplication::activePopupWidget();
+    if (target == nullptr) target = QApplication::focusWidget();
+    QVERIFY(target != nullptr);
+    QTest::keySequence(target, keys);
+  };
+  key_to_focus(QKeySequence(Qt::ALT | Qt::Key_J));
+  QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
+  QCOMPARE(QApplication::activePopupWidget()->objectName(), QStringLiteral("menuJanela"));
+  key_to_focus(QKeySequence(Qt::Key_Escape));
+  QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
+  key_to_focus(QKeySequence(Qt::ALT | Qt::Key_R));
+  QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
+  QCOMPARE(QApplication::activePopupWidget()->objectName(), QStringLiteral("menuRelatorio"));
+  key_to_focus(QKeySequence(Qt::Key_Escape));
+  QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
+  key_to_focus(QKeySequence(Qt::Key_Escape));
+  QTRY_COMPARE(QApplication::focusWidget(), &field);
+  QCOMPARE(active_control(host()), std::string("depIni"));
+  key_to_focus(QKeySequence(Qt::Key_1));
+  QTRY_VERIFY(field.displayText().startsWith(QLatin1Char('1')));
 }
 
 void KeyboardTest::menu_serves_only_the_active_screen() {

@@ -10,8 +10,10 @@
 #include <QStatusBar>
 #include <QtTest>
 
+#include "apps/desktop/main_window.h"
 #include "apps/desktop/report_designer_window.h"
 #include "apps/desktop/report_preview_window.h"
+#include "apps/desktop/user_settings.h"
 #include "apps/desktop/window_placement.h"
 #include "desktop_fixture.h"
 
@@ -55,6 +57,8 @@ class SmallScreenTest : public QObject {
   void initTestCase();
   void main_window_fits_with_its_status_bar();
   void main_window_comes_back_where_it_was_left();
+  void next_start_opens_where_it_was_left_data();
+  void next_start_opens_where_it_was_left();
   void preview_and_designer_fit_with_their_buttons_in_reach();
   void fitting_caps_the_size_and_moves_inside();
   void cleanupTestCase();
@@ -99,6 +103,52 @@ void SmallScreenTest::main_window_comes_back_where_it_was_left() {
   window.show_fitted();
   QVERIFY(QTest::qWaitForWindowExposed(&window));
   QTRY_COMPARE(window.frameGeometry(), left);
+}
+
+// The next start is a window that has never been framed: it opens where
+// the last one was closed, frame and all, and inside the screen when the
+// place kept no longer fits in it (a smaller screen, a lower resolution).
+void SmallScreenTest::next_start_opens_where_it_was_left_data() {
+  QTest::addColumn<bool>("beyond_the_edge");
+  QTest::newRow("where it was closed") << false;
+  QTest::newRow("kept beyond the screen's edge") << true;
+}
+
+void SmallScreenTest::next_start_opens_where_it_was_left() {
+  QFETCH(bool, beyond_the_edge);
+  auto& window = host_->window;
+  window.show_fitted();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  // Off the window manager's own first places, and smaller than the screen.
+  const QSize size = QSize(560, 380).boundedTo(available().size() - QSize(80, 80));
+  const QPoint corner = available().topLeft() + QPoint(37, 23);
+  window.resize(size);
+  window.move(corner);
+  QTRY_COMPARE(window.size(), size);
+  QTRY_COMPARE(window.frameGeometry().topLeft(), corner);
+  const QRect left = window.frameGeometry();
+  window.close();
+  if (beyond_the_edge) {
+    QSettings settings = desktop::user_settings();
+    settings.setValue(QStringLiteral("janelas/principal/geometry"),
+                      QRect(available().bottomRight() - QPoint(100, 60), size));
+  }
+
+  desktop::MainWindow next({});
+  next.show_fitted();
+  QVERIFY(QTest::qWaitForWindowExposed(&next));
+  QTRY_VERIFY2(within_screen(next), qPrintable(describe(next)));
+  QTRY_COMPARE(next.size(), size);
+  if (beyond_the_edge) {
+    // Moved in no further than it takes (a window manager's frame may be
+    // thinner than the one room was kept for).
+    const QRect frame = next.frameGeometry();
+    QVERIFY2(frame.right() > available().center().x() && frame.bottom() > available().center().y(),
+             qPrintable(describe(next)));
+  } else {
+    QTRY_COMPARE(next.frameGeometry(), left);
+  }
+  next.close();
 }
 
 void SmallScreenTest::preview_and_designer_fit_with_their_buttons_in_reach() {
