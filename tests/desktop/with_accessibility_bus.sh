@@ -8,7 +8,7 @@
 set -euo pipefail
 
 launcher=/usr/libexec/at-spi-bus-launcher
-for tool in xvfb-run dbus-run-session dbus-send "$launcher"; do
+for tool in dbus-run-session dbus-send "$launcher"; do
   command -v "$tool" >/dev/null || { echo "with_accessibility_bus: $tool is not installed (tools/setup.sh)" >&2; exit 1; }
 done
 
@@ -21,7 +21,8 @@ mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
 # The buses read their own packages' service files and settings schemas,
 # whatever folders the suite gives the program under test.
 test_config_dirs="${XDG_CONFIG_DIRS:-}" test_data_dirs="${XDG_DATA_DIRS:-}"
-export test_config_dirs test_data_dirs
+x_server="$(dirname "${BASH_SOURCE[0]}")/with_x_server.sh"
+export test_config_dirs test_data_dirs x_server
 XDG_CONFIG_DIRS=/etc/xdg XDG_DATA_DIRS=/usr/share dbus-run-session -- bash -c '
   "$0" --launch-immediately &
   bus=$!
@@ -34,5 +35,5 @@ XDG_CONFIG_DIRS=/etc/xdg XDG_DATA_DIRS=/usr/share dbus-run-session -- bash -c '
   for _ in $(seq 300); do owned && break; sleep 0.1; done
   owned || { echo "with_accessibility_bus: the accessibility bus did not start" >&2; exit 1; }
   XDG_CONFIG_DIRS="$test_config_dirs" XDG_DATA_DIRS="$test_data_dirs" \
-    QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" "$@"
+    QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 bash "$x_server" 1280x800 "$@"
 ' "$launcher" "$@"
