@@ -155,8 +155,26 @@ export class Page {
     this.responses = [];
     this.frames = [];
     this.consoleErrors = [];
+    // The bodies of the server's answers to the page's events, in the order
+    // the page sent them (each is the state after its event).
+    this.eventRequests = [];
     this.connection.listeners.add((message) => {
       if (message.sessionId !== this.sessionId) return;
+      if (message.method === 'Network.requestWillBeSent' && message.params.request.method === 'POST' &&
+          new URL(message.params.request.url).pathname === '/event') {
+        const request = { id: message.params.requestId, body: null };
+        request.done = new Promise((resolve) => { request.resolve = resolve; });
+        this.eventRequests.push(request);
+      }
+      if (message.method === 'Network.loadingFinished' || message.method === 'Network.loadingFailed') {
+        const request = this.eventRequests.find((r) => r.id === message.params.requestId);
+        if (request && message.method === 'Network.loadingFailed') request.resolve(null);
+        if (request && message.method === 'Network.loadingFinished') {
+          this.send('Network.getResponseBody', { requestId: request.id })
+            .then(({ body, base64Encoded }) => request.resolve(base64Encoded ? Buffer.from(body, 'base64').toString('utf8') : body))
+            .catch(() => request.resolve(null));
+        }
+      }
       if (message.method === 'Network.responseReceived') this.responses.push(message.params.response);
       if (message.method === 'Network.webSocketFrameReceived') this.frames.push(message.params.response.payloadData);
       if (message.method === 'Network.eventSourceMessageReceived') this.frames.push(message.params.data);
@@ -168,6 +186,13 @@ export class Page {
 
   send(method, params = {}) {
     return this.connection.send(method, params, this.sessionId);
+  }
+
+  // The answers to the events sent since the last call, parsed, in order.
+  async takeEventAnswers() {
+    const taken = this.eventRequests.splice(0);
+    const bodies = await Promise.all(taken.map((r) => r.done));
+    return bodies.filter((b) => b).map((b) => JSON.parse(b));
   }
 
   waitForEvent(method, test = () => true) {

@@ -1,0 +1,214 @@
+// Plays a scripted driver's script (apps/headless/driver.cpp's commands)
+// in the browser, as a user would do each step on the page: `type` clicks
+// the field and types over its text, `focus` moves the focus there,
+// `click` clicks, `select` picks the item of the list; `choose`, `pick`,
+// `file` and `input` are the answers to the next dialog of their kind,
+// given in that dialog when it opens; every message is answered "OK".
+// `state` gives the driver's state line, read from the server's answers to
+// the page's events since the last one.
+import { rename } from 'node:fs/promises';
+import { join } from 'node:path';
+import { login } from './screen.mjs';
+
+// The driver's script words: blanks separate them, a double-quoted word
+// may hold blanks ("" is an empty word), a backslash escapes in quotes.
+export function scriptWords(line) {
+  const words = [];
+  let i = 0;
+  while (i < line.length) {
+    if (line[i] === ' ' || line[i] === '\t') { i++; continue; }
+    if (line[i] === '"') {
+      let word = '';
+      for (i++; i < line.length && line[i] !== '"'; i++) word += line[i] === '\\' ? line[++i] : line[i];
+      words.push(word);
+      i++;
+    } else {
+      const start = i;
+      while (i < line.length && line[i] !== ' ' && line[i] !== '\t') i++;
+      words.push(line.slice(start, i));
+    }
+  }
+  return words;
+}
+
+// One state line from the answers since the last: the screen, module and
+// report as the last answer has them, the messages, base calls and
+// searches of them all in order (the driver's line holds those since the
+// last line).
+export function mergeStates(answers, previous) {
+  const states = answers.map((a) => a.state ?? a).filter((s) => s && s.screen !== undefined);
+  if (!states.length) return previous ? { ...previous, messages: [], base_calls: [], searches: [] } : null;
+  const last = states[states.length - 1];
+  return {
+    ...last,
+    messages: states.flatMap((s) => s.messages ?? []),
+    base_calls: states.flatMap((s) => s.base_calls ?? []),
+    searches: states.flatMap((s) => s.searches ?? []),
+  };
+}
+
+export class ScriptPlayer {
+  constructor({ browser, page, server, downloads }) {
+    Object.assign(this, { browser, page, server, downloads });
+    this.answers = { choose: [], pick: [], file: [], input: [] };
+    this.lastState = null;
+    this.loggedIn = false;
+    // The texts of the message dialogs the page showed, in order, with
+    // their roles and buttons checked as they came.
+    this.shownMessages = [];
+  }
+
+  async play(line) {
+    const words = scriptWords(line);
+    if (!words.length || words[0].startsWith('#')) return null;
+    const [command, ...args] = words;
+    const page = this.page;
+    switch (command) {
+      case 'open':
+        if (!this.loggedIn) {
+          await login(page, this.server);
+          this.loggedIn = true;
+        } else {
+          await page.goto(this.server.origin + '/');
+        }
+        await page.waitFor(`document.getElementById('medFilial')`, 'the screen');
+        await page.waitIdle();
+        break;
+      case 'close':
+        await page.click('[data-action=close]');
+        break;
+      case 'type':
+        await page.click('#' + args[0]);
+        await page.waitIdle();
+        if (await page.focusedId() === args[0]) {
+          await page.evaluate(`document.getElementById(${JSON.stringify(args[0])}).select()`);
+          if (args[1] === '') await page.press('Backspace');
+          else await page.type(args[1]);
+        }
+        break;
+      case 'focus':
+        await page.evaluate(`document.getElementById(${JSON.stringify(args[0])}).focus()`);
+        break;
+      case 'click':
+        await page.click('#' + args[0]);
+        break;
+      case 'select':
+        await page.evaluate(`(() => {
+          const list = document.getElementById(${JSON.stringify(args[0])});
+          list.focus();
+          list.value = [...list.options].find((o) => o.text === ${JSON.stringify(args[1])}).value;
+          list.dispatchEvent(new Event('change', { bubbles: true }));
+        })()`);
+        break;
+      case 'choose':
+        this.answers.choose.push(args.length === 1 && (args[0] === 'cancel' || args[0] === 'none') ? args[0]
+          : args.join(',').split(',').filter(Boolean));
+        return null;
+      case 'pick':
+        this.answers.pick.push(args[0]);
+        return null;
+      case 'file':
+        this.answers.file.push(args[0] === 'none' || args[0] === '' ? null : args[0]);
+        return null;
+      case 'input':
+        this.answers.input.push(args[0] === 'none' ? null : args[0]);
+        return null;
+      case 'state': {
+        await page.waitIdle();
+        this.lastState = mergeStates(await page.takeEventAnswers(), this.lastState);
+        return this.lastState;
+      }
+      default:
+        throw new Error(`the browser has no counterpart for '${command}'`);
+    }
+    await this.settle();
+    return null;
+  }
+
+  // Answers each dialog the last step opened until none is left.
+  async settle() {
+    const page = this.page;
+    for (;;) {
+      await page.waitIdle();
+      const dialog = await page.evaluate(`(() => {
+        const d = [...document.querySelectorAll('dialog')].find((d) => d.open);
+        return d ? { id: d.id, role: d.getAttribute('role'), kind: d.dataset.kind ?? '' } : null;
+      })()`);
+      if (!dialog) return;
+      if (dialog.role === 'alertdialog') {
+        const shown = await page.evaluate(`(() => {
+          const d = [...document.querySelectorAll("dialog")].find((d) => d.open);
+          return { text: d.querySelector('.message-text')?.textContent.trim(),
+                   buttons: [...d.querySelectorAll('button')].map((b) => b.textContent.trim()) };
+        })()`);
+        if (!shown.buttons.includes('OK')) throw new Error(`the message "${shown.text}" has no "OK": ${shown.buttons}`);
+        this.shownMessages.push(shown.text);
+        await this.pressButton('OK');
+      }
+      else await this.answer(dialog);
+    }
+  }
+
+  async pressButton(caption) {
+    const found = await this.page.evaluate(`(() => {
+      const d = [...document.querySelectorAll('dialog')].find((d) => d.open);
+      const b = d && [...d.querySelectorAll('button')].find((b) => b.textContent.trim() === ${JSON.stringify(caption)});
+      if (b) b.focus();
+      return !!b;
+    })()`);
+    if (!found) throw new Error(`the open dialog has no "${caption}"`);
+    await this.page.press('Enter');
+  }
+
+  // A search list, a text prompt or a save dialog, answered from the queue
+  // of its kind (none queued: cancelled, as the driver does).
+  async answer(dialog) {
+    const page = this.page;
+    if (dialog.kind === 'choose_many' || dialog.kind === 'pick_one') {
+      const queue = dialog.kind === 'choose_many' ? this.answers.choose : this.answers.pick;
+      const wanted = queue.shift();
+      if (wanted === undefined || wanted === 'cancel') return this.pressButton('Cancelar');
+      await page.evaluate(`(() => {
+        const d = [...document.querySelectorAll("dialog")].find((d) => d.open);
+        const wanted = ${JSON.stringify(wanted)};
+        const rows = [...d.querySelectorAll('[role=row][data-code], [role=option][data-code]')];
+        if (Array.isArray(wanted)) {
+          for (const row of rows) {
+            const selected = row.getAttribute('aria-selected') === 'true' || row.getAttribute('aria-checked') === 'true';
+            if (wanted.includes(row.dataset.code) !== selected) row.click();
+          }
+        } else {
+          rows[Number(wanted) - 1].click();
+        }
+      })()`);
+      await page.waitIdle();
+      return this.pressButton('OK');
+    }
+    if (dialog.kind === 'input_text') {
+      const text = this.answers.input.shift();
+      if (text === undefined || text === null) return this.pressButton('Cancelar');
+      await page.evaluate(`[...document.querySelectorAll("dialog")].find((d) => d.open).querySelector('input').focus()`);
+      await page.type(text);
+      return this.pressButton('OK');
+    }
+    if (dialog.kind === 'save_file_name') {
+      const path = this.answers.file.shift();
+      if (path === undefined || path === null) return this.pressButton('Cancelar');
+      const format = path.slice(path.lastIndexOf('.') + 1).toLowerCase();
+      const begun = this.browser.waitForBrowserEvent('Browser.downloadWillBegin');
+      const done = this.browser.waitForBrowserEvent('Browser.downloadProgress', (p) => p.state === 'completed');
+      await page.evaluate(`(() => {
+        const d = [...document.querySelectorAll("dialog")].find((d) => d.open);
+        const choice = d.querySelector('[value=${JSON.stringify(format)}]');
+        choice.checked = true; choice.selected = true; choice.focus();
+        choice.dispatchEvent(new Event('change', { bubbles: true }));
+      })()`);
+      await this.pressButton('OK');
+      const { guid } = await begun;
+      await done;
+      await rename(join(this.downloads, guid), path);
+      return undefined;
+    }
+    throw new Error(`a dialog of an unknown kind is open: ${JSON.stringify(dialog)}`);
+  }
+}
