@@ -1,0 +1,61 @@
+// A loopback client of `vmq35000 serve` as the page speaks to it, for the
+// benchmark: one keep-alive connection a session (a browser tab), the
+// login form, the session's CSRF token from the screen, events as POST
+// /event.
+import { Agent, request } from 'node:http';
+
+function call(agent, origin, path, { method = 'GET', headers = {}, body } = {}) {
+  const url = new URL(origin);
+  return new Promise((resolve, reject) => {
+    const r = request({ agent, host: url.hostname, port: url.port, method, path, headers }, (response) => {
+      const chunks = [];
+      response.on('data', (chunk) => chunks.push(chunk));
+      response.on('end', () => resolve({ status: response.statusCode, headers: response.headers, body: Buffer.concat(chunks) }));
+    });
+    r.on('error', reject);
+    if (body !== undefined) r.write(body);
+    r.end();
+  });
+}
+
+export class WebSession {
+  static async login(origin, { user, password }) {
+    const agent = new Agent({ keepAlive: true, maxSockets: 1 });
+    const form = new URLSearchParams({ user, password }).toString();
+    const answer = await call(agent, origin, '/login', { method: 'POST', body: form,
+      headers: { 'content-type': 'application/x-www-form-urlencoded', 'content-length': Buffer.byteLength(form) } });
+    const cookie = (answer.headers['set-cookie'] ?? []).map((c) => c.split(';')[0]).join('; ');
+    if (!cookie) throw new Error(`login refused (${answer.status})`);
+    const screen = await call(agent, origin, '/', { headers: { cookie } });
+    const token = /name="csrf-token" content="([^"]+)"/.exec(screen.body.toString('utf8'))?.[1];
+    if (!token) throw new Error('the screen holds no CSRF token');
+    return new WebSession(agent, origin, cookie, token);
+  }
+
+  constructor(agent, origin, cookie, token) {
+    Object.assign(this, { agent, origin, cookie, token });
+  }
+
+  // The server's answer to one event, parsed.
+  async event(event) {
+    const body = JSON.stringify(event);
+    const answer = await call(this.agent, this.origin, '/event', { method: 'POST', body, headers: {
+      cookie: this.cookie, 'x-csrf-token': this.token, 'content-type': 'application/json',
+      'content-length': Buffer.byteLength(body) } });
+    if (answer.status !== 200) throw new Error(`event ${event.kind}: ${answer.status} ${answer.body}`);
+    return JSON.parse(answer.body.toString('utf8'));
+  }
+
+  // The bytes of a download the server named.
+  async download(path) {
+    const answer = await call(this.agent, this.origin, path, { headers: { cookie: this.cookie } });
+    if (answer.status !== 200) throw new Error(`${path}: ${answer.status}`);
+    return answer.body;
+  }
+
+  async logout() {
+    await call(this.agent, this.origin, '/logout', { method: 'POST', body: '',
+      headers: { cookie: this.cookie, 'x-csrf-token': this.token, 'content-length': 0 } }).catch(() => {});
+    this.agent.destroy();
+  }
+}
