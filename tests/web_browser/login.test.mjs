@@ -36,7 +36,8 @@ describe('login on postgresql', () => {
   test('a wrong password is refused with the message and no session', async () => {
     const page = await browser.newPage();
     await login(page, server, { password: server.login.password + 'x' });
-    assert.match(await loginMessage(page), /usuário ou a senha/);
+    // Which of the two was wrong is the server log's to say, not the page's.
+    assert.equal(await loginMessage(page), 'Usuário ou senha inválidos.');
     assert.equal(await page.evaluate(`document.getElementById('medFilial')`), null);
     // The password typed is not given back in the page.
     assert.equal(await page.evaluate(`document.querySelector('input[type=password]').value`), '');
@@ -56,7 +57,7 @@ describe('login on postgresql', () => {
       const message = await loginMessage(page);
       if (message !== first) limited = message;
     }
-    assert.notEqual(limited, '', 'thirty failures in a row are never limited');
+    assert.equal(limited, 'Muitas tentativas de entrada. Tente novamente mais tarde.', 'thirty failures in a row are never limited');
     await login(page, server);
     assert.equal(await loginMessage(page), limited);
     assert.equal(await page.evaluate(`document.getElementById('medFilial')`), null);

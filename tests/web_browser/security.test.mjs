@@ -119,7 +119,7 @@ for (const engineName of engines) {
       const cookie = await cookieHeader(page);
       const token = await csrfToken(page);
       const loaded = page.waitForEvent('Page.loadEventFired');
-      await page.click('[data-action=logout]');
+      await page.click('form.logout button');
       await loaded;
       await page.waitFor(`document.querySelector('input[type=password]')`, 'the login page');
       const screen = await http(server.origin, '/', { headers: { cookie } });
