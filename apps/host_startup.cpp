@@ -65,7 +65,7 @@ void start_host(const Settings& settings) {
   // one, whatever folder a later dialog moves to.
   host::audit::Configure(
       {settings.audit_file.empty() ? settings.audit_file : std::filesystem::absolute(settings.audit_file),
-       system_path(host::audit::kJournalSocket), system_path(host::audit::kSyslogSocket)});
+       system_path(host::audit::kJournalSocket), system_path(host::audit::kSyslogSocket), settings.remote_address});
   host::Session session;
   session.branch = settings.branch;
   session.branch_name = host::BranchName(settings.branch);

@@ -3,6 +3,7 @@
 //   vmq35000 drive  [options] < script     the scripted driver
 //   vmq35000 report [options] ...          the report in one batch run
 //   vmq35000 gui    [options]              the desktop front-end
+//   vmq35000 serve  [options]              the web host's server
 //
 // Exit status: 0 done; 1 the work failed (a refused filter, no database,
 // no module); 2 the command line or the script was wrong, or it named an
@@ -28,6 +29,7 @@
 #include "apps/module_loader.h"
 #include "apps/settings.h"
 #include "apps/version.h"
+#include "apps/web/serve.h"
 #include "host/fw/messages.h"
 #include "host/fw/operator_identity.h"
 #include "host/report/report_front_end.h"
@@ -45,6 +47,7 @@ constexpr const char* kUsage =
     "                       (--out FILE.pdf|.xlsx|.csv|.html | --print [PRINTER] | --preview DIR)\n"
     "       vmq35000 report [options] --job FILE\n"
     "       vmq35000 gui    [options]\n"
+    "       vmq35000 serve  [options]\n"
     "       vmq35000 [SUBCOMMAND] --help | --version\n";
 
 constexpr const char* kDriveHelp =
@@ -149,7 +152,8 @@ int main(int argc, char** argv) {
     std::cout << app::version_text() << "\n";
     return 0;
   }
-  if (subcommand != "drive" && subcommand != "report" && subcommand != "gui") {
+  if (subcommand != "drive" && subcommand != "report" && subcommand != "gui" && subcommand != "serve" &&
+      subcommand != "web-session") {
     std::cerr << "vmq35000: unknown subcommand '" << host::EchoText(subcommand) << "'\n" << kUsage;
     return 2;
   }
@@ -169,6 +173,7 @@ int main(int argc, char** argv) {
     if (options.has("help")) {
       std::cout << kUsage << "\noptions of " << subcommand << ":\n" << app::describe_options(declarations);
       if (subcommand == "drive") std::cout << "\n" << kDriveHelp;
+      if (subcommand == "serve") std::cout << "\n" << web::kServeHelp;
       return 0;
     }
     if (options.has("version")) {
@@ -182,7 +187,7 @@ int main(int argc, char** argv) {
           app::job_module(settings.module_path, app::shipped_files(program_dir).module.parent_path());
     app::RuntimeDirectory runtime_directory;
     std::optional<app::CalendarSample> sample;
-    if (settings.bundled_sample) {
+    if (settings.bundled_sample && subcommand != "serve") {
       sample.emplace(settings.database.database, app::current_month());
       settings.database.database = sample->path().string();
     }
@@ -203,6 +208,8 @@ int main(int argc, char** argv) {
 #endif
     }
     app::choose_qt_platform(true);
+    if (subcommand == "serve") return web::run_serve(settings, words);
+    if (subcommand == "web-session") return web::run_web_session(settings, program_dir);
     return run_headless(subcommand, options, settings, program_dir, words != typed);
   } catch (const app::UsageError& error) {
     std::cerr << "vmq35000: " << host::EchoMessage(error.what()) << "\n";

@@ -64,6 +64,30 @@ int parse_seconds(const std::string& value, const std::string& where) {
   return parse_whole(value, where, 0, 3600, "a number of seconds from 0 to 3600");
 }
 
+void set_web_key(WebSettings& web, const std::string& key, const std::string& value, const std::string& where) {
+  if (key == "listen") {
+    const auto colon = value.rfind(':');
+    if (colon == std::string::npos || colon == 0)
+      throw SettingsError(where + ": listen must be ADDRESS:PORT, got '" + value + "'");
+    parse_whole(value.substr(colon + 1), where, 1, 65535, "a port number from 1 to 65535");
+    web.listen = value;
+  } else if (key == "tls_certificate") {
+    web.tls_certificate = value;
+  } else if (key == "tls_key") {
+    web.tls_key = value;
+  } else if (key == "idle_minutes") {
+    web.idle_minutes = parse_whole(value, where, 1, 24 * 60, "a number of minutes from 1 to 1440");
+  } else if (key == "max_sessions") {
+    web.max_sessions = parse_whole(value, where, 1, 10000, "a number of sessions from 1 to 10000");
+  } else if (key == "report_workers") {
+    web.report_workers = parse_whole(value, where, 1, 256, "a number of workers from 1 to 256");
+  } else if (key == "behind_proxy") {
+    web.behind_proxy = parse_bool(value, where);
+  } else {
+    throw SettingsError(where + ": unknown key '" + key + "' in [web]");
+  }
+}
+
 // One key of one section; the same table serves the file and, through
 // their option names, the command line.
 void set_key(Settings& settings, const std::string& section, const std::string& key, const std::string& value,
@@ -164,6 +188,8 @@ void set_key(Settings& settings, const std::string& section, const std::string& 
     } else {
       throw SettingsError(where + ": unknown key '" + key + "' in [audit]");
     }
+  } else if (section == "web") {
+    set_web_key(settings.web, key, value, where);
   } else {
     throw SettingsError(where + ": unknown section [" + section + "]");
   }
@@ -191,6 +217,7 @@ constexpr OptionKey kOptionKeys[] = {
     {"print-pdf", "reports", "print_pdf"},
     {"preview-dir", "reports", "preview_dir"},
     {"module", "module", "path"},
+    {"listen", "web", "listen"},
 };
 
 bool same_folder(const std::filesystem::path& a, const std::filesystem::path& b) {
@@ -267,7 +294,7 @@ void apply_ini(Settings& settings, std::istream& in, const std::string& source_n
       if (text.back() != ']' || text.size() < 3) throw SettingsError(where + ": malformed section header");
       section = trim(text.substr(1, text.size() - 2));
       if (section != "database" && section != "session" && section != "reports" && section != "labels" &&
-          section != "module" && section != "audit")
+          section != "module" && section != "audit" && section != "web")
         throw SettingsError(where + ": unknown section [" + section + "]");
       // Where records go is the site's to say: a user's file can not send
       // them elsewhere or stop the file the site keeps.
@@ -314,6 +341,7 @@ const std::vector<OptionDeclaration>& settings_options() {
       {"print-pdf", Arity::Required, "FILE", "PDF written by print when no printer is set (default ./VMQ350.pdf)"},
       {"preview-dir", Arity::Required, "DIR", "directory of the preview's PNG pages (default ./VMQ350-preview)"},
       {"module", Arity::Required, "FILE", "the screen module (default: the one installed with the program)"},
+      {"listen", Arity::Required, "ADDRESS:PORT", "where serve listens (default 127.0.0.1:8350)"},
   };
   return declarations;
 }

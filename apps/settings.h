@@ -15,6 +15,8 @@
 //               print_cut_labels, lead_minutes
 //   [module]    path
 //   [audit]     file
+//   [web]       listen, tls_certificate, tls_key, idle_minutes, max_sessions,
+//               report_workers, behind_proxy
 //
 // A password is never written in the file: password_env names the
 // environment variable that holds it, and neither is ever shown.
@@ -34,6 +36,19 @@ namespace app {
 // control bytes shown escaped.
 struct SettingsError : std::runtime_error {
   explicit SettingsError(const std::string& message);
+};
+
+// The web host (`vmq35000 serve`, apps/web/).
+struct WebSettings {
+  std::string listen{"127.0.0.1:8350"};   // address:port; [v6]:port for IPv6
+  std::filesystem::path tls_certificate;  // PEM; with tls_key the server speaks TLS itself
+  std::filesystem::path tls_key;
+  int idle_minutes{30};   // a session with no event for this long is closed
+  int max_sessions{200};  // logged-in sessions at once
+  int report_workers{4};  // report runs at once, across every session
+  // A reverse proxy on the same machine terminates TLS: cookies are marked
+  // Secure and a non-loopback address is allowed without TLS settings.
+  bool behind_proxy{false};
 };
 
 struct Settings {
@@ -60,6 +75,10 @@ struct Settings {
   // The database is the bundled sample, not named by --db: the program
   // opens a copy of it moved to the current month (apps/calendar_sample.h).
   bool bundled_sample{false};
+  WebSettings web;
+  // The browser a web session serves, stamped on its outputs' records;
+  // never read from a file or option.
+  std::string remote_address;
 };
 
 // Defaults: what the executable ships with (apps/install_layout.h), and

@@ -62,6 +62,7 @@ void HeadlessFrontEnd::record(const vcl::SearchRequest& request) {
 
 std::optional<int> HeadlessFrontEnd::pick_one(const vcl::SearchRequest& request) {
   record(request);
+  if (picks_.empty() && ask_) ask_({.kind = UnansweredDialog::Kind::Pick, .request = &request});
   const auto row = pop(picks_);
   if (!row) return std::nullopt;
   const int count = static_cast<int>(request.rows.size());
@@ -75,6 +76,7 @@ std::optional<int> HeadlessFrontEnd::pick_one(const vcl::SearchRequest& request)
 
 std::optional<std::vector<int>> HeadlessFrontEnd::choose_many(const vcl::SearchRequest& request) {
   record(request);
+  if (choices_.empty() && ask_) ask_({.kind = UnansweredDialog::Kind::Choose, .request = &request});
   const auto keys = pop(choices_);
   if (!keys) return std::nullopt;
   if (keys->empty()) return std::vector<int>{};
@@ -100,14 +102,18 @@ std::optional<std::vector<int>> HeadlessFrontEnd::choose_many(const vcl::SearchR
   return chosen;
 }
 
-std::optional<std::string> HeadlessFrontEnd::input_text(const std::string& /*caption*/, const std::string& /*prompt*/,
-                                                        const std::string& /*initial*/) {
+std::optional<std::string> HeadlessFrontEnd::input_text(const std::string& caption, const std::string& prompt,
+                                                        const std::string& initial) {
+  if (texts_.empty() && ask_)
+    ask_({.kind = UnansweredDialog::Kind::Input, .caption = caption, .prompt = prompt, .initial = initial});
   return pop(texts_);
 }
 
-std::optional<std::string> HeadlessFrontEnd::save_file_name(const std::string& /*title*/,
-                                                            const std::vector<vcl::FileFilter>& /*filters*/,
-                                                            const std::string& /*suggested*/) {
+std::optional<std::string> HeadlessFrontEnd::save_file_name(const std::string& title,
+                                                            const std::vector<vcl::FileFilter>& filters,
+                                                            const std::string& suggested) {
+  if (file_names_.empty() && ask_)
+    ask_({.kind = UnansweredDialog::Kind::FileName, .caption = title, .initial = suggested, .filters = &filters});
   std::optional<std::string> name = pop(file_names_);
   if (name && before_saving_) before_saving_(*name);
   return name;

@@ -21,8 +21,22 @@ struct SearchRecord {
   vcl::SearchRows rows;
 };
 
+// A dialog that found no answer queued for it, for a host that asks a
+// person instead of cancelling (apps/web): the asker queues the answer
+// (or nothing, which cancels) before it returns.
+struct UnansweredDialog {
+  enum class Kind { Pick, Choose, Input, FileName };
+  Kind kind{Kind::Pick};
+  const vcl::SearchRequest* request{nullptr};  // Pick and Choose
+  std::string caption{};                       // Input's caption, FileName's title
+  std::string prompt{};                        // Input
+  std::string initial{};                       // Input's text, FileName's suggested name
+  const std::vector<vcl::FileFilter>* filters{nullptr};
+};
+
 class HeadlessFrontEnd final : public vcl::FrontEnd {
  public:
+  void when_unanswered(std::function<void(const UnansweredDialog&)> ask) { ask_ = std::move(ask); }
   // nullopt answers cancel the dialog.
   void queue_pick(std::optional<int> row);  // 0-based
   void queue_choice(std::optional<std::vector<std::string>> keys);
@@ -71,6 +85,7 @@ class HeadlessFrontEnd final : public vcl::FrontEnd {
   std::vector<SearchRecord> searches_;
   std::optional<std::string> answer_error_;
   std::function<void(const std::string& name)> before_saving_;
+  std::function<void(const UnansweredDialog&)> ask_;
 };
 
 }  // namespace app

@@ -39,23 +39,26 @@ Settings current_settings() {
 // The record's fields in one order, for every sink.
 std::vector<std::pair<std::string, std::string>> fields_of(const Record& record, const std::string& time,
                                                            const std::string& host) {
-  return {{"time", time},
-          {"action", record.action},
-          {"operator", record.operator_code},
-          {"login", record.login},
-          {"user", record.user},
-          {"host", host},
-          {"branch", record.branch},
-          {"period", record.period},
-          {"window", record.window},
-          {"services", record.services},
-          {"diets", record.diets},
-          {"variant", record.variant},
-          {"format", record.format},
-          {"destination", record.destination},
-          {"rows", record.rows < 0 ? std::string() : std::to_string(record.rows)},
-          {"result", record.result},
-          {"message", record.message}};
+  std::vector<std::pair<std::string, std::string>> fields{
+      {"time", time},
+      {"action", record.action},
+      {"operator", record.operator_code},
+      {"login", record.login},
+      {"user", record.user},
+      {"host", host},
+      {"branch", record.branch},
+      {"period", record.period},
+      {"window", record.window},
+      {"services", record.services},
+      {"diets", record.diets},
+      {"variant", record.variant},
+      {"format", record.format},
+      {"destination", record.destination},
+      {"rows", record.rows < 0 ? std::string() : std::to_string(record.rows)},
+      {"result", record.result},
+      {"message", record.message}};
+  if (!record.remote_address.empty()) fields.emplace_back("remote_address", record.remote_address);
+  return fields;
 }
 
 [[noreturn]] void fail(const std::filesystem::path& file, const std::string& reason) {
@@ -188,6 +191,7 @@ void Write(const Record& given, std::chrono::system_clock::time_point at) {
   const std::string host = HostName();
   Record record = given;
   if (record.user.empty()) record.user = SystemUser();
+  if (record.remote_address.empty()) record.remote_address = settings.remote_address;
   if (has_system_log(settings)) {
     std::vector<std::pair<std::string, std::string>> journal_fields;
     for (auto& [name, value] : fields_of(record, base::utc_iso_millis(at), host))
@@ -197,6 +201,7 @@ void Write(const Record& given, std::chrono::system_clock::time_point at) {
                           record.login + ", user " + record.user + "), branch " + record.branch;
     if (!record.period.empty()) message += ", period " + record.period;
     if (!record.destination.empty()) message += ", to " + record.destination;
+    if (!record.remote_address.empty()) message += ", from " + record.remote_address;
     if (record.rows >= 0) message += ", " + std::to_string(record.rows) + " rows";
     if (!record.message.empty()) message += ": " + record.message;
     std::string journal_error;

@@ -33,6 +33,9 @@ struct Record {
   std::int64_t rows{-1};    // rows the report read; -1 where none were read
   std::string result;       // done, refused, cancelled, failed
   std::string message;      // why, for all but done
+  // The browser's address, for an output asked for through the web host;
+  // empty (and left out of the record) for the desktop and the batch run.
+  std::string remote_address;
 };
 
 struct Settings {
@@ -41,6 +44,9 @@ struct Settings {
   // both empty: no system log (a library used on its own, in tests).
   std::filesystem::path journal_socket;
   std::filesystem::path syslog_socket;
+  // Stamped on every record that names none: the web host's session
+  // worker serves one browser, from one address.
+  std::string remote_address;
 };
 
 // Where the system's logs listen on every machine.

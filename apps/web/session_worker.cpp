@@ -1,0 +1,395 @@
+#include "apps/web/session_worker.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "apps/command_options.h"
+#include "apps/headless/driver.h"
+#include "apps/headless/font_warnings.h"
+#include "apps/headless/gui_on_demand.h"
+#include "apps/headless/headless_front_end.h"
+#include "apps/headless/headless_report_front_end.h"
+#include "apps/headless/json_writer.h"
+#include "apps/headless/script_line.h"
+#include "apps/headless/state_json.h"
+#include "apps/host_startup.h"
+#include "apps/install_layout.h"
+#include "apps/interrupt.h"
+#include "apps/module_loader.h"
+#include "apps/web/form_layout.h"
+#include "base/private_directory.h"
+#include "host/fw/messages.h"
+#include "host/fw/operator_identity.h"
+#include "host/report/report_front_end.h"
+#include "host/vcl/controls.h"
+#include "host/vcl/forms.h"
+
+namespace web {
+
+namespace {
+
+// Whole lines to the server, whatever the pipe takes at a time.
+class LineOut {
+ public:
+  explicit LineOut(int fd) : fd_(fd) {}
+  void write(const std::string& json) {
+    std::string line = json + "\n";
+    std::size_t done = 0;
+    while (done < line.size()) {
+      const ssize_t n = ::write(fd_, line.data() + done, line.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) throw std::runtime_error("the server went away");
+      done += static_cast<std::size_t>(n);
+    }
+  }
+
+ private:
+  int fd_;
+};
+
+std::string one_field(const char* key, const std::string& text) {
+  app::JsonWriter json;
+  json.begin_object().key(key).value(text).end_object();
+  return json.text();
+}
+
+constexpr int kFirstRows = 100;
+
+void write_rows(app::JsonWriter& json, const vcl::SearchRequest& request, int offset, int count) {
+  json.begin_array();
+  const int total = static_cast<int>(request.rows.size());
+  for (int row = std::max(offset, 0); row < std::min(total, offset + count); ++row) {
+    json.begin_array();
+    for (const auto cell : request.rows[static_cast<std::size_t>(row)]) json.value(cell);
+    json.end_array();
+  }
+  json.end_array();
+}
+
+std::string dialog_json(const app::UnansweredDialog& dialog) {
+  app::JsonWriter json;
+  json.begin_object().key("dialog").begin_object();
+  switch (dialog.kind) {
+    case app::UnansweredDialog::Kind::Pick:
+    case app::UnansweredDialog::Kind::Choose: {
+      const auto& request = *dialog.request;
+      json.key("kind").value(dialog.kind == app::UnansweredDialog::Kind::Pick ? "pick" : "choose");
+      json.key("title").value(request.title);
+      json.key("empty_text").value(request.empty_text);
+      json.key("key_column").value(request.key_column);
+      json.key("columns").begin_array();
+      for (const auto& column : request.columns)
+        json.begin_object().key("title").value(column.title).key("width").value(column.display_width).end_object();
+      json.end_array();
+      json.key("count").value(static_cast<std::int64_t>(request.rows.size()));
+      json.key("rows");
+      write_rows(json, request, 0, kFirstRows);
+      json.key("preselected").begin_array();
+      for (const int row : request.preselected) json.value(row);
+      json.end_array();
+      break;
+    }
+    case app::UnansweredDialog::Kind::Input:
+      json.key("kind").value("input").key("title").value(dialog.caption);
+      json.key("prompt").value(dialog.prompt).key("initial").value(dialog.initial);
+      break;
+    case app::UnansweredDialog::Kind::FileName:
+      json.key("kind").value("file").key("title").value(dialog.caption).key("suggested").value(dialog.initial);
+      json.key("formats").begin_array();
+      for (const auto& filter : *dialog.filters) json.value(filter.extension);
+      json.end_array();
+      break;
+  }
+  json.end_object().end_object();
+  return json.text();
+}
+
+// A whole number the server wrote, or -1.
+int whole(const std::string& text) {
+  int number = -1;
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), number);
+  return result.ec == std::errc{} && result.ptr == text.data() + text.size() ? number : -1;
+}
+
+bool read_line(std::istream& in, std::string& line) {
+  if (!std::getline(in, line)) return false;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return true;
+}
+
+class Session {
+ public:
+  // `notes`: where the driver writes what it could not do.
+  Session(app::Driver& driver, app::HeadlessFrontEnd& front, std::ostringstream& notes, std::istream& in, LineOut& out,
+          std::filesystem::path scratch)
+      : driver_(driver), front_(front), notes_(notes), in_(in), out_(out), scratch_(std::move(scratch)) {
+    front_.when_unanswered([this](const app::UnansweredDialog& dialog) { ask(dialog); });
+  }
+
+  // Until the server closes the pipe.
+  void run() {
+    std::string line;
+    while (read_line(in_, line)) {
+      if (line.empty()) continue;
+      std::string error;
+      notes_.str({});
+      bool opened = false;
+      try {
+        const app::ReportInProgress cancellable;  // the server's interrupt cancels a running report
+        const auto words = app::split_script_line(line);
+        opened = !words.empty() && words.front() == "open";
+        execute(words);
+      } catch (const std::exception& failure) {
+        error = failure.what();
+      }
+      reply(error, opened);
+    }
+  }
+
+ private:
+  void execute(const std::vector<std::string>& words) {
+    if (words.empty()) return;
+    const std::string& command = words.front();
+    if (command == "pick" || command == "choose" || command == "input" || command == "file" || command == "cancel" ||
+        command == "rows")
+      throw app::UsageError("no dialog is open");
+    if (command == "key" && words.size() == 3) return key(words[1], words[2]);
+    if (command == "leave" && words.size() == 2) return key(words[1], "Tab");
+    driver_.execute(words);
+  }
+
+  void key(const std::string& name, const std::string& key) {
+    auto* form = driver_.screen();
+    if (form == nullptr) throw app::UsageError("key: no screen is open");
+    if (key == "Tab" || key == "Shift+Tab") {
+      const auto sequence = tab_sequence(*form);
+      std::vector<vcl::TWinControl*> stops;
+      for (auto* control : sequence)
+        if (control->CanFocus()) stops.push_back(control);
+      if (stops.empty()) return;
+      const auto* from = form->ActiveControl();
+      auto at = std::find(stops.begin(), stops.end(), from);
+      const auto count = static_cast<std::ptrdiff_t>(stops.size());
+      std::ptrdiff_t index = at == stops.end() ? -1 : at - stops.begin();
+      index = key == "Tab" ? (index + 1) % count : (index <= 0 ? count - 1 : index - 1);
+      driver_.execute({"focus", stops[static_cast<std::size_t>(index)]->Name()});
+    } else if (key == "F2") {
+      const vcl::TControl* control = nullptr;
+      for (auto* candidate : tab_sequence(*form))
+        if (candidate->Name() == name) control = candidate;
+      if (control == nullptr) return;
+      if (const auto* radio = dynamic_cast<const vcl::TRadioButton*>(control); radio != nullptr && !radio->Checked())
+        return;
+      // Only on the field that has the focus, as at the desktop.
+      if (form->ActiveControl() != control) return;
+      if (vcl::TControl* button = search_button_of(*form, *control);
+          button != nullptr && button->IsEnabledInChain() && button->IsVisibleInChain())
+        driver_.execute({"click", button->Name()});
+    }
+    // Enter and Escape mean nothing to the screen itself; the page uses
+    // them in its dialogs.
+  }
+
+  // A dialog waits: the page is told, then answers it (or asks for rows
+  // of its list first).
+  void ask(const app::UnansweredDialog& dialog) {
+    out_.write(dialog_json(dialog));
+    std::string line;
+    while (read_line(in_, line)) {
+      std::vector<std::string> words;
+      try {
+        words = app::split_script_line(line);
+      } catch (const std::exception&) {
+        continue;
+      }
+      if (words.empty()) continue;
+      const std::string& command = words.front();
+      if (command == "cancel") return;  // nothing queued: the dialog is cancelled
+      const bool is_search =
+          dialog.kind == app::UnansweredDialog::Kind::Pick || dialog.kind == app::UnansweredDialog::Kind::Choose;
+      if (command == "rows" && words.size() == 3 && is_search && whole(words[1]) >= 0 && whole(words[2]) > 0) {
+        app::JsonWriter json;
+        const int offset = whole(words[1]);
+        json.begin_object().key("rows").begin_object().key("offset").value(offset).key("rows");
+        write_rows(json, *dialog.request, offset, whole(words[2]));
+        json.end_object().end_object();
+        out_.write(json.text());
+        continue;
+      }
+      if (command == "pick" && words.size() == 2 && dialog.kind == app::UnansweredDialog::Kind::Pick &&
+          whole(words[1]) > 0) {
+        front_.queue_pick(whole(words[1]) - 1);
+        return;
+      }
+      if (command == "choose" && dialog.kind == app::UnansweredDialog::Kind::Choose) {
+        front_.queue_choice(std::vector<std::string>(words.begin() + 1, words.end()));
+        return;
+      }
+      if (command == "input" && words.size() == 2 && dialog.kind == app::UnansweredDialog::Kind::Input) {
+        front_.queue_text(words[1]);
+        return;
+      }
+      if (command == "file" && words.size() == 2 && dialog.kind == app::UnansweredDialog::Kind::FileName) {
+        // The name is ours, in the session's own folder: the page names
+        // only the format.
+        std::string stem = std::filesystem::path(dialog.initial).stem().string();
+        // Only what a file name may hold on every system the browser runs on.
+        for (char& c : stem)
+          if (static_cast<unsigned char>(c) < 0x20 || c == '\t' || c == '/' || c == '\\' || c == '"') c = '_';
+        if (stem.empty()) stem = "VMQ350";
+        const auto path = scratch_ / ("out-" + std::to_string(++saved_) + "." + words[1]);
+        download_names_[path.string()] = stem + "." + words[1];
+        front_.queue_file_name(path.string());
+        return;
+      }
+      out_.write(one_field("dialog_error", "this answer does not fit the open dialog"));
+    }
+    // The server went away while the dialog was open: cancelled.
+  }
+
+  // Files for the server to hand out, each on a line of its own before the
+  // reply: "F<TAB>path<TAB>name" for a download, "P<TAB>path" for each
+  // page of a preview, in order.
+  void announce_files() {
+    for (const auto& output : driver_.last_outputs()) {
+      const auto named = download_names_.find(output);
+      if (named == download_names_.end()) continue;
+      if (std::filesystem::exists(output)) out_.write("F\t" + output + "\t" + named->second);
+      download_names_.erase(named);
+    }
+    const auto preview = scratch_ / "preview";
+    std::error_code ignored;
+    if (!std::filesystem::is_directory(preview, ignored)) return;
+    std::vector<std::filesystem::path> pages;
+    for (const auto& entry : std::filesystem::directory_iterator(preview, ignored))
+      if (entry.path().extension() == ".png") pages.push_back(entry.path().filename());
+    if (pages.empty()) return;
+    std::sort(pages.begin(), pages.end());
+    // Each run's pages keep a folder of their own, so the next preview does
+    // not replace pages a browser is still reading.
+    const auto kept = scratch_ / ("pages-" + std::to_string(++previews_));
+    std::filesystem::rename(preview, kept, ignored);
+    if (ignored) return;
+    for (const auto& page : pages) out_.write("P\t" + (kept / page).string());
+  }
+
+  void reply(const std::string& error, bool opened) {
+    announce_files();
+    app::JsonWriter json;
+    json.begin_object();
+    json.key("state").raw(driver_.state_json());
+    json.key("notes").begin_array();
+    std::istringstream notes(notes_.str());
+    for (std::string note; std::getline(notes, note);) json.value(note);
+    json.end_array();
+    auto* form = driver_.screen();
+    json.key("combos").begin_object();
+    if (form != nullptr) {
+      for (auto* control : tab_sequence(*form))
+        if (const auto* combo = dynamic_cast<const vcl::TComboBox*>(control)) {
+          json.key(combo->Name()).begin_array();
+          for (const auto& item : combo->Items()) json.value(item);
+          json.end_array();
+        }
+    }
+    json.end_object();
+    if (opened && form != nullptr) {
+      json.key("layout");
+      write_layout(json, *form);
+    }
+    if (!error.empty()) json.key("error").value(error);
+    json.end_object();
+    out_.write(json.text());
+  }
+
+  app::Driver& driver_;
+  app::HeadlessFrontEnd& front_;
+  std::ostringstream& notes_;
+  std::istream& in_;
+  LineOut& out_;
+  std::filesystem::path scratch_;
+  int saved_{0};
+  int previews_{0};
+  std::map<std::string, std::string> download_names_;
+};
+
+}  // namespace
+
+int run_session_worker(app::Settings settings, const std::filesystem::path& program_dir, std::istream& in, int out_fd) {
+  LineOut out(out_fd);
+  std::string user;
+  std::string password;
+  std::string address;
+  if (!read_line(in, user) || !read_line(in, password) || !read_line(in, address)) return 2;
+  // The embedded engine has no login; a server's is the user's own.
+  if (settings.database.engine != "sqlite") {
+    settings.database.user = user;
+    settings.database.password = password;
+  }
+  password.assign(password.size(), '\0');
+  settings.remote_address = address;
+
+  const auto scratch = base::make_private_directory({}, "vmq35000-web-");
+  if (scratch.path.empty()) {
+    out.write(one_field("login_error", "A pasta de trabalho da sessão não pôde ser criada."));
+    return 1;
+  }
+  struct RemoveScratch {
+    std::filesystem::path path;
+    ~RemoveScratch() {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  } remove_scratch{scratch.path};
+  app::remove_at_interrupt(scratch.path);
+  settings.reports.print_pdf = scratch.path / "print.pdf";
+  settings.reports.preview_dir = scratch.path / "preview";
+
+  app::drop_font_support_warnings();
+  app::GuiOnDemand qt;
+  if (settings.database.engine != "sqlite") qt.ensure();
+  app::pin_locale();
+  app::HeadlessFrontEnd front;
+  front.before_saving([&qt](const std::string& name) {
+    if (app::saves_paged_output(name)) qt.ensure();
+  });
+  std::ostringstream progress;
+  app::HeadlessReportFrontEnd report_front(progress, app::shipped_files(program_dir).printer_library,
+                                           [&qt] { qt.ensure(); });
+  vcl::Application().SetFrontEnd(&front);
+  host::report::SetReportFrontEnd(&report_front);
+  struct StopHost {
+    ~StopHost() { app::stop_host(); }
+  } stop_host;
+  try {
+    app::start_host(settings);
+  } catch (const std::exception& error) {
+    out.write(one_field("login_error", host::EchoMessage(error.what())));
+    return 1;
+  }
+  std::optional<app::ModuleLoader> module;
+  try {
+    module.emplace(settings.module_path);
+  } catch (const app::ModuleError& error) {
+    out.write(one_field("login_error", host::EchoMessage(error.what())));
+    return 1;
+  }
+  std::ostringstream state_out;
+  std::ostringstream notes;
+  app::Driver driver(*module, front, report_front, state_out, notes);
+  out.write(R"({"ready":true})");
+  Session session(driver, front, notes, in, out, scratch.path);
+  session.run();
+  return 0;
+}
+
+}  // namespace web

@@ -1,0 +1,166 @@
+#include "apps/web/web_session.h"
+
+#include "apps/web/random_token.h"
+#include "base/json_quote.h"
+
+namespace web {
+
+void ReportSlots::acquire() {
+  std::unique_lock lock(mutex_);
+  freed_.wait(lock, [this] { return free_ > 0; });
+  --free_;
+}
+
+void ReportSlots::release() {
+  {
+    const std::lock_guard lock(mutex_);
+    ++free_;
+  }
+  freed_.notify_one();
+}
+
+WebSession::WebSession(std::string id, std::string csrf, std::string user, std::string address,
+                       std::unique_ptr<WorkerProcess> worker, ReportSlots& slots, Clock::time_point now)
+    : id_(std::move(id)),
+      csrf_(std::move(csrf)),
+      user_(std::move(user)),
+      address_(std::move(address)),
+      worker_(std::move(worker)),
+      slots_(slots),
+      last_activity_(now) {
+  thread_ = std::thread([this] { run(); });
+}
+
+WebSession::~WebSession() {
+  {
+    const std::lock_guard lock(mutex_);
+    closing_ = true;
+  }
+  wake_.notify_all();
+  // A worker waiting on a dialog hears of it through its input closing, one
+  // running a report through the interrupt that cancels it; its reply then
+  // ends the job the thread is on.
+  worker_->close_input();
+  cancel_report();
+  thread_.join();
+  // Jobs still queued are answered, so no request stays suspended.
+  for (auto& job : jobs_) job.done(R"({"closed":true})");
+  worker_.reset();
+}
+
+bool WebSession::post(std::string command, bool runs_report, Done done, Clock::time_point now) {
+  {
+    const std::lock_guard lock(mutex_);
+    if (closing_ || worker_gone_) return false;
+    last_activity_ = now;
+    jobs_.push_back({std::move(command), runs_report, std::move(done)});
+  }
+  wake_.notify_one();
+  return true;
+}
+
+void WebSession::cancel_report() const {
+  const std::lock_guard lock(mutex_);
+  if (busy_) worker_->interrupt();
+}
+
+WebSession::Clock::time_point WebSession::last_activity() const {
+  const std::lock_guard lock(mutex_);
+  return last_activity_;
+}
+
+bool WebSession::closed() const {
+  const std::lock_guard lock(mutex_);
+  return closing_ || worker_gone_;
+}
+
+std::optional<Download> WebSession::take_download(const std::string& token) {
+  const std::lock_guard lock(mutex_);
+  for (auto it = downloads_.begin(); it != downloads_.end(); ++it)
+    if (same_token(it->first, token)) {
+      Download download = std::move(it->second);
+      downloads_.erase(it);
+      return download;
+    }
+  return std::nullopt;
+}
+
+std::optional<std::string> WebSession::preview_page(const std::string& token, int page) const {
+  const std::lock_guard lock(mutex_);
+  for (const auto& [known, pages] : previews_)
+    if (same_token(known, token)) {
+      if (page < 1 || page > static_cast<int>(pages.size())) return std::nullopt;
+      return pages[static_cast<std::size_t>(page - 1)];
+    }
+  return std::nullopt;
+}
+
+void WebSession::run() {
+  while (true) {
+    Job job;
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [this] { return closing_ || !jobs_.empty(); });
+      if (closing_) return;
+      job = std::move(jobs_.front());
+      jobs_.pop_front();
+      busy_ = true;
+    }
+    std::string reply = exchange(job);
+    {
+      const std::lock_guard lock(mutex_);
+      busy_ = false;
+      last_activity_ = Clock::now();
+    }
+    job.done(std::move(reply));
+  }
+}
+
+std::string WebSession::exchange(const Job& job) {
+  struct Slot {
+    ReportSlots* slots;
+    ~Slot() {
+      if (slots != nullptr) slots->release();
+    }
+  } slot{nullptr};
+  if (job.runs_report) {
+    slots_.acquire();
+    slot.slots = &slots_;
+  }
+  if (!worker_->send(job.command)) {
+    const std::lock_guard lock(mutex_);
+    worker_gone_ = true;
+    return R"({"closed":true})";
+  }
+  std::string downloads;
+  std::string pages;
+  std::string preview_token;
+  while (auto line = worker_->receive()) {
+    if (line->starts_with("F\t")) {
+      const auto tab = line->find('\t', 2);
+      if (tab == std::string::npos) continue;
+      const std::string token = random_token();
+      Download download{line->substr(2, tab - 2), line->substr(tab + 1)};
+      downloads += downloads.empty() ? "" : ",";
+      downloads += R"({"url":"/download/)" + token + R"(","name":)" + base::json_quote(download.name) + "}";
+      const std::lock_guard lock(mutex_);
+      downloads_.emplace(token, std::move(download));
+      continue;
+    }
+    if (line->starts_with("P\t")) {
+      const std::lock_guard lock(mutex_);
+      if (preview_token.empty()) preview_token = random_token();
+      auto& list = previews_[preview_token];
+      list.push_back(line->substr(2));
+      pages += pages.empty() ? "" : ",";
+      pages += "\"/preview/" + preview_token + "/" + std::to_string(list.size()) + ".png\"";
+      continue;
+    }
+    return R"({"reply":)" + *line + R"(,"downloads":[)" + downloads + R"(],"preview":[)" + pages + "]}";
+  }
+  const std::lock_guard lock(mutex_);
+  worker_gone_ = true;
+  return R"({"closed":true})";
+}
+
+}  // namespace web
