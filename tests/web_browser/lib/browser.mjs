@@ -274,15 +274,21 @@ export class Page {
   }
 
   // A real mouse click in the middle of the element the selector finds.
-  async click(selector) {
+  click(selector) {
+    return this.clickElement(`document.querySelector(${JSON.stringify(selector)})`, selector);
+  }
+
+  // A real mouse click in the middle of the element the page expression
+  // gives.
+  async clickElement(expression, what = expression) {
     const box = await this.evaluate(`(() => {
-      const element = document.querySelector(${JSON.stringify(selector)});
+      const element = (${expression});
       if (!element) return null;
       element.scrollIntoView({ block: 'center', inline: 'center' });
       const r = element.getBoundingClientRect();
       return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
     })()`);
-    if (!box) throw new Error(`no element ${selector} to click`);
+    if (!box) throw new Error(`no element ${what} to click`);
     for (const type of ['mousePressed', 'mouseReleased']) {
       await this.send('Input.dispatchMouseEvent', { type, x: box.x, y: box.y, button: 'left', clickCount: 1 });
     }

@@ -36,7 +36,7 @@ export function scriptWords(line) {
 // searches of them all in order (the driver's line holds those since the
 // last line).
 export function mergeStates(answers, previous) {
-  const states = answers.map((a) => a.state ?? a).filter((s) => s && s.screen !== undefined);
+  const states = answers.map((a) => a.reply?.state ?? a.state).filter((s) => s && s.screen !== undefined);
   if (!states.length) return previous ? { ...previous, messages: [], base_calls: [], searches: [] } : null;
   const last = states[states.length - 1];
   return {
@@ -45,6 +45,28 @@ export function mergeStates(answers, previous) {
     base_calls: states.flatMap((s) => s.base_calls ?? []),
     searches: states.flatMap((s) => s.searches ?? []),
   };
+}
+
+// The dialog the page shows, as an expression of the page.
+export const openDialogExpression = `[...document.querySelectorAll('dialog')].find((d) => d.open)`;
+
+// The open dialog: what kind it is (a message, a search list of one pick
+// or of many, a text prompt, a save dialog, the preview), its text and
+// its buttons' captions; null when none is open.
+export function openDialogKind(page) {
+  return page.evaluate(`(() => {
+    const d = ${openDialogExpression};
+    if (!d) return null;
+    const kind = d.getAttribute('role') === 'alertdialog' ? 'message'
+      : d.querySelector('[role=grid] tbody input[type=checkbox]') || d.querySelector('[role=grid][aria-multiselectable=true]') ? 'choose'
+      : d.querySelector('[role=grid] tbody tr[data-row]') ? 'pick'
+      : d.querySelector('input[name=format]') ? 'file'
+      : d.classList.contains('preview') ? 'preview'
+      : d.classList.contains('calendar') ? 'calendar'
+      : d.querySelector('input[type=text]') ? 'input' : 'unknown';
+    return { kind, role: d.getAttribute('role'), text: d.querySelector('.message-text')?.textContent.trim() ?? '',
+      buttons: [...d.querySelectorAll('.buttons button')].map((b) => b.textContent.trim()) };
+  })()`);
 }
 
 export class ScriptPlayer {
@@ -130,85 +152,77 @@ export class ScriptPlayer {
     const page = this.page;
     for (;;) {
       await page.waitIdle();
-      const dialog = await page.evaluate(`(() => {
-        const d = [...document.querySelectorAll('dialog')].find((d) => d.open);
-        return d ? { id: d.id, role: d.getAttribute('role'), kind: d.dataset.kind ?? '' } : null;
-      })()`);
+      const dialog = await openDialogKind(page);
       if (!dialog) return;
-      if (dialog.role === 'alertdialog') {
-        const shown = await page.evaluate(`(() => {
-          const d = [...document.querySelectorAll("dialog")].find((d) => d.open);
-          return { text: d.querySelector('.message-text')?.textContent.trim(),
-                   buttons: [...d.querySelectorAll('button')].map((b) => b.textContent.trim()) };
-        })()`);
-        if (!shown.buttons.includes('OK')) throw new Error(`the message "${shown.text}" has no "OK": ${shown.buttons}`);
-        this.shownMessages.push(shown.text);
+      if (dialog.kind === 'message') {
+        if (!dialog.buttons.includes('OK')) throw new Error(`the message "${dialog.text}" has no "OK": ${dialog.buttons}`);
+        this.shownMessages.push(dialog.text);
         await this.pressButton('OK');
+      } else {
+        await this.answer(dialog);
       }
-      else await this.answer(dialog);
     }
   }
 
+  // A real click on the open dialog's button of that caption.
   async pressButton(caption) {
-    const found = await this.page.evaluate(`(() => {
-      const d = [...document.querySelectorAll('dialog')].find((d) => d.open);
-      const b = d && [...d.querySelectorAll('button')].find((b) => b.textContent.trim() === ${JSON.stringify(caption)});
-      if (b) b.focus();
-      return !!b;
-    })()`);
-    if (!found) throw new Error(`the open dialog has no "${caption}"`);
-    await this.page.press('Enter');
+    await this.page.clickElement(`${openDialogExpression}?.querySelector('.buttons') &&
+      [...${openDialogExpression}.querySelectorAll('button')].find((b) => b.textContent.trim() === ${JSON.stringify(caption)})`,
+    `the button "${caption}" of the open dialog`);
+    await this.page.waitIdle();
   }
 
   // A search list, a text prompt or a save dialog, answered from the queue
   // of its kind (none queued: cancelled, as the driver does).
   async answer(dialog) {
     const page = this.page;
-    if (dialog.kind === 'choose_many' || dialog.kind === 'pick_one') {
-      const queue = dialog.kind === 'choose_many' ? this.answers.choose : this.answers.pick;
+    if (dialog.kind === 'choose' || dialog.kind === 'pick') {
+      const queue = dialog.kind === 'choose' ? this.answers.choose : this.answers.pick;
       const wanted = queue.shift();
-      if (wanted === undefined || wanted === 'cancel') return this.pressButton('Cancelar');
-      await page.evaluate(`(() => {
-        const d = [...document.querySelectorAll("dialog")].find((d) => d.open);
-        const wanted = ${JSON.stringify(wanted)};
-        const rows = [...d.querySelectorAll('[role=row][data-code], [role=option][data-code]')];
-        if (Array.isArray(wanted)) {
-          for (const row of rows) {
-            const selected = row.getAttribute('aria-selected') === 'true' || row.getAttribute('aria-checked') === 'true';
-            if (wanted.includes(row.dataset.code) !== selected) row.click();
+      if (wanted === undefined || wanted === 'cancel' || (dialog.kind === 'pick' && wanted === 'none')) {
+        return this.pressButton('Cancelar');
+      }
+      if (dialog.kind === 'choose') {
+        const codes = wanted === 'none' ? [] : wanted;
+        const missing = await page.evaluate(`(() => {
+          const checks = [...${openDialogExpression}.querySelectorAll('tbody input[type=checkbox]')];
+          const wanted = ${JSON.stringify(codes)};
+          for (const check of checks) {
+            if (wanted.includes(check.getAttribute('aria-label')) !== check.checked) check.id ||= 'vmq-check-' + Math.random().toString(36).slice(2);
           }
-        } else {
-          rows[Number(wanted) - 1].click();
-        }
-      })()`);
-      await page.waitIdle();
+          return wanted.filter((code) => !checks.some((c) => c.getAttribute('aria-label') === code));
+        })()`);
+        if (missing.length) throw new Error(`the list shows no row ${missing.join(', ')}`);
+        const toggle = await page.evaluate(`[...${openDialogExpression}.querySelectorAll('tbody input[type=checkbox]')]
+          .filter((c) => ${JSON.stringify(codes)}.includes(c.getAttribute('aria-label')) !== c.checked).map((c) => c.id)`);
+        for (const id of toggle) await page.click('#' + id);
+      } else {
+        await page.clickElement(`${openDialogExpression}.querySelector('tbody tr[data-row="${Number(wanted) - 1}"]')`);
+      }
       return this.pressButton('OK');
     }
-    if (dialog.kind === 'input_text') {
+    if (dialog.kind === 'input') {
       const text = this.answers.input.shift();
       if (text === undefined || text === null) return this.pressButton('Cancelar');
-      await page.evaluate(`[...document.querySelectorAll("dialog")].find((d) => d.open).querySelector('input').focus()`);
+      await page.evaluate(`(() => { const i = ${openDialogExpression}.querySelector('input[type=text]'); i.focus(); i.select(); })()`);
       await page.type(text);
       return this.pressButton('OK');
     }
-    if (dialog.kind === 'save_file_name') {
+    if (dialog.kind === 'file') {
       const path = this.answers.file.shift();
       if (path === undefined || path === null) return this.pressButton('Cancelar');
       const format = path.slice(path.lastIndexOf('.') + 1).toLowerCase();
       const begun = this.browser.waitForBrowserEvent('Browser.downloadWillBegin');
       const done = this.browser.waitForBrowserEvent('Browser.downloadProgress', (p) => p.state === 'completed');
-      await page.evaluate(`(() => {
-        const d = [...document.querySelectorAll("dialog")].find((d) => d.open);
-        const choice = d.querySelector('[value=${JSON.stringify(format)}]');
-        choice.checked = true; choice.selected = true; choice.focus();
-        choice.dispatchEvent(new Event('change', { bubbles: true }));
-      })()`);
-      await this.pressButton('OK');
+      await page.clickElement(`${openDialogExpression}.querySelector('input[name=format][value=${JSON.stringify(format)}]')`,
+        `the format ${format}`);
+      await this.pressButton('Salvar');
       const { guid } = await begun;
       await done;
       await rename(join(this.downloads, guid), path);
       return undefined;
     }
+    if (dialog.kind === 'preview') return this.pressButton('Fechar');
     throw new Error(`a dialog of an unknown kind is open: ${JSON.stringify(dialog)}`);
   }
 }
