@@ -9,11 +9,9 @@
 namespace desktop_test {
 
 bool browser_can_play(const std::vector<std::string>& script) {
-#ifndef VMQ_WEB_HOST
-  if (!script.empty()) return false;
-#endif
-  return std::none_of(script.begin(), script.end(),
-                      [](const std::string& line) { return line == "minimize" || line == "maximize"; });
+  return std::none_of(script.begin(), script.end(), [](const std::string& line) {
+    return line == "minimize" || line == "maximize" || line == "close";
+  });
 }
 
 DriverRun run_browser(const std::vector<std::string>& script, const std::filesystem::path& reports_dir) {

@@ -11,8 +11,9 @@
 
 namespace desktop_test {
 
-// Script commands the browser has no counterpart for (a window's
-// minimize and maximize): a script holding one is not played there.
+// Script commands the page has no counterpart for (a window's minimize
+// and maximize, closing the screen): a script holding one is not played
+// there.
 bool browser_can_play(const std::vector<std::string>& script);
 
 DriverRun run_browser(const std::vector<std::string>& script, const std::filesystem::path& reports_dir);

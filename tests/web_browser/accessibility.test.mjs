@@ -13,8 +13,8 @@ import { openScreen, waitDialog, answerDialog } from './lib/screen.mjs';
 
 // The role Chromium gives each kind of the screen's controls.
 const roles = {
-  TMaskEdit: 'textbox', TEdit: 'textbox', TDateEditPlus: 'textbox', TRadioButton: 'radio',
-  TBtnPesquisa: 'button', TSpeedButton: 'button', TComboBox: 'combobox',
+  edit: 'textbox', masked: 'textbox', date: 'textbox', radio: 'radio', search: 'button', button: 'button',
+  combo: 'combobox', group: 'group',
 };
 const names = {
   medFilial: 'Filial', edtFilial: 'Nome da filial', depIni: 'Período de', depFin: 'Período até',
