@@ -61,13 +61,15 @@ class Connection {
     for (const listener of [...this.listeners]) listener(message);
   }
 
-  send(method, params = {}, sessionId = undefined) {
+  // `bounded`: false for a call whose caller bounds it itself (and names
+  // what it waited for).
+  send(method, params = {}, sessionId = undefined, bounded = true) {
     const id = this.next++;
     const message = { id, method, params };
     if (sessionId) message.sessionId = sessionId;
     const reply = new Promise((resolve, reject) => this.pending.set(id, { resolve, reject, method }));
     this.output.write(JSON.stringify(message) + '\0');
-    return withTimeout(reply, method);
+    return bounded ? withTimeout(reply, method) : reply;
   }
 }
 
@@ -95,10 +97,7 @@ export class Browser {
       child.once('exit', (code) => reject(new Error(`chromium exited (${code}): ${errors}`))));
     exited.catch(() => {});
     await Promise.race([browser.connection.send('Browser.getVersion'), exited]);
-    if (downloads) {
-      await browser.connection.send('Browser.setDownloadBehavior',
-        { behavior: 'allowAndName', downloadPath: downloads, eventsEnabled: true });
-    }
+    browser.downloads = downloads;
     return browser;
   }
 
@@ -108,10 +107,18 @@ export class Browser {
     this.profile = profile;
   }
 
+  // A page in a browser context of its own (cookies and storage of its
+  // own, as another person's browser), downloads going to the browser's
+  // folder.
   async newPage() {
-    const { targetId } = await this.connection.send('Target.createTarget', { url: 'about:blank' });
+    const { browserContextId } = await this.connection.send('Target.createBrowserContext', { disposeOnDetach: true });
+    if (this.downloads) {
+      await this.connection.send('Browser.setDownloadBehavior',
+        { behavior: 'allowAndName', downloadPath: this.downloads, eventsEnabled: true, browserContextId });
+    }
+    const { targetId } = await this.connection.send('Target.createTarget', { url: 'about:blank', browserContextId });
     const { sessionId } = await this.connection.send('Target.attachToTarget', { targetId, flatten: true });
-    const page = new Page(this, targetId, sessionId);
+    const page = new Page(this, targetId, sessionId, browserContextId);
     await page.enable();
     return page;
   }
@@ -147,8 +154,9 @@ function waitFor(connection, method, sessionId, test) {
 }
 
 export class Page {
-  constructor(browser, targetId, sessionId) {
+  constructor(browser, targetId, sessionId, browserContextId) {
     this.browser = browser;
+    this.browserContextId = browserContextId;
     this.targetId = targetId;
     this.sessionId = sessionId;
     this.connection = browser.connection;
@@ -184,8 +192,8 @@ export class Page {
     });
   }
 
-  send(method, params = {}) {
-    return this.connection.send(method, params, this.sessionId);
+  send(method, params = {}, bounded = true) {
+    return this.connection.send(method, params, this.sessionId, bounded);
   }
 
   // The answers to the events sent since the last call, parsed, in order.
@@ -214,9 +222,9 @@ export class Page {
   }
 
   // The value of a page expression (awaited when it is a promise).
-  async evaluate(expression) {
+  async evaluate(expression, bounded = true) {
     const { result, exceptionDetails } = await this.send('Runtime.evaluate',
-      { expression, awaitPromise: true, returnByValue: true, userGesture: true });
+      { expression, awaitPromise: true, returnByValue: true, userGesture: true }, bounded);
     if (exceptionDetails) {
       throw new Error(`${expression}: ${exceptionDetails.exception?.description ?? exceptionDetails.text}`);
     }
@@ -232,7 +240,7 @@ export class Page {
       observer.observe(document, { subtree: true, childList: true, attributes: true, characterData: true });
       check();
     })`;
-    return withTimeout(this.evaluate(script), what);
+    return withTimeout(this.evaluate(script, false), what);
   }
 
   // The server has answered every event the page sent.
@@ -309,7 +317,8 @@ export class Page {
     return cookies;
   }
 
-  close() {
-    return this.connection.send('Target.closeTarget', { targetId: this.targetId });
+  async close() {
+    await this.connection.send('Target.closeTarget', { targetId: this.targetId });
+    await this.connection.send('Target.disposeBrowserContext', { browserContextId: this.browserContextId }).catch(() => {});
   }
 }
