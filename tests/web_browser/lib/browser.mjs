@@ -243,9 +243,11 @@ export class Page {
     return withTimeout(this.evaluate(script, false), what);
   }
 
-  // The server has answered every event the page sent.
+  // The server has answered every event the page sent, or the page waits
+  // for the user in a dialog (the page stays "busy" while one is open).
   waitIdle() {
-    return this.waitFor(`document.body && document.body.dataset.state === 'idle'`, 'data-state="idle"');
+    return this.waitFor(`document.body && (document.body.dataset.state === 'idle' ||
+      [...document.querySelectorAll('dialog')].some((d) => d.open))`, 'data-state="idle" or a dialog');
   }
 
   async press(name, { modifiers = [] } = {}) {
