@@ -14,7 +14,7 @@ import { openScreen, waitDialog, answerDialog } from './lib/screen.mjs';
 // The role Chromium gives each kind of the screen's controls.
 const roles = {
   edit: 'textbox', masked: 'textbox', date: 'textbox', radio: 'radio', search: 'button', button: 'button',
-  combo: 'combobox', group: 'group',
+  combo: 'combobox',
 };
 const names = {
   medFilial: 'Filial', edtFilial: 'Nome da filial', depIni: 'Período de', depFin: 'Período até',
@@ -66,6 +66,11 @@ describe('accessibility tree', () => {
       assert.notEqual(control.name, '', `${control.id} has no name`);
       assert.ok(!seen.has(control.name), `${control.id} shares its name "${control.name}" with ${seen.get(control.name)}`);
       seen.set(control.name, control.id);
+    }
+    // A group with a caption is read by it (the radios' "Serviço", "Dieta").
+    for (const group of all.filter((c) => c.kind === 'group')) {
+      const caption = await session.page.evaluate(`document.getElementById(${JSON.stringify(group.id)}).querySelector(':scope > .caption')?.textContent ?? ''`);
+      if (caption) assert.deepEqual([group.role, group.name], ['group', caption], group.id);
     }
     for (const [id, name] of Object.entries(names)) {
       assert.equal(all.find((c) => c.id === id)?.name, name, id);
