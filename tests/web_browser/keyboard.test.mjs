@@ -1,7 +1,7 @@
 // The daily path without a mouse, as on the desktop: Tab through the
 // screen in its order, the branch and the dates typed, F2 opening the
-// branch list and a row picked with the arrows and Enter, then the
-// output's shortcut. After every key the page's focus is the module's.
+// branch list and a row picked with the arrows and Enter, then the save
+// key and Esc. After every key the page's focus is the module's.
 import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdtempSync, rmSync } from 'node:fs';
@@ -75,7 +75,6 @@ for (const engineName of engines) {
       await key('Tab');
       assert.equal(await page.evaluate(`document.getElementById('edtFilial').value`), state.screen.controls.edtFilial.text);
       await key('Tab', { modifiers: ['Shift'] });
-      await key('Tab', { modifiers: ['Shift'] });
       assert.equal(await page.focusedId(), 'medFilial');
       await page.press('F2');
       const dialog = await waitDialog(page);
@@ -97,15 +96,17 @@ for (const engineName of engines) {
       await key('Tab');
       assert.equal(state.screen.controls.depIni.text, '01/12/2026');
       assert.equal(state.screen.controls.depFin.text, '31/12/2026');
-      await page.press('s', { modifiers: ['Control'] });
+      // The page's save key: F8 (Ctrl+S is the browser's own).
+      await page.press('F8');
       const dialog = await waitDialog(page);
-      assert.equal(dialog.role, 'dialog', 'Ctrl+S opens the save dialog');
+      assert.equal(dialog.role, 'dialog', 'F8 opens the save dialog');
       assert.equal(state.messages.length, 0);
       await page.press('Escape');
       await page.waitIdle();
       assert.equal(await openDialog(page), null, 'Esc closes the dialog');
-      await moduleFocus();
-      assert.equal(await page.focusedId(), 'depFin');
+      // The focus stays where the key was pressed.
+      assert.equal(await moduleFocus(), 'medHoraIni');
+      assert.equal(await page.focusedId(), 'medHoraIni');
     });
   });
 }
