@@ -3,7 +3,7 @@
 // temporary folder that goes with it. The engines are the bundled sample
 // database and the PostgreSQL test server tools/test_servers.sh started.
 import { spawn } from 'node:child_process';
-import { cpSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { copyFileSync, cpSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer, connect } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -30,6 +30,7 @@ export function parseDsn(dsn) {
 // What an engine needs in the settings, and the login that opens it.
 export function engine(name) {
   if (name === 'sqlite') {
+    // The embedded engine has no login: the form takes any name.
     return { name, database: { engine: 'sqlite', database: sampleDatabase }, login: { user: 'ADMIN', password: '' } };
   }
   if (name === 'postgresql') {
@@ -93,6 +94,14 @@ export class Server {
     const reports = join(folder, 'reports');
     cpSync(reportsDir, reports, { recursive: true });
     const chosen = engine(engineName);
+    // A copy of the sample, read as it is with its fixed dates, as by the
+    // batch run's --db (the bundled file named in settings would be moved
+    // to the current month).
+    if (chosen.database.engine === 'sqlite') {
+      const copy = join(folder, 'sample.db');
+      copyFileSync(sampleDatabase, copy);
+      chosen.database = { ...chosen.database, database: copy };
+    }
     for (let attempt = 1; ; attempt++) {
       const port = await freePort();
       const sections = {
