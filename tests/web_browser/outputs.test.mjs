@@ -1,6 +1,6 @@
 // The outputs from the browser: each format saved as a download is the
-// batch run's file for the same filter; the preview streams its pages
-// ("página N de M") as images the page shows; Cancelar ends a run that
+// batch run's file for the same filter; the preview shows the run's pages
+// ("página N de M") as images the server gives; Cancelar ends a run that
 // has not returned its first row, with the screen's message.
 import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -62,15 +62,16 @@ for (const engineName of engines) {
       });
     }
 
-    test('the preview shows its pages as they come, then all of them', async () => {
+    test('the preview shows the run\'s pages, "página N de M", and pages through them', async () => {
       const page = await browser.newPage();
       try {
         const player = new ScriptPlayer({ browser, page, server, downloads });
         for (const line of filter) await player.play(line);
         await page.click('#sbtPreview');
         const total = await page.waitFor(`(() => {
-          const m = /página (\\d+) de (\\d+)/i.exec(document.body.innerText);
-          return m && document.body.dataset.state === 'idle' && !document.querySelector('[data-running]') ? Number(m[2]) : 0;
+          const preview = [...document.querySelectorAll('dialog')].find((d) => d.open);
+          const m = preview && /página (\\d+) de (\\d+)/i.exec(preview.innerText);
+          return m ? Number(m[2]) : 0;
         })()`, 'the preview with its page count');
         const batch = join(saved, 'preview.pdf');
         const said = runBatch(server, { from: '01/12/2026', to: '31/12/2026', out: batch });
@@ -81,6 +82,12 @@ for (const engineName of engines) {
           return img && img.complete && img.naturalWidth > 0 ? new URL(img.src).pathname : '';
         })()`, 'a preview page drawn');
         assert.match(shown, /\/1\.png$/);
+        await page.clickElement(`[...document.querySelectorAll('dialog[open] button')].find((b) => b.textContent.trim() === 'Próxima')`);
+        await page.waitFor(`(() => {
+          const img = document.querySelector('dialog[open] img');
+          return /página 2 de/i.test(document.querySelector('dialog[open]').innerText) && /\\/2\\.png$/.test(new URL(img.src).pathname) &&
+            img.complete && img.naturalWidth > 0;
+        })()`, 'the second page drawn');
         if (process.env.VMQ_WEB_SCREENSHOTS) {
           mkdirSync(process.env.VMQ_WEB_SCREENSHOTS, { recursive: true });
           await page.screenshot(join(process.env.VMQ_WEB_SCREENSHOTS, 'web-preview.png'));

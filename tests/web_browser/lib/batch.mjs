@@ -15,5 +15,6 @@ export function runBatch(server, { from, to, out, environment = {} }) {
   }
   const run = spawnSync(executable, args, { encoding: 'utf8', env, cwd: server.folder });
   if (run.status !== 0) throw new Error(`vmq35000 report failed (${run.status}): ${run.stderr}`);
-  return run.stderr;
+  // What it said of the run ("... 375 rows, 14 pages").
+  return run.stdout + run.stderr;
 }

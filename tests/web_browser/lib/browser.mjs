@@ -232,12 +232,20 @@ export class Page {
   }
 
   // Resolves once the page expression is truthy, re-checked on every change
-  // of the document (a MutationObserver, not a timer); its value.
+  // of the document and every resource that finished loading (a
+  // MutationObserver and load events, not a timer); its value.
   async waitFor(expression, what = expression) {
     const script = `new Promise((resolve) => {
-      const check = () => { const value = (${expression}); if (value) { observer.disconnect(); resolve(value); } };
+      const stop = () => {
+        observer.disconnect();
+        document.removeEventListener('load', check, true);
+        document.removeEventListener('error', check, true);
+      };
+      const check = () => { const value = (${expression}); if (value) { stop(); resolve(value); } };
       const observer = new MutationObserver(check);
       observer.observe(document, { subtree: true, childList: true, attributes: true, characterData: true });
+      document.addEventListener('load', check, true);
+      document.addEventListener('error', check, true);
       check();
     })`;
     return withTimeout(this.evaluate(script, false), what);
