@@ -1,8 +1,8 @@
 // The service search over 100,000 services of one branch (a database
-// generated for the test): the list opens with its first rows, holds only
-// the rows it shows (paged from the server, not the whole list in the
-// page), reaches the last service with End, and the service checked there
-// becomes the screen's selection.
+// generated for the test): the list opens with its first rows and the
+// whole count, holds only the rows it has shown (paged from the server,
+// not the whole list in the page), asks for more when scrolled to its
+// end, and the service checked there becomes the screen's selection.
 import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
@@ -35,30 +35,30 @@ describe('a search with 100,000 services', () => {
     rmSync(folder, { recursive: true, force: true });
   });
 
-  test('the list pages its rows and the last one is chosen', async () => {
+  test('the list pages its rows from the server and a row of a later page is chosen', async () => {
     const { page } = session;
     await page.click('#rbtListaServico');
     await page.waitIdle();
-    await page.press('F2');
+    await page.click('#btpServico');
     await waitDialog(page);
-    await page.waitIdle();
-    const rowsIn = `document.querySelectorAll('dialog[open] [role=row][data-code], dialog[open] [role=option][data-code]')`;
-    const first = await page.evaluate(`${rowsIn}[0].dataset.code`);
-    const held = await page.evaluate(`${rowsIn}.length`);
-    assert.ok(held > 0 && held < 5000, `the page holds ${held} rows`);
-    assert.notEqual(first, `Z${String(services).padStart(6, '0')}`);
-    await page.evaluate(`${rowsIn}[0].focus()`);
-    await page.press('End');
-    const last = `Z${String(services).padStart(6, '0')}`;
-    await page.waitFor(`[...${rowsIn}].some((r) => r.dataset.code === '${last}')`, 'the last service');
-    assert.ok(await page.evaluate(`${rowsIn}.length`) < 5000, 'End loaded the whole list into the page');
-    await page.evaluate(`[...${rowsIn}].find((r) => r.dataset.code === '${last}').focus()`);
-    await page.press(' ');
-    await page.waitIdle();
-    await page.press('Enter');
+    const rows = `[...document.querySelectorAll('dialog[open] tbody tr[data-row]')]`;
+    const code = (row) => `${row}.querySelector('input[type=checkbox]').getAttribute('aria-label')`;
+    const total = await page.evaluate(`Number(document.querySelector('dialog[open] [role=grid]').getAttribute('aria-rowcount')) - 1`);
+    const sample = await page.evaluate(`document.querySelectorAll('dialog[open] tbody tr').length`);
+    assert.ok(total >= services, `the list counts ${total} rows`);
+    assert.ok(sample > 0 && sample < 1000, `the page holds ${sample} of ${total} rows`);
+    assert.match(await page.evaluate(`document.querySelector('dialog[open] [role=status]').textContent`),
+      new RegExp(`^${sample} de ${total} linhas$`));
+    // Scrolled to its end, the list asks the server for the next rows.
+    await page.evaluate(`(() => { const box = document.querySelector('dialog[open] .rows'); box.scrollTop = box.scrollHeight; })()`);
+    const more = await page.waitFor(`${rows}.length > ${sample} && ${rows}.length`, 'the next rows');
+    assert.ok(more < 2000, `one scroll loaded ${more} rows`);
+    const wanted = await page.evaluate(`${code(`${rows}[${more - 1}]`)}`);
+    await page.clickElement(`${rows}[${more - 1}].querySelector('input[type=checkbox]')`);
+    await page.clickElement(`[...document.querySelectorAll('dialog[open] .buttons button')].find((b) => b.textContent.trim() === 'OK')`);
     await page.waitIdle();
     assert.equal(await openDialog(page), null);
     const state = mergeStates(await page.takeEventAnswers(), null);
-    assert.match(state.screen.stListaServico, new RegExp(last));
+    assert.ok(state.screen.stListaServico.includes(wanted), `${wanted} not in ${state.screen.stListaServico}`);
   });
 });
