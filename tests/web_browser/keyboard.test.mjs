@@ -88,22 +88,6 @@ for (const engineName of engines) {
       assert.equal(state.messages.length, 0, state.messages.join(' '));
     });
 
-    test('F2 on a checked "Lista" opens its list, Esc closes it', async () => {
-      await page.tabTo('rbtTodosDieta');
-      await key('ArrowDown');
-      assert.equal(state.screen.controls.rbtListaDieta.checked, true);
-      assert.equal(await page.focusedId(), 'rbtListaDieta');
-      await page.press('F2');
-      const dialog = await waitDialog(page);
-      assert.equal(dialog.role, 'dialog');
-      await page.press('Escape');
-      await page.waitIdle();
-      assert.equal(await openDialog(page), null);
-      assert.equal(await moduleFocus(), 'rbtListaDieta');
-      await key('ArrowUp');
-      assert.equal(state.screen.controls.rbtTodosDieta.checked, true);
-    });
-
     test('the dates typed without separators, then the save shortcut', async () => {
       await page.tabTo('depIni');
       await page.type('01122026');
@@ -123,6 +107,22 @@ for (const engineName of engines) {
       // The focus stays where the key was pressed.
       assert.equal(await moduleFocus(), 'medHoraIni');
       assert.equal(await page.focusedId(), 'medHoraIni');
+    });
+
+    test('F2 on a checked "Lista" opens its list, Esc closes it', async () => {
+      await page.tabTo('rbtTodosDieta');
+      await key('ArrowDown');
+      assert.equal(state.screen.controls.rbtListaDieta.checked, true);
+      assert.equal(await page.focusedId(), 'rbtListaDieta');
+      await page.press('F2');
+      const dialog = await waitDialog(page);
+      assert.equal(dialog.role, 'dialog');
+      await page.press('Escape');
+      await page.waitIdle();
+      assert.equal(await openDialog(page), null);
+      assert.equal(await moduleFocus(), 'rbtListaDieta');
+      await key('ArrowUp');
+      assert.equal(state.screen.controls.rbtTodosDieta.checked, true);
     });
   });
 }
