@@ -58,7 +58,8 @@ export function openDialogKind(page) {
     const d = ${openDialogExpression};
     if (!d) return null;
     const kind = d.getAttribute('role') === 'alertdialog' ? 'message'
-      : d.querySelector('[role=grid] tbody input[type=checkbox]') || d.querySelector('[role=grid][aria-multiselectable=true]') ? 'choose'
+      : d.querySelector('[role=grid] tbody input[type=checkbox]') || d.querySelector('[role=grid][aria-multiselectable=true]') ||
+        [...d.querySelectorAll('.buttons button')].some((b) => b.textContent.trim() === 'Marcar todos') ? 'choose'
       : d.querySelector('[role=grid] tbody tr[data-row]') ? 'pick'
       : d.querySelector('input[name=format]') ? 'file'
       : d.classList.contains('preview') ? 'preview'
@@ -136,6 +137,10 @@ export class ScriptPlayer {
         this.answers.input.push(args[0] === 'none' ? null : args[0]);
         return null;
       case 'state': {
+        // The page keeps the text being typed until the field is left; the
+        // driver's model has it as it is typed. The line is read with it
+        // sent, as leaving the field would.
+        await page.evaluate(`typeof flush === 'function' && flush()`);
         await page.waitIdle();
         this.lastState = mergeStates(await page.takeEventAnswers(), this.lastState);
         return this.lastState;
