@@ -54,10 +54,10 @@ async function saveThrough(session, format) {
   const start = now();
   for (const event of filter) await session.event(event);
   let answer = await session.event({ kind: 'click', name: 'sbtSalvarComo' });
-  if (answer.dialog) answer = await session.event({ kind: 'file', format });
-  const file = (answer.files ?? answer.downloads ?? [])[0];
+  if (answer.reply?.dialog) answer = await session.event({ kind: 'file', format });
+  const file = (answer.downloads ?? [])[0];
   if (!file) throw new Error(`no download after the save: ${JSON.stringify(answer).slice(0, 300)}`);
-  await session.download(typeof file === 'string' ? file : file.url);
+  await session.download(file.url);
   return now() - start;
 }
 
@@ -85,7 +85,7 @@ try {
   const loginStart = now();
   for (let i = 0; i < sessions; i++) held.push(await WebSession.login(server.origin, login));
   result.login_ms_each = (now() - loginStart) / sessions;
-  for (const session of held) await session.event({ kind: 'state' });
+
   result.sessions_held = held.length;
   result.pss_kib_per_idle_session = (treePss(server.child.pid) - baseline) / held.length;
 

@@ -29,7 +29,10 @@ export class WebSession {
     const screen = await call(agent, origin, '/', { headers: { cookie } });
     const token = /name="csrf-token" content="([^"]+)"/.exec(screen.body.toString('utf8'))?.[1];
     if (!token) throw new Error('the screen holds no CSRF token');
-    return new WebSession(agent, origin, cookie, token);
+    const session = new WebSession(agent, origin, cookie, token);
+    // The page opens the screen as soon as it is loaded.
+    await session.event({ kind: 'open' });
+    return session;
   }
 
   constructor(agent, origin, cookie, token) {
