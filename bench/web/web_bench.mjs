@@ -78,17 +78,20 @@ const server = await Server.start({
   },
 });
 const result = { sessions_asked: sessions };
+const phase = (what) => process.stderr.write(`web_bench: ${what}\n`);
 try {
   const login = server.login;
+  phase(`${sessions} logins`);
   const baseline = treePss(server.child.pid);
   const held = [];
   const loginStart = now();
-  for (let i = 0; i < sessions; i++) held.push(await WebSession.login(server.origin, login));
+  for (let i = 0; i < sessions; i++) held.push(await WebSession.login(server.origin, login, i));
   result.login_ms_each = (now() - loginStart) / sessions;
 
   result.sessions_held = held.length;
   result.pss_kib_per_idle_session = (treePss(server.child.pid) - baseline) / held.length;
 
+  phase('round trips');
   // Round trips: CLIENTS sessions at a time, each sending its next event as
   // soon as the last is answered, until SECONDS or 200 events a session.
   const latencies = [];
@@ -109,6 +112,7 @@ try {
   Object.assign(result, { events: latencies.length, requests_per_second: latencies.length / elapsed,
     p50_ms: percentile(latencies, 50), p99_ms: percentile(latencies, 99) });
 
+  phase(`${reports} reports at once`);
   // Reports at once, against one alone.
   const workers = held.slice(0, reports);
   result.one_report_ms = await saveThrough(workers[0], 'csv');
@@ -116,6 +120,7 @@ try {
   Object.assign(result, { reports_at_once: workers.length, slowest_of_them_ms: Math.max(...together),
     fastest_of_them_ms: Math.min(...together) });
 
+  phase('each output against the batch run');
   // Per output, pairs in turn.
   result.outputs = {};
   for (const format of ['csv', 'html', 'pdf', 'xlsx']) {

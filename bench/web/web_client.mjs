@@ -1,26 +1,36 @@
 // A loopback client of `vmq35000 serve` as the page speaks to it, for the
-// benchmark: one keep-alive connection a session (a browser tab), the
-// login form, the session's CSRF token from the screen, events as POST
-// /event.
+// benchmark: one keep-alive connection a session (a browser tab) from a
+// loopback address of its own (127.0.0.N, as the PCs of a ward each have
+// one: the server bounds the connections of one address), the login form,
+// the session's CSRF token from the screen, events as POST /event.
 import { Agent, request } from 'node:http';
 
-function call(agent, origin, path, { method = 'GET', headers = {}, body } = {}) {
+// A kept-alive connection the server closed while it was idle (its
+// slow-client timeout) fails the next request on it before the server saw
+// it: that one request is sent again on a new connection, as a browser does.
+function call(agent, origin, path, options = {}, retried = false) {
+  const { method = 'GET', headers = {}, body } = options;
   const url = new URL(origin);
   return new Promise((resolve, reject) => {
-    const r = request({ agent, host: url.hostname, port: url.port, method, path, headers }, (response) => {
+    const r = request({ agent, host: url.hostname, port: url.port, method, path, headers, localAddress: agent.localAddress }, (response) => {
       const chunks = [];
       response.on('data', (chunk) => chunks.push(chunk));
       response.on('end', () => resolve({ status: response.statusCode, headers: response.headers, body: Buffer.concat(chunks) }));
     });
-    r.on('error', reject);
+    r.on('error', (error) => {
+      if (r.reusedSocket && error.code === 'ECONNRESET' && !retried) resolve(call(agent, origin, path, options, true));
+      else reject(error);
+    });
     if (body !== undefined) r.write(body);
     r.end();
   });
 }
 
 export class WebSession {
-  static async login(origin, { user, password }) {
+  // `client`: which loopback address the session comes from (127.0.0.2 on).
+  static async login(origin, { user, password }, client = 0) {
     const agent = new Agent({ keepAlive: true, maxSockets: 1 });
+    agent.localAddress = `127.0.${Math.floor(client / 250)}.${2 + (client % 250)}`;
     const form = new URLSearchParams({ user, password }).toString();
     const answer = await call(agent, origin, '/login', { method: 'POST', body: form,
       headers: { 'content-type': 'application/x-www-form-urlencoded', 'content-length': Buffer.byteLength(form) } });

@@ -94,6 +94,13 @@ for (const engineName of engines) {
       assert.equal(await page.evaluate(`document.getElementById('medHoraIni').value`), before);
     });
 
+    test('a login posted from another site is refused and opens no session', async () => {
+      const answer = await http(server.origin, '/login', { method: 'POST', body: new URLSearchParams(server.login).toString(),
+        headers: { 'content-type': 'application/x-www-form-urlencoded', origin: 'http://example.invalid' } });
+      assert.equal(answer.status, 403);
+      assert.equal(answer.headers['set-cookie'], undefined);
+    });
+
     test('no path the client names reaches a file', async () => {
       const cookie = await cookieHeader(page);
       for (const path of ['/static/../vmq35000.ini', '/static/%2e%2e/vmq35000.ini', '/static/..%2fvmq35000.ini',

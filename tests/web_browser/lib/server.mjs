@@ -97,7 +97,9 @@ export class Server {
     // A copy of the sample, read as it is with its fixed dates, as by the
     // batch run's --db (the bundled file named in settings would be moved
     // to the current month).
-    if (chosen.database.engine === 'sqlite') {
+    if (settings.database) {
+      chosen.database = settings.database;
+    } else if (chosen.database.engine === 'sqlite') {
       const copy = join(folder, 'sample.db');
       copyFileSync(sampleDatabase, copy);
       chosen.database = { ...chosen.database, database: copy };
