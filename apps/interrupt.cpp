@@ -93,6 +93,7 @@ void install_interrupt_handlers() {
 }
 
 bool interrupted() { return g_interrupted.load(); }
+void clear_interrupted() { g_interrupted = false; }
 
 ReportInProgress::ReportInProgress() { g_in_report = true; }
 ReportInProgress::~ReportInProgress() { g_in_report = false; }

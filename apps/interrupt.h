@@ -15,6 +15,9 @@ namespace app {
 void install_interrupt_handlers();
 // Whether an interrupt arrived while a report was running.
 bool interrupted();
+// Forgets it: a process that goes on after a cancelled run (the web host's
+// session worker) starts its next run uncancelled.
+void clear_interrupted();
 
 // While one lives, an interrupt cancels the running report instead of
 // ending the process.

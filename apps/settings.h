@@ -78,7 +78,7 @@ struct Settings {
   WebSettings web;
   // The browser a web session serves, stamped on its outputs' records;
   // never read from a file or option.
-  std::string remote_address;
+  std::string remote_address{};
 };
 
 // Defaults: what the executable ships with (apps/install_layout.h), and

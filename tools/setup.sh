@@ -26,6 +26,7 @@ packages=(
   poppler-utils unzip xvfb xauth mupdf-tools qpdf
   openbox x11-utils
   libcups2-dev cups printer-driver-cups-pdf
+  libmicrohttpd-dev libgnutls28-dev
 )
 # The servers of the engine cases: tools/test_servers.sh starts throwaway
 # ones, the ODBC cases use unixODBC's SQLite driver.

@@ -57,7 +57,7 @@ void HeadlessFrontEnd::show_message(const std::string& text, vcl::MessageKind ki
 }
 
 void HeadlessFrontEnd::record(const vcl::SearchRequest& request) {
-  searches_.push_back(SearchRecord{request.title, request.empty_text, request.rows});
+  searches_.push_back(SearchRecord{request.title, request.empty_text, record_rows_ ? request.rows : vcl::SearchRows{}});
 }
 
 std::optional<int> HeadlessFrontEnd::pick_one(const vcl::SearchRequest& request) {

@@ -37,6 +37,9 @@ struct UnansweredDialog {
 class HeadlessFrontEnd final : public vcl::FrontEnd {
  public:
   void when_unanswered(std::function<void(const UnansweredDialog&)> ask) { ask_ = std::move(ask); }
+  // Whether a search's record keeps its rows (the state line lists them);
+  // a host that pages the rows to its user records only the dialog.
+  void record_search_rows(bool keep) { record_rows_ = keep; }
   // nullopt answers cancel the dialog.
   void queue_pick(std::optional<int> row);  // 0-based
   void queue_choice(std::optional<std::vector<std::string>> keys);
@@ -86,6 +89,7 @@ class HeadlessFrontEnd final : public vcl::FrontEnd {
   std::optional<std::string> answer_error_;
   std::function<void(const std::string& name)> before_saving_;
   std::function<void(const UnansweredDialog&)> ask_;
+  bool record_rows_{true};
 };
 
 }  // namespace app

@@ -72,16 +72,19 @@ void HeadlessReportFrontEnd::design(host::report::ReportJob& job) {
   prepare_output();
   job.run_queries();
   host::report::ReportDesigner designer(job);
+  if (on_design_) on_design_(designer);
   if (const auto variant = designer.new_variant()) job.add_output(variant->string());
 }
 
 bool HeadlessReportFrontEnd::progress(std::int64_t rows) {
   last_rows_ = rows;
+  if (on_progress_) on_progress_(rows, 0, 0);
   return show_progress([&] { progress_out_ << "\rvmq35000: " << rows << " rows read..."; });
 }
 
 bool HeadlessReportFrontEnd::page_progress(int page, int pages) {
   pages_ = std::max(pages_, pages);
+  if (on_progress_) on_progress_(last_rows_, page, pages);
   return show_progress([&] {
     progress_out_ << "\rvmq35000: " << last_rows_ << " rows read, page " << page << " of " << pages << "...";
   });

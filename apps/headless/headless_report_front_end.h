@@ -12,6 +12,7 @@
 #include <ostream>
 
 #include "apps/headless/printer_entry.h"
+#include "host/report/report_designer.h"
 #include "host/report/report_front_end.h"
 
 namespace app {
@@ -33,6 +34,15 @@ class HeadlessReportFrontEnd final : public host::report::ReportFrontEnd {
   bool progress(std::int64_t rows) override;
   bool page_progress(int page, int pages) override;
 
+  // Told of every step of a run (rows read so far, the page about to be
+  // painted and how many there are; 0 before the pages), for a host that
+  // shows it elsewhere (apps/web).
+  void on_progress(std::function<void(std::int64_t rows, int page, int pages)> hook) { on_progress_ = std::move(hook); }
+
+  // Given the designer before it offers a new variant, for a host that
+  // shows the designer's data (apps/web).
+  void on_design(std::function<void(host::report::ReportDesigner& designer)> hook) { on_design_ = std::move(hook); }
+
   // Ends the progress line, if one was started; call after every action.
   void finish_progress();
 
@@ -51,6 +61,8 @@ class HeadlessReportFrontEnd final : public host::report::ReportFrontEnd {
   std::filesystem::path printer_library_;
   PrintOnPrinterEntry* print_on_printer_{nullptr};
   std::function<void()> before_output_;
+  std::function<void(std::int64_t rows, int page, int pages)> on_progress_;
+  std::function<void(host::report::ReportDesigner& designer)> on_design_;
   Clock::time_point pass_started_{};
   Clock::time_point last_shown_{};
   Clock::time_point last_call_{};

@@ -207,7 +207,7 @@ constexpr KindName kKinds[] = {
     {"type", EventKind::Type},   {"focus", EventKind::Focus},   {"leave", EventKind::Leave},
     {"click", EventKind::Click}, {"select", EventKind::Select}, {"key", EventKind::Key},
     {"pick", EventKind::Pick},   {"choose", EventKind::Choose}, {"input", EventKind::Input},
-    {"file", EventKind::File},   {"rows", EventKind::Rows},
+    {"file", EventKind::File},   {"rows", EventKind::Rows},     {"filter", EventKind::Filter},
 };
 
 // The fields each kind takes besides "kind"; every one is required.
@@ -237,6 +237,8 @@ std::vector<std::string_view> fields_of(EventKind kind) {
       return {"format"};
     case EventKind::Rows:
       return {"offset", "count"};
+    case EventKind::Filter:
+      return {"text"};
   }
   return {};
 }
@@ -383,6 +385,8 @@ std::string command_line(const Event& event) {
       return event.none ? "cancel" : "file " + event.text;
     case EventKind::Rows:
       return "rows " + std::to_string(event.row) + " " + std::to_string(event.count);
+    case EventKind::Filter:
+      return "filter " + quoted(event.text);
   }
   return "state";
 }

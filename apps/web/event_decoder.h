@@ -15,6 +15,7 @@
 //   {"kind":"input","text":T|null}        answer of a text prompt
 //   {"kind":"file","format":F|null}       answer of a save dialog: pdf, xlsx, csv, html
 //   {"kind":"rows","offset":O,"count":C}  rows of the open search list
+//   {"kind":"filter","text":T}            the open search list cut to rows holding T
 //
 // Names are component names (letters, digits, '_'); texts are UTF-8 with
 // no control characters.
@@ -35,7 +36,23 @@ struct EventError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-enum class EventKind { Open, Close, State, Type, Focus, Leave, Click, Select, Key, Pick, Choose, Input, File, Rows };
+enum class EventKind {
+  Open,
+  Close,
+  State,
+  Type,
+  Focus,
+  Leave,
+  Click,
+  Select,
+  Key,
+  Pick,
+  Choose,
+  Input,
+  File,
+  Rows,
+  Filter
+};
 
 struct Event {
   EventKind kind{EventKind::State};

@@ -14,13 +14,6 @@ namespace web {
 // group, panel, bevel, button, search, combo.
 std::string control_kind(const vcl::TControl& control);
 
-// Every control that can take the focus, in the order Tab visits them:
-// the form's tab order, a container's own order inside it.
-std::vector<vcl::TWinControl*> tab_sequence(const vcl::TWinControl& form);
-
-// The search button whose work F2 does on `control`, or nullptr.
-vcl::TControl* search_button_of(const vcl::TComponent& form, const vcl::TControl& control);
-
 // {caption, width, height, font{name,size,bold}, controls[{name, kind,
 // class, parent, left, top, width, height, caption, label, hint, mask,
 // max_length, tab_index, search, items}]}

@@ -24,6 +24,14 @@ bool LoginLimiter::allowed(const std::string& user, const std::string& address, 
 
 void LoginLimiter::failed(const std::string& user, const std::string& address, Clock::time_point now) {
   const std::lock_guard lock(mutex_);
+  // Made-up names by the thousand must not grow the tables without end:
+  // failures that left the window go first.
+  constexpr std::size_t kSweepAt = 10000;
+  for (auto* table : {&by_user_, &by_address_}) {
+    if (table->size() < kSweepAt) continue;
+    for (auto it = table->begin(); it != table->end();)
+      it = !it->second.empty() && now - it->second.back() >= window_ ? table->erase(it) : std::next(it);
+  }
   by_user_[user].push_back(now);
   by_address_[address].push_back(now);
 }

@@ -1,5 +1,6 @@
 #include "apps/web/session_worker.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -7,12 +8,14 @@
 #include <charconv>
 #include <iostream>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "apps/command_options.h"
+#include "apps/form_navigation.h"
 #include "apps/headless/driver.h"
 #include "apps/headless/font_warnings.h"
 #include "apps/headless/gui_on_demand.h"
@@ -29,9 +32,11 @@
 #include "base/private_directory.h"
 #include "host/fw/messages.h"
 #include "host/fw/operator_identity.h"
+#include "host/report/report_designer.h"
 #include "host/report/report_front_end.h"
 #include "host/vcl/controls.h"
 #include "host/vcl/forms.h"
+#include "host/vcl/mask_edit.h"
 
 namespace web {
 
@@ -41,7 +46,9 @@ namespace {
 class LineOut {
  public:
   explicit LineOut(int fd) : fd_(fd) {}
+  // From the session's thread, and from a run's progress on the engine's.
   void write(const std::string& json) {
+    const std::lock_guard lock(mutex_);
     std::string line = json + "\n";
     std::size_t done = 0;
     while (done < line.size()) {
@@ -54,6 +61,7 @@ class LineOut {
 
  private:
   int fd_;
+  std::mutex mutex_;
 };
 
 std::string one_field(const char* key, const std::string& text) {
@@ -64,15 +72,48 @@ std::string one_field(const char* key, const std::string& text) {
 
 constexpr int kFirstRows = 100;
 
-void write_rows(app::JsonWriter& json, const vcl::SearchRequest& request, int offset, int count) {
-  json.begin_array();
-  const int total = static_cast<int>(request.rows.size());
-  for (int row = std::max(offset, 0); row < std::min(total, offset + count); ++row) {
+// "count", "rows" and "numbers" (each row's place in the whole list, from
+// 1: what a pick answers with) of the rows `shown` (all when null) from
+// `offset`.
+void write_page(app::JsonWriter& json, const vcl::SearchRequest& request, const std::vector<int>* shown, int offset,
+                int count) {
+  const int total = shown != nullptr ? static_cast<int>(shown->size()) : static_cast<int>(request.rows.size());
+  const int first = std::clamp(offset, 0, total);
+  const int end = std::min(total, first + count);
+  const auto row_at = [&](int at) { return shown != nullptr ? (*shown)[static_cast<std::size_t>(at)] : at; };
+  json.key("count").value(total);
+  json.key("rows").begin_array();
+  for (int at = first; at < end; ++at) {
     json.begin_array();
-    for (const auto cell : request.rows[static_cast<std::size_t>(row)]) json.value(cell);
+    for (const auto cell : request.rows[static_cast<std::size_t>(row_at(at))]) json.value(cell);
     json.end_array();
   }
   json.end_array();
+  json.key("numbers").begin_array();
+  for (int at = first; at < end; ++at) json.value(row_at(at) + 1);
+  json.end_array();
+}
+
+std::string lower_ascii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+// The rows with a cell holding `text`, letters of any case.
+std::vector<int> filtered_rows(const vcl::SearchRequest& request, const std::string& text) {
+  const std::string wanted = lower_ascii(text);
+  std::vector<int> rows;
+  for (std::size_t row = 0; row < request.rows.size(); ++row) {
+    for (const auto cell : request.rows[row]) {
+      if (lower_ascii(cell).find(wanted) != std::string::npos) {
+        rows.push_back(static_cast<int>(row));
+        break;
+      }
+    }
+  }
+  return rows;
 }
 
 std::string dialog_json(const app::UnansweredDialog& dialog) {
@@ -90,9 +131,7 @@ std::string dialog_json(const app::UnansweredDialog& dialog) {
       for (const auto& column : request.columns)
         json.begin_object().key("title").value(column.title).key("width").value(column.display_width).end_object();
       json.end_array();
-      json.key("count").value(static_cast<std::int64_t>(request.rows.size()));
-      json.key("rows");
-      write_rows(json, request, 0, kFirstRows);
+      write_page(json, request, nullptr, 0, kFirstRows);
       json.key("preselected").begin_array();
       for (const int row : request.preselected) json.value(row);
       json.end_array();
@@ -144,7 +183,7 @@ class Session {
       notes_.str({});
       bool opened = false;
       try {
-        const app::ReportInProgress cancellable;  // the server's interrupt cancels a running report
+        app::clear_interrupted();  // a run cancelled before does not cancel this one
         const auto words = app::split_script_line(line);
         opened = !words.empty() && words.front() == "open";
         execute(words);
@@ -152,6 +191,9 @@ class Session {
         error = failure.what();
       }
       reply(error, opened);
+      // An idle session keeps only what its screen holds: the heap a
+      // lookup or a run grew goes back to the system.
+      ::malloc_trim(0);
     }
   }
 
@@ -160,8 +202,8 @@ class Session {
     if (words.empty()) return;
     const std::string& command = words.front();
     if (command == "pick" || command == "choose" || command == "input" || command == "file" || command == "cancel" ||
-        command == "rows")
-      throw app::UsageError("no dialog is open");
+        command == "rows" || command == "filter")
+      throw app::UsageError("Nenhuma janela de escolha está aberta.");
     if (command == "key" && words.size() == 3) return key(words[1], words[2]);
     if (command == "leave" && words.size() == 2) return key(words[1], "Tab");
     driver_.execute(words);
@@ -171,7 +213,7 @@ class Session {
     auto* form = driver_.screen();
     if (form == nullptr) throw app::UsageError("key: no screen is open");
     if (key == "Tab" || key == "Shift+Tab") {
-      const auto sequence = tab_sequence(*form);
+      const auto sequence = app::tab_sequence(*form);
       std::vector<vcl::TWinControl*> stops;
       for (auto* control : sequence)
         if (control->CanFocus()) stops.push_back(control);
@@ -184,14 +226,14 @@ class Session {
       driver_.execute({"focus", stops[static_cast<std::size_t>(index)]->Name()});
     } else if (key == "F2") {
       const vcl::TControl* control = nullptr;
-      for (auto* candidate : tab_sequence(*form))
+      for (auto* candidate : app::tab_sequence(*form))
         if (candidate->Name() == name) control = candidate;
       if (control == nullptr) return;
       if (const auto* radio = dynamic_cast<const vcl::TRadioButton*>(control); radio != nullptr && !radio->Checked())
         return;
       // Only on the field that has the focus, as at the desktop.
       if (form->ActiveControl() != control) return;
-      if (vcl::TControl* button = search_button_of(*form, *control);
+      if (vcl::TControl* button = app::search_button_of(*form, *control);
           button != nullptr && button->IsEnabledInChain() && button->IsVisibleInChain())
         driver_.execute({"click", button->Name()});
     }
@@ -204,6 +246,7 @@ class Session {
   void ask(const app::UnansweredDialog& dialog) {
     out_.write(dialog_json(dialog));
     std::string line;
+    std::optional<std::vector<int>> shown;  // the rows a filter leaves
     while (read_line(in_, line)) {
       std::vector<std::string> words;
       try {
@@ -219,8 +262,20 @@ class Session {
       if (command == "rows" && words.size() == 3 && is_search && whole(words[1]) >= 0 && whole(words[2]) > 0) {
         app::JsonWriter json;
         const int offset = whole(words[1]);
-        json.begin_object().key("rows").begin_object().key("offset").value(offset).key("rows");
-        write_rows(json, *dialog.request, offset, whole(words[2]));
+        json.begin_object().key("rows").begin_object().key("offset").value(offset);
+        write_page(json, *dialog.request, shown ? &*shown : nullptr, offset, whole(words[2]));
+        json.end_object().end_object();
+        out_.write(json.text());
+        continue;
+      }
+      if (command == "filter" && words.size() == 2 && is_search) {
+        if (words[1].empty())
+          shown.reset();
+        else
+          shown = filtered_rows(*dialog.request, words[1]);
+        app::JsonWriter json;
+        json.begin_object().key("rows").begin_object().key("offset").value(0);
+        write_page(json, *dialog.request, shown ? &*shown : nullptr, 0, kFirstRows);
         json.end_object().end_object();
         out_.write(json.text());
         continue;
@@ -251,7 +306,9 @@ class Session {
         front_.queue_file_name(path.string());
         return;
       }
-      out_.write(one_field("dialog_error", "this answer does not fit the open dialog"));
+      // Anything else (a page loaded again while the dialog waits): the
+      // dialog once more, so the page shows what the screen waits for.
+      out_.write(dialog_json(dialog));
     }
     // The server went away while the dialog was open: cancelled.
   }
@@ -260,6 +317,16 @@ class Session {
   // reply: "F<TAB>path<TAB>name" for a download, "P<TAB>path" for each
   // page of a preview, in order.
   void announce_files() {
+    // Print without a printer writes a PDF (apps/headless): the browser gets
+    // it as a download, under a name of its own so the next print does not
+    // replace it.
+    const auto printed = scratch_ / "print.pdf";
+    std::error_code missing;
+    if (std::filesystem::exists(printed, missing)) {
+      const auto kept = scratch_ / ("print-" + std::to_string(++printed_) + ".pdf");
+      std::filesystem::rename(printed, kept, missing);
+      if (!missing) out_.write("F\t" + kept.string() + "\tVMQ350.pdf");
+    }
     for (const auto& output : driver_.last_outputs()) {
       const auto named = download_names_.find(output);
       if (named == download_names_.end()) continue;
@@ -294,12 +361,28 @@ class Session {
     auto* form = driver_.screen();
     json.key("combos").begin_object();
     if (form != nullptr) {
-      for (auto* control : tab_sequence(*form))
+      for (auto* control : app::tab_sequence(*form))
         if (const auto* combo = dynamic_cast<const vcl::TComboBox*>(control)) {
           json.key(combo->Name()).begin_array();
           for (const auto& item : combo->Items()) json.value(item);
           json.end_array();
         }
+    }
+    json.end_object();
+    // Every hint, as it stands now.
+    json.key("hints").begin_object();
+    if (form != nullptr)
+      app::for_each_named_control(*form, [&json](const vcl::TControl& control) {
+        if (!control.Hint().empty()) json.key(control.Name()).value(control.Hint());
+      });
+    json.end_object();
+    // A masked field shows its literals (the ':' of a time), which its
+    // text leaves out.
+    json.key("display").begin_object();
+    if (form != nullptr) {
+      for (auto* control : app::tab_sequence(*form))
+        if (const auto* masked = dynamic_cast<const vcl::TMaskEdit*>(control))
+          json.key(masked->Name()).value(masked->DisplayText());
     }
     json.end_object();
     if (opened && form != nullptr) {
@@ -319,6 +402,7 @@ class Session {
   std::filesystem::path scratch_;
   int saved_{0};
   int previews_{0};
+  int printed_{0};
   std::map<std::string, std::string> download_names_;
 };
 
@@ -359,6 +443,9 @@ int run_session_worker(app::Settings settings, const std::filesystem::path& prog
   if (settings.database.engine != "sqlite") qt.ensure();
   app::pin_locale();
   app::HeadlessFrontEnd front;
+  // A list of 100,000 services reaches the page a page of rows at a time,
+  // never whole in a state line.
+  front.record_search_rows(false);
   front.before_saving([&qt](const std::string& name) {
     if (app::saves_paged_output(name)) qt.ensure();
   });
@@ -385,8 +472,51 @@ int run_session_worker(app::Settings settings, const std::filesystem::path& prog
   }
   std::ostringstream state_out;
   std::ostringstream notes;
+  // A run's progress reaches the page while the run goes on: a new page,
+  // or rows read, told as one line each (the server keeps the last).
+  report_front.on_progress(
+      [&out, last_page = -1, last_rows = std::int64_t{-1}](std::int64_t rows, int page, int pages) mutable {
+        if (page == last_page && (page != 0 || rows - last_rows < 1000)) return;
+        last_page = page;
+        last_rows = rows;
+        app::JsonWriter json;
+        json.begin_object().key("progress").begin_object();
+        json.key("rows").value(rows).key("page").value(page).key("pages").value(pages);
+        json.end_object().end_object();
+        try {
+          out.write(json.text());
+        } catch (const std::exception&) {
+          // The server went away: the run ends on its own.
+        }
+      });
+  // The designer's "Dados", read-only: the first rows of each query with
+  // the screen's filters, shown before the designer offers a new variant.
+  report_front.on_design([&out](host::report::ReportDesigner& designer) {
+    const auto previews = designer.preview_data();
+    app::JsonWriter json;
+    json.begin_object().key("title").value(designer.definition().title).key("queries").begin_array();
+    for (std::size_t i = 0; i < previews.size(); ++i) {
+      const auto& preview = previews[i];
+      json.begin_object().key("name").value(preview.name).key("sql").value(designer.query_sql(i));
+      json.key("columns").begin_array();
+      for (const auto& column : preview.columns) json.value(column);
+      json.end_array().key("rows").begin_array();
+      for (const auto& row : preview.rows) {
+        json.begin_array();
+        for (const auto& cell : row) json.value(cell);
+        json.end_array();
+      }
+      json.end_array().key("total_rows").value(preview.total_rows).end_object();
+    }
+    json.end_array().end_object();
+    out.write("D\t" + json.text());
+  });
   app::Driver driver(*module, front, report_front, state_out, notes);
   out.write(R"({"ready":true})");
+  // For the whole life of the worker an interrupt from the server cancels
+  // the running report, never the session: the server ends a worker by
+  // closing its input.
+  const app::ReportInProgress cancellable;
   Session session(driver, front, notes, in, out, scratch.path);
   session.run();
   return 0;

@@ -11,10 +11,12 @@
 //   {"ready":true} | {"login_error":TEXT}       once, after the login
 //   {"dialog":{...}}                            a dialog waits for its answer
 //   {"rows":{"offset":O,"rows":[[...]]}}        rows of the open search list
-//   {"state":{...},"notes":[...],"combos":{...},"layout":{...},"files":[...],
-//    "preview":[...],"error":TEXT}              after each command
-// Files are paths in the session's private folder; the server turns them
-// into download tokens.
+//   {"state":{...},"notes":[...],"combos":{...},"hints":{...},"display":{...},
+//    "layout":{...},"error":TEXT}               after each command
+// Before a reply, lines the server keeps for itself: "F<TAB>path<TAB>name"
+// a file to download, "P<TAB>path" a preview page (paths in the session's
+// private folder, which the server turns into one-time tokens),
+// "D<TAB>{...}" the designer's data, {"progress":{...}} a running report's.
 #include <filesystem>
 #include <istream>
 

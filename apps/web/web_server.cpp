@@ -16,6 +16,7 @@
 #include "base/json_quote.h"
 #include "base/markup_escape.h"
 #include "base/utf8.h"
+#include "host/fw/messages.h"
 
 namespace web {
 
@@ -23,7 +24,6 @@ namespace {
 
 constexpr std::size_t kMaxLoginBytes = 4 * 1024;
 constexpr std::size_t kMaxHeaderBytes = 64 * 1024;  // a connection's whole memory for headers
-constexpr unsigned kSlowClientSeconds = 30;
 constexpr const char* kCookie = "vmq_session";
 
 // The tool buttons: a click on one runs a report (or the designer's data),
@@ -103,7 +103,7 @@ void security_headers(MHD_Response* response) {
                           "connect-src 'self'; form-action 'self'; base-uri 'none'; frame-ancestors 'none'");
   MHD_add_response_header(response, "X-Content-Type-Options", "nosniff");
   MHD_add_response_header(response, "X-Frame-Options", "DENY");
-  MHD_add_response_header(response, "Referrer-Policy", "no-referrer");
+  MHD_add_response_header(response, "Referrer-Policy", "same-origin");
   MHD_add_response_header(response, "Cache-Control", "no-store");
 }
 
@@ -253,7 +253,7 @@ void WebServer::start() {
   std::vector<MHD_OptionItem> items{
       {MHD_OPTION_SOCK_ADDR, 0, &storage},
       {MHD_OPTION_THREAD_POOL_SIZE, 4, nullptr},
-      {MHD_OPTION_CONNECTION_TIMEOUT, kSlowClientSeconds, nullptr},
+      {MHD_OPTION_CONNECTION_TIMEOUT, options_.slow_client_seconds, nullptr},
       {MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<intptr_t>(kMaxHeaderBytes), nullptr},
       {MHD_OPTION_CONNECTION_LIMIT, static_cast<intptr_t>(options_.web.max_sessions) * 4 + 64, nullptr},
       {MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(&on_finished), this},
@@ -279,7 +279,9 @@ void WebServer::sweep() {
   while (!stopping_) {
     sweeper_wake_.wait_for(lock, std::chrono::seconds(5));
     if (stopping_) break;
+    const auto sessions = sessions_;
     lock.unlock();
+    for (const auto& [id, session] : sessions) session->release_waiters();
     close_idle(options_.now());
     lock.lock();
   }
@@ -290,7 +292,8 @@ void WebServer::close_idle(std::chrono::steady_clock::time_point now) {
   {
     const std::lock_guard lock(mutex_);
     for (auto it = sessions_.begin(); it != sessions_.end();) {
-      const bool idle = now - it->second->last_activity() >= std::chrono::minutes(options_.web.idle_minutes);
+      const bool idle =
+          !it->second->busy() && now - it->second->last_activity() >= std::chrono::minutes(options_.web.idle_minutes);
       if (idle || it->second->closed()) {
         closing.push_back(it->second);
         it = sessions_.erase(it);
@@ -402,7 +405,11 @@ int WebServer::handle(MHD_Connection* connection, const char* url_text, const ch
       MHD_destroy_response(response);
       return result;
     }
-    if (url.starts_with("/download/")) return serve_download(connection, url);
+    if (url == "/events") return serve_events(connection, request);
+    // Browsers ask for it on their own; the page has none.
+    if (url == "/favicon.ico") return send(connection, MHD_HTTP_NO_CONTENT, "", "image/x-icon");
+    // A download is handed out once: only to a GET, never to a HEAD.
+    if (url.starts_with("/download/") && method == "GET") return serve_download(connection, url);
     if (url.starts_with("/preview/")) return serve_preview(connection, url);
     return refuse(connection, MHD_HTTP_NOT_FOUND, "Não encontrado.");
   }
@@ -464,8 +471,8 @@ int WebServer::serve_login(MHD_Connection* connection, Request& request) {
   password.assign(password.size(), '\0');
   if (!answer || *answer != R"({"ready":true})") {
     if (answer)
-      std::cerr << "vmq35000 serve: login of '" << base::markup_escaped(user) << "' from " << address
-                << " refused: " << *answer << "\n";
+      std::cerr << "vmq35000 serve: login of '" << host::EchoText(user) << "' from " << address
+                << " refused: " << host::EchoText(*answer) << "\n";
     limiter_.failed(user, address, now);
     return login_page(MHD_HTTP_UNAUTHORIZED, "Usuário ou senha inválidos.");
   }
@@ -531,6 +538,37 @@ int WebServer::serve_event(MHD_Connection* connection, Request& request) {
       },
       options_.now());
   if (!posted) {
+    {
+      const std::lock_guard lock(request.mutex);
+      request.reply = R"({"closed":true})";
+    }
+    MHD_resume_connection(connection);
+  }
+  return MHD_YES;
+}
+
+// A long poll: the answer waits (holding no thread) until the running
+// report says something new, it ends, or the sweeper's next round.
+int WebServer::serve_events(MHD_Connection* connection, Request& request) {
+  auto session = session_of(connection);
+  if (session == nullptr) return refuse(connection, MHD_HTTP_UNAUTHORIZED, "A sessão terminou. Entre novamente.");
+  const char* after_text = MHD_lookup_connection_value(connection, MHD_GET_ARGUMENT_KIND, "after");
+  std::uint64_t after = 0;
+  if (after_text != nullptr) {
+    const std::string_view text(after_text);
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), after);
+    if (result.ec != std::errc{} || result.ptr != text.data() + text.size())
+      return refuse(connection, MHD_HTTP_BAD_REQUEST, "Pedido recusado.");
+  }
+  MHD_suspend_connection(connection);
+  const bool waiting = session->wait_progress(after, [&request, connection](std::string reply) {
+    {
+      const std::lock_guard lock(request.mutex);
+      request.reply = std::move(reply);
+    }
+    MHD_resume_connection(connection);
+  });
+  if (!waiting) {
     {
       const std::lock_guard lock(request.mutex);
       request.reply = R"({"closed":true})";

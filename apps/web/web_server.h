@@ -36,6 +36,8 @@ struct ServerOptions {
   std::string worker_program;
   std::vector<std::string> worker_arguments;
   std::function<std::chrono::steady_clock::time_point()> now = [] { return std::chrono::steady_clock::now(); };
+  // A client that sends nothing for this long is cut off.
+  unsigned slow_client_seconds{30};
   int login_failures{5};
   std::chrono::steady_clock::duration login_window{std::chrono::minutes(15)};
 };
@@ -81,6 +83,7 @@ class WebServer {
   int serve_logout(MHD_Connection* connection, Request& request);
   int serve_event(MHD_Connection* connection, Request& request);
   int serve_cancel(MHD_Connection* connection, Request& request);
+  int serve_events(MHD_Connection* connection, Request& request);
   int serve_page(MHD_Connection* connection);
   int serve_download(MHD_Connection* connection, const std::string& url);
   int serve_preview(MHD_Connection* connection, const std::string& url);

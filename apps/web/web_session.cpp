@@ -43,8 +43,10 @@ WebSession::~WebSession() {
   worker_->close_input();
   cancel_report();
   thread_.join();
-  // Jobs still queued are answered, so no request stays suspended.
+  // Jobs still queued, and waiting pollers, are answered, so no request
+  // stays suspended.
   for (auto& job : jobs_) job.done(R"({"closed":true})");
+  for (auto& waiter : progress_waiters_) waiter(R"({"closed":true})");
   worker_.reset();
 }
 
@@ -67,6 +69,11 @@ void WebSession::cancel_report() const {
 WebSession::Clock::time_point WebSession::last_activity() const {
   const std::lock_guard lock(mutex_);
   return last_activity_;
+}
+
+bool WebSession::busy() const {
+  const std::lock_guard lock(mutex_);
+  return busy_ || !jobs_.empty();
 }
 
 bool WebSession::closed() const {
@@ -95,6 +102,48 @@ std::optional<std::string> WebSession::preview_page(const std::string& token, in
   return std::nullopt;
 }
 
+std::string WebSession::progress_json() const {
+  return R"({"seq":)" + std::to_string(progress_seq_) + R"(,"progress":)" + (progress_.empty() ? "null" : progress_) +
+         R"(,"running":)" + (busy_ ? "true" : "false") + "}";
+}
+
+bool WebSession::wait_progress(std::uint64_t after, Done answer) {
+  std::string now;
+  {
+    const std::lock_guard lock(mutex_);
+    if (closing_ || worker_gone_) return false;
+    if (progress_seq_ <= after && (busy_ || !jobs_.empty())) {
+      progress_waiters_.push_back(std::move(answer));
+      return true;
+    }
+    now = progress_json();
+  }
+  answer(std::move(now));
+  return true;
+}
+
+void WebSession::release_waiters() {
+  std::vector<Done> waiters;
+  std::string now;
+  {
+    const std::lock_guard lock(mutex_);
+    waiters.swap(progress_waiters_);
+    now = progress_json();
+  }
+  for (auto& waiter : waiters) waiter(now);
+}
+
+// `line` is {"progress":{...}}: the object is kept, the line's wrapper not.
+void WebSession::publish_progress(std::string line) {
+  {
+    const std::lock_guard lock(mutex_);
+    const auto start = line.find(':');
+    progress_ = line.substr(start + 1, line.size() - start - 2);
+    ++progress_seq_;
+  }
+  release_waiters();
+}
+
 void WebSession::run() {
   while (true) {
     Job job;
@@ -110,8 +159,10 @@ void WebSession::run() {
     {
       const std::lock_guard lock(mutex_);
       busy_ = false;
-      last_activity_ = Clock::now();
+      progress_.clear();
+      ++progress_seq_;
     }
+    release_waiters();  // the run is over: pollers stop
     job.done(std::move(reply));
   }
 }
@@ -135,6 +186,7 @@ std::string WebSession::exchange(const Job& job) {
   std::string downloads;
   std::string pages;
   std::string preview_token;
+  std::string designer = "null";
   while (auto line = worker_->receive()) {
     if (line->starts_with("F\t")) {
       const auto tab = line->find('\t', 2);
@@ -147,6 +199,14 @@ std::string WebSession::exchange(const Job& job) {
       downloads_.emplace(token, std::move(download));
       continue;
     }
+    if (line->starts_with("D\t")) {
+      designer = line->substr(2);
+      continue;
+    }
+    if (line->starts_with(R"({"progress":)")) {
+      publish_progress(std::move(*line));
+      continue;
+    }
     if (line->starts_with("P\t")) {
       const std::lock_guard lock(mutex_);
       if (preview_token.empty()) preview_token = random_token();
@@ -156,7 +216,8 @@ std::string WebSession::exchange(const Job& job) {
       pages += "\"/preview/" + preview_token + "/" + std::to_string(list.size()) + ".png\"";
       continue;
     }
-    return R"({"reply":)" + *line + R"(,"downloads":[)" + downloads + R"(],"preview":[)" + pages + "]}";
+    return R"({"reply":)" + *line + R"(,"downloads":[)" + downloads + R"(],"preview":[)" + pages + R"(],"designer":)" +
+           designer + "}";
   }
   const std::lock_guard lock(mutex_);
   worker_gone_ = true;

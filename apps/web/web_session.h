@@ -4,6 +4,7 @@
 // the answer through a callback, so no HTTP thread ever waits on a report.
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -58,8 +59,19 @@ class WebSession {
   bool post(std::string command, bool runs_report, Done done, Clock::time_point now);
   // Cancels the report the worker runs now, if any.
   void cancel_report() const;
+  // When the page last sent something; a session busy with a command is
+  // never idle, however long its report runs.
   Clock::time_point last_activity() const;
+  bool busy() const;
   bool closed() const;
+
+  // What a running command said of its progress, newer than `after`:
+  // `answer` gets {"seq":N,"progress":{...}|null,"running":bool} now when
+  // there is news or nothing runs, else once there is (or when
+  // release_waiters() is called). False when the session is closing.
+  bool wait_progress(std::uint64_t after, Done answer);
+  // Answers every waiting request with what there is, so none waits long.
+  void release_waiters();
 
   // One-time: the file is handed out once, then forgotten.
   std::optional<Download> take_download(const std::string& token);
@@ -73,7 +85,8 @@ class WebSession {
   };
   void run();
   std::string exchange(const Job& job);
-  std::string with_downloads(const std::string& line);
+  std::string progress_json() const;  // with mutex_ held
+  void publish_progress(std::string line);
 
   std::string id_;
   std::string csrf_;
@@ -89,6 +102,9 @@ class WebSession {
   bool busy_{false};  // a command is with the worker
   Clock::time_point last_activity_;
   std::map<std::string, Download> downloads_;
+  std::uint64_t progress_seq_{0};
+  std::string progress_;  // the worker's last progress object, or empty
+  std::vector<Done> progress_waiters_;
   std::map<std::string, std::vector<std::string>> previews_;
   std::thread thread_;
 };

@@ -1,6 +1,7 @@
 #include "apps/web/worker_process.h"
 
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -42,6 +43,9 @@ WorkerProcess::WorkerProcess(const std::string& program, const std::vector<std::
     // Only async-signal-safe calls from here to exec.
     ::dup2(in[0], 0);
     ::dup2(out[1], 1);
+    // Nothing else of the server's: not its listening socket, not another
+    // session's pipes.
+    ::close_range(3, ~0U, 0);
     ::execv(argv[0], argv.data());
     ::_exit(127);
   }

@@ -35,7 +35,7 @@ struct Record {
   std::string message;      // why, for all but done
   // The browser's address, for an output asked for through the web host;
   // empty (and left out of the record) for the desktop and the batch run.
-  std::string remote_address;
+  std::string remote_address{};
 };
 
 struct Settings {
@@ -46,7 +46,7 @@ struct Settings {
   std::filesystem::path syslog_socket;
   // Stamped on every record that names none: the web host's session
   // worker serves one browser, from one address.
-  std::string remote_address;
+  std::string remote_address{};
 };
 
 // Where the system's logs listen on every machine.

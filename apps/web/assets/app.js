@@ -14,14 +14,57 @@ let queue = Promise.resolve();
 let pending = 0;
 let dialogOpen = 0;
 
+const cancelButton = document.getElementById('cancel-run');
+let running = 0;  // events that run a report, waiting for their answer
+
 function setBusy() {
   document.body.dataset.state = pending > 0 ? 'busy' : 'idle';
+  cancelButton.hidden = running === 0;
+  if (running > 0) watchProgress();
+}
+
+// While a report runs, what the server says of it: rows read, then
+// "página N de M" as the pages are painted.
+let watching = false;
+async function watchProgress() {
+  if (watching) return;
+  watching = true;
+  let seq = 0;
+  try {
+    while (running > 0) {
+      const response = await fetch('/events?after=' + seq, {credentials: 'same-origin'});
+      const news = await response.json();
+      if (news.closed || typeof news.seq !== 'number') break;
+      seq = news.seq;
+      const progress = news.progress;
+      if (progress && progress.pages > 0) statusLine.textContent = 'página ' + progress.page + ' de ' + progress.pages;
+      else if (progress) statusLine.textContent = progress.rows + ' linhas lidas';
+      // The run this page asked for may not have reached the server yet.
+      if (!news.running) await new Promise((resolve) => setTimeout(resolve, 200));
+    }
+  } catch (error) {
+    // The answer of the run itself says what became of it.
+  } finally {
+    watching = false;
+  }
+}
+
+cancelButton.addEventListener('click', () => {
+  fetch('/cancel', {method: 'POST', headers: {'X-CSRF-Token': csrf}, credentials: 'same-origin'});
+});
+
+const reportButtons = new Set(['sbtPrint', 'sbtPreview', 'sbtReportEdit']);
+function runsReport(event) {
+  return (event.kind === 'click' && reportButtons.has(event.name)) || (event.kind === 'file' && event.format);
 }
 
 function post(event) {
   pending += 1;
   setBusy();
   const run = queue.then(async () => {
+    const report = runsReport(event);
+    if (report) running += 1;
+    setBusy();
     try {
       const response = await fetch('/event', {
         method: 'POST',
@@ -30,10 +73,13 @@ function post(event) {
         credentials: 'same-origin',
       });
       const answer = await response.json();
+      // A session the server closed (idle, logged out elsewhere): to the login.
+      if (response.status === 401) answer.closed = true;
       await handle(answer);
     } catch (error) {
       await showMessage('Sem resposta do servidor: ' + error.message, 'error');
     } finally {
+      if (report) running -= 1;
       pending -= 1;
       setBusy();
     }
@@ -58,6 +104,7 @@ async function handle(answer) {
     await showMessage(reply.login_error, 'error');
     return;
   }
+  if (answer.designer) await showDesignerData(answer.designer);
   if (reply.dialog) {
     await answerDialog(reply.dialog);
     return;
@@ -68,6 +115,8 @@ async function handle(answer) {
   }
   if (reply.layout) build(reply.layout);
   if (reply.state) await apply(reply);
+  // A page loaded while a dialog waited got the dialog first: the form now.
+  if (!reply.layout && controls.size === 0 && reply.state && reply.state.screen) post({kind: 'open'});
   if ((answer.preview || []).length > 0) await showPreview(answer.preview);
   if (reply.error) statusLine.textContent = reply.error;
 }
@@ -105,6 +154,14 @@ function maskLength(mask) {
   return shown.length;
 }
 
+// The tool buttons are too small for their words: a sign, the words in
+// the hint and the accessible name.
+function symbolFor(hint) {
+  const signs = [['Imprimir', '\u{1F5A8}'], ['Visualizar', '\u{1F50D}'], ['Salvar', '\u2913'], ['Editar', '\u270E']];
+  const found = signs.find(([word]) => hint.startsWith(word));
+  return found ? found[1] : hint.slice(0, 1);
+}
+
 function make(info) {
   let element;
   let box;
@@ -125,6 +182,7 @@ function make(info) {
     }
     case 'radio': {
       box = document.createElement('label');
+      box.className = 'radio-box';
       element = document.createElement('input');
       element.type = 'radio';
       element.name = info.parent || 'form';
@@ -163,9 +221,12 @@ function make(info) {
       // As at the desktop, tool and search buttons never take the focus:
       // their work is on keys too.
       element.tabIndex = -1;
-      element.textContent = info.caption || (info.kind === 'search' ? '…' : info.hint);
-      element.setAttribute('aria-label', info.label || info.hint || info.caption);
-      if (info.hint) element.title = info.hint;
+      const shortcut = Object.keys(toolKeys).find((key) => toolKeys[key] === info.name);
+      // The desktop's hint names its own shortcut; the page's are others.
+      const hint = (info.hint || '').replace(/\s*\(Ctrl\+[^)]*\)\s*$/, '') + (shortcut ? ' (' + shortcut + ')' : '');
+      element.textContent = info.caption || (info.kind === 'search' ? '…' : symbolFor(hint));
+      element.setAttribute('aria-label', info.kind === 'search' ? info.label : info.caption || hint);
+      if (hint) element.title = hint;
       element.addEventListener('mousedown', (event) => event.preventDefault());
       element.addEventListener('click', () => {
         flush();
@@ -230,6 +291,8 @@ async function apply(reply) {
       if (!control) continue;
       const {element, box, info} = control;
       box.hidden = !state.visible;
+      const hint = (reply.hints || {})[name];
+      if (hint !== undefined && info.kind !== 'button') element.title = hint;
       if ('disabled' in element) element.disabled = !state.enabled;
       if (info.kind === 'radio') element.checked = Boolean(state.checked);
       if (info.kind === 'combo') {
@@ -239,7 +302,9 @@ async function apply(reply) {
         }
         element.value = state.text;
       } else if (element.tagName === 'INPUT' && element.type === 'text') {
-        if (!dirty.has(name)) element.value = state.text;
+        const shown = (reply.display || {})[name];
+        const blank = state.text.trim() === '';
+        if (!dirty.has(name)) element.value = typeof shown === 'string' && !blank ? shown.trimEnd() : state.text;
       } else if (info.kind === 'label' || info.kind === 'button') {
         if (state.text && element.textContent !== state.text && info.kind === 'label') element.textContent = state.text;
       }
@@ -359,6 +424,7 @@ function run(dialog, setUp) {
       dialog.close();
       dialog.remove();
       dialogOpen -= 1;
+      setBusy();
       resolve(value);
     };
     dialog.addEventListener('cancel', (event) => {
@@ -367,6 +433,8 @@ function run(dialog, setUp) {
     });
     setUp(finish);
     dialog.showModal();
+    // The server waits for this dialog's answer: nothing is pending there.
+    document.body.dataset.state = 'idle';
   });
 }
 
@@ -405,6 +473,9 @@ async function answerDialog(dialog) {
   if (dialog.kind === 'file') event.format = answer;
   // The answer is the event that goes on: its reply is the next state.
   pending += 1;
+  const report = runsReport(event);
+  if (report) running += 1;
+  setBusy();
   try {
     const response = await fetch('/event', {
       method: 'POST',
@@ -414,90 +485,110 @@ async function answerDialog(dialog) {
     });
     await handle(await response.json());
   } finally {
+    if (report) running -= 1;
     pending -= 1;
     setBusy();
   }
 }
 
-async function fetchRows(offset, count) {
+async function askRows(event) {
   const response = await fetch('/event', {
     method: 'POST',
     headers: {'Content-Type': 'application/json', 'X-CSRF-Token': csrf},
-    body: JSON.stringify({kind: 'rows', offset, count}),
+    body: JSON.stringify(event),
     credentials: 'same-origin',
   });
   const answer = await response.json();
-  return answer.reply && answer.reply.rows ? answer.reply.rows.rows : [];
+  return answer.reply && answer.reply.rows ? answer.reply.rows : {count: 0, rows: [], numbers: []};
 }
 
+// A search list: its rows come from the server a page at a time, typing
+// in the filter cuts them to the rows holding the text; the answer names
+// rows by their place in the whole list, as the server counts them.
 function searchDialog(request) {
   const dialog = makeDialog('dialog', request.title);
   const many = request.kind === 'choose';
-  const rows = request.rows.slice();
-  const chosen = new Set(request.preselected);
-  let current = rows.length > 0 ? 0 : -1;
+  const chosen = new Set(request.preselected.map((index) => index + 1));  // row numbers
+  const codes = new Map();  // row number -> its key
+  let view = {count: request.count, rows: [], numbers: []};
+  let current = -1;  // position in the view
   let loading = false;
+  const filter = document.createElement('input');
+  filter.type = 'search';
+  filter.setAttribute('aria-label', 'Filtrar ' + request.title);
+  filter.placeholder = 'Filtrar';
   const box = document.createElement('div');
   box.className = 'rows';
   const table = document.createElement('table');
   table.setAttribute('role', 'grid');
   table.setAttribute('aria-label', request.title);
-  table.setAttribute('aria-rowcount', String(request.count + 1));
   table.setAttribute('aria-multiselectable', many ? 'true' : 'false');
   const head = table.createTHead().insertRow();
   if (many) head.append(Object.assign(document.createElement('th'), {textContent: 'Marcar'}));
-  for (const column of request.columns) {
-    const th = document.createElement('th');
-    th.textContent = column.title;
-    head.append(th);
-  }
+  for (const column of request.columns) head.append(Object.assign(document.createElement('th'), {textContent: column.title}));
   const body = table.createTBody();
   const counter = document.createElement('p');
   counter.setAttribute('role', 'status');
-  const addRows = (list, from) => {
-    list.forEach((cells, i) => {
-      const index = from + i;
+  const addRows = (page) => {
+    page.rows.forEach((cells, i) => {
+      const number = page.numbers[i];
+      const at = view.rows.length;
+      view.rows.push(cells);
+      view.numbers.push(number);
+      codes.set(number, cells[request.key_column]);
       const tr = body.insertRow();
-      tr.dataset.row = String(index);
-      tr.setAttribute('aria-rowindex', String(index + 2));
+      tr.dataset.at = String(at);
+      tr.setAttribute('aria-rowindex', String(at + 2));
       tr.setAttribute('aria-selected', 'false');
       if (many) {
-        const td = tr.insertCell();
         const check = document.createElement('input');
         check.type = 'checkbox';
-        check.checked = chosen.has(index);
+        check.checked = chosen.has(number);
         check.setAttribute('aria-label', cells[request.key_column] || '');
-        check.addEventListener('change', () => (check.checked ? chosen.add(index) : chosen.delete(index)));
-        td.append(check);
+        check.addEventListener('change', () => (check.checked ? chosen.add(number) : chosen.delete(number)));
+        tr.insertCell().append(check);
       }
       for (const cell of cells) tr.insertCell().textContent = cell;
-      tr.addEventListener('click', () => select(index));
+      tr.addEventListener('click', () => select(at));
     });
-    counter.textContent = rows.length + ' de ' + request.count + ' linhas';
+    table.setAttribute('aria-rowcount', String(view.count + 1));
+    counter.textContent = view.rows.length + ' de ' + view.count + ' linhas';
   };
   const more = async () => {
-    if (loading || rows.length >= request.count) return;
+    if (loading || view.rows.length >= view.count) return;
     loading = true;
-    const page = await fetchRows(rows.length, 200);
-    const from = rows.length;
-    rows.push(...page);
-    addRows(page, from);
-    loading = false;
+    try {
+      addRows(await askRows({kind: 'rows', offset: view.rows.length, count: 200}));
+    } finally {
+      loading = false;
+    }
   };
-  const select = (index) => {
+  const select = (at) => {
     const before = body.querySelector('tr[aria-selected="true"]');
     if (before) before.setAttribute('aria-selected', 'false');
-    current = index;
-    const tr = body.querySelector('tr[data-row="' + index + '"]');
+    current = at;
+    const tr = body.querySelector('tr[data-at="' + at + '"]');
     if (tr) {
       tr.setAttribute('aria-selected', 'true');
       tr.scrollIntoView({block: 'nearest'});
     }
   };
+  let filtering = Promise.resolve();
+  filter.addEventListener('input', () => {
+    const text = filter.value;
+    filtering = filtering.then(async () => {
+      if (text !== filter.value) return;  // a later keystroke asks again
+      const page = await askRows({kind: 'filter', text});
+      body.replaceChildren();
+      view = {count: page.count, rows: [], numbers: []};
+      addRows(page);
+      select(view.rows.length > 0 ? 0 : -1);
+    });
+  });
   box.addEventListener('scroll', () => {
     if (box.scrollTop + box.clientHeight > box.scrollHeight - 200) more();
   });
-  addRows(rows, 0);
+  addRows({count: request.count, rows: request.rows, numbers: request.numbers});
   box.append(table);
   if (request.count === 0) {
     const empty = document.createElement('p');
@@ -505,27 +596,35 @@ function searchDialog(request) {
     empty.textContent = request.empty_text;
     dialog.append(empty);
   } else {
-    dialog.append(box, counter);
+    dialog.append(filter, box, counter);
   }
   const buttons = document.createElement('div');
   buttons.className = 'buttons';
   dialog.append(buttons);
   return run(dialog, (finish) => {
     const confirm = async () => {
+      await filtering;
       if (!many) {
-        finish(current >= 0 ? current + 1 : null);
+        finish(current >= 0 ? view.numbers[current] : null);
         return;
       }
-      // Rows chosen before the list came this far are read first.
-      for (const index of chosen) {
-        while (index >= rows.length && rows.length < request.count) await more();
+      // Rows chosen before their page came (a list's preselection) are
+      // read for their keys first.
+      const missing = [...chosen].filter((number) => !codes.has(number));
+      if (missing.length > 0) {
+        await askRows({kind: 'filter', text: ''});
+        for (const number of missing) {
+          const page = await askRows({kind: 'rows', offset: number - 1, count: 1});
+          page.numbers.forEach((n, i) => codes.set(n, page.rows[i][request.key_column]));
+        }
       }
-      finish([...chosen].sort((a, b) => a - b).map((index) => rows[index][request.key_column]));
+      finish([...chosen].sort((a, b) => a - b).map((number) => codes.get(number)));
     };
     if (many) {
       buttons.append(button('Marcar todos', async () => {
-        while (rows.length < request.count) await more();
-        rows.forEach((_, index) => chosen.add(index));
+        await filtering;
+        while (view.rows.length < view.count) await more();
+        view.numbers.forEach((number) => chosen.add(number));
         body.querySelectorAll('input[type="checkbox"]').forEach((check) => { check.checked = true; });
       }));
       buttons.append(button('Limpar', () => {
@@ -540,20 +639,22 @@ function searchDialog(request) {
         confirm();
       } else if (event.key === 'ArrowDown' || event.key === 'ArrowUp') {
         event.preventDefault();
-        const next = Math.max(0, Math.min(request.count - 1, current + (event.key === 'ArrowDown' ? 1 : -1)));
-        while (next >= rows.length && rows.length < request.count) await more();
+        if (view.count === 0) return;
+        const next = Math.max(0, Math.min(view.count - 1, current + (event.key === 'ArrowDown' ? 1 : -1)));
+        while (next >= view.rows.length && view.rows.length < view.count) await more();
         select(next);
-      } else if (event.key === ' ' && many && current >= 0 && event.target.tagName !== 'INPUT') {
+      } else if (event.key === ' ' && many && current >= 0 && event.target !== filter) {
         event.preventDefault();
-        const tr = body.querySelector('tr[data-row="' + current + '"] input');
-        if (tr) {
-          tr.checked = !tr.checked;
-          tr.checked ? chosen.add(current) : chosen.delete(current);
+        const check = body.querySelector('tr[data-at="' + current + '"] input');
+        if (check) {
+          check.checked = !check.checked;
+          const number = view.numbers[current];
+          check.checked ? chosen.add(number) : chosen.delete(number);
         }
       }
     });
-    if (current >= 0) select(current);
-    setTimeout(() => (buttons.querySelector('button') || dialog).focus(), 0);
+    if (view.rows.length > 0) select(0);
+    setTimeout(() => (request.count > 0 ? filter : buttons.querySelector('button')).focus(), 0);
   });
 }
 
@@ -653,6 +754,41 @@ function showPreview(pages) {
     });
     show();
     setTimeout(() => buttons.lastChild.focus(), 0);
+  });
+}
+
+// The designer's "Dados": what each query reads with the screen's filters,
+// to look at only (the definition is edited at the desktop).
+function showDesignerData(designer) {
+  const dialog = makeDialog('dialog', 'Dados (com os filtros da tela) — ' + designer.title);
+  for (const query of designer.queries) {
+    const heading = document.createElement('h3');
+    heading.textContent = query.name + ' (' + query.total_rows + ' linhas)';
+    const sql = document.createElement('pre');
+    sql.textContent = query.sql;
+    const box = document.createElement('div');
+    box.className = 'rows';
+    const table = document.createElement('table');
+    table.setAttribute('role', 'grid');
+    table.setAttribute('aria-readonly', 'true');
+    table.setAttribute('aria-label', query.name);
+    const head = table.createTHead().insertRow();
+    for (const column of query.columns) head.append(Object.assign(document.createElement('th'), {textContent: column}));
+    const body = table.createTBody();
+    for (const row of query.rows) {
+      const tr = body.insertRow();
+      for (const cell of row) tr.insertCell().textContent = cell;
+    }
+    box.append(table);
+    dialog.append(heading, sql, box);
+  }
+  const buttons = document.createElement('div');
+  buttons.className = 'buttons';
+  dialog.append(buttons);
+  return run(dialog, (finish) => {
+    const close = button('Fechar', () => finish(true));
+    buttons.append(close);
+    setTimeout(() => close.focus(), 0);
   });
 }
 

@@ -46,8 +46,10 @@ int main(int argc, char** argv) {
   const int idle = std::atoi(argv[4]);
   const int server_pid = std::atoi(argv[5]);
   const std::string body = R"({"event":"type","name":"edtDataIni","text":"01/02/2027"})";
-  const std::string request = "POST /event HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
-                              "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+  const std::string request =
+      "POST /event HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+      "Content-Length: " +
+      std::to_string(body.size()) + "\r\n\r\n" + body;
   std::vector<std::vector<double>> latencies(clients);
   std::atomic<bool> stop{false};
   std::vector<std::thread> threads;
@@ -71,7 +73,8 @@ int main(int argc, char** argv) {
             need = end + 4 + std::strtoul(reply.c_str() + length + 16, nullptr, 10);
           }
         }
-        latencies[c].push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        latencies[c].push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
       }
       ::close(fd);
     });
@@ -88,6 +91,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i < idle; ++i) held.push_back(connect_to(port));
   std::this_thread::sleep_for(std::chrono::seconds(1));
   const long after = rss_kib(server_pid);
-  std::printf("idle connections %d: RSS +%ld KiB (%.1f KiB each)\n", idle, after - before, (after - before) / double(idle));
+  std::printf("idle connections %d: RSS +%ld KiB (%.1f KiB each)\n", idle, after - before,
+              (after - before) / double(idle));
   for (int fd : held) ::close(fd);
 }

@@ -1,0 +1,112 @@
+// Cancelar during a report: the run stops, nothing is handed out, and the
+// session goes on to a next run that is not cancelled. The run is held
+// (hold_staging_file.so, preloaded into the worker) from the moment its
+// output's staging file exists until the cancel has been sent, so it is
+// under way when the cancel comes however fast the machine is.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <future>
+
+#include "temp_folder.h"
+#include "web_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using apps_test::Json;
+
+// The fixture preloaded before everything: a sanitizer build's runtime
+// must otherwise come first.
+void preload_hold() {
+  const char* given = std::getenv("ASAN_OPTIONS");
+  const std::string options =
+      (given != nullptr && *given != '\0' ? std::string(given) + ":" : std::string()) + "verify_asan_link_order=0";
+  ::setenv("ASAN_OPTIONS", options.c_str(), 1);
+  ::setenv("LD_PRELOAD", VMQ_TEST_HOLD_LIBRARY, 1);
+}
+using web_test::Browser;
+using web_test::TestServer;
+
+TEST(WebCancel, CancelarStopsTheRunAndTheNextOneGoesThrough) {
+  const fs::path dir = test_support::make_temp_folder("vmq-web-cancel-");
+  const fs::path fifo = dir / "release";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // The workers this test's server starts inherit these.
+  ::setenv("VMQ_TEST_HOLD_FIFO", fifo.c_str(), 1);
+  preload_hold();
+  TestServer server;
+  Browser browser(server.port());
+  ASSERT_EQ(browser.login("ana", "x"), 303);
+  ::unsetenv("LD_PRELOAD");
+  browser.event(R"({"kind":"open"})");
+  browser.event(R"({"kind":"type","name":"depIni","text":"01/11/2026"})");
+  browser.event(R"({"kind":"type","name":"depFin","text":"31/01/2027"})");
+  ASSERT_EQ(browser.event(R"({"kind":"click","name":"sbtSalvarComo"})")["reply"]["dialog"]["kind"].str(), "file");
+
+  auto saving = std::async(std::launch::async, [&] { return browser.event(R"({"kind":"file","format":"pdf"})"); });
+  // Opening the FIFO waits until the held run opens it: the run is under way.
+  const int release = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(release, 0);
+  EXPECT_EQ(browser.post("/cancel", "", true).status, 200);
+  ASSERT_EQ(::write(release, "x", 1), 1);
+  ::close(release);
+  const Json cancelled = saving.get();
+  EXPECT_TRUE(cancelled["downloads"].array().empty());
+  EXPECT_FALSE(cancelled["reply"]["state"]["messages"].array().empty());
+
+  // The next run is held too; released at once, it goes through.
+  browser.event(R"({"kind":"click","name":"sbtSalvarComo"})");
+  auto again = std::async(std::launch::async, [&] { return browser.event(R"({"kind":"file","format":"pdf"})"); });
+  const int next = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(next, 0);
+  ASSERT_EQ(::write(next, "x", 1), 1);
+  ::close(next);
+  const Json saved = again.get();
+  EXPECT_EQ(saved["downloads"].array().size(), 1u) << saved["reply"]["state"]["messages"][0].str();
+  ::unsetenv("VMQ_TEST_HOLD_FIFO");
+  fs::remove_all(dir);
+}
+
+TEST(WebCancel, ASessionGoesOnWhileAnothersReportRuns) {
+  const fs::path dir = test_support::make_temp_folder("vmq-web-hold-");
+  const fs::path fifo = dir / "release";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ::setenv("VMQ_TEST_HOLD_FIFO", fifo.c_str(), 1);
+  preload_hold();
+  web_test::ServerSetup setup;
+  setup.web.report_workers = 1;
+  TestServer server(setup);
+  Browser running(server.port());
+  Browser other(server.port());
+  ASSERT_EQ(running.login("ana", "x"), 303);
+  ASSERT_EQ(other.login("bia", "x"), 303);
+  ::unsetenv("LD_PRELOAD");
+  running.event(R"({"kind":"open"})");
+  other.event(R"({"kind":"open"})");
+  running.event(R"({"kind":"type","name":"depIni","text":"01/12/2026"})");
+  running.event(R"({"kind":"type","name":"depFin","text":"31/12/2026"})");
+  running.event(R"({"kind":"click","name":"sbtSalvarComo"})");
+  auto saving = std::async(std::launch::async, [&] { return running.event(R"({"kind":"file","format":"pdf"})"); });
+  const int release = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(release, 0);
+  // The one report worker is taken and the run is held: the other session
+  // still types, searches and answers.
+  const Json typed = other.event(R"({"kind":"type","name":"depIni","text":"02/12/2026"})");
+  EXPECT_EQ(typed["reply"]["state"]["screen"]["controls"]["depIni"]["text"].str(), "02/12/2026");
+  EXPECT_EQ(
+      other.event(R"({"kind":"key","name":"depIni","key":"Shift+Tab"})")["reply"]["state"]["screen"]["focused"].str(),
+      "rbtTodosDieta");
+  ASSERT_EQ(::write(release, "x", 1), 1);
+  ::close(release);
+  EXPECT_EQ(saving.get()["downloads"].array().size(), 1u);
+  ::unsetenv("VMQ_TEST_HOLD_FIFO");
+  fs::remove_all(dir);
+}
+
+}  // namespace
