@@ -72,8 +72,12 @@ describe('accessibility tree', () => {
       const caption = await session.page.evaluate(`document.getElementById(${JSON.stringify(group.id)}).querySelector(':scope > .caption')?.textContent ?? ''`);
       if (caption) assert.deepEqual([group.role, group.name], ['group', caption], group.id);
     }
+    // The page's tool buttons add their own key to the name ("Imprimir
+    // (F9)"): the desktop's keys are the browser's there.
     for (const [id, name] of Object.entries(names)) {
-      assert.equal(all.find((c) => c.id === id)?.name, name, id);
+      const found = all.find((c) => c.id === id)?.name ?? '';
+      assert.ok(found === name || (id.startsWith('sbt') && new RegExp(`^${name} \\((Shift\\+)?F\\d+\\)$`).test(found)),
+        `${id} is named "${found}", not "${name}"`);
     }
     if (shots) await session.page.screenshot(join(shots, 'web-screen.png'));
   });

@@ -2,7 +2,8 @@
 // generated for the test): the list opens with its first rows and the
 // whole count, holds only the rows it has shown (paged from the server,
 // not the whole list in the page), asks for more when scrolled to its
-// end, and the service checked there becomes the screen's selection.
+// end, and finds the last service through its filter; the services
+// checked become the screen's selection.
 import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
@@ -35,13 +36,13 @@ describe('a search with 100,000 services', () => {
     rmSync(folder, { recursive: true, force: true });
   });
 
-  test('the list pages its rows from the server and a row of a later page is chosen', async () => {
+  test('the list pages its rows from the server; a row of a later page and one found by the filter are chosen', async () => {
     const { page } = session;
     await page.click('#rbtListaServico');
     await page.waitIdle();
     await page.click('#btpServico');
     await waitDialog(page);
-    const rows = `[...document.querySelectorAll('dialog[open] tbody tr[data-row]')]`;
+    const rows = `[...document.querySelectorAll('dialog[open] tbody tr')]`;
     const code = (row) => `${row}.querySelector('input[type=checkbox]').getAttribute('aria-label')`;
     const total = await page.evaluate(`Number(document.querySelector('dialog[open] [role=grid]').getAttribute('aria-rowcount')) - 1`);
     const sample = await page.evaluate(`document.querySelectorAll('dialog[open] tbody tr').length`);
@@ -55,10 +56,18 @@ describe('a search with 100,000 services', () => {
     assert.ok(more < 2000, `one scroll loaded ${more} rows`);
     const wanted = await page.evaluate(`${code(`${rows}[${more - 1}]`)}`);
     await page.clickElement(`${rows}[${more - 1}].querySelector('input[type=checkbox]')`);
+    // The last service, far past what was shown, through the filter.
+    const last = `Z${String(services).padStart(6, '0')}`;
+    await page.evaluate(`document.querySelector('dialog[open] input[type=search]').focus()`);
+    await page.type(last);
+    await page.waitFor(`${rows}.length === 1 && ${code(`${rows}[0]`)} === '${last}'`, `the filter down to ${last}`);
+    await page.clickElement(`${rows}[0].querySelector('input[type=checkbox]')`);
     await page.clickElement(`[...document.querySelectorAll('dialog[open] .buttons button')].find((b) => b.textContent.trim() === 'OK')`);
     await page.waitIdle();
     assert.equal(await openDialog(page), null);
     const state = mergeStates(await page.takeEventAnswers(), null);
-    assert.ok(state.screen.stListaServico.includes(wanted), `${wanted} not in ${state.screen.stListaServico}`);
+    for (const chosen of [wanted, last]) {
+      assert.ok(state.screen.stListaServico.includes(chosen), `${chosen} not in ${state.screen.stListaServico}`);
+    }
   });
 });

@@ -60,7 +60,7 @@ export function openDialogKind(page) {
     const kind = d.getAttribute('role') === 'alertdialog' ? 'message'
       : d.querySelector('[role=grid] tbody input[type=checkbox]') || d.querySelector('[role=grid][aria-multiselectable=true]') ||
         [...d.querySelectorAll('.buttons button')].some((b) => b.textContent.trim() === 'Marcar todos') ? 'choose'
-      : d.querySelector('[role=grid] tbody tr[data-row]') ? 'pick'
+      : d.querySelector('[role=grid] tbody tr') ? 'pick'
       : d.querySelector('input[name=format]') ? 'file'
       : d.classList.contains('preview') ? 'preview'
       : d.classList.contains('calendar') ? 'calendar'
@@ -79,6 +79,10 @@ export class ScriptPlayer {
     // The texts of the message dialogs the page showed, in order, with
     // their roles and buttons checked as they came.
     this.shownMessages = [];
+    // The rows each search list showed, in order: the server keeps a
+    // list's rows out of the state (the page asks for them page by page),
+    // so the state line's searches get the rows the user saw.
+    this.shownSearchRows = [];
   }
 
   async play(line) {
@@ -143,6 +147,11 @@ export class ScriptPlayer {
         await page.evaluate(`typeof flush === 'function' && flush()`);
         await page.waitIdle();
         this.lastState = mergeStates(await page.takeEventAnswers(), this.lastState);
+        const shown = this.shownSearchRows.splice(0);
+        if (this.lastState) {
+          this.lastState.searches = this.lastState.searches.map((search, i) =>
+            (search.rows?.length || !shown[i] ? search : { ...search, rows: shown[i] }));
+        }
         return this.lastState;
       }
       default:
@@ -182,6 +191,8 @@ export class ScriptPlayer {
   async answer(dialog) {
     const page = this.page;
     if (dialog.kind === 'choose' || dialog.kind === 'pick') {
+      this.shownSearchRows.push(await page.evaluate(`[...${openDialogExpression}.querySelectorAll('tbody tr')]
+        .map((tr) => [...tr.cells].filter((td) => !td.querySelector('input')).map((td) => td.textContent))`));
       const queue = dialog.kind === 'choose' ? this.answers.choose : this.answers.pick;
       const wanted = queue.shift();
       if (wanted === undefined || wanted === 'cancel' || (dialog.kind === 'pick' && wanted === 'none')) {
@@ -202,7 +213,7 @@ export class ScriptPlayer {
           .filter((c) => ${JSON.stringify(codes)}.includes(c.getAttribute('aria-label')) !== c.checked).map((c) => c.id)`);
         for (const id of toggle) await page.click('#' + id);
       } else {
-        await page.clickElement(`${openDialogExpression}.querySelector('tbody tr[data-row="${Number(wanted) - 1}"]')`);
+        await page.clickElement(`${openDialogExpression}.querySelectorAll('tbody tr')[${Number(wanted) - 1}]`);
       }
       return this.pressButton('OK');
     }
