@@ -47,13 +47,14 @@ function printedFile(job) {
   return null;
 }
 
-// Waits for CUPS to finish a job it did not have before (asking lpstat
-// again each time it answers, bounded by the test's timeout).
+// Waits for CUPS to finish a job it did not have before: CUPS tells no
+// one, so lpstat is asked again every 50 ms until the job is done (bounded
+// by the test's timeout; how soon it is done changes no result).
 async function nextCompletedJob(before) {
   for (;;) {
     const job = completedJobs().find((j) => !before.includes(j));
     if (job && printedFile(job)) return job;
-    await new Promise((resolve) => setImmediate(resolve));
+    await new Promise((resolve) => setTimeout(resolve, 50));
   }
 }
 

@@ -4,7 +4,7 @@
 // database and the PostgreSQL test server tools/test_servers.sh started.
 import { spawn } from 'node:child_process';
 import { copyFileSync, cpSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { createServer, connect } from 'node:net';
+import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { patience } from './browser.mjs';
@@ -63,27 +63,24 @@ function iniText(sections) {
   ).join('');
 }
 
-// Resolves when the port accepts a connection; each refused attempt is
-// retried on the next turn of a short timer, bounded by `patience`, and a
-// server that exits ends the wait with its messages.
+// Resolves when the server says it serves on the port ("serving on
+// 127.0.0.1:PORT"), its own sign that it listens; a server that exits
+// first ends the wait with its messages.
 function waitListening(port, child, messages) {
   return new Promise((resolve, reject) => {
-    const deadline = Date.now() + patience;
     let done = false;
-    child.once('exit', (code, signal) => {
-      if (!done) { done = true; reject(new Error(`vmq35000 serve exited (${code ?? signal}): ${messages()}`)); }
-    });
-    const attempt = () => {
+    const timer = setTimeout(() => finish(new Error(`vmq35000 serve never said it serves on ${port}: ${messages()}`)), patience);
+    const finish = (error) => {
       if (done) return;
-      const socket = connect(port, '127.0.0.1');
-      socket.once('connect', () => { socket.destroy(); done = true; resolve(); });
-      socket.once('error', () => {
-        socket.destroy();
-        if (Date.now() > deadline) { done = true; reject(new Error(`nothing listens on ${port}: ${messages()}`)); }
-        else setTimeout(attempt, 20);
-      });
+      done = true;
+      clearTimeout(timer);
+      if (error) reject(error);
+      else resolve();
     };
-    attempt();
+    const said = () => { if (messages().includes(`serving on 127.0.0.1:${port}`)) finish(); };
+    child.stdout.on('data', said);
+    child.stderr.on('data', said);
+    child.once('exit', (code, signal) => finish(new Error(`vmq35000 serve exited (${code ?? signal}): ${messages()}`)));
   });
 }
 
