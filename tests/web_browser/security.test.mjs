@@ -137,3 +137,21 @@ for (const engineName of engines) {
     });
   });
 }
+
+describe('security behind a TLS proxy', () => {
+  let server;
+  before(async () => {
+    server = await Server.start({ settings: { web: { behind_proxy: 'yes' } } });
+  });
+  after(async () => {
+    await server?.stop();
+  });
+
+  test('the session cookie is Secure as well', async () => {
+    const answer = await http(server.origin, '/login', { method: 'POST', body: new URLSearchParams(server.login).toString(),
+      headers: { 'content-type': 'application/x-www-form-urlencoded' } });
+    assert.equal(answer.status, 303);
+    const cookie = answer.headers['set-cookie']?.[0] ?? '';
+    for (const flag of ['HttpOnly', 'SameSite=Strict', 'Secure']) assert.match(cookie, new RegExp(`; ${flag}(;|$)`), cookie);
+  });
+});
