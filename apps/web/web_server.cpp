@@ -361,8 +361,10 @@ bool WebServer::csrf_allowed(MHD_Connection* connection, const WebSession& sessi
   return origin_allowed(connection) && same_token(given, session.csrf());
 }
 
+// libmicrohttpd keeps each request's state as a void*: it is owned there
+// from the first call to the end of the request.
 void WebServer::finished(void** state) {
-  delete static_cast<Request*>(*state);
+  const std::unique_ptr<Request> request(static_cast<Request*>(*state));
   *state = nullptr;
 }
 
@@ -371,9 +373,9 @@ int WebServer::handle(MHD_Connection* connection, const char* url_text, const ch
   const std::string url = url_text;
   const std::string method = method_text;
   if (*state == nullptr) {
-    auto* request = new Request;
+    auto request = std::make_unique<Request>();
     request->limit = url == "/event" ? kMaxEventBytes : kMaxLoginBytes;
-    *state = request;
+    *state = request.release();
     return MHD_YES;
   }
   auto& request = *static_cast<Request*>(*state);

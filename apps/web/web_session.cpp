@@ -5,10 +5,24 @@
 
 namespace web {
 
-void ReportSlots::acquire() {
+bool ReportSlots::acquire(const std::atomic<bool>& give_up) {
   std::unique_lock lock(mutex_);
-  freed_.wait(lock, [this] { return free_ > 0; });
+  freed_.wait(lock, [&] { return free_ > 0 || give_up.load(); });
+  if (free_ == 0) return false;
   --free_;
+  return true;
+}
+
+void ReportSlots::wake_all() {
+  { const std::lock_guard lock(mutex_); }
+  freed_.notify_all();
+}
+
+bool ReportSlots::try_acquire() {
+  const std::lock_guard lock(mutex_);
+  if (free_ == 0) return false;
+  --free_;
+  return true;
 }
 
 void ReportSlots::release() {
@@ -42,6 +56,8 @@ WebSession::~WebSession() {
   // ends the job the thread is on.
   worker_->close_input();
   cancel_report();
+  stop_waiting_ = true;  // a run still waiting for a report worker waits no more
+  slots_.wake_all();
   thread_.join();
   // Jobs still queued, and waiting pollers, are answered, so no request
   // stays suspended.
@@ -104,7 +120,7 @@ std::optional<std::string> WebSession::preview_page(const std::string& token, in
 
 std::string WebSession::progress_json() const {
   return R"({"seq":)" + std::to_string(progress_seq_) + R"(,"progress":)" + (progress_.empty() ? "null" : progress_) +
-         R"(,"running":)" + (busy_ ? "true" : "false") + "}";
+         R"(,"running":)" + (busy_ ? "true" : "false") + R"(,"waiting":)" + (waiting_ ? "true" : "false") + "}";
 }
 
 bool WebSession::wait_progress(std::uint64_t after, Done answer) {
@@ -112,7 +128,9 @@ bool WebSession::wait_progress(std::uint64_t after, Done answer) {
   {
     const std::lock_guard lock(mutex_);
     if (closing_ || worker_gone_) return false;
-    if (progress_seq_ <= after && (busy_ || !jobs_.empty())) {
+    // Nothing newer: wait for it (a run about to start, or the sweeper's
+    // next round), whether or not a command is with the worker yet.
+    if (progress_seq_ <= after) {
       progress_waiters_.push_back(std::move(answer));
       return true;
     }
@@ -175,7 +193,23 @@ std::string WebSession::exchange(const Job& job) {
     }
   } slot{nullptr};
   if (job.runs_report) {
-    slots_.acquire();
+    if (!slots_.try_acquire()) {
+      // Told to the page, which says why nothing happens yet.
+      {
+        const std::lock_guard lock(mutex_);
+        waiting_ = true;
+        ++progress_seq_;
+      }
+      release_waiters();
+      const bool taken = slots_.acquire(stop_waiting_);
+      {
+        const std::lock_guard lock(mutex_);
+        waiting_ = false;
+        ++progress_seq_;
+      }
+      release_waiters();
+      if (!taken) return R"({"closed":true})";  // the session closes meanwhile
+    }
     slot.slots = &slots_;
   }
   if (!worker_->send(job.command)) {

@@ -2,6 +2,7 @@
 // One logged-in browser: its worker process, its tokens, and the thread
 // that talks to the worker. HTTP handlers hand it commands and are told
 // the answer through a callback, so no HTTP thread ever waits on a report.
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -24,8 +25,13 @@ namespace web {
 class ReportSlots {
  public:
   explicit ReportSlots(int count) : free_(count) {}
-  void acquire();
+  // Waits for a free slot, unless `give_up` becomes true (and wake_all()
+  // is called); false when it gave up.
+  bool acquire(const std::atomic<bool>& give_up);
+  // Takes a slot only when one is free now.
+  bool try_acquire();
   void release();
+  void wake_all();
 
  private:
   std::mutex mutex_;
@@ -66,9 +72,10 @@ class WebSession {
   bool closed() const;
 
   // What a running command said of its progress, newer than `after`:
-  // `answer` gets {"seq":N,"progress":{...}|null,"running":bool} now when
-  // there is news or nothing runs, else once there is (or when
-  // release_waiters() is called). False when the session is closing.
+  // `answer` gets {"seq":N,"progress":{...}|null,"running":bool,
+  // "waiting":bool (for a free report worker)} now when
+  // there is news, else once there is (or when release_waiters() is
+  // called). False when the session is closing.
   bool wait_progress(std::uint64_t after, Done answer);
   // Answers every waiting request with what there is, so none waits long.
   void release_waiters();
@@ -99,7 +106,9 @@ class WebSession {
   std::deque<Job> jobs_;
   bool closing_{false};
   bool worker_gone_{false};
-  bool busy_{false};  // a command is with the worker
+  bool busy_{false};     // a command is with the worker
+  bool waiting_{false};  // its run waits for a free report worker
+  std::atomic<bool> stop_waiting_{false};
   Clock::time_point last_activity_;
   std::map<std::string, Download> downloads_;
   std::uint64_t progress_seq_{0};

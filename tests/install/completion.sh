@@ -37,9 +37,9 @@ expect() {
   [[ $got == "$expected" ]] || fail "$what: expected [$(tr '\n' ' ' <<<"$expected")], got [$(tr '\n' ' ' <<<"$got")]"
 }
 
-expect "subcommands" "$(printf '%s\n' drive gui report)" "$(complete_words "")"
+expect "subcommands" "$(printf '%s\n' drive gui report serve)" "$(complete_words "")"
 expect "a subcommand's start" "report" "$(complete_words "rep")"
-for subcommand in drive report gui; do
+for subcommand in drive report gui serve; do
   listed="$( ("$program" "$subcommand" --help || true) | sed -n 's/^  \(--[a-z][a-z0-9-]*\).*/\1/p' | sort -u)"
   [[ -n $listed ]] || fail "$subcommand --help lists no options"
   expect "options of $subcommand" "$(printf '%s\n' $listed --help --version | sort -u)" \

@@ -102,6 +102,60 @@ TEST(WebCancel, ASessionGoesOnWhileAnothersReportRuns) {
   EXPECT_EQ(
       other.event(R"({"kind":"key","name":"depIni","key":"Shift+Tab"})")["reply"]["state"]["screen"]["focused"].str(),
       "rbtTodosDieta");
+  // Its report waits for the one worker, and the page is told so.
+  other.event(R"({"kind":"type","name":"depFin","text":"31/12/2026"})");
+  other.event(R"({"kind":"click","name":"sbtSalvarComo"})");
+  const auto seq = apps_test::parse_json(other.get("/events?after=0").body)["seq"].number();
+  auto waiting = std::async(std::launch::async, [&] { return other.event(R"({"kind":"file","format":"pdf"})"); });
+  const Json told = apps_test::parse_json(other.get("/events?after=" + std::to_string(static_cast<long>(seq))).body);
+  EXPECT_TRUE(told["waiting"].boolean());
+  EXPECT_TRUE(told["running"].boolean());
+
+  ASSERT_EQ(::write(release, "x", 1), 1);
+  ::close(release);
+  EXPECT_EQ(saving.get()["downloads"].array().size(), 1u);
+  // Now the other run has the worker, and is held in its turn.
+  const int next = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(next, 0);
+  ASSERT_EQ(::write(next, "x", 1), 1);
+  ::close(next);
+  EXPECT_EQ(waiting.get()["downloads"].array().size(), 1u);
+  ::unsetenv("VMQ_TEST_HOLD_FIFO");
+  fs::remove_all(dir);
+}
+
+TEST(WebCancel, ASessionWaitingForAReportWorkerClosesAtOnce) {
+  const fs::path dir = test_support::make_temp_folder("vmq-web-wait-");
+  const fs::path fifo = dir / "release";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ::setenv("VMQ_TEST_HOLD_FIFO", fifo.c_str(), 1);
+  preload_hold();
+  web_test::ServerSetup setup;
+  setup.web.report_workers = 1;
+  TestServer server(setup);
+  Browser running(server.port());
+  Browser other(server.port());
+  ASSERT_EQ(running.login("ana", "x"), 303);
+  ASSERT_EQ(other.login("bia", "x"), 303);
+  ::unsetenv("LD_PRELOAD");
+  for (Browser* browser : {&running, &other}) {
+    browser->event(R"({"kind":"open"})");
+    browser->event(R"({"kind":"type","name":"depIni","text":"01/12/2026"})");
+    browser->event(R"({"kind":"type","name":"depFin","text":"31/12/2026"})");
+    browser->event(R"({"kind":"click","name":"sbtSalvarComo"})");
+  }
+  auto saving = std::async(std::launch::async, [&] { return running.event(R"({"kind":"file","format":"pdf"})"); });
+  const int release = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(release, 0);
+  const auto seq = apps_test::parse_json(other.get("/events?after=0").body)["seq"].number();
+  auto waiting = std::async(std::launch::async, [&] { return other.post_event(R"({"kind":"file","format":"pdf"})"); });
+  const Json told = apps_test::parse_json(other.get("/events?after=" + std::to_string(static_cast<long>(seq))).body);
+  ASSERT_TRUE(told["waiting"].boolean());
+  // Logged out while it waits: the session goes without waiting for the
+  // other's run, and its request is answered.
+  EXPECT_EQ(other.post("/logout", "csrf=" + other.csrf(), false).status, 303);
+  EXPECT_EQ(server.server().session_count(), 1u);
+  EXPECT_NE(waiting.get().body.find("closed"), std::string::npos);
   ASSERT_EQ(::write(release, "x", 1), 1);
   ::close(release);
   EXPECT_EQ(saving.get()["downloads"].array().size(), 1u);

@@ -37,10 +37,9 @@ async function watchProgress() {
       if (news.closed || typeof news.seq !== 'number') break;
       seq = news.seq;
       const progress = news.progress;
-      if (progress && progress.pages > 0) statusLine.textContent = 'página ' + progress.page + ' de ' + progress.pages;
+      if (news.waiting) statusLine.textContent = 'Aguardando a vez de gerar o relatório…';
+      else if (progress && progress.pages > 0) statusLine.textContent = 'página ' + progress.page + ' de ' + progress.pages;
       else if (progress) statusLine.textContent = progress.rows + ' linhas lidas';
-      // The run this page asked for may not have reached the server yet.
-      if (!news.running) await new Promise((resolve) => setTimeout(resolve, 200));
     }
   } catch (error) {
     // The answer of the run itself says what became of it.
