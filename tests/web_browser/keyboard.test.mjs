@@ -10,7 +10,7 @@ import { join } from 'node:path';
 import { Browser } from './lib/browser.mjs';
 import { Server, engines } from './lib/server.mjs';
 import { login, openDialog, waitDialog } from './lib/screen.mjs';
-import { mergeStates } from './lib/script_player.mjs';
+import { mergeStates, openDialogKind } from './lib/script_player.mjs';
 
 // The stops of Tab from the branch on, as the form's tab order gives them
 // (the unchecked "Lista" of each group is no stop).
@@ -107,6 +107,34 @@ for (const engineName of engines) {
       // The focus stays where the key was pressed.
       assert.equal(await moduleFocus(), 'medHoraIni');
       assert.equal(await page.focusedId(), 'medHoraIni');
+    });
+
+    // The page's keys for the tool buttons (the desktop's Ctrl+P, Ctrl+S
+    // are the browser's own), each pressed in a field with a period given.
+    test('the tool keys run what the tool buttons run', async () => {
+      const keys = [
+        { key: 'F8', modifiers: [], dialog: 'file', answer: 'Cancelar' },
+        { key: 'F9', modifiers: ['Shift'], dialog: 'preview', answer: 'Fechar' },
+      ];
+      for (const { key: name, modifiers, dialog: kind, answer } of keys) {
+        await page.tabTo('depFin');
+        await page.press(name, { modifiers });
+        await waitDialog(page);
+        const dialog = await openDialogKind(page);
+        assert.equal(dialog.kind, kind, `${modifiers.join('+')}${modifiers.length ? '+' : ''}${name}`);
+        await page.clickElement(`[...document.querySelectorAll('dialog[open] .buttons button')].find((b) => b.textContent.trim() === '${answer}')`);
+        await page.waitIdle();
+        assert.equal(await openDialog(page), null);
+        assert.equal(await moduleFocus(), 'depFin');
+      }
+      // Without a printer, print gives the PDF to download.
+      await page.tabTo('depFin');
+      const begun = browser.waitForBrowserEvent('Browser.downloadWillBegin');
+      await page.press('F9');
+      const { suggestedFilename } = await begun;
+      assert.match(suggestedFilename, /\.pdf$/);
+      await page.waitIdle();
+      assert.equal(state.messages.length, 0, state.messages.join(' '));
     });
 
     test('F2 on a checked "Lista" opens its list, Esc closes it', async () => {
