@@ -41,7 +41,7 @@ for (const engineName of engines) {
       await browser?.close();
       await server?.stop();
       rmSync(downloads, { recursive: true, force: true });
-      if (!process.env.VMQ_KEEP) rmSync(saved, { recursive: true, force: true });
+      rmSync(saved, { recursive: true, force: true });
     });
 
     for (const format of ['pdf', 'xlsx', 'csv', 'html']) {
