@@ -5,6 +5,8 @@
 // requests, and a logout that ends the session for good.
 import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { Browser } from './lib/browser.mjs';
 import { Server, engines } from './lib/server.mjs';
 import { login } from './lib/screen.mjs';
@@ -12,6 +14,20 @@ import { cookieHeader, http } from './lib/http.mjs';
 
 function csrfToken(page) {
   return page.evaluate(`document.querySelector('meta[name=csrf-token]')?.content ?? ''`);
+}
+
+// A session opened with the login form from outside the browser: its
+// cookie and CSRF token, and events sent as the page sends them.
+async function formSession(server) {
+  const login = await http(server.origin, '/login', { method: 'POST', body: new URLSearchParams(server.login).toString(),
+    headers: { 'content-type': 'application/x-www-form-urlencoded' } });
+  const cookie = (login.headers['set-cookie'] ?? []).map((c) => c.split(';')[0]).join('; ');
+  const screen = await http(server.origin, '/', { headers: { cookie } });
+  const token = /name="csrf-token" content="([^"]+)"/.exec(screen.body)?.[1] ?? '';
+  const event = async (body) => JSON.parse((await http(server.origin, '/event', { method: 'POST', body: JSON.stringify(body),
+    headers: { cookie, 'x-csrf-token': token, 'content-type': 'application/json' } })).body);
+  await event({ kind: 'open' });
+  return { cookie, event };
 }
 
 function assertStrictHeaders(answer, what) {
@@ -99,6 +115,31 @@ for (const engineName of engines) {
         headers: { 'content-type': 'application/x-www-form-urlencoded', origin: 'http://example.invalid' } });
       assert.equal(answer.status, 403);
       assert.equal(answer.headers['set-cookie'], undefined);
+    });
+
+    test('a download is its session\'s alone, only once, and on record with the address', async () => {
+      const owner = await formSession(server);
+      const other = await formSession(server);
+      for (const [name, text] of [['depIni', '01122026'], ['depFin', '31122026']]) {
+        await owner.event({ kind: 'type', name, text });
+        await owner.event({ kind: 'leave', name });
+      }
+      const asked = await owner.event({ kind: 'click', name: 'sbtSalvarComo' });
+      assert.ok(asked.reply?.dialog, JSON.stringify(asked).slice(0, 200));
+      const saved = await owner.event({ kind: 'file', format: 'csv' });
+      const url = saved.downloads?.[0]?.url ?? '';
+      assert.match(url, /^\/download\/[0-9a-f]{64}$/);
+      assert.equal((await http(server.origin, url)).status, 401, 'no session');
+      assert.equal((await http(server.origin, url, { headers: { cookie: other.cookie } })).status, 404, 'another session');
+      const taken = await http(server.origin, url, { headers: { cookie: owner.cookie } });
+      assert.equal(taken.status, 200);
+      assert.match(taken.headers['content-disposition'] ?? '', /attachment/);
+      assertStrictHeaders(taken, 'a download');
+      assert.equal((await http(server.origin, url, { headers: { cookie: owner.cookie } })).status, 404, 'taken again');
+      // The output's record names where the request came from.
+      const records = readFileSync(join(server.folder, 'outputs.jsonl'), 'utf8').trim().split('\n').map((l) => JSON.parse(l));
+      const record = records.at(-1);
+      assert.deepEqual([record.action, record.format, record.result, record.remote_address], ['save', 'csv', 'done', '127.0.0.1']);
     });
 
     test('no path the client names reaches a file', async () => {
