@@ -1,5 +1,5 @@
-// The outputs from the browser: each format saved as a download is the
-// batch run's file for the same filter; the preview shows the run's pages
+// The outputs from the browser: each format saved as a download, and each
+// report variant of the list, is the batch run's file for the same filter; the preview shows the run's pages
 // ("página N de M") as images the server gives; Cancelar ends a run that
 // has not returned its first row, with the screen's message.
 import { describe, test, before, after } from 'node:test';
@@ -61,6 +61,35 @@ for (const engineName of engines) {
         }
       });
     }
+
+    test('every report variant saved from the list is the batch run\'s', async () => {
+      const page = await browser.newPage();
+      try {
+        const player = new ScriptPlayer({ browser, page, server, downloads });
+        for (const line of filter) await player.play(line);
+        const variants = await page.evaluate(`[...document.getElementById('cbbReportNames').options].map((o) => o.text)`);
+        assert.ok(variants.length > 1, variants.join(', '));
+        const contents = new Set();
+        const batchContents = new Set();
+        for (const variant of variants) {
+          const file = join(saved, 'variant.csv');
+          for (const line of [`select cbbReportNames "${variant}"`, `file ${file}`, 'click sbtSalvarComo']) await player.play(line);
+          assert.deepEqual(player.shownMessages, [], variant);
+          const batch = join(saved, 'variant-batch.csv');
+          runBatch(server, { from: '01/12/2026', to: '31/12/2026', out: batch, variant });
+          assert.ok(readFileSync(file).equals(readFileSync(batch)), `${variant} differs from the batch run's`);
+          contents.add(readFileSync(file, 'utf8'));
+          batchContents.add(readFileSync(batch, 'utf8'));
+        }
+        // Each choice in the list did reach the module: the page's files
+        // differ where the batch run's do (the label sheet and roll share
+        // their CSV).
+        assert.ok(batchContents.size > 1);
+        assert.equal(contents.size, batchContents.size);
+      } finally {
+        await page.close();
+      }
+    });
 
     test('the preview shows the run\'s pages, "página N de M", and pages through them', async () => {
       const page = await browser.newPage();

@@ -3,10 +3,11 @@
 import { spawnSync } from 'node:child_process';
 import { executable, reportsDir } from './server.mjs';
 
-export function runBatch(server, { from, to, out, environment = {} }) {
+export function runBatch(server, { from, to, out, variant, environment = {} }) {
   const database = server.engine.database;
   const args = ['report', '--engine', database.engine, '--db', database.database, '--reports', reportsDir,
     '--from', from, '--to', to, '--out', out];
+  if (variant) args.push('--variant', variant);
   const env = { ...process.env, QT_QPA_PLATFORM: 'offscreen', ...environment };
   if (database.engine === 'postgresql') {
     args.push('--host', database.host, '--port', String(database.port), '--user', server.login.user,
