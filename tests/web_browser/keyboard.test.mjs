@@ -109,6 +109,29 @@ for (const engineName of engines) {
       assert.equal(await page.focusedId(), 'medHoraIni');
     });
 
+    test('F2 in a date opens the calendar on it; the arrows move the day, Enter takes it', async () => {
+      await page.tabTo('depIni');
+      await page.evaluate(`document.getElementById('depIni').select()`);
+      await page.type('01122026');
+      // Left and come back to: the field shows the module's "01/12/2026".
+      await key('Tab');
+      await key('Tab', { modifiers: ['Shift'] });
+      assert.equal(await page.evaluate(`document.getElementById('depIni').value`), '01/12/2026');
+      await page.press('F2');
+      await waitDialog(page);
+      assert.equal((await openDialogKind(page)).kind, 'calendar');
+      assert.match(await page.evaluate(`document.querySelector('dialog[open]').innerText`), /dezembro de 2026/);
+      await page.press('ArrowRight');
+      await page.press('ArrowDown');
+      await page.press('Enter');
+      await page.waitIdle();
+      assert.equal(await openDialog(page), null);
+      assert.equal(await page.evaluate(`document.getElementById('depIni').value`), '09/12/2026');
+      await key('Tab');
+      assert.equal(state.screen.controls.depIni.text, '09/12/2026');
+      assert.equal(await page.focusedId(), 'depFin');
+    });
+
     // The page's keys for the tool buttons (the desktop's Ctrl+P, Ctrl+S
     // are the browser's own), each pressed in a field with a period given.
     test('the tool keys run what the tool buttons run', async () => {

@@ -58,12 +58,12 @@ export function openDialogKind(page) {
     const d = ${openDialogExpression};
     if (!d) return null;
     const kind = d.getAttribute('role') === 'alertdialog' ? 'message'
+      : d.classList.contains('preview') ? 'preview'
+      : d.classList.contains('calendar') ? 'calendar'
       : d.querySelector('[role=grid] tbody input[type=checkbox]') || d.querySelector('[role=grid][aria-multiselectable=true]') ||
         [...d.querySelectorAll('.buttons button')].some((b) => b.textContent.trim() === 'Marcar todos') ? 'choose'
       : d.querySelector('[role=grid] tbody tr') ? 'pick'
       : d.querySelector('input[name=format]') ? 'file'
-      : d.classList.contains('preview') ? 'preview'
-      : d.classList.contains('calendar') ? 'calendar'
       : d.querySelector('input[type=text]') ? 'input' : 'unknown';
     return { kind, role: d.getAttribute('role'), text: d.querySelector('.message-text')?.textContent.trim() ?? '',
       buttons: [...d.querySelectorAll('.buttons button')].map((b) => b.textContent.trim()) };
