@@ -93,17 +93,20 @@ install(FILES ${vmq_doc_pictures} DESTINATION ${VMQ_INSTALL_DOCDIR})
 
 # Scheduled reports: vmq35000-report@NAME.timer starts
 # vmq35000-report@NAME.service daily, which runs the job
-# /etc/vmq35000/jobs/NAME.ini. The service names the installed program, so
-# it is written when installing, with the prefix of that install (a
-# package's may differ from the one configured); the configured copy serves
-# the tests.
-set(vmq_unit_template ${PROJECT_SOURCE_DIR}/packaging/systemd/vmq35000-report@.service.in)
-configure_file(${vmq_unit_template} ${vmq_packaging_dir}/systemd/vmq35000-report@.service @ONLY)
-install(CODE "
-  file(READ \"${vmq_unit_template}\" unit)
-  string(REPLACE \"@CMAKE_INSTALL_FULL_BINDIR@\" \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\" unit \"\${unit}\")
-  file(WRITE \"${vmq_packaging_dir}/systemd/installed/vmq35000-report@.service\" \"\${unit}\")")
+# /etc/vmq35000/jobs/NAME.ini; vmq35000-web.service runs the web host. The
+# services name the installed program, so they are written when
+# installing, with the prefix of that install (a package's may differ from
+# the one configured); the configured copies serve the tests.
+foreach(vmq_unit vmq35000-report@.service vmq35000-web.service)
+  set(vmq_unit_template ${PROJECT_SOURCE_DIR}/packaging/systemd/${vmq_unit}.in)
+  configure_file(${vmq_unit_template} ${vmq_packaging_dir}/systemd/${vmq_unit} @ONLY)
+  install(CODE "
+    file(READ \"${vmq_unit_template}\" unit)
+    string(REPLACE \"@CMAKE_INSTALL_FULL_BINDIR@\" \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\" unit \"\${unit}\")
+    file(WRITE \"${vmq_packaging_dir}/systemd/installed/${vmq_unit}\" \"\${unit}\")")
+endforeach()
 install(FILES ${vmq_packaging_dir}/systemd/installed/vmq35000-report@.service
+              ${vmq_packaging_dir}/systemd/installed/vmq35000-web.service
               ${PROJECT_SOURCE_DIR}/packaging/systemd/vmq35000-report@.timer
         DESTINATION lib/systemd/system)
 

@@ -35,8 +35,10 @@ server_packages=(
   postgresql firebird3.0-server firebird3.0-utils unixodbc libsqliteodbc odbc-postgresql
 )
 # The suite runs once more with the clock moved (VMQ_FAKETIME in CI).
-# Printing the HTML output as a browser does (tests/apps/html_print_test.cpp).
-test_packages=(faketime chromium)
+# Printing the HTML output as a browser does (tests/apps/html_print_test.cpp),
+# and the web host's tests in that browser, driven from Node
+# (tests/web_browser/).
+test_packages=(faketime chromium nodejs)
 # The peers bench/run_peer_bench.sh measures the report against; only when
 # asked for (VMQ_BENCH_PEERS=1): the bench skips a peer that is missing.
 bench_packages=(python3-reportlab weasyprint time)

@@ -30,6 +30,10 @@ DriverRun run_driver(const std::vector<std::string>& script, const std::filesyst
                  QStringLiteral("--reports"), QString::fromStdString(reports_dir.string()),
                  QStringLiteral("--print-pdf"), scratch.filePath(QStringLiteral("VMQ350.pdf")),
                  QStringLiteral("--preview-dir"), scratch.filePath(QStringLiteral("preview"))});
+  return finish_script_run(process, script, std::move(result));
+}
+
+DriverRun finish_script_run(QProcess& process, const std::vector<std::string>& script, DriverRun result) {
   if (!process.waitForStarted(10000)) {
     result.errors = process.errorString();
     return result;
@@ -38,10 +42,10 @@ DriverRun run_driver(const std::vector<std::string>& script, const std::filesyst
   for (const auto& line : script) input += line + '\n';
   process.write(input.data(), static_cast<qint64>(input.size()));
   process.closeWriteChannel();
-  if (!process.waitForFinished(60000)) {
+  if (!process.waitForFinished(120000)) {
     process.kill();
     process.waitForFinished();
-    result.errors = QStringLiteral("the driver did not finish");
+    result.errors = QStringLiteral("the script run did not finish");
     return result;
   }
   result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;

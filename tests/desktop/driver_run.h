@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+class QProcess;
+
 namespace desktop_test {
 
 struct DriverRun {
@@ -18,5 +20,9 @@ struct DriverRun {
 };
 
 DriverRun run_driver(const std::vector<std::string>& script, const std::filesystem::path& reports_dir);
+
+// Feeds the started process the script, waits for it to end and reads its
+// state lines (one JSON object a line) into `result`.
+DriverRun finish_script_run(QProcess& process, const std::vector<std::string>& script, DriverRun result);
 
 }  // namespace desktop_test

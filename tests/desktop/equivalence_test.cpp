@@ -1,7 +1,8 @@
-// The same scripted scenarios on both hosts: once through the headless
-// driver (the built executable, a process of its own) and once through the
-// desktop's real widgets and dialogs; every state line of the two must
-// describe the same model.
+// The same scripted scenarios on the three hosts: once through the
+// headless driver (the built executable, a process of its own), once
+// through the desktop's real widgets and dialogs, and once through the web
+// host's page in headless Chromium; every state line of each must describe
+// the same model as the driver's, and the files saved must be the same.
 //
 // Compared as the driver writes them: module, screen (controls with their
 // texts, flags and checks; the focused control; the selection strings),
@@ -14,9 +15,13 @@
 #include <QtTest>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <stdexcept>
 
+#include "browser_run.h"
 #include "desktop_fixture.h"
 #include "desktop_script.h"
 #include "dialog_answers.h"
@@ -32,27 +37,33 @@ QString json_text(const QJsonValue& value) {
 }
 
 // Every place where the two values differ, by path.
-void differences(const QJsonValue& headless, const QJsonValue& desktop, const QString& path, QStringList& out) {
-  if (headless.isObject() && desktop.isObject()) {
+void differences(const QJsonValue& headless, const QJsonValue& other, const QString& path, QStringList& out) {
+  if (headless.isObject() && other.isObject()) {
     const QJsonObject a = headless.toObject();
-    const QJsonObject b = desktop.toObject();
+    const QJsonObject b = other.toObject();
     QStringList keys = a.keys();
     for (const QString& key : b.keys())
       if (!a.contains(key)) keys << key;
     for (const QString& key : keys) differences(a.value(key), b.value(key), path + '.' + key, out);
     return;
   }
-  if (headless.isArray() && desktop.isArray() && headless.toArray().size() == desktop.toArray().size()) {
+  if (headless.isArray() && other.isArray() && headless.toArray().size() == other.toArray().size()) {
     const QJsonArray a = headless.toArray();
-    const QJsonArray b = desktop.toArray();
+    const QJsonArray b = other.toArray();
     for (qsizetype i = 0; i < a.size(); ++i) differences(a.at(i), b.at(i), path + '[' + QString::number(i) + ']', out);
     return;
   }
-  if (headless != desktop) out << path + ": headless " + json_text(headless) + ", desktop " + json_text(desktop);
+  if (headless != other) out << path + ": headless " + json_text(headless) + ", other " + json_text(other);
+}
+
+std::string file_bytes(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // The driver records the text a search would show for an empty list with
-// every search; the desktop's list shows it only when it has no rows.
+// every search; the desktop's and the page's lists show it only when they
+// have no rows.
 void drop_unshown_empty_texts(QJsonObject& state) {
   QJsonArray searches = state.value(QStringLiteral("searches")).toArray();
   for (auto search : searches) {
@@ -66,9 +77,23 @@ void drop_unshown_empty_texts(QJsonObject& state) {
 
 // Brings the two state lines to one form where the hosts legitimately show
 // a thing differently.
-void reconcile(QJsonObject& headless, QJsonObject& desktop) {
+void reconcile(QJsonObject& headless, QJsonObject& other) {
   drop_unshown_empty_texts(headless);
-  drop_unshown_empty_texts(desktop);
+  drop_unshown_empty_texts(other);
+}
+
+// Every state line of `other` against the driver's.
+QStringList state_differences(const std::vector<QJsonObject>& headless, const std::vector<QJsonObject>& other) {
+  QStringList all;
+  for (std::size_t i = 0; i < headless.size() && i < other.size(); ++i) {
+    QJsonObject headless_state = headless[i];
+    QJsonObject other_state = other[i];
+    reconcile(headless_state, other_state);
+    QStringList found;
+    differences(headless_state, other_state, QStringLiteral("state"), found);
+    if (!found.isEmpty()) all << QStringLiteral("state line %1:\n").arg(i + 1) + found.join('\n');
+  }
+  return all;
 }
 
 }  // namespace
@@ -183,13 +208,26 @@ void EquivalenceTest::same_model_state() {
   for (const auto& file : saved) QVERIFY2(std::filesystem::exists(file), file.c_str());
 
   QCOMPARE(desktop.states().size(), headless.states.size());
-  for (std::size_t i = 0; i < headless.states.size(); ++i) {
-    QJsonObject headless_state = headless.states[i];
-    QJsonObject desktop_state = desktop.states()[i];
-    reconcile(headless_state, desktop_state);
-    QStringList found;
-    differences(headless_state, desktop_state, QStringLiteral("state"), found);
-    QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("state line %1:\n").arg(i + 1) + found.join('\n')));
+  const QStringList desktop_found = state_differences(headless.states, desktop.states());
+  QVERIFY2(desktop_found.isEmpty(), qPrintable(QStringLiteral("desktop, ") + desktop_found.join('\n')));
+
+  // The browser: a minimized or maximized window has no counterpart in a
+  // page, so a script that uses one is the desktop's alone.
+  if (!desktop_test::browser_can_play(lines)) return;
+  std::map<std::filesystem::path, std::string> saved_bytes;
+  for (const auto& file : saved) {
+    saved_bytes[file] = file_bytes(file);
+    std::filesystem::remove(file);
+  }
+  const desktop_test::DriverRun browser = desktop_test::run_browser(lines, reports_->dir());
+  QVERIFY2(browser.status == 0, qPrintable(browser.errors));
+  QCOMPARE(browser.states.size(), headless.states.size());
+  const QStringList browser_found = state_differences(headless.states, browser.states);
+  QVERIFY2(browser_found.isEmpty(), qPrintable(QStringLiteral("browser, ") + browser_found.join('\n')));
+  for (const auto& [file, bytes] : saved_bytes) {
+    QVERIFY2(std::filesystem::exists(file), file.c_str());
+    QVERIFY2(file_bytes(file) == bytes, qPrintable(QStringLiteral("the browser's ") + file.c_str() +
+                                                   QStringLiteral(" differs from the driver's")));
   }
 }
 

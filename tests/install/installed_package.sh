@@ -41,7 +41,7 @@ if [[ -n ${state// /} && $state != un* ]]; then
   refuse "this machine has a vmq35000 package (dpkg state '${state% }'); purge it first (apt-get purge vmq35000) or run this on another machine"
 fi
 for path in /usr/bin/vmq35000 /usr/share/vmq35000 /usr/lib/*/vmq35000 /usr/share/doc/vmq35000 \
-            /usr/lib/systemd/system/vmq35000-report@.service /etc/xdg/vmq35000 /var/log/vmq35000; do
+            /usr/lib/systemd/system/vmq35000-report@.service /usr/lib/systemd/system/vmq35000-web.service /etc/xdg/vmq35000 /var/log/vmq35000; do
   [[ ! -e $path ]] || refuse "$path is there without a package, and installing would replace it; move it away first"
 done
 ! getent group vmqaudit >/dev/null || refuse "the group vmqaudit exists; the shared record's case makes its own"
@@ -217,7 +217,8 @@ done
 # Purged, the package leaves none of its files behind.
 DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq vmq35000 >/dev/null
 installed=0
-for path in /usr/bin/vmq35000 /usr/share/vmq35000 /usr/share/doc/vmq35000 /usr/lib/systemd/system/vmq35000-report@.service; do
+for path in /usr/bin/vmq35000 /usr/share/vmq35000 /usr/share/doc/vmq35000 /usr/lib/systemd/system/vmq35000-report@.service \
+            /usr/lib/systemd/system/vmq35000-web.service; do
   [[ ! -e $path ]] || fail "$path is still there after the purge"
 done
 [[ -z $(dpkg-query -W -f='${db:Status-Abbrev}' vmq35000 2>/dev/null | tr -d ' ') ||

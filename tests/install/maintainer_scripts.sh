@@ -21,11 +21,13 @@ export PATH="$work/bin:$PATH"
 root="$work/root"
 make_root() {
   rm -rf "$root"
-  mkdir -p "$root/etc/systemd/system/timers.target.wants" "$root/var/lib/private/vmq35000/out" \
+  mkdir -p "$root/etc/systemd/system/timers.target.wants" "$root/etc/systemd/system/multi-user.target.wants" "$root/var/lib/private/vmq35000/out" \
            "$root/var/cache/private/vmq35000" "$root/etc/vmq35000/jobs" "$root/var/log/vmq35000"
   ln -s private/vmq35000 "$root/var/lib/vmq35000"
   ln -s private/vmq35000 "$root/var/cache/vmq35000"
   ln -s /lib/systemd/system/vmq35000-report@.timer "$root/etc/systemd/system/timers.target.wants/vmq35000-report@etiquetas.timer"
+  ln -s /lib/systemd/system/vmq35000-web.service "$root/etc/systemd/system/multi-user.target.wants/vmq35000-web.service"
+  ln -s /lib/systemd/system/other.service "$root/etc/systemd/system/multi-user.target.wants/other.service"
   ln -s /lib/systemd/system/other.timer "$root/etc/systemd/system/timers.target.wants/other.timer"
   echo "[job]" >"$root/etc/vmq35000/jobs/etiquetas.ini"
   echo "{}" >"$root/var/log/vmq35000/outputs.jsonl"
@@ -57,14 +59,16 @@ for action in "${cases[@]}"; do
   [[ ! -e $work/systemctl.log ]] || fail "'$script $arguments' called systemctl for another root: $(cat "$work/systemctl.log")"
   if [[ $action == "postrm purge" ]]; then
     for gone in var/lib/private/vmq35000 var/lib/vmq35000 var/cache/private/vmq35000 var/cache/vmq35000 \
-                etc/systemd/system/timers.target.wants/vmq35000-report@etiquetas.timer; do
+                etc/systemd/system/timers.target.wants/vmq35000-report@etiquetas.timer \
+                etc/systemd/system/multi-user.target.wants/vmq35000-web.service; do
       [[ ! -e $root/$gone && ! -L $root/$gone ]] || fail "purge left $gone"
     done
   else
     [[ -e $root/var/lib/private/vmq35000/out/VMQ350.pdf ]] || fail "'$script $arguments' removed the units' state"
   fi
   for kept in etc/vmq35000/jobs/etiquetas.ini var/log/vmq35000/outputs.jsonl \
-              etc/systemd/system/timers.target.wants/other.timer; do
+              etc/systemd/system/timers.target.wants/other.timer \
+              etc/systemd/system/multi-user.target.wants/other.service; do
     [[ -e $root/$kept || -L $root/$kept ]] || fail "'$script $arguments' removed $kept"
   done
 done

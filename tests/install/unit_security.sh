@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The scheduled report's unit as systemd would judge it: its sandbox rated
-# by systemd-analyze (offline, from the file alone) below 3.0 on its
-# scale of 0 to 10 ("OK"), and every setting one that systemd knows.
+# A unit of the package as systemd would judge it: its sandbox rated by
+# systemd-analyze (offline, from the file alone) below 3.0 on its scale of
+# 0 to 10 ("OK"), and every setting one that systemd knows. A template
+# (NAME@.service) is judged as an instance, as its timer starts it.
 #
 #   unit_security.sh UNIT_FILE
 set -euo pipefail
@@ -11,10 +12,11 @@ command -v systemd-analyze >/dev/null || fail "systemd-analyze is missing (packa
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/vmq-unit.XXXXXX")"
 trap 'rm -rf -- "$work"' EXIT
-# An instance of the template, as the timer starts it.
-cp "$unit" "$work/vmq35000-report@etiquetas.service"
+name="$(basename "$unit")"
+[[ $name == *@.service ]] && name="${name%@.service}@etiquetas.service"
+cp "$unit" "$work/$name"
 # The threshold is in tenths of the printed level.
-systemd-analyze security --offline=yes --threshold=29 --no-pager "$work/vmq35000-report@etiquetas.service" \
+systemd-analyze security --offline=yes --threshold=29 --no-pager "$work/$name" \
   >"$work/security.log" 2>&1 || { cat "$work/security.log" >&2; fail "the unit's exposure is 3.0 or more"; }
 grep -E '^→ Overall exposure level' "$work/security.log"
 # An unknown or misspelt setting is only a warning to systemd, which then
