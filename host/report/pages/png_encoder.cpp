@@ -21,7 +21,9 @@ namespace {
 // matches cover, and most of a page is long runs of white. The row
 // filters were measured as well: Up or Sub on every row made the pages
 // 12 % larger and no quicker; Up on the repeated rows alone made no
-// difference.
+// difference. zlib lost at every level and strategy, switching strategy
+// per run of repeated rows included (a block and its codes at each of
+// about a hundred switches a page): bench/README.md has the figures.
 constexpr int kLevel = 2;
 
 // Each painting thread encodes page after page: its compressor (about
