@@ -338,16 +338,23 @@ async function apply(reply) {
       }
     }
   }
+  moduleFocus = screen ? screen.focused || null : null;
   for (const note of reply.notes || []) statusLine.textContent = note;
   for (const message of reply.state.messages || []) await showMessage(message, 'error');
-  if (screen && screen.focused) {
-    const control = controls.get(screen.focused);
-    if (control && document.activeElement !== control.element && dialogOpen === 0) {
-      focusing = true;
-      control.element.focus();
-      focusing = false;
-    }
-  }
+  if (dialogOpen === 0) focusModule();
+}
+
+// Where the module has its focus, as the server last told it.
+let moduleFocus = null;
+
+// The browser's focus to the module's, without telling the server: it
+// moved nothing there.
+function focusModule() {
+  const control = moduleFocus && controls.get(moduleFocus);
+  if (!control || document.activeElement === control.element) return;
+  focusing = true;
+  control.element.focus();
+  focusing = false;
 }
 
 // --- What the user does --------------------------------------------------
@@ -449,9 +456,17 @@ function run(dialog, setUp) {
     const finish = (value) => {
       if (done) return;
       done = true;
-      dialog.close();
-      dialog.remove();
+      // Closing gives the focus back to what had it when the dialog opened;
+      // the module may have moved its focus since, and its focus wins.
+      focusing = true;
+      try {
+        dialog.close();
+        dialog.remove();
+      } finally {
+        focusing = false;
+      }
       dialogOpen -= 1;
+      if (dialogOpen === 0) focusModule();
       setBusy();
       resolve(value);
     };
