@@ -190,6 +190,9 @@ function make(info) {
       box.dataset.caption = info.caption;
       element.addEventListener('click', (event) => {
         event.preventDefault();
+        // A "Lista" is no Tab stop and takes no focus event: the field being
+        // edited is left here, before the click, as the desktop leaves it.
+        flush();
         post({kind: 'click', name: info.name});
       });
       break;
@@ -197,6 +200,7 @@ function make(info) {
     case 'combo': {
       element = document.createElement('select');
       element.addEventListener('change', () => {
+        flush();
         post({kind: 'select', name: info.name, item: element.value});
       });
       box = element;
