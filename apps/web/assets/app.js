@@ -274,10 +274,10 @@ function build(layout) {
     if (['edit', 'masked', 'date', 'combo'].includes(info.kind)) {
       parent.append(hiddenLabel(name, info.label));
     }
-    if (focusable) {
-      element.addEventListener('focus', () => onFocus(name));
-      element.addEventListener('keydown', (event) => onKey(event, name, info));
-    }
+    if (focusable) element.addEventListener('focus', () => onFocus(name));
+    // A radio that is no Tab stop still gets the focus from the module (the
+    // arrows check it): its keys work there as on the others.
+    if (focusable || info.kind === 'radio') element.addEventListener('keydown', (event) => onKey(event, name, info));
     controls.set(name, {element, box, info, focusable});
   }
 }
