@@ -444,6 +444,12 @@ function makeDialog(role, title) {
   return dialog;
 }
 
+// Enter on a dialog's button is that button's (Cancelar cancels), not the
+// dialog's own Enter.
+function onButton(event) {
+  return event.target instanceof HTMLButtonElement;
+}
+
 function button(text, onClick) {
   const element = document.createElement('button');
   element.type = 'button';
@@ -681,7 +687,7 @@ function searchDialog(request) {
     }
     buttons.append(button('OK', confirm), button('Cancelar', () => finish(null)));
     dialog.addEventListener('keydown', async (event) => {
-      if (event.key === 'Enter') {
+      if (event.key === 'Enter' && !onButton(event)) {
         event.preventDefault();
         confirm();
       } else if (event.key === 'ArrowDown' || event.key === 'ArrowUp') {
@@ -757,7 +763,7 @@ function fileDialog(request) {
     const chosen = () => (group.querySelector('input:checked') || {}).value || null;
     buttons.append(button('Salvar', () => finish(chosen())), button('Cancelar', () => finish(null)));
     dialog.addEventListener('keydown', (event) => {
-      if (event.key === 'Enter') {
+      if (event.key === 'Enter' && !onButton(event)) {
         event.preventDefault();
         finish(chosen());
       }
@@ -888,7 +894,7 @@ function openCalendar(name) {
       if (steps[event.key]) { event.preventDefault(); move(steps[event.key]); }
       if (event.key === 'PageUp') { event.preventDefault(); day = new Date(day.getFullYear(), day.getMonth() - 1, 1); draw(); }
       if (event.key === 'PageDown') { event.preventDefault(); day = new Date(day.getFullYear(), day.getMonth() + 1, 1); draw(); }
-      if (event.key === 'Enter') { event.preventDefault(); finish(day); }
+      if (event.key === 'Enter' && !onButton(event)) { event.preventDefault(); finish(day); }
     });
     buttons.append(button('Cancelar', () => finish(null)));
     draw();
