@@ -17,8 +17,10 @@ let dialogOpen = 0;
 const cancelButton = document.getElementById('cancel-run');
 let running = 0;  // events that run a report, waiting for their answer
 
+// "idle": nothing of this page's waits on the server; an open dialog waits
+// for the user, and what is queued behind it is not sent yet.
 function setBusy() {
-  document.body.dataset.state = pending > 0 ? 'busy' : 'idle';
+  document.body.dataset.state = pending > 0 && dialogOpen === 0 ? 'busy' : 'idle';
   cancelButton.hidden = running === 0;
   if (running > 0) watchProgress();
 }
@@ -486,8 +488,7 @@ function run(dialog, setUp) {
     });
     setUp(finish);
     dialog.showModal();
-    // The server waits for this dialog's answer: nothing is pending there.
-    document.body.dataset.state = 'idle';
+    setBusy();
   });
 }
 
