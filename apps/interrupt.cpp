@@ -19,6 +19,7 @@ namespace {
 
 std::atomic<bool> g_in_report{false};
 std::atomic<bool> g_interrupted{false};
+std::atomic<bool> g_through_progress{false};
 int g_wake[2] = {-1, -1};  // the handler writes the signal number, the watcher reads it
 
 // A cancel the server does not answer (a stopped server) gets this long
@@ -70,6 +71,12 @@ void watch() {
     const auto got = ::read(g_wake[0], &byte, 1);
     if (got < 0 && errno == EINTR) continue;
     if (got != 1) return;
+    if (g_through_progress.load()) {
+      // Stopping the engine from here would fail the run's query before
+      // the run knows it was cancelled.
+      g_interrupted = true;
+      continue;
+    }
     if (!g_in_report.load()) end_process(byte);
     g_interrupted = true;  // the report's next progress call cancels it too
     host::db::dtmDBGeral().CancelRunning();
@@ -94,6 +101,7 @@ void install_interrupt_handlers() {
 
 bool interrupted() { return g_interrupted.load(); }
 void clear_interrupted() { g_interrupted = false; }
+void cancel_runs_through_progress() { g_through_progress = true; }
 
 ReportInProgress::ReportInProgress() { g_in_report = true; }
 ReportInProgress::~ReportInProgress() { g_in_report = false; }

@@ -18,6 +18,12 @@ bool interrupted();
 // Forgets it: a process that goes on after a cancelled run (the web host's
 // session worker) starts its next run uncancelled.
 void clear_interrupted();
+// For a process that goes on after a cancelled run (the web host's session
+// worker): from now on an interrupt only marks the run cancelled and never
+// ends the process. The run stops itself at its next progress call, as the
+// desktop's Cancelar does, and the engine's cancel it then makes is known
+// for the user's: the run ends as cancelled, not as a failed query.
+void cancel_runs_through_progress();
 
 // While one lives, an interrupt cancels the running report instead of
 // ending the process.

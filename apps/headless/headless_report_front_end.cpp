@@ -104,6 +104,13 @@ bool HeadlessReportFrontEnd::show_progress(const std::function<void()>& line) {
   return true;
 }
 
+bool HeadlessReportFrontEnd::show_cancel() {
+  if (!tells_cancels_) return false;
+  finish_progress();
+  vcl::Application().Front().show_message("Geração do relatório cancelada.", vcl::MessageKind::Information);
+  return true;
+}
+
 void HeadlessReportFrontEnd::finish_progress() {
   if (line_open_)
     progress_out_ << "\rvmq35000: " << last_rows_ << " rows read.                         \n" << std::flush;

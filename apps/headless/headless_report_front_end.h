@@ -33,6 +33,12 @@ class HeadlessReportFrontEnd final : public host::report::ReportFrontEnd {
   void design(host::report::ReportJob& job) override;
   bool progress(std::int64_t rows) override;
   bool page_progress(int page, int pages) override;
+  bool show_cancel() override;
+
+  // A cancelled run ends as the desktop ends it, told to the user and the
+  // action over, for a host that goes on after it (apps/web); otherwise
+  // the cancel goes on as the action's failure, for a command to end on.
+  void tell_cancels() { tells_cancels_ = true; }
 
   // Told of every step of a run (rows read so far, the page about to be
   // painted and how many there are; 0 before the pages), for a host that
@@ -69,6 +75,7 @@ class HeadlessReportFrontEnd final : public host::report::ReportFrontEnd {
   std::int64_t last_rows_{0};
   int pages_{0};
   bool line_open_{false};
+  bool tells_cancels_{false};
 };
 
 }  // namespace app

@@ -191,7 +191,6 @@ class Session {
       notes_.str({});
       bool opened = false;
       try {
-        app::clear_interrupted();  // a run cancelled before does not cancel this one
         const auto words = app::split_script_line(line);
         opened = !words.empty() && words.front() == "open";
         execute(words);
@@ -199,6 +198,9 @@ class Session {
         error = failure.what();
       }
       reply(error, opened);
+      // A cancel that came while this line was read counts for it (the page
+      // shows Cancelar at once); once answered, it cancels nothing more.
+      app::clear_interrupted();
       // An idle session keeps only what its screen holds: the heap a
       // lookup or a run grew goes back to the system.
       ::malloc_trim(0);
@@ -516,6 +518,7 @@ int run_session_worker(app::Settings settings, const std::filesystem::path& prog
   std::ostringstream progress;
   app::HeadlessReportFrontEnd report_front(progress, app::shipped_files(program_dir).printer_library,
                                            [&qt] { qt.ensure(); });
+  report_front.tell_cancels();
   ChoiceWatch choices(front);
   vcl::Application().SetFrontEnd(&choices);
   host::report::SetReportFrontEnd(&report_front);
@@ -581,7 +584,7 @@ int run_session_worker(app::Settings settings, const std::filesystem::path& prog
   // For the whole life of the worker an interrupt from the server cancels
   // the running report, never the session: the server ends a worker by
   // closing its input.
-  const app::ReportInProgress cancellable;
+  app::cancel_runs_through_progress();
   Session session(driver, front, choices, notes, in, out, scratch.path);
   session.run();
   return 0;

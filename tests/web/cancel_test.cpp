@@ -11,7 +11,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <future>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "temp_folder.h"
 #include "web_fixture.h"
@@ -32,6 +36,34 @@ void preload_hold() {
 }
 using web_test::Browser;
 using web_test::TestServer;
+
+constexpr const char* kCancelled = "Geração do relatório cancelada.";
+
+std::vector<std::string> messages_of(const Json& answer) {
+  std::vector<std::string> texts;
+  for (const auto& message : answer["reply"]["state"]["messages"].array()) texts.push_back(message.str());
+  return texts;
+}
+
+// The report folder with its main query made to wait far longer than any
+// test before its first row: only a cancel ends it.
+fs::path reports_with_a_query_that_waits(const fs::path& dir) {
+  const fs::path reports = dir / "reports";
+  fs::copy(VMQ_TEST_REPORTS_DIR, reports);
+  const fs::path definition = reports / "VMQ350.json";
+  std::ifstream in(definition);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  const std::string from = "FROM PRESCDIETA P ";
+  const std::string delay =
+      "CROSS JOIN (WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < 1000000000) "
+      "SELECT COUNT(*) AS C FROM N) DEMORA ";
+  const auto at = text.find(from);
+  if (at == std::string::npos) throw std::runtime_error("the main query has no " + from);
+  text.insert(at + from.size(), delay);
+  std::ofstream(definition, std::ios::trunc) << text;
+  return reports;
+}
 
 TEST(WebCancel, CancelarStopsTheRunAndTheNextOneGoesThrough) {
   const fs::path dir = test_support::make_temp_folder("vmq-web-cancel-");
@@ -58,7 +90,7 @@ TEST(WebCancel, CancelarStopsTheRunAndTheNextOneGoesThrough) {
   ::close(release);
   const Json cancelled = saving.get();
   EXPECT_TRUE(cancelled["downloads"].array().empty());
-  EXPECT_FALSE(cancelled["reply"]["state"]["messages"].array().empty());
+  EXPECT_EQ(messages_of(cancelled), std::vector<std::string>{kCancelled});
 
   // The next run is held too; released at once, it goes through.
   browser.event(R"({"kind":"click","name":"sbtSalvarComo"})");
@@ -70,6 +102,42 @@ TEST(WebCancel, CancelarStopsTheRunAndTheNextOneGoesThrough) {
   const Json saved = again.get();
   EXPECT_EQ(saved["downloads"].array().size(), 1u) << saved["reply"]["state"]["messages"][0].str();
   ::unsetenv("VMQ_TEST_HOLD_FIFO");
+  fs::remove_all(dir);
+}
+
+// Cancelar while the engine works inside the query, before its first row:
+// the run ends as cancelled, never as the query's failure, and the session
+// goes on.
+TEST(WebCancel, CancelarInsideTheQueryIsACancelNotAFailure) {
+  const fs::path dir = test_support::make_temp_folder("vmq-web-slow-");
+  web_test::ServerSetup setup;
+  setup.reports = reports_with_a_query_that_waits(dir);
+  TestServer server(setup);
+  Browser browser(server.port());
+  ASSERT_EQ(browser.login("ana", "x"), 303);
+  browser.event(R"({"kind":"open"})");
+  browser.event(R"({"kind":"type","name":"depIni","text":"01/12/2026"})");
+  browser.event(R"({"kind":"type","name":"depFin","text":"31/12/2026"})");
+  auto previewing =
+      std::async(std::launch::async, [&] { return browser.event(R"({"kind":"click","name":"sbtPreview"})"); });
+  // The run tells its progress while the engine works: it is under way.
+  double seq = 0;
+  for (;;) {
+    const Json news =
+        apps_test::parse_json(browser.get("/events?after=" + std::to_string(static_cast<long>(seq))).body);
+    ASSERT_FALSE(news.has("closed"));
+    seq = news["seq"].number();
+    if (!news["progress"].is_null()) break;
+  }
+  EXPECT_EQ(browser.post("/cancel", "", true).status, 200);
+  const Json cancelled = previewing.get();
+  EXPECT_EQ(messages_of(cancelled), std::vector<std::string>{kCancelled});
+  EXPECT_TRUE(cancelled["preview"].array().empty());
+  EXPECT_EQ(browser
+                .event(R"({"kind":"type","name":"depIni","text":"02/12/2026"})")["reply"]["state"]["screen"]["controls"]
+                                                                                ["depIni"]["text"]
+                .str(),
+            "02/12/2026");
   fs::remove_all(dir);
 }
 

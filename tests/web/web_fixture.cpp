@@ -10,7 +10,7 @@ TestServer::TestServer(ServerSetup setup) {
   options.web.listen = "127.0.0.1:0";
   options.embedded_engine = setup.embedded_engine;
   options.worker_program = VMQ35000_EXECUTABLE;
-  options.worker_arguments = {"web-session", "--reports", VMQ_TEST_REPORTS_DIR};
+  options.worker_arguments = {"web-session", "--reports", setup.reports.string()};
   if (setup.engine_arguments.empty())
     options.worker_arguments.insert(options.worker_arguments.end(),
                                     {"--db", setup.database.empty() ? VMQ_TEST_SAMPLE_DB : setup.database});

@@ -21,6 +21,7 @@ struct ServerSetup {
   // Replaces the sample database (a missing file makes every login fail).
   std::string database;
   std::filesystem::path config;  // --config, when given
+  std::filesystem::path reports{VMQ_TEST_REPORTS_DIR};
   // In place of --db: a server engine's --engine, --host, --port and --db
   // (the login comes from the page).
   std::vector<std::string> engine_arguments;

@@ -17,8 +17,10 @@ let dialogOpen = 0;
 const cancelButton = document.getElementById('cancel-run');
 let running = 0;  // events that run a report, waiting for their answer
 
+// "idle": nothing of this page's waits on the server; an open dialog waits
+// for the user, and what is queued behind it is not sent yet.
 function setBusy() {
-  document.body.dataset.state = pending > 0 ? 'busy' : 'idle';
+  document.body.dataset.state = pending > 0 && dialogOpen === 0 ? 'busy' : 'idle';
   cancelButton.hidden = running === 0;
   if (running > 0) watchProgress();
 }
@@ -190,6 +192,9 @@ function make(info) {
       box.dataset.caption = info.caption;
       element.addEventListener('click', (event) => {
         event.preventDefault();
+        // A "Lista" is no Tab stop and takes no focus event: the field being
+        // edited is left here, before the click, as the desktop leaves it.
+        flush();
         post({kind: 'click', name: info.name});
       });
       break;
@@ -197,6 +202,7 @@ function make(info) {
     case 'combo': {
       element = document.createElement('select');
       element.addEventListener('change', () => {
+        flush();
         post({kind: 'select', name: info.name, item: element.value});
       });
       box = element;
@@ -270,10 +276,10 @@ function build(layout) {
     if (['edit', 'masked', 'date', 'combo'].includes(info.kind)) {
       parent.append(hiddenLabel(name, info.label));
     }
-    if (focusable) {
-      element.addEventListener('focus', () => onFocus(name));
-      element.addEventListener('keydown', (event) => onKey(event, name, info));
-    }
+    if (focusable) element.addEventListener('focus', () => onFocus(name));
+    // A radio that is no Tab stop still gets the focus from the module (the
+    // arrows check it): its keys work there as on the others.
+    if (focusable || info.kind === 'radio') element.addEventListener('keydown', (event) => onKey(event, name, info));
     controls.set(name, {element, box, info, focusable});
   }
 }
@@ -338,16 +344,23 @@ async function apply(reply) {
       }
     }
   }
+  moduleFocus = screen ? screen.focused || null : null;
   for (const note of reply.notes || []) statusLine.textContent = note;
   for (const message of reply.state.messages || []) await showMessage(message, 'error');
-  if (screen && screen.focused) {
-    const control = controls.get(screen.focused);
-    if (control && document.activeElement !== control.element && dialogOpen === 0) {
-      focusing = true;
-      control.element.focus();
-      focusing = false;
-    }
-  }
+  if (dialogOpen === 0) focusModule();
+}
+
+// Where the module has its focus, as the server last told it.
+let moduleFocus = null;
+
+// The browser's focus to the module's, without telling the server: it
+// moved nothing there.
+function focusModule() {
+  const control = moduleFocus && controls.get(moduleFocus);
+  if (!control || document.activeElement === control.element) return;
+  focusing = true;
+  control.element.focus();
+  focusing = false;
 }
 
 // --- What the user does --------------------------------------------------
@@ -433,6 +446,12 @@ function makeDialog(role, title) {
   return dialog;
 }
 
+// Enter on a dialog's button is that button's (Cancelar cancels), not the
+// dialog's own Enter.
+function onButton(event) {
+  return event.target instanceof HTMLButtonElement;
+}
+
 function button(text, onClick) {
   const element = document.createElement('button');
   element.type = 'button';
@@ -449,9 +468,17 @@ function run(dialog, setUp) {
     const finish = (value) => {
       if (done) return;
       done = true;
-      dialog.close();
-      dialog.remove();
+      // Closing gives the focus back to what had it when the dialog opened;
+      // the module may have moved its focus since, and its focus wins.
+      focusing = true;
+      try {
+        dialog.close();
+        dialog.remove();
+      } finally {
+        focusing = false;
+      }
       dialogOpen -= 1;
+      if (dialogOpen === 0) focusModule();
       setBusy();
       resolve(value);
     };
@@ -461,8 +488,7 @@ function run(dialog, setUp) {
     });
     setUp(finish);
     dialog.showModal();
-    // The server waits for this dialog's answer: nothing is pending there.
-    document.body.dataset.state = 'idle';
+    setBusy();
   });
 }
 
@@ -662,7 +688,7 @@ function searchDialog(request) {
     }
     buttons.append(button('OK', confirm), button('Cancelar', () => finish(null)));
     dialog.addEventListener('keydown', async (event) => {
-      if (event.key === 'Enter') {
+      if (event.key === 'Enter' && !onButton(event)) {
         event.preventDefault();
         confirm();
       } else if (event.key === 'ArrowDown' || event.key === 'ArrowUp') {
@@ -738,7 +764,7 @@ function fileDialog(request) {
     const chosen = () => (group.querySelector('input:checked') || {}).value || null;
     buttons.append(button('Salvar', () => finish(chosen())), button('Cancelar', () => finish(null)));
     dialog.addEventListener('keydown', (event) => {
-      if (event.key === 'Enter') {
+      if (event.key === 'Enter' && !onButton(event)) {
         event.preventDefault();
         finish(chosen());
       }
@@ -869,7 +895,7 @@ function openCalendar(name) {
       if (steps[event.key]) { event.preventDefault(); move(steps[event.key]); }
       if (event.key === 'PageUp') { event.preventDefault(); day = new Date(day.getFullYear(), day.getMonth() - 1, 1); draw(); }
       if (event.key === 'PageDown') { event.preventDefault(); day = new Date(day.getFullYear(), day.getMonth() + 1, 1); draw(); }
-      if (event.key === 'Enter') { event.preventDefault(); finish(day); }
+      if (event.key === 'Enter' && !onButton(event)) { event.preventDefault(); finish(day); }
     });
     buttons.append(button('Cancelar', () => finish(null)));
     draw();
