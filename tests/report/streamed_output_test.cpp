@@ -251,6 +251,48 @@ TEST_F(GroupedRows, OneCpuWritesWhatSeveralDo) {
   }
 }
 
+// A large file is sent on to the disk while it is written: the bytes must
+// still be exactly those written, in order, across those points, and a
+// rewind after one of them must leave only what came after it.
+TEST(AtomicFiles, ALargeFileKeepsExactlyItsBytesAcrossRewinds) {
+  struct Case {
+    const char* name;
+    std::vector<std::size_t> before_rewind;  // piece sizes, none: no rewind
+    std::vector<std::size_t> after;
+  };
+  constexpr std::size_t kMiB = 1 << 20;
+  const Case cases[] = {
+      {"pieces across several hand-downs", {}, {3 * kMiB, 5 * kMiB, 1, 7 * kMiB + 3, 64 * 1024, 9 * kMiB}},
+      {"rewound after a hand-down", {9 * kMiB, 2 * kMiB}, {5, 8 * kMiB, 17}},
+      {"rewound before any", {1024}, {10 * kMiB}},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = dir / "grande.csv";
+    host::report::AtomicFile file(path);
+    char next = 'a';
+    auto piece = [&next](std::size_t size) {
+      std::string bytes(size, next);
+      if (size > 0) bytes.back() = '\n';
+      next = next == 'z' ? 'a' : static_cast<char>(next + 1);
+      return bytes;
+    };
+    for (const auto size : c.before_rewind) file.write(piece(size));
+    if (!c.before_rewind.empty()) file.rewind();
+    std::string expected;
+    for (const auto size : c.after) {
+      const auto bytes = piece(size);
+      file.write(bytes);
+      expected += bytes;
+    }
+    file.commit();
+    const auto written = read_file(path);
+    EXPECT_EQ(written.size(), expected.size());
+    EXPECT_TRUE(written == expected);
+  }
+}
+
 // What a run tells its visitor of the footers: the flat exports skip the
 // rows' sums when no footer they get reads one, and a footer that does must
 // still add every row.
