@@ -251,5 +251,111 @@ TEST_F(GroupedRows, OneCpuWritesWhatSeveralDo) {
   }
 }
 
+// A large file is sent on to the disk while it is written: the bytes must
+// still be exactly those written, in order, across those points, and a
+// rewind after one of them must leave only what came after it.
+TEST(AtomicFiles, ALargeFileKeepsExactlyItsBytesAcrossRewinds) {
+  struct Case {
+    const char* name;
+    std::vector<std::size_t> before_rewind;  // piece sizes, none: no rewind
+    std::vector<std::size_t> after;
+  };
+  constexpr std::size_t kMiB = 1 << 20;
+  const Case cases[] = {
+      {"pieces across several hand-downs", {}, {3 * kMiB, 5 * kMiB, 1, 7 * kMiB + 3, 64 * 1024, 9 * kMiB}},
+      {"rewound after a hand-down", {9 * kMiB, 2 * kMiB}, {5, 8 * kMiB, 17}},
+      {"rewound before any", {1024}, {10 * kMiB}},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = dir / "grande.csv";
+    host::report::AtomicFile file(path);
+    char next = 'a';
+    auto piece = [&next](std::size_t size) {
+      std::string bytes(size, next);
+      if (size > 0) bytes.back() = '\n';
+      next = next == 'z' ? 'a' : static_cast<char>(next + 1);
+      return bytes;
+    };
+    for (const auto size : c.before_rewind) file.write(piece(size));
+    if (!c.before_rewind.empty()) file.rewind();
+    std::string expected;
+    for (const auto size : c.after) {
+      const auto bytes = piece(size);
+      file.write(bytes);
+      expected += bytes;
+    }
+    file.commit();
+    const auto written = read_file(path);
+    EXPECT_EQ(written.size(), expected.size());
+    EXPECT_TRUE(written == expected);
+  }
+}
+
+// What a run tells its visitor of the footers: the flat exports skip the
+// rows' sums when no footer they get reads one, and a footer that does must
+// still add every row.
+class FooterTexts final : public host::report::detail::RunVisitor {
+ public:
+  explicit FooterTexts(bool takes) : takes_groups_(takes) {}
+  void row(const host::report::detail::RowView&) override {}
+  void group_footer(std::size_t, const std::string& text) override { groups.push_back(text); }
+  void end(const std::string& footer) override { report = footer; }
+  bool takes_groups() const override { return takes_groups_; }
+
+  std::vector<std::string> groups;
+  std::string report;
+
+ private:
+  bool takes_groups_;
+};
+
+TEST(FooterSums, EveryRowIsAddedWhereAFooterReadsTheSum) {
+  TempDir dir;
+  execute_sql(dir / "sums.db",
+              "CREATE TABLE T (G TEXT, V REAL);"
+              "INSERT INTO T VALUES ('a', 0.1), ('a', 0.2), ('b', 2.5), ('b', NULL), ('b', 1);");
+  const std::string queries = R"("queries": [{"name": "q", "main": true, "sql": "SELECT G, V FROM T ORDER BY G"}],
+      "columns": [{"field": "V", "title": "V", "width": 10}])";
+  struct Case {
+    const char* name;
+    const char* group_footer;
+    const char* report_footer;
+    bool takes_groups;
+    std::vector<std::string> groups;
+    const char* report;
+  };
+  const Case cases[] = {
+      {"groups and report", "{G}: {sum(V)}", "Total: {sum(V)}", true, {"a: 0,3", "b: 3,5"}, "Total: 3,8"},
+      {"report only, no groups taken", "{G}: {sum(V)}", "Total: {sum(V)} em {count}", false, {}, "Total: 3,8 em 5"},
+      {"the report's own sum, no group reads one", "{G}: {count}", "Total: {sum(V)}", false, {}, "Total: 3,8"},
+      {"no footer delivered reads a sum", "{G}: {sum(V)}", "Total: {count}", false, {}, "Total: 5"},
+      {"groups read a sum, the report does not",
+       "{G}: {sum(V)}",
+       "Total: {count}",
+       true,
+       {"a: 0,3", "b: 3,5"},
+       "Total: 5"},
+  };
+  host::db::ConnectionSettings settings;
+  settings.database = (dir / "sums.db").string();
+  const auto connection = host::db::open_connection(settings);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(dir / "TST002.json", std::string(R"({"code": "TST002", "title": "Somas", )") + queries +
+                                        R"(, "groups": [{"key": ["G"], "header": "{G}", "footer": ")" + c.group_footer +
+                                        R"("}], "footer": ")" + c.report_footer + R"("})");
+    const auto definition = host::report::load_definition(dir / "TST002.json");
+    host::report::RunContext context;
+    context.connection = connection.get();
+    host::report::detail::ReportRun run(definition, context);
+    FooterTexts footers(c.takes_groups);
+    EXPECT_EQ(run.execute(footers), 5);
+    EXPECT_EQ(footers.groups, c.groups);
+    EXPECT_EQ(footers.report, c.report);
+  }
+}
+
 }  // namespace
 }  // namespace report_test

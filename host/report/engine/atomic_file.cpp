@@ -95,6 +95,16 @@ void AtomicFile::fail(const std::string& reason) const {
 void AtomicFile::write(std::string_view bytes) {
   if (stream_ == nullptr) fail("o arquivo já foi fechado");
   if (std::fwrite(bytes.data(), 1, bytes.size(), stream_) != bytes.size()) fail(errno_text(errno));
+  written_ += bytes.size();
+  // A large file's pages start for the disk while it is written, so the
+  // fsync at commit waits only for the last of them.
+  constexpr std::uint64_t kHandDownEvery = 8 << 20;
+  if (written_ - handed_down_ >= kHandDownEvery) {
+    if (std::fflush(stream_) != 0) fail(errno_text(errno));
+    ::sync_file_range(::fileno(stream_), static_cast<off_t>(handed_down_), static_cast<off_t>(written_ - handed_down_),
+                      SYNC_FILE_RANGE_WRITE);
+    handed_down_ = written_;
+  }
 }
 
 void AtomicFile::rewind() {
@@ -102,6 +112,7 @@ void AtomicFile::rewind() {
   if (std::fflush(stream_) != 0 || ::ftruncate(::fileno(stream_), 0) != 0 || std::fseek(stream_, 0, SEEK_SET) != 0) {
     fail(errno_text(errno));
   }
+  written_ = handed_down_ = 0;
 }
 
 void AtomicFile::release_handle() {

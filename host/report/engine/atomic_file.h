@@ -4,6 +4,7 @@
 // one file system and is atomic), which commit() renames over the target.
 // Destroyed without commit(), it removes the temporary file and leaves any
 // existing target untouched.
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -47,6 +48,8 @@ class AtomicFile {
   std::filesystem::path shown_;
   std::filesystem::path temp_;
   std::FILE* stream_{nullptr};
+  std::uint64_t written_{0};      // bytes write() has taken
+  std::uint64_t handed_down_{0};  // of them, already sent on to the disk
   bool committed_{false};
 };
 

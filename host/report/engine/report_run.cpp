@@ -474,6 +474,8 @@ std::int64_t ReportRun::run(RunVisitor& visitor, const std::filesystem::path* sp
   header_.clear();
   for (const auto& line : definition_.header) header_.push_back(compile(line));
   footer_ = compile(definition_.footer);
+  footer_sums_ = std::any_of(footer_.parts().begin(), footer_.parts().end(),
+                             [](const auto& part) { return part.kind == CompiledTemplate::Kind::Sum; });
   prepare_levels(*statement);
   label_lines_.clear();
   label_when_.clear();
@@ -510,7 +512,7 @@ std::int64_t ReportRun::run(RunVisitor& visitor, const std::filesystem::path* sp
     row_events(&cells, visitor, 0, nullptr);
     // The row's values as row_events read them; a replay leaves the
     // report's totals alone.
-    if (!summed_fields_.empty()) report_totals_.add(summed_values_);
+    if (sums_read()) report_totals_.add(summed_values_);
     ++rows_;
     if ((rows_ & 1023) == 0) report_progress();
     has_row = step(*statement, main);
@@ -596,10 +598,11 @@ bool ReportRun::row_events(const RowCells* row, RunVisitor& visitor, std::uint32
     groups_before_row_.clear();
     for (const auto& level : levels_) groups_before_row_.push_back(level.first);
   }
-  // Sums cost a parse per row: only a definition that shows one pays it.
-  if (!summed_fields_.empty()) {
+  // Sums cost a parse per row: only a run that shows one pays it.
+  if (sums_read()) {
     gather_sums(*row);
-    for (auto& level : levels_) level.totals.add(summed_values_);
+    if (groups_shown_)
+      for (auto& level : levels_) level.totals.add(summed_values_);
   }
   if (!event([&] { visitor.row(RowView(*row, position_.row)); })) return false;
   ++position_.row;

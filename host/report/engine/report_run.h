@@ -225,6 +225,9 @@ class ReportRun {
 
   int sum_slot(const std::string& field);
   void gather_sums(const RowCells& cells);
+  // Whether a footer this run delivers reads the rows' sums: a visitor that
+  // takes no groups sees only the report's footer.
+  bool sums_read() const { return !summed_fields_.empty() && (groups_shown_ || footer_sums_); }
   void total_open_groups(const PagePosition& from);
   RowTemplate compile_row_template(const std::string& text);
   // Summaries (report_run_summary.cpp): the rows folded into trees as they
@@ -273,6 +276,7 @@ class ReportRun {
   std::vector<std::int64_t> groups_before_row_;
   bool resume_pending_{false};
   bool groups_shown_{true};
+  bool footer_sums_{false};          // the report's footer reads a {sum(FIELD)}
   StepBusy* pass_busy_{nullptr};     // while a PassBusy lives  // the visitor of the pass takes_groups()
   std::shared_ptr<RowSpool> spool_;  // shared with replicas
   std::vector<RowTemplate> label_lines_;

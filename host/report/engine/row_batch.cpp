@@ -17,6 +17,11 @@ RowBatch::RowBatch(const std::vector<Use>& uses) : slots_(uses.size(), -1) {
 void RowBatch::add(const RowCells& row, std::int64_t index) {
   indexes_.push_back(index);
   row.values(columns_, read_);
+  // Grown once a row, written in place: the reading thread is the one that
+  // sets the pace.
+  const auto first = cells_.size();
+  cells_.resize(first + columns_.size());
+  kinds_.resize(first + columns_.size());
   for (std::size_t slot = 0; slot < columns_.size(); ++slot) {
     const auto& value = read_[slot];
     auto kind = value.kind;
@@ -25,15 +30,14 @@ void RowBatch::add(const RowCells& row, std::int64_t index) {
       kind = Kind::Text;
       text = row.text(columns_[slot]);
     }
-    Cell cell;
+    auto& cell = cells_[first + slot];
     if (kind == Kind::Text) {
       cell.text = {static_cast<std::uint32_t>(text_.size()), static_cast<std::uint32_t>(text.size())};
       text_.append(text);
     } else {
       cell.number = kind == Kind::Number ? value.number : 0;
     }
-    cells_.push_back(cell);
-    kinds_.push_back(kind);
+    kinds_[first + slot] = kind;
   }
 }
 
