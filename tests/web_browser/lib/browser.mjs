@@ -12,6 +12,20 @@ import { keyDefinition } from './keys.mjs';
 // How long one protocol call or one awaited event may take before the
 // test fails with what it waited for; a bound on a hang, not a guess at
 // the machine's speed.
+// The browser is the user's, not the program under test: a suite run with
+// a moved clock (faketime preloaded into every process) moves the program's
+// clock, while Chromium under that preload never finishes starting.
+function browserEnvironment() {
+  const env = { ...process.env };
+  for (const name of Object.keys(env)) if (name.startsWith('FAKETIME')) delete env[name];
+  if (env.LD_PRELOAD) {
+    const kept = env.LD_PRELOAD.split(/[: ]+/).filter((lib) => lib && !lib.includes('faketime'));
+    if (kept.length) env.LD_PRELOAD = kept.join(':');
+    else delete env.LD_PRELOAD;
+  }
+  return env;
+}
+
 export const patience = Number(process.env.VMQ_BROWSER_PATIENCE_MS || 60000);
 
 export function chromiumPath() {
@@ -88,7 +102,7 @@ export class Browser {
     if (process.getuid?.() === 0) args.unshift('--no-sandbox');
     const child = spawn(chromiumPath(), args, {
       stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'],
-      env: { ...process.env, LANG: 'pt_BR.UTF-8', TZ: process.env.TZ || 'UTC' },
+      env: { ...browserEnvironment(), LANG: 'pt_BR.UTF-8', TZ: process.env.TZ || 'UTC' },
     });
     let errors = '';
     child.stderr.on('data', (chunk) => { errors = (errors + chunk).slice(-4000); });
