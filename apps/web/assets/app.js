@@ -567,6 +567,16 @@ function searchDialog(request) {
   let view = {count: request.count, rows: [], numbers: []};
   let current = -1;  // position in the view
   let loading = false;
+  // The list's questions go to the server one after another, and the answer
+  // only once the last has come back: a page of rows asked by a scroll must
+  // not cross a filter's, nor arrive after the dialog was answered.
+  let asked = Promise.resolve();
+  // (A question given as a function is made when its turn comes.)
+  const ask = (event) => {
+    const reply = asked.then(() => askRows(typeof event === 'function' ? event() : event));
+    asked = reply.catch(() => {});
+    return reply;
+  };
   const filter = document.createElement('input');
   filter.type = 'search';
   filter.setAttribute('aria-label', 'Filtrar ' + request.title);
@@ -612,7 +622,7 @@ function searchDialog(request) {
     if (loading || view.rows.length >= view.count) return;
     loading = true;
     try {
-      addRows(await askRows({kind: 'rows', offset: view.rows.length, count: 200}));
+      addRows(await ask(() => ({kind: 'rows', offset: view.rows.length, count: 200})));
     } finally {
       loading = false;
     }
@@ -632,7 +642,7 @@ function searchDialog(request) {
     const text = filter.value;
     filtering = filtering.then(async () => {
       if (text !== filter.value) return;  // a later keystroke asks again
-      const page = await askRows({kind: 'filter', text});
+      const page = await ask({kind: 'filter', text});
       body.replaceChildren();
       view = {count: page.count, rows: [], numbers: []};
       addRows(page);
@@ -658,6 +668,7 @@ function searchDialog(request) {
   return run(dialog, (finish) => {
     const confirm = async () => {
       await filtering;
+      await asked;
       if (!many) {
         finish(current >= 0 ? view.numbers[current] : null);
         return;
@@ -666,9 +677,9 @@ function searchDialog(request) {
       // read for their keys first.
       const missing = [...chosen].filter((number) => !codes.has(number));
       if (missing.length > 0) {
-        await askRows({kind: 'filter', text: ''});
+        await ask({kind: 'filter', text: ''});
         for (const number of missing) {
-          const page = await askRows({kind: 'rows', offset: number - 1, count: 1});
+          const page = await ask({kind: 'rows', offset: number - 1, count: 1});
           page.numbers.forEach((n, i) => codes.set(n, page.rows[i][request.key_column]));
         }
       }
