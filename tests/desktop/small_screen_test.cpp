@@ -125,6 +125,10 @@ void SmallScreenTest::next_start_opens_where_it_was_left() {
   window.resize(size);
   window.move(corner);
   QTRY_COMPARE(window.size(), size);
+  // Under a window manager the frame comes a moment after the window: the
+  // place to come back to is the framed one.
+  if (QGuiApplication::platformName() == QLatin1String("xcb"))
+    QTRY_VERIFY(window.frameGeometry().size() != window.size());
   QTRY_COMPARE(window.frameGeometry().topLeft(), corner);
   const QRect left = window.frameGeometry();
   window.close();

@@ -13,6 +13,7 @@ const dirty = new Set();     // edits typed into and not yet sent
 let queue = Promise.resolve();
 let pending = 0;
 let dialogOpen = 0;
+let answering = 0;  // dialogs the user answered, still asking the server
 
 const cancelButton = document.getElementById('cancel-run');
 let running = 0;  // events that run a report, waiting for their answer
@@ -20,7 +21,7 @@ let running = 0;  // events that run a report, waiting for their answer
 // "idle": nothing of this page's waits on the server; an open dialog waits
 // for the user, and what is queued behind it is not sent yet.
 function setBusy() {
-  document.body.dataset.state = pending > 0 && dialogOpen === 0 ? 'busy' : 'idle';
+  document.body.dataset.state = pending > 0 && (dialogOpen === 0 || answering > 0) ? 'busy' : 'idle';
   cancelButton.hidden = running === 0;
   if (running > 0) watchProgress();
 }
@@ -667,6 +668,18 @@ function searchDialog(request) {
   dialog.append(buttons);
   return run(dialog, (finish) => {
     const confirm = async () => {
+      // Answered, though still open while its last questions come back:
+      // the page is not idle until the answer is sent.
+      answering += 1;
+      setBusy();
+      try {
+        await answer();
+      } finally {
+        answering -= 1;
+        setBusy();
+      }
+    };
+    const answer = async () => {
       await filtering;
       await asked;
       if (!many) {
