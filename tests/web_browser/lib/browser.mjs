@@ -267,9 +267,11 @@ export class Page {
 
   // The server has answered every event the page sent, or the page waits
   // for the user in a dialog (the page stays "busy" while one is open).
+  // The page is idle when nothing of it waits on the server, a dialog
+  // waiting for the user included; a dialog answered but still open while
+  // its last questions come back is not idle yet.
   waitIdle() {
-    return this.waitFor(`document.body && (document.body.dataset.state === 'idle' ||
-      [...document.querySelectorAll('dialog')].some((d) => d.open))`, 'data-state="idle" or a dialog');
+    return this.waitFor(`document.body && document.body.dataset.state === 'idle'`, 'data-state="idle"');
   }
 
   async press(name, { modifiers = [] } = {}) {
