@@ -79,7 +79,9 @@ bool WebSession::post(std::string command, bool runs_report, Done done, Clock::t
 
 void WebSession::cancel_report() const {
   const std::lock_guard lock(mutex_);
-  if (busy_) worker_->interrupt();
+  // A Cancelar that comes while the run's event still waits its turn is
+  // kept by the worker until that event has been answered.
+  if (busy_ || !jobs_.empty()) worker_->interrupt();
 }
 
 WebSession::Clock::time_point WebSession::last_activity() const {
