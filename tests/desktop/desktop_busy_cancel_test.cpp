@@ -256,8 +256,12 @@ void DesktopBusyCancelTest::cancel_inside_the_first_step_writes_nothing() {
   QTest::mouseClick(&host.peer("sbtPrint"), Qt::LeftButton);
   // A hang guard only: without the cancel the count alone runs far longer.
   QTRY_VERIFY_WITH_TIMEOUT(!seen->message.isEmpty(), 60000);
-  // Shown and cancelled before the first row came back.
-  QCOMPARE(seen->label, QStringLiteral("Lendo… 0 linhas lidas"));
+  // Shown and cancelled before the first row came back: while the
+  // statement was still being sent (a connection on its own thread says so
+  // until the server has it) or while it worked on it.
+  QVERIFY2(seen->label == QStringLiteral("Lendo… 0 linhas lidas") ||
+               seen->label == QStringLiteral("Consultando o banco de dados…"),
+           qPrintable(seen->label));
   QCOMPARE(seen->message, QStringLiteral("Geração do relatório cancelada."));
   // A guard against a hang, not a timing: the goal is well under 2 s.
   QVERIFY(seen->answered - seen->clicked < std::chrono::seconds(10));
